@@ -1,0 +1,196 @@
+#include "platform/PreferenceStore.h"
+
+#include "platform/AppException.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+} // namespace
+
+PreferenceStore::PreferenceStore(QString filePath, QObject* parent)
+    : QObject(parent)
+    , m_filePath(std::move(filePath))
+{
+    load();
+}
+
+void PreferenceStore::load()
+{
+    if (m_filePath.isEmpty())
+        return;
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("preferences: cannot read %s", qPrintable(m_filePath));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (parsed.is_object()) {
+        m_values = std::move(parsed);
+        return;
+    }
+    const QString aside = m_filePath + QStringLiteral(".corrupt");
+    QFile::remove(aside);
+    QFile::rename(m_filePath, aside);
+    qWarning("preferences: %s did not parse; kept as %s", qPrintable(m_filePath), qPrintable(aside));
+}
+
+void PreferenceStore::save()
+{
+    if (m_filePath.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSaveFile file(m_filePath);
+    const std::string text = m_values.dump(1, '\t');
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size())
+        || !file.commit()) {
+        throw AppException(QStringLiteral("Could not save preferences"));
+    }
+}
+
+const Json* PreferenceStore::find(const QString& key) const
+{
+    auto it = m_values.find(utf8(key));
+    return it == m_values.end() ? nullptr : &*it;
+}
+
+void PreferenceStore::put(const QString& key, Json value)
+{
+    m_values[utf8(key)] = std::move(value);
+    Q_EMIT changed(key);
+    save();
+}
+
+std::optional<QString> PreferenceStore::getString(const QString& key) const
+{
+    const Json* value = find(key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return fromUtf8(value->get<std::string>());
+}
+
+std::optional<qint64> PreferenceStore::getInt(const QString& key) const
+{
+    const Json* value = find(key);
+    if (!value || !value->is_number_integer())
+        return std::nullopt;
+    return value->get<qint64>();
+}
+
+std::optional<bool> PreferenceStore::getBool(const QString& key) const
+{
+    const Json* value = find(key);
+    if (!value || !value->is_boolean())
+        return std::nullopt;
+    return value->get<bool>();
+}
+
+std::optional<double> PreferenceStore::getDouble(const QString& key) const
+{
+    const Json* value = find(key);
+    if (!value || !value->is_number_float())
+        return std::nullopt;
+    return value->get<double>();
+}
+
+std::optional<QStringList> PreferenceStore::getStringList(const QString& key) const
+{
+    const Json* value = find(key);
+    if (!value || !value->is_array())
+        return std::nullopt;
+    QStringList list;
+    list.reserve(qsizetype(value->size()));
+    for (const Json& item : *value) {
+        if (!item.is_string())
+            return std::nullopt;
+        list.append(fromUtf8(item.get<std::string>()));
+    }
+    return list;
+}
+
+void PreferenceStore::setString(const QString& key, const QString& value)
+{
+    put(key, utf8(value));
+}
+
+void PreferenceStore::setInt(const QString& key, qint64 value)
+{
+    put(key, Json(static_cast<std::int64_t>(value)));
+}
+
+void PreferenceStore::setBool(const QString& key, bool value)
+{
+    put(key, Json(value));
+}
+
+void PreferenceStore::setDouble(const QString& key, double value)
+{
+    put(key, Json(value));
+}
+
+void PreferenceStore::setStringList(const QString& key, const QStringList& value)
+{
+    Json list = Json::array();
+    for (const QString& item : value)
+        list.push_back(utf8(item));
+    put(key, std::move(list));
+}
+
+void PreferenceStore::remove(const QString& key)
+{
+    if (m_values.erase(utf8(key)) == 0)
+        return;
+    Q_EMIT changed(key);
+    save();
+}
+
+void PreferenceStore::clear()
+{
+    m_values = Json::object();
+    save();
+}
+
+bool PreferenceStore::contains(const QString& key) const
+{
+    return find(key) != nullptr;
+}
+
+PreferenceStore::ValueType PreferenceStore::typeOf(const QString& key) const
+{
+    const Json* value = find(key);
+    if (!value)
+        return ValueType::none;
+    if (value->is_string())
+        return ValueType::string;
+    if (value->is_boolean())
+        return ValueType::boolean;
+    if (value->is_number_integer())
+        return ValueType::integer;
+    if (value->is_number_float())
+        return ValueType::real;
+    return ValueType::stringList;
+}
+
+QStringList PreferenceStore::keys() const
+{
+    QStringList result;
+    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+        result.append(fromUtf8(it.key()));
+    return result;
+}

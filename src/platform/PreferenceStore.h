@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+// The app's typed key-value configuration. Values are strings, integers, booleans, doubles or lists of
+// strings under opaque keys (a key may hold any character, "/" and "\" included). The whole store is one JSON
+// object kept in insertion order and written atomically to its file on every change, so a crash while writing
+// leaves the previous file intact. Without a file path the store lives in memory only (tests).
+class PreferenceStore : public QObject
+{
+    Q_OBJECT
+public:
+    enum class ValueType { none, string, integer, boolean, real, stringList };
+
+    // Loads the file if it exists. A file that does not parse is set aside as "<name>.corrupt" and the store
+    // starts empty, so the damaged text is kept for inspection and not overwritten.
+    explicit PreferenceStore(QString filePath = {}, QObject* parent = nullptr);
+
+    const QString& filePath() const { return m_filePath; }
+
+    // Reads return nothing when the key is missing or holds another type.
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<qint64> getInt(const QString& key) const;
+    std::optional<bool> getBool(const QString& key) const;
+    std::optional<double> getDouble(const QString& key) const;
+    std::optional<QStringList> getStringList(const QString& key) const;
+
+    QString stringOr(const QString& key, const QString& fallback) const { return getString(key).value_or(fallback); }
+    qint64 intOr(const QString& key, qint64 fallback) const { return getInt(key).value_or(fallback); }
+    bool boolOr(const QString& key, bool fallback) const { return getBool(key).value_or(fallback); }
+    double doubleOr(const QString& key, double fallback) const { return getDouble(key).value_or(fallback); }
+    QStringList stringListOr(const QString& key, const QStringList& fallback = {}) const
+    {
+        return getStringList(key).value_or(fallback);
+    }
+
+    // Writes throw AppException when the file cannot be written; the value is kept in memory either way.
+    void setString(const QString& key, const QString& value);
+    void setInt(const QString& key, qint64 value);
+    void setBool(const QString& key, bool value);
+    void setDouble(const QString& key, double value);
+    void setStringList(const QString& key, const QStringList& value);
+    void remove(const QString& key);
+    void clear();
+
+    bool contains(const QString& key) const;
+    ValueType typeOf(const QString& key) const;
+    QStringList keys() const;
+
+Q_SIGNALS:
+    void changed(const QString& key);
+
+private:
+    const nlohmann::ordered_json* find(const QString& key) const;
+    void put(const QString& key, nlohmann::ordered_json value);
+    void load();
+    void save();
+
+    QString m_filePath;
+    nlohmann::ordered_json m_values = nlohmann::ordered_json::object();
+};

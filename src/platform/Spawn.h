@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+// Where failures of detached tasks go. The app points this at the crash log; the default prints to stderr.
+using UncaughtErrorHandler = std::function<void(const QString& tag, std::exception_ptr error)>;
+void setUncaughtErrorHandler(UncaughtErrorHandler handler);
+void reportUncaughtError(const QString& tag, std::exception_ptr error);
+
+namespace detail {
+QCoro::Task<> runDetached(QCoro::Task<> task, QString tag);
+
+template<typename T>
+QCoro::Task<> discardResult(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+} // namespace detail
+
+// Runs a task without waiting for it. A dropped task would swallow its exception silently, so every
+// "start and do not wait" goes through here and its failure is reported under the tag.
+inline void spawn(QCoro::Task<> task, const QString& tag)
+{
+    detail::runDetached(std::move(task), tag);
+}
+
+template<typename T>
+void spawn(QCoro::Task<T> task, const QString& tag)
+{
+    detail::runDetached(detail::discardResult(std::move(task)), tag);
+}
