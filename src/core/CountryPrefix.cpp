@@ -24,9 +24,9 @@ CountryPrefix split(const QString& name, const QRegularExpression& pattern, bool
     if (mayMatch) {
         const QRegularExpressionMatch match = pattern.match(name);
         if (match.hasMatch())
-            return {match.captured(1), match.captured(2).trimmed()};
+            return { match.captured(1), match.captured(2).trimmed() };
     }
-    return {QString(), name.trimmed()};
+    return { QString(), name.trimmed() };
 }
 
 } // namespace

@@ -1,0 +1,179 @@
+// The M3U side of PlaylistClient: loading, indexing, and the catalog answers made from the index.
+#include "core/PlaylistClient.h"
+
+#include "core/CountryPrefix.h"
+#include "core/M3uParser.h"
+#include "core/OffLoop.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+struct LoadedPlaylist
+{
+    M3uEntryList entries;
+    M3uIndex index;
+};
+
+QString readUtf8File(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppException(file.errorString());
+    QString text;
+    {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw AppException(file.errorString());
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (utf8.hasError())
+            throw AppException(QStringLiteral("Failed to decode data using encoding 'utf-8'"));
+    }
+    return text;
+}
+
+} // namespace
+
+QCoro::Task<M3uEntryList> PlaylistClient::loadM3u(bool force)
+{
+    const auto self = keepAlive();
+    if (m_m3uEntries && !force)
+        co_return *m_m3uEntries;
+    co_return co_await m_m3uLoads.run(QStringLiteral("load"), [this] { return loadM3uNow(); });
+}
+
+QCoro::Task<M3uEntryList> PlaylistClient::loadM3uNow()
+{
+    const auto self = keepAlive();
+    QString text;
+    if (m_config.server.startsWith(QStringLiteral("http"))) {
+        text = co_await httpGetText(m_config.server);
+    } else {
+        const QUrl url(m_config.server);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : m_config.server;
+        text = co_await runOffLoop([path] { return readUtf8File(path); });
+    }
+    // Parsing and indexing happen in one piece away from the event loop, and the result replaces the old one
+    // in one step, so no caller sees a half-built index and a failed load leaves the old one in place.
+    LoadedPlaylist loaded = co_await runOffLoop([text = std::move(text)]() mutable {
+        if (!looksLikeM3u(text))
+            throw AppException(QStringLiteral("Not a valid M3U playlist"));
+        LoadedPlaylist result;
+        result.entries = parseM3u(text);
+        text = QString(); // the entries hold what is needed; free the text before indexing
+        if (result.entries.isEmpty())
+            throw AppException(QStringLiteral("Playlist contains no channels"));
+        result.index = M3uIndex::build(result.entries);
+        return result;
+    });
+    m_m3uEntries = loaded.entries;
+    m_m3uIndex = std::move(loaded.index);
+    co_return loaded.entries;
+}
+
+void PlaylistClient::indexM3uEntries(const M3uEntryList& entries)
+{
+    m_m3uIndex = M3uIndex::build(entries);
+}
+
+CategoryList PlaylistClient::m3uCategories(const QStringList& groupTitles)
+{
+    CategoryList categories;
+    QSet<QString> shownNames;
+    const QString uncategorized = QStringLiteral("Uncategorized");
+    for (const QString& title : groupTitles) {
+        const QString& shown = title.isEmpty() ? uncategorized : title;
+        if (shownNames.contains(shown))
+            continue;
+        shownNames.insert(shown);
+        categories.append(Category { title, shown, 0, QString(), shown });
+    }
+    return categories;
+}
+
+LiveChannel PlaylistClient::liveChannelFromEntry(const M3uEntry& entry, qint64 index)
+{
+    // The title's own country prefix gives the shown name; the group's name would label every channel of a
+    // group alike.
+    const CountryPrefix prefix = CountryPrefix::ofChannelName(entry.title);
+    return LiveChannel { index, entry.title, entry.logo, entry.tvgId, entry.group, false, false, 0, entry.country,
+        prefix.country.isEmpty() ? QString() : prefix.displayName };
+}
+
+Movie PlaylistClient::movieFromEntry(const M3uEntry& entry, qint64 index)
+{
+    Movie movie;
+    movie.streamId = index;
+    movie.name = entry.title;
+    movie.icon = entry.logo;
+    movie.categoryId = entry.group;
+    movie.containerExtension = urlExtension(entry.url);
+    return movie;
+}
+
+Series PlaylistClient::seriesFromGroup(const M3uSeriesGroup& group)
+{
+    Series series;
+    series.seriesId = group.id;
+    series.name = group.name;
+    series.cover = group.logo;
+    series.genre = group.group;
+    series.categoryId = group.group;
+    return series;
+}
+
+SeriesSeasons PlaylistClient::seasonsOf(const M3uSeriesGroup& group)
+{
+    QList<M3uEpisodeRef> episodes = group.episodes;
+    std::stable_sort(episodes.begin(), episodes.end(), [](const M3uEpisodeRef& a, const M3uEpisodeRef& b) {
+        return a.season != b.season ? a.season < b.season : a.episode < b.episode;
+    });
+    SeriesSeasons seasons;
+    for (const M3uEpisodeRef& ref : episodes) {
+        const QString label = QStringLiteral("Season %1").arg(ref.season);
+        if (seasons.isEmpty() || seasons.last().label != label)
+            seasons.append({ label, {} });
+        seasons.last().episodes.append(
+            Episode { QString::number(ref.entryIndex), ref.episode, ref.title, ref.extension, QString(), QString() });
+    }
+    return seasons;
+}
+
+QCoro::Task<CategoryList> PlaylistClient::m3uLiveCategories(bool force)
+{
+    const auto self = keepAlive();
+    if (!force && m_liveCategories)
+        co_return *m_liveCategories;
+    co_await loadM3u(force);
+    QStringList groups;
+    groups.reserve(m_m3uIndex.liveEntryIndexes.size());
+    for (const qint64 index : m_m3uIndex.liveEntryIndexes)
+        groups.append((*m_m3uEntries)[index].group);
+    m_liveCategories = m3uCategories(groups);
+    co_return *m_liveCategories;
+}
+
+QCoro::Task<LiveChannelList> PlaylistClient::m3uLiveStreams(bool force, std::optional<QString> categoryId)
+{
+    const auto self = keepAlive();
+    const QString listKey = categoryId.value_or(QStringLiteral("all"));
+    if (!force) {
+        if (const auto found = m_liveStreamCache.constFind(listKey); found != m_liveStreamCache.constEnd())
+            co_return *found;
+    }
+    co_await loadM3u(force);
+    LiveChannelList channels;
+    for (const qint64 index : m_m3uIndex.liveEntryIndexes) {
+        const M3uEntry& entry = (*m_m3uEntries)[index];
+        if ((!categoryId || entry.group == *categoryId) && keeps(entry.title))
+            channels.append(liveChannelFromEntry(entry, index));
+    }
+    m_liveStreamCache.insert(listKey, channels);
+    co_return channels;
+}
