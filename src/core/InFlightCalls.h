@@ -1,21 +1,15 @@
 #pragma once
 
+#include "core/InFlightCallSignal.h"
+
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QHash>
-#include <QObject>
 #include <QString>
 
 #include <exception>
 #include <memory>
 #include <optional>
-
-class InFlightCallSignal : public QObject
-{
-    Q_OBJECT
-Q_SIGNALS:
-    void finished();
-};
 
 // Calls that overlap under one key share the work of the first: the later ones wait for its result, or its
 // failure, instead of starting their own. Large playlists and catalog lists are fetched and parsed once even

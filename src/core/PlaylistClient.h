@@ -9,6 +9,7 @@
 #include "core/LiveChannel.h"
 #include "core/M3uEntry.h"
 #include "core/M3uIndex.h"
+#include "core/M3uRecords.h"
 #include "core/Movie.h"
 #include "core/PlaylistConfig.h"
 #include "core/Series.h"
@@ -106,16 +107,9 @@ public:
     // M3U: the whole playlist, loaded on first use (or when forced) from its URL or local file.
     QCoro::Task<M3uEntryList> loadM3u(bool force = false);
     void indexM3uEntries(const M3uEntryList& entries);
-    // One category per distinct shown group title ("Uncategorized" for an empty one), in the given order.
-    static CategoryList m3uCategories(const QStringList& groupTitles);
+    static CategoryList m3uCategories(const QStringList& groupTitles) { return categoriesOfGroups(groupTitles); }
     const std::optional<M3uEntryList>& m3uEntries() const { return m_m3uEntries; }
     const M3uIndex& m3uIndex() const { return m_m3uIndex; }
-
-    // The records an M3U entry becomes; id = the entry's index.
-    static LiveChannel liveChannelFromEntry(const M3uEntry& entry, qint64 index);
-    static Movie movieFromEntry(const M3uEntry& entry, qint64 index);
-    static Series seriesFromGroup(const M3uSeriesGroup& group);
-    static SeriesSeasons seasonsOf(const M3uSeriesGroup& group);
 
 protected:
     // Keeps this client alive across the suspension points of a call, when it is owned by a shared_ptr.

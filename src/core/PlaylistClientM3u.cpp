@@ -1,16 +1,12 @@
 // The M3U side of PlaylistClient: loading, indexing, and the catalog answers made from the index.
 #include "core/PlaylistClient.h"
 
-#include "core/CountryPrefix.h"
 #include "core/M3uParser.h"
 #include "core/OffLoop.h"
 
 #include <QFile>
-#include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
-
-#include <algorithm>
 
 namespace {
 
@@ -82,69 +78,6 @@ void PlaylistClient::indexM3uEntries(const M3uEntryList& entries)
     m_m3uIndex = M3uIndex::build(entries);
 }
 
-CategoryList PlaylistClient::m3uCategories(const QStringList& groupTitles)
-{
-    CategoryList categories;
-    QSet<QString> shownNames;
-    const QString uncategorized = QStringLiteral("Uncategorized");
-    for (const QString& title : groupTitles) {
-        const QString& shown = title.isEmpty() ? uncategorized : title;
-        if (shownNames.contains(shown))
-            continue;
-        shownNames.insert(shown);
-        categories.append(Category { title, shown, 0, QString(), shown });
-    }
-    return categories;
-}
-
-LiveChannel PlaylistClient::liveChannelFromEntry(const M3uEntry& entry, qint64 index)
-{
-    // The title's own country prefix gives the shown name; the group's name would label every channel of a
-    // group alike.
-    const CountryPrefix prefix = CountryPrefix::ofChannelName(entry.title);
-    return LiveChannel { index, entry.title, entry.logo, entry.tvgId, entry.group, false, false, 0, entry.country,
-        prefix.country.isEmpty() ? QString() : prefix.displayName };
-}
-
-Movie PlaylistClient::movieFromEntry(const M3uEntry& entry, qint64 index)
-{
-    Movie movie;
-    movie.streamId = index;
-    movie.name = entry.title;
-    movie.icon = entry.logo;
-    movie.categoryId = entry.group;
-    movie.containerExtension = urlExtension(entry.url);
-    return movie;
-}
-
-Series PlaylistClient::seriesFromGroup(const M3uSeriesGroup& group)
-{
-    Series series;
-    series.seriesId = group.id;
-    series.name = group.name;
-    series.cover = group.logo;
-    series.genre = group.group;
-    series.categoryId = group.group;
-    return series;
-}
-
-SeriesSeasons PlaylistClient::seasonsOf(const M3uSeriesGroup& group)
-{
-    QList<M3uEpisodeRef> episodes = group.episodes;
-    std::stable_sort(episodes.begin(), episodes.end(), [](const M3uEpisodeRef& a, const M3uEpisodeRef& b) {
-        return a.season != b.season ? a.season < b.season : a.episode < b.episode;
-    });
-    SeriesSeasons seasons;
-    for (const M3uEpisodeRef& ref : episodes) {
-        const QString label = QStringLiteral("Season %1").arg(ref.season);
-        if (seasons.isEmpty() || seasons.last().label != label)
-            seasons.append({ label, {} });
-        seasons.last().episodes.append(
-            Episode { QString::number(ref.entryIndex), ref.episode, ref.title, ref.extension, QString(), QString() });
-    }
-    return seasons;
-}
-
 QCoro::Task<CategoryList> PlaylistClient::m3uLiveCategories(bool force)
 {
     const auto self = keepAlive();
@@ -155,7 +88,7 @@ QCoro::Task<CategoryList> PlaylistClient::m3uLiveCategories(bool force)
     groups.reserve(m_m3uIndex.liveEntryIndexes.size());
     for (const qint64 index : m_m3uIndex.liveEntryIndexes)
         groups.append((*m_m3uEntries)[index].group);
-    m_liveCategories = m3uCategories(groups);
+    m_liveCategories = categoriesOfGroups(groups);
     co_return *m_liveCategories;
 }
 

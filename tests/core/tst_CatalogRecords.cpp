@@ -7,6 +7,8 @@
 #include "core/Movie.h"
 #include "core/Series.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -106,6 +108,33 @@ private Q_SLOTS:
         const CountryPrefix channel = CountryPrefix::ofChannelName(name);
         QTEST(channel.country, "channelCountry");
         QTEST(channel.displayName, "channelDisplay");
+    }
+
+    // The split is a plain scan; it must find what the two patterns find, on names with every tricky part.
+    void splitsLikeThePatterns()
+    {
+        const QRegularExpression category(QStringLiteral("\\|(\\w+)\\|\\s*[✪☆★✯]?\\s*(.+)"));
+        const QRegularExpression channel(QStringLiteral("[\\|\\[](\\w+)[\\|\\]]\\s*[✪☆★✯]?\\s*(.+)"));
+        const QString alphabet = QStringLiteral("||[]FR_9 \t\n\r★☆éx");
+        QRandomGenerator random(1234);
+        for (int round = 0; round < 20000; ++round) {
+            QString name;
+            const int length = random.bounded(12);
+            for (int i = 0; i < length; ++i)
+                name += alphabet[random.bounded(alphabet.size())];
+            for (const bool asChannel : { false, true }) {
+                const QRegularExpressionMatch match = (asChannel ? channel : category).match(name);
+                const CountryPrefix expected = match.hasMatch()
+                    ? CountryPrefix { match.captured(1), match.captured(2).trimmed() }
+                    : CountryPrefix { QString(), name.trimmed() };
+                const CountryPrefix actual
+                    = asChannel ? CountryPrefix::ofChannelName(name) : CountryPrefix::ofCategoryName(name);
+                if (actual.country != expected.country || actual.displayName != expected.displayName)
+                    QFAIL(qPrintable(QStringLiteral("%1 form of \"%2\": got %3/%4, pattern gives %5/%6")
+                                         .arg(asChannel ? "channel" : "category", name, actual.country,
+                                             actual.displayName, expected.country, expected.displayName)));
+            }
+        }
     }
 
     void readsCategories()
