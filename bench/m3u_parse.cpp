@@ -1,7 +1,8 @@
 // Parses a large M3U playlist into catalog records the way the provider client does, and prints throughput and
 // memory figures.
 //   bench_m3u_parse <playlist.m3u> [runs = 5]
-// The last line is machine-readable: "kelvora entries=<n> seconds=<best parse time>".
+// The last line is machine-readable: "kelvora entries=<n> parse_seconds=<bytes to entries>
+// seconds=<bytes to records>", best of the runs.
 #include "MemoryProbe.h"
 
 #include "core/M3uIndex.h"
@@ -10,7 +11,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,12 +46,6 @@ QByteArray readAll(const char* path)
     return file.readAll();
 }
 
-QString decodeUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    return decoder.decode(bytes);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,14 +65,16 @@ int main(int argc, char** argv)
     qsizetype entryCount = 0;
     long long recordBytes = 0;
     {
-        QString text;
+        M3uEntryList entries;
         {
             const QByteArray bytes = readAll(argv[1]);
             fileSize = bytes.size();
-            text = decodeUtf8(bytes);
+            if (!isValidUtf8(bytes) || !looksLikeM3u(bytes, TextEncoding::utf8)) {
+                std::fprintf(stderr, "not a UTF-8 M3U playlist\n");
+                return 1;
+            }
+            entries = parseM3u(bytes, TextEncoding::utf8);
         }
-        M3uEntryList entries = parseM3u(text);
-        text = QString();
         const M3uIndex index = M3uIndex::build(entries);
         const Records records = recordsOf(entries, index);
         entryCount = entries.size();
@@ -95,12 +91,22 @@ int main(int argc, char** argv)
 
     const QByteArray bytes = readAll(argv[1]);
     double bestDecode = 1e9, bestParse = 1e9, bestIndex = 1e9, bestRecords = 1e9, bestTotal = 1e9;
+    double bestTextParse = 1e9;
     for (int run = 0; run < runs; ++run) {
+        {
+            // For reference: the same parse over a whole decoded copy of the text.
+            const QString text = QString::fromUtf8(bytes);
+            QElapsedTimer timer;
+            timer.start();
+            const M3uEntryList entries = parseM3u(text);
+            bestTextParse = std::min(bestTextParse, double(timer.nsecsElapsed()) / 1e9);
+        }
         QElapsedTimer timer;
         timer.start();
-        const QString text = decodeUtf8(bytes);
+        if (!isValidUtf8(bytes))
+            return 1;
         const double decoded = double(timer.nsecsElapsed()) / 1e9;
-        const M3uEntryList entries = parseM3u(text);
+        const M3uEntryList entries = parseM3u(bytes, TextEncoding::utf8);
         const double parsed = double(timer.nsecsElapsed()) / 1e9;
         const M3uIndex index = M3uIndex::build(entries);
         const double indexed = double(timer.nsecsElapsed()) / 1e9;
@@ -115,13 +121,21 @@ int main(int argc, char** argv)
     const double mb = double(bytes.size()) / 1e6;
     const double n = double(entryCount);
     std::printf("best of %d runs:\n", runs);
-    std::printf("  decode UTF-8      %7.1f ms  %8.0f MB/s\n", bestDecode * 1e3, mb / bestDecode);
-    std::printf(
-        "  parseM3u          %7.1f ms  %8.0f MB/s  %10.0f entries/s\n", bestParse * 1e3, mb / bestParse, n / bestParse);
-    std::printf("  index             %7.1f ms  %19s  %10.0f entries/s\n", bestIndex * 1e3, "", n / bestIndex);
-    std::printf("  records           %7.1f ms  %19s  %10.0f entries/s\n", bestRecords * 1e3, "", n / bestRecords);
-    std::printf("  all, bytes to records %5.1f ms  %6.0f MB/s  %10.0f entries/s\n", bestTotal * 1e3, mb / bestTotal,
-        n / bestTotal);
-    std::printf("kelvora entries=%lld seconds=%.6f\n", static_cast<long long>(entryCount), bestTotal);
+    const auto line = [&](const char* step, double seconds, bool withBytes) {
+        if (withBytes)
+            std::printf(
+                "  %-30s %8.1f ms %7.0f MB/s %10.0f entries/s\n", step, seconds * 1e3, mb / seconds, n / seconds);
+        else
+            std::printf("  %-30s %8.1f ms %12s %10.0f entries/s\n", step, seconds * 1e3, "", n / seconds);
+    };
+    line("check UTF-8", bestDecode, true);
+    line("parseM3u (bytes to entries)", bestParse, true);
+    line("check + parse", bestDecode + bestParse, true);
+    line("index (kinds, shows)", bestIndex, false);
+    line("records", bestRecords, false);
+    line("all, bytes to records", bestTotal, true);
+    line("(parseM3u over decoded text)", bestTextParse, true);
+    std::printf("kelvora entries=%lld parse_seconds=%.6f seconds=%.6f\n", static_cast<long long>(entryCount),
+        bestDecode + bestParse, bestTotal);
     return 0;
 }

@@ -14,6 +14,28 @@ bool isAsciiSpace(QChar c)
     return u == u' ' || (u >= u'\t' && u <= u'\r');
 }
 
+// The address contains the lower-case path segment needle ("/movie/") in any letter case. Only ASCII letters
+// lower-case to the ASCII letters of these needles, so an ASCII comparison gives what lower-casing the whole
+// address would, without allocating for each of 100,000 entries.
+bool containsSegment(QStringView url, QLatin1StringView needle)
+{
+    const qsizetype n = needle.size();
+    for (qsizetype slash = url.indexOf(u'/'); slash >= 0 && slash + n <= url.size();
+         slash = url.indexOf(u'/', slash + 1)) {
+        qsizetype i = 1;
+        for (; i < n; ++i) {
+            char16_t c = url[slash + i].unicode();
+            if (c >= u'A' && c <= u'Z')
+                c = c - u'A' + u'a';
+            if (c != char16_t(needle[i].unicode()))
+                break;
+        }
+        if (i == n)
+            return true;
+    }
+    return false;
+}
+
 bool isVideoFileExtension(const QString& extension)
 {
     static const QStringList extensions { QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("avi"),
@@ -73,27 +95,39 @@ QString urlExtension(QStringView url)
     return path.sliced(dot + 1).toString().toLower();
 }
 
-M3uKind M3uEntry::kind() const
+std::optional<M3uKind> kindOfGroupTitle(const QString& group)
 {
-    if (url.contains(u"/movie/", Qt::CaseInsensitive))
+    if (group.isEmpty())
+        return std::nullopt;
+    const QString lowerGroup = group.toLower();
+    if (lowerGroup.contains(u"series") || lowerGroup.contains(u"série"))
+        return M3uKind::series;
+    if (lowerGroup.contains(u"movie") || lowerGroup.contains(u"vod") || lowerGroup.contains(u"film")
+        || lowerGroup.contains(u"cinema"))
         return M3uKind::movie;
-    if (url.contains(u"/series/", Qt::CaseInsensitive))
+    return std::nullopt;
+}
+
+M3uKind classifyM3uEntry(const M3uEntry& entry, const std::optional<M3uKind>& groupKind)
+{
+    if (containsSegment(entry.url, QLatin1StringView("/movie/")))
+        return M3uKind::movie;
+    if (containsSegment(entry.url, QLatin1StringView("/series/")))
         return M3uKind::series;
-    if (url.contains(u"/live/", Qt::CaseInsensitive))
+    if (containsSegment(entry.url, QLatin1StringView("/live/")))
         return M3uKind::live;
-    if (findEpisodeMark(title))
+    if (findEpisodeMark(entry.title))
         return M3uKind::series;
-    if (!group.isEmpty()) {
-        const QString lowerGroup = group.toLower();
-        if (lowerGroup.contains(u"series") || lowerGroup.contains(u"série"))
-            return M3uKind::series;
-        if (lowerGroup.contains(u"movie") || lowerGroup.contains(u"vod") || lowerGroup.contains(u"film")
-            || lowerGroup.contains(u"cinema"))
-            return M3uKind::movie;
-    }
-    if (isVideoFileExtension(urlExtension(url)))
+    if (groupKind)
+        return *groupKind;
+    if (isVideoFileExtension(urlExtension(entry.url)))
         return M3uKind::movie;
     return M3uKind::live;
+}
+
+M3uKind M3uEntry::kind() const
+{
+    return classifyM3uEntry(*this, kindOfGroupTitle(group));
 }
 
 QString kindName(M3uKind kind)

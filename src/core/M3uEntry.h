@@ -35,6 +35,11 @@ struct M3uEntry
 
 using M3uEntryList = QList<M3uEntry>;
 
+// What the group title alone says of its entries' kind ("series", "série"; "movie", "vod", "film", "cinema").
+std::optional<M3uKind> kindOfGroupTitle(const QString& group);
+// M3uEntry::kind with the group's verdict computed once per group.
+M3uKind classifyM3uEntry(const M3uEntry& entry, const std::optional<M3uKind>& groupKind);
+
 // The first "[sS](\d{1,2})\s*[eE](\d{1,3})" in the title, found with a plain scan.
 std::optional<EpisodeMark> findEpisodeMark(QStringView title);
 

@@ -31,9 +31,16 @@ M3uIndex M3uIndex::build(const M3uEntryList& entries)
 {
     M3uIndex index;
     QHash<QString, qsizetype> groupByShow;
+    // Entries of one group title come in runs; its verdict is worked out once per run.
+    QString lastGroup;
+    std::optional<M3uKind> lastGroupKind;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const M3uEntry& entry = entries[i];
-        switch (entry.kind()) {
+        if (i == 0 || entry.group != lastGroup) {
+            lastGroup = entry.group;
+            lastGroupKind = kindOfGroupTitle(lastGroup);
+        }
+        switch (classifyM3uEntry(entry, lastGroupKind)) {
         case M3uKind::movie:
             index.movieEntryIndexes.append(i);
             break;

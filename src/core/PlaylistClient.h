@@ -13,6 +13,7 @@
 #include "core/Movie.h"
 #include "core/PlaylistConfig.h"
 #include "core/Series.h"
+#include "core/TextEncoding.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -96,6 +97,8 @@ public:
 
     // The request routine: five attempts with rotating user agents and growing waits; see the .cpp.
     QCoro::Task<QString> httpGetText(QString url);
+    // The same, giving the validated bytes and their encoding instead of a decoded copy.
+    QCoro::Task<EncodedText> httpGetEncodedText(QString url);
     // A JSON value other than an array gives an empty array; a body that is not JSON fails.
     QCoro::Task<std::shared_ptr<const Json>> fetchJsonList(QString url);
     // Anything but a JSON object fails.

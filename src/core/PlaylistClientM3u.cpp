@@ -5,7 +5,6 @@
 #include "core/OffLoop.h"
 
 #include <QFile>
-#include <QStringDecoder>
 #include <QUrl>
 
 namespace {
@@ -16,22 +15,19 @@ struct LoadedPlaylist
     M3uIndex index;
 };
 
-QString readUtf8File(const QString& path)
+EncodedText readUtf8File(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppException(file.errorString());
-    QString text;
-    {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw AppException(file.errorString());
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = utf8.decode(bytes);
-        if (utf8.hasError())
-            throw AppException(QStringLiteral("Failed to decode data using encoding 'utf-8'"));
-    }
-    return text;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppException(file.errorString());
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    if (!isValidUtf8(bytes))
+        throw AppException(QStringLiteral("Failed to decode data using encoding 'utf-8'"));
+    return EncodedText { std::move(bytes), TextEncoding::utf8 };
 }
 
 } // namespace
@@ -47,9 +43,9 @@ QCoro::Task<M3uEntryList> PlaylistClient::loadM3u(bool force)
 QCoro::Task<M3uEntryList> PlaylistClient::loadM3uNow()
 {
     const auto self = keepAlive();
-    QString text;
+    EncodedText text;
     if (m_config.server.startsWith(QStringLiteral("http"))) {
-        text = co_await httpGetText(m_config.server);
+        text = co_await httpGetEncodedText(m_config.server);
     } else {
         const QUrl url(m_config.server);
         const QString path = url.isLocalFile() ? url.toLocalFile() : m_config.server;
@@ -58,11 +54,11 @@ QCoro::Task<M3uEntryList> PlaylistClient::loadM3uNow()
     // Parsing and indexing happen in one piece away from the event loop, and the result replaces the old one
     // in one step, so no caller sees a half-built index and a failed load leaves the old one in place.
     LoadedPlaylist loaded = co_await runOffLoop([text = std::move(text)]() mutable {
-        if (!looksLikeM3u(text))
+        if (!looksLikeM3u(text.bytes, text.encoding))
             throw AppException(QStringLiteral("Not a valid M3U playlist"));
         LoadedPlaylist result;
-        result.entries = parseM3u(text);
-        text = QString(); // the entries hold what is needed; free the text before indexing
+        result.entries = parseM3u(text.bytes, text.encoding);
+        text = EncodedText(); // the entries hold what is needed; free the bytes before indexing
         if (result.entries.isEmpty())
             throw AppException(QStringLiteral("Playlist contains no channels"));
         result.index = M3uIndex::build(result.entries);

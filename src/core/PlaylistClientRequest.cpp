@@ -33,9 +33,9 @@ QString failureMessage(int lastStatus, const QString& lastBody)
     return message;
 }
 
-Json parseJson(const QString& text)
+Json parseJson(const EncodedText& text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = text.encoding == TextEncoding::utf8 ? text.bytes : text.decoded().toUtf8();
     try {
         return Json::parse(utf8.constBegin(), utf8.constEnd());
     } catch (const Json::exception& error) {
@@ -69,6 +69,13 @@ QByteArray PlaylistClient::userAgent(int attempt)
 QCoro::Task<QString> PlaylistClient::httpGetText(QString url)
 {
     const auto self = keepAlive();
+    const EncodedText text = co_await httpGetEncodedText(std::move(url));
+    co_return text.decoded();
+}
+
+QCoro::Task<EncodedText> PlaylistClient::httpGetEncodedText(QString url)
+{
+    const auto self = keepAlive();
     int lastStatus = 0;
     QString lastBody;
     const QUrl address(url);
@@ -85,16 +92,17 @@ QCoro::Task<QString> PlaylistClient::httpGetText(QString url)
             request.headers
                 = { { "User-Agent", userAgent(j + 1) }, { "Accept", "*/*" }, { "Connection", "keep-alive" } };
             request.timeout = m_timeout;
-            const HttpResponse response = co_await m_services.http->send(std::move(request));
+            HttpResponse response = co_await m_services.http->send(std::move(request));
             lastStatus = response.status;
-            std::optional<QString> text = decodeResponseText(response.body, response.header("Content-Type"));
+            std::optional<EncodedText> text
+                = encodedResponseText(std::move(response.body), response.header("Content-Type"));
             if (!text) {
                 wait = milliseconds(400 * (j + 1));
+            } else if (response.status == 200 && !looksLikeHtml(*text)) {
+                co_return std::move(*text);
             } else {
-                lastBody = std::move(*text);
+                lastBody = text->decoded();
                 if (response.status == 200) {
-                    if (!looksLikeHtml(lastBody))
-                        co_return lastBody;
                     wait = milliseconds(400 * (j + 1));
                 } else if (isRetriedStatus(response.status)) {
                     wait = milliseconds(600 * (j + 1));
@@ -115,7 +123,7 @@ QCoro::Task<QString> PlaylistClient::httpGetText(QString url)
 QCoro::Task<std::shared_ptr<const Json>> PlaylistClient::fetchJsonList(QString url)
 {
     const auto self = keepAlive();
-    QString text = co_await httpGetText(std::move(url));
+    EncodedText text = co_await httpGetEncodedText(std::move(url));
     co_return co_await runOffLoop([text = std::move(text)]() -> std::shared_ptr<const Json> {
         Json value = parseJson(text);
         if (!value.is_array())
@@ -127,7 +135,7 @@ QCoro::Task<std::shared_ptr<const Json>> PlaylistClient::fetchJsonList(QString u
 QCoro::Task<Json> PlaylistClient::fetchJsonObject(QString url)
 {
     const auto self = keepAlive();
-    const QString text = co_await httpGetText(std::move(url));
+    const EncodedText text = co_await httpGetEncodedText(std::move(url));
     Json value = parseJson(text);
     if (!value.is_object())
         throw AppException(QStringLiteral("Invalid provider answer: expected a JSON object, got %1")

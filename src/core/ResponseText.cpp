@@ -1,7 +1,6 @@
 #include "core/ResponseText.h"
 
 #include <QList>
-#include <QStringDecoder>
 
 namespace {
 
@@ -22,26 +21,9 @@ std::optional<Charset> knownCharset(const QByteArray& name)
     return std::nullopt;
 }
 
-std::optional<QString> decodeUtf8(QByteArrayView bytes)
+std::optional<Charset> charsetOf(const QByteArray& contentType)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
-} // namespace
-
-std::optional<QString> decodeResponseText(const QByteArray& body, const QByteArray& contentType)
-{
-    if (body.startsWith("\xEF\xBB\xBF"))
-        return decodeUtf8(QByteArrayView(body).sliced(3));
-
     const QList<QByteArray> parts = contentType.split(';');
-    const QByteArray mimeType = parts.value(0).trimmed().toLower();
-    std::optional<Charset> charset;
-    bool named = false;
     for (qsizetype i = 1; i < parts.size(); ++i) {
         const QByteArray parameter = parts[i].trimmed();
         const qsizetype equals = parameter.indexOf('=');
@@ -50,26 +32,47 @@ std::optional<QString> decodeResponseText(const QByteArray& body, const QByteArr
         QByteArray name = parameter.mid(equals + 1).trimmed();
         if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
             name = name.mid(1, name.size() - 2);
-        named = true;
-        charset = knownCharset(name.trimmed().toLower());
-        break;
+        // A charset that is named but unknown is read as Latin-1, like no charset at all.
+        return knownCharset(name.trimmed().toLower()).value_or(Charset::latin1);
     }
-    if (!named && mimeType == "application/json")
-        charset = Charset::utf8;
+    if (parts.value(0).trimmed().toLower() == "application/json")
+        return Charset::utf8;
+    return std::nullopt;
+}
 
-    switch (charset.value_or(Charset::latin1)) {
+} // namespace
+
+std::optional<EncodedText> encodedResponseText(QByteArray body, const QByteArray& contentType)
+{
+    if (body.startsWith("\xEF\xBB\xBF")) {
+        body.remove(0, 3);
+        if (!isValidUtf8(body))
+            return std::nullopt;
+        return EncodedText { std::move(body), TextEncoding::utf8 };
+    }
+    switch (charsetOf(contentType).value_or(Charset::latin1)) {
     case Charset::utf8:
-        return decodeUtf8(body);
+        if (!isValidUtf8(body))
+            return std::nullopt;
+        return EncodedText { std::move(body), TextEncoding::utf8 };
     case Charset::ascii:
         for (const char c : body) {
             if (static_cast<unsigned char>(c) >= 0x80)
                 return std::nullopt;
         }
-        return QString::fromLatin1(body);
+        return EncodedText { std::move(body), TextEncoding::latin1 };
     case Charset::latin1:
-        return QString::fromLatin1(body);
+        return EncodedText { std::move(body), TextEncoding::latin1 };
     }
     return std::nullopt;
+}
+
+std::optional<QString> decodeResponseText(const QByteArray& body, const QByteArray& contentType)
+{
+    std::optional<EncodedText> text = encodedResponseText(body, contentType);
+    if (!text)
+        return std::nullopt;
+    return text->decoded();
 }
 
 bool looksLikeHtml(QStringView text)
@@ -78,6 +81,36 @@ bool looksLikeHtml(QStringView text)
         if (c.isSpace() || c == QChar::ByteOrderMark)
             continue;
         return c == u'<';
+    }
+    return false;
+}
+
+bool looksLikeHtml(const EncodedText& text)
+{
+    // Decodes only the leading white space, in small pieces; the body may be a whole playlist.
+    const QByteArray& bytes = text.bytes;
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        const char first = bytes[pos];
+        if (first == '<')
+            return true;
+        if (first == ' ' || (first >= '\t' && first <= '\r')) {
+            ++pos;
+            continue;
+        }
+        if (static_cast<unsigned char>(first) < 0x80)
+            return false;
+        qsizetype end = std::min(bytes.size(), pos + 64);
+        if (text.encoding == TextEncoding::utf8) {
+            while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+                ++end;
+        }
+        const QString piece = decodeText(QByteArrayView(bytes).sliced(pos, end - pos), text.encoding);
+        for (const QChar c : piece) {
+            if (!c.isSpace() && c != QChar::ByteOrderMark)
+                return c == u'<';
+        }
+        pos = end;
     }
     return false;
 }

@@ -1,13 +1,25 @@
 #include "core/M3uIndex.h"
 #include "core/M3uParser.h"
 
+#include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QTest>
 
 namespace {
 
+// Parses the text both as decoded text and as UTF-8 bytes; the two readings must agree.
+M3uEntryList parseBoth(const QString& text)
+{
+    const M3uEntryList fromText = parseM3u(text);
+    const M3uEntryList fromBytes = parseM3u(text.toUtf8(), TextEncoding::utf8);
+    if (fromText != fromBytes)
+        qWarning("decoded text and UTF-8 bytes disagree");
+    return fromText == fromBytes ? fromText : M3uEntryList { M3uEntry { "DISAGREE", {}, {}, {}, {}, {} } };
+}
+
 M3uEntryList parse(const char* text)
 {
-    return parseM3u(QString::fromUtf8(text));
+    return parseBoth(QString::fromUtf8(text));
 }
 
 } // namespace
@@ -46,7 +58,7 @@ private Q_SLOTS:
     void takesTheTitleAfterTheLastComma()
     {
         QFETCH(QString, line);
-        const M3uEntryList entries = parseM3u(line + QStringLiteral("\nhttp://h/1\n"));
+        const M3uEntryList entries = parseBoth(line + QStringLiteral("\nhttp://h/1\n"));
         QCOMPARE(entries.size(), 1);
         QTEST(entries[0].title, "title");
     }
@@ -98,7 +110,7 @@ private Q_SLOTS:
     void matchesAttributesLikeThePattern()
     {
         QFETCH(QString, line);
-        const M3uEntryList entries = parseM3u(line + QStringLiteral("\nhttp://h/1\n"));
+        const M3uEntryList entries = parseBoth(line + QStringLiteral("\nhttp://h/1\n"));
         QCOMPARE(entries.size(), 1);
         QTEST(entries[0].group, "group");
         QTEST(entries[0].logo, "logo");
@@ -142,13 +154,56 @@ private Q_SLOTS:
             + QStringLiteral("\" group-title=\"Long\",Long One\r\n"
                              "http://h/2\r\n"
                              "#EXTINF:0,Trailing\r\n");
-        const M3uEntryList entries = parseM3u(text);
+        const M3uEntryList entries = parseBoth(text);
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries[0],
             (M3uEntry { "TF1 HD", "http://h/live/u/p/1.ts", "|FR| Généraliste", "http://h/tf1.png", "fr.tf1", "FR" }));
         QCOMPARE(entries[1].logo, longName);
         QCOMPARE(entries[1].title, QStringLiteral("Long One"));
         QVERIFY(looksLikeM3u(text));
+    }
+
+    void trimsUnicodeWhiteSpaceLikeText()
+    {
+        // A line of no-break spaces is empty; an address wrapped in them is the address alone.
+        const M3uEntryList entries = parse("#EXTM3U\n#EXTINF:-1,\u00a0Title\u2003\n\u00a0\u3000\n"
+                                           "\u2003http://h/é/1\u00a0\n");
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].title, QStringLiteral("Title"));
+        QCOMPARE(entries[0].url, QStringLiteral("http://h/é/1"));
+    }
+
+    void readsLatin1Bytes()
+    {
+        const QByteArray bytes = "#EXTM3U\n#EXTINF:-1 group-title=\"S\xe9ries\" tvg-logo=\"\xa0\",Caf\xe9\xa0\n"
+                                 "\xa0http://h/\xe9\n";
+        const M3uEntryList entries = parseM3u(bytes, TextEncoding::latin1);
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0], (M3uEntry { "Café", "http://h/é", "Séries", "\u00a0", "", "" }));
+        QVERIFY(looksLikeM3u(QByteArray("\xa0 #EXTM3U"), TextEncoding::latin1));
+        QVERIFY(!looksLikeM3u(QByteArray("\xef\xbb\xbf#EXTM3U"), TextEncoding::latin1));
+        QVERIFY(looksLikeM3u(QByteArray("\xef\xbb\xbf#EXTM3U"), TextEncoding::utf8));
+    }
+
+    // The validator must accept and refuse exactly what the platform's strict decoder does.
+    void validatesUtf8LikeTheDecoder()
+    {
+        const QList<QByteArray> pieces { "a", "\xc3\xa9", "\xe2\x98\x85", "\xf0\x9f\x98\x80", "\xc3", "\xa9",
+            "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff", "\xef\xbf\xbe", "abcdefgh",
+            "\xf0\x9f", "\xe2\x98" };
+        QRandomGenerator random(99);
+        for (int round = 0; round < 20000; ++round) {
+            QByteArray bytes;
+            const int count = random.bounded(6);
+            for (int i = 0; i < count; ++i)
+                bytes += pieces[random.bounded(pieces.size())];
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = decoder.decode(bytes);
+            Q_UNUSED(decoded);
+            if (isValidUtf8(bytes) == decoder.hasError())
+                QFAIL(qPrintable(
+                    QStringLiteral("validator and decoder disagree on %1").arg(QString::fromLatin1(bytes.toHex(' ')))));
+        }
     }
 
     void recognisesThePlaylistHeader_data()
@@ -166,6 +221,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QTEST(looksLikeM3u(text), "valid");
+        QTEST(looksLikeM3u(text.toUtf8(), TextEncoding::utf8), "valid");
     }
 
     void takesTheCountryFromTheGroupElseTheAttribute_data()
