@@ -1,5 +1,6 @@
 #include "core/PlaylistClient.h"
 
+#include "core/CatalogLanguageFilter.h"
 #include "core/ListCache.h"
 #include "core/MapJsonItems.h"
 #include "core/OffLoop.h"
@@ -24,7 +25,7 @@ QString PlaylistClient::sourceKey() const
 
 bool PlaylistClient::keeps(const QString& name) const
 {
-    return !m_services.keeps || m_services.keeps(name);
+    return m_services.keeps ? m_services.keeps(name) : CatalogLanguageFilter::keeps(name);
 }
 
 Clock& PlaylistClient::clock() const
@@ -42,12 +43,12 @@ QString PlaylistClient::actionUrl(const QString& action, const std::optional<QSt
 
 template <typename Record> QList<Record> PlaylistClient::keptByName(QList<Record> records) const
 {
-    if (!m_services.keeps)
+    if (!m_services.keeps && !CatalogLanguageFilter::isEnabled())
         return records;
     QList<Record> kept;
     kept.reserve(records.size());
     for (Record& record : records) {
-        if (m_services.keeps(record.name))
+        if (keeps(record.name))
             kept.append(std::move(record));
     }
     return kept;
