@@ -28,7 +28,8 @@ public:
                 co_await qCoro(&call->signal, &InFlightCallSignal::finished);
             if (call->failure)
                 std::rethrow_exception(call->failure);
-            co_return *call->result;
+            T shared = *call->result;
+            co_return shared;
         }
         const auto call = std::make_shared<Call>();
         m_calls.insert(key, call);
@@ -43,7 +44,8 @@ public:
         Q_EMIT call->signal.finished();
         if (call->failure)
             std::rethrow_exception(call->failure);
-        co_return *call->result;
+        T own = *call->result;
+        co_return own;
     }
 
 private:

@@ -10,6 +10,9 @@
 #include <utility>
 #include <variant>
 
+// GCC 12 frees the captures of a lambda twice when the lambda is created inside a co_await expression, so
+// every lambda and task here (and in the callers) is made in a statement of its own before it is awaited.
+//
 // Runs a pure, CPU-heavy step (parsing a large list) on the thread pool and resumes on the event loop with its
 // result. Exceptions travel back as they were thrown: QtConcurrent would otherwise wrap anything that is not a
 // QException.
@@ -17,25 +20,29 @@ template <typename Function> auto runOffLoop(Function function) -> QCoro::Task<s
 {
     using Result = std::invoke_result_t<Function>;
     if constexpr (std::is_void_v<Result>) {
-        std::exception_ptr failure = co_await QtConcurrent::run([function = std::move(function)]() mutable {
+        auto job = [function = std::move(function)]() mutable {
             try {
                 function();
                 return std::exception_ptr();
             } catch (...) {
                 return std::current_exception();
             }
-        });
+        };
+        QFuture<std::exception_ptr> future = QtConcurrent::run(std::move(job));
+        std::exception_ptr failure = co_await future;
         if (failure)
             std::rethrow_exception(failure);
     } else {
         using Outcome = std::variant<Result, std::exception_ptr>;
-        Outcome outcome = co_await QtConcurrent::run([function = std::move(function)]() mutable -> Outcome {
+        auto job = [function = std::move(function)]() mutable -> Outcome {
             try {
                 return Outcome(std::in_place_index<0>, function());
             } catch (...) {
                 return Outcome(std::in_place_index<1>, std::current_exception());
             }
-        });
+        };
+        QFuture<Outcome> future = QtConcurrent::run(std::move(job));
+        Outcome outcome = co_await future;
         if (outcome.index() == 1)
             std::rethrow_exception(std::get<1>(outcome));
         co_return std::move(std::get<0>(outcome));

@@ -61,16 +61,19 @@ QCoro::Task<CategoryList> PlaylistClient::xtreamCategories(
     if (!force && cache)
         co_return *cache;
     const QString callKey = cacheKey + (force ? QStringLiteral("#forced") : QString());
-    co_return co_await m_categoryCalls.run(
-        callKey, [this, &cache, action, cacheKey, force]() -> QCoro::Task<CategoryList> {
-            const std::shared_ptr<const Json> items = co_await fetchListCached(actionUrl(action), cacheKey, force);
-            CategoryList categories;
-            categories.reserve(qsizetype(items->size()));
-            for (const Json& item : *items)
-                categories.append(Category::fromJson(item));
-            cache = categories;
-            co_return categories;
-        });
+    auto fetch = [this, &cache, action, cacheKey, force]() -> QCoro::Task<CategoryList> {
+        const QString url = actionUrl(action);
+        auto fetching = fetchListCached(url, cacheKey, force);
+        const std::shared_ptr<const Json> items = co_await std::move(fetching);
+        CategoryList categories;
+        categories.reserve(qsizetype(items->size()));
+        for (const Json& item : *items)
+            categories.append(Category::fromJson(item));
+        cache = categories;
+        co_return categories;
+    };
+    auto shared = m_categoryCalls.run(callKey, std::move(fetch));
+    co_return co_await std::move(shared);
 }
 
 template <typename Record>
@@ -84,17 +87,21 @@ QCoro::Task<QList<Record>> PlaylistClient::xtreamStreams(QHash<QString, QList<Re
             co_return *found;
     }
     const QString callKey = listKey + (force ? QStringLiteral("#forced") : QString());
-    co_return co_await calls.run(
-        callKey, [this, &cache, action, kindKey, force, categoryId, listKey]() -> QCoro::Task<QList<Record>> {
-            const std::shared_ptr<const Json> items
-                = co_await fetchListCached(actionUrl(action, categoryId), kindKey + u'_' + listKey, force);
-            // Reading 100,000 items takes long enough to stall the screen; it touches nothing of the client.
-            QList<Record> records = co_await runOffLoop(
-                [items] { return mapJsonItems(*items, [](const Json& item) { return Record::fromJson(item); }); });
-            records = keptByName(std::move(records));
-            cache.insert(listKey, records);
-            co_return records;
-        });
+    auto fetch = [this, &cache, action, kindKey, force, categoryId, listKey]() -> QCoro::Task<QList<Record>> {
+        const QString url = actionUrl(action, categoryId);
+        const QString cacheKey = kindKey + u'_' + listKey;
+        auto fetching = fetchListCached(url, cacheKey, force);
+        const std::shared_ptr<const Json> items = co_await std::move(fetching);
+        // Reading 100,000 items takes long enough to stall the screen; it touches nothing of the client.
+        auto read = [items] { return mapJsonItems(*items, [](const Json& item) { return Record::fromJson(item); }); };
+        auto reading = runOffLoop(std::move(read));
+        QList<Record> records = co_await std::move(reading);
+        records = keptByName(std::move(records));
+        cache.insert(listKey, records);
+        co_return records;
+    };
+    auto shared = calls.run(callKey, std::move(fetch));
+    co_return co_await std::move(shared);
 }
 
 QCoro::Task<CategoryList> PlaylistClient::getLiveCategories(bool force)
@@ -193,8 +200,10 @@ QCoro::Task<SeriesSeasons> PlaylistClient::getSeriesInfo(qint64 seriesId)
         co_return SeriesSeasons();
     }
 
-    const Json answer = co_await fetchJsonObject(
-        actionUrl(QStringLiteral("get_series_info")) + QStringLiteral("&series_id=") + QString::number(seriesId));
+    const QString url
+        = actionUrl(QStringLiteral("get_series_info")) + QStringLiteral("&series_id=") + QString::number(seriesId);
+    auto fetching = fetchJsonObject(url);
+    const Json answer = co_await std::move(fetching);
     SeriesSeasons seasons;
     const auto episodes = answer.find("episodes");
     if (episodes == answer.end())
@@ -231,9 +240,10 @@ QCoro::Task<EpgProgramList> PlaylistClient::getShortEpg(qint64 streamId, int lim
         co_return EpgProgramList();
     EpgProgramList programs;
     try {
-        const Json answer
-            = co_await fetchJsonObject(actionUrl(QStringLiteral("get_short_epg")) + QStringLiteral("&stream_id=")
-                + QString::number(streamId) + QStringLiteral("&limit=") + QString::number(limit));
+        const QString url = actionUrl(QStringLiteral("get_short_epg")) + QStringLiteral("&stream_id=")
+            + QString::number(streamId) + QStringLiteral("&limit=") + QString::number(limit);
+        auto fetching = fetchJsonObject(url);
+        const Json answer = co_await std::move(fetching);
         const auto listings = answer.find("epg_listings");
         if (listings == answer.end() || !listings->is_array())
             co_return EpgProgramList();
@@ -253,7 +263,8 @@ QCoro::Task<AccountInfo> PlaylistClient::getAccountInfo()
         co_await loadM3u(false);
         co_return AccountInfo { QStringLiteral("Active"), std::nullopt, 1, 0 };
     }
-    const Json answer = co_await fetchJsonObject(m_config.apiUrl());
+    auto fetching = fetchJsonObject(m_config.apiUrl());
+    const Json answer = co_await std::move(fetching);
     co_return AccountInfo::fromJson(answer);
 }
 

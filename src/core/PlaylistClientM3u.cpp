@@ -37,7 +37,9 @@ QCoro::Task<M3uEntryList> PlaylistClient::loadM3u(bool force)
     const auto self = keepAlive();
     if (m_m3uEntries && !force)
         co_return *m_m3uEntries;
-    co_return co_await m_m3uLoads.run(QStringLiteral("load"), [this] { return loadM3uNow(); });
+    auto load = [this] { return loadM3uNow(); };
+    auto shared = m_m3uLoads.run(QStringLiteral("load"), std::move(load));
+    co_return co_await std::move(shared);
 }
 
 QCoro::Task<M3uEntryList> PlaylistClient::loadM3uNow()
@@ -45,15 +47,18 @@ QCoro::Task<M3uEntryList> PlaylistClient::loadM3uNow()
     const auto self = keepAlive();
     EncodedText text;
     if (m_config.server.startsWith(QStringLiteral("http"))) {
-        text = co_await httpGetEncodedText(m_config.server);
+        auto fetching = httpGetEncodedText(m_config.server);
+        text = co_await std::move(fetching);
     } else {
         const QUrl url(m_config.server);
         const QString path = url.isLocalFile() ? url.toLocalFile() : m_config.server;
-        text = co_await runOffLoop([path] { return readUtf8File(path); });
+        auto read = [path] { return readUtf8File(path); };
+        auto reading = runOffLoop(std::move(read));
+        text = co_await std::move(reading);
     }
     // Parsing and indexing happen in one piece away from the event loop, and the result replaces the old one
     // in one step, so no caller sees a half-built index and a failed load leaves the old one in place.
-    LoadedPlaylist loaded = co_await runOffLoop([text = std::move(text)]() mutable {
+    auto parse = [text = std::move(text)]() mutable {
         if (!looksLikeM3u(text.bytes, text.encoding))
             throw AppException(QStringLiteral("Not a valid M3U playlist"));
         LoadedPlaylist result;
@@ -63,7 +68,9 @@ QCoro::Task<M3uEntryList> PlaylistClient::loadM3uNow()
             throw AppException(QStringLiteral("Playlist contains no channels"));
         result.index = M3uIndex::build(result.entries);
         return result;
-    });
+    };
+    auto parsing = runOffLoop(std::move(parse));
+    LoadedPlaylist loaded = co_await std::move(parsing);
     m_m3uEntries = loaded.entries;
     m_m3uIndex = std::move(loaded.index);
     co_return loaded.entries;
