@@ -1,6 +1,6 @@
 #include "platform/HttpClient.h"
 
-#include <QCoroSignal>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -161,6 +161,29 @@ struct ReplyDeleter
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
+// Resumes when the reply finished or was destroyed (its manager went away): awaiting the finished signal alone
+// would leave the caller suspended forever in the second case. Resumption goes through the event loop, never
+// from inside the reply's own signal.
+struct ReplyEnd
+{
+    QNetworkReply* reply;
+
+    bool await_ready() const { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        auto resumed = std::make_shared<bool>(false);
+        const auto resume = [handle, resumed] {
+            if (!std::exchange(*resumed, true)) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
+                                          Qt::QueuedConnection);
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::finished, resume);
+        QObject::connect(reply, &QObject::destroyed, resume);
+    }
+    void await_resume() const noexcept { }
+};
+
 } // namespace
 
 QByteArray HttpResponse::header(const QByteArray& name) const
@@ -183,6 +206,15 @@ HttpStream::HttpStream(QNetworkReply* reply, bool followsRedirects, std::chrono:
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpStream::onMetaDataChanged);
     connect(reply, &QNetworkReply::readyRead, this, &HttpStream::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &HttpStream::onFinished);
+    connect(reply, &QObject::destroyed, this, [this] {
+        if (m_finished) {
+            return;
+        }
+        m_finished = true;
+        m_error = HttpError(HttpError::Kind::cancelled, QStringLiteral("Request cancelled"));
+        Q_EMIT finished();
+        wakeWaiters();
+    });
     if (headerTimeout.count() > 0) {
         m_headerTimer = new QTimer(this);
         m_headerTimer->setSingleShot(true);
@@ -421,10 +453,13 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         });
     }
 
-    if (!reply->isFinished()) {
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
-    }
+    const QPointer<QNetworkReply> alive(reply.get());
+    co_await ReplyEnd{reply.get()};
     deadline.stop();
+    if (!alive) {
+        (void)reply.release();
+        throw HttpError(HttpError::Kind::cancelled, QStringLiteral("Request cancelled"));
+    }
 
     if (timedOut) {
         throw timeoutError(request.timeout);
