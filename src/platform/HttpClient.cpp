@@ -139,8 +139,12 @@ QString decodeStrictly(QStringDecoder& decoder, QByteArray body)
     if (utf8 && body.startsWith("\xEF\xBB\xBF")) {
         body.remove(0, 3);
     }
+    // Qt's UTF-16 and UTF-32 decoders drop a cut-off last unit without reporting it.
+    const QByteArray name = QByteArray(decoder.name()).toUpper();
+    const bool truncatedUnit = (name.startsWith("UTF-16") && body.size() % 2 != 0)
+        || (name.startsWith("UTF-32") && body.size() % 4 != 0);
     QString text = decoder.decode(body);
-    if (decoder.hasError()) {
+    if (decoder.hasError() || truncatedUnit) {
         throw HttpError(HttpError::Kind::decoding,
                         QStringLiteral("Response body is not valid %1").arg(QString::fromLatin1(decoder.name())));
     }
@@ -258,6 +262,13 @@ HttpHeaders HttpStream::headers() const
 QByteArray HttpStream::header(const QByteArray& name) const
 {
     return findHeader(headers(), name);
+}
+
+qint64 HttpStream::contentLength() const
+{
+    bool ok = false;
+    const qint64 length = header("Content-Length").trimmed().toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
 }
 
 qint64 HttpStream::bytesAvailable() const
@@ -423,7 +434,15 @@ QNetworkReply* HttpClient::start(const HttpRequest& request)
     } else {
         networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     }
-    return m_manager->sendCustomRequest(networkRequest, request.method, request.body);
+    // Qt reads a body after any custom verb; a HEAD answer has none, so it must go through head().
+    const QByteArray method = request.method.toUpper();
+    if (method == "HEAD") {
+        return m_manager->head(networkRequest);
+    }
+    if (method == "GET" && request.body.isEmpty()) {
+        return m_manager->get(networkRequest);
+    }
+    return m_manager->sendCustomRequest(networkRequest, method, request.body);
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)

@@ -85,6 +85,8 @@ public:
     QUrl url() const;
     HttpHeaders headers() const;
     QByteArray header(const QByteArray& name) const;
+    // The announced Content-Length; -1 when the answer names none.
+    qint64 contentLength() const;
     bool headersAvailable() const { return m_headersAvailable; }
     bool isFinished() const { return m_finished; }
     qint64 bytesAvailable() const;

@@ -100,15 +100,19 @@ private Q_SLOTS:
 
     void bodyInvalidInItsCharsetFails_data()
     {
+        QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
-        QTest::newRow("JSON without charset") << QByteArray("application/json");
-        QTest::newRow("named UTF-8") << QByteArray("text/plain; charset=utf-8");
+        QTest::newRow("Latin-1 bytes as JSON") << QByteArray("caf\xe9") << QByteArray("application/json");
+        QTest::newRow("Latin-1 bytes named UTF-8") << QByteArray("caf\xe9 ok") << QByteArray("text/plain; charset=utf-8");
+        QTest::newRow("UTF-8 cut inside a letter") << QByteArray("caf\xc3") << QByteArray("application/json");
+        QTest::newRow("UTF-16 of odd length") << QByteArray("c\0a", 3) << QByteArray("text/plain; charset=utf-16le");
     }
     void bodyInvalidInItsCharsetFails()
     {
+        QFETCH(QByteArray, body);
         QFETCH(QByteArray, contentType);
         try {
-            HttpClient::decodeBody("caf\xe9", contentType);
+            HttpClient::decodeBody(body, contentType);
             QFAIL("decoding should have failed");
         } catch (const HttpError& error) {
             QCOMPARE(error.kind(), HttpError::Kind::decoding);
@@ -176,6 +180,20 @@ private Q_SLOTS:
         QCOMPARE(seen.header("X-Token"), QByteArray("abc"));
         QCOMPARE(seen.body, QByteArray("payload"));
         QCOMPARE(seen.userAgent(), HttpClient::defaultUserAgent());
+    }
+
+    void headRequestEndsAtTheHeaders()
+    {
+        ScriptedHttpServer server;
+        server.enqueue(QStringLiteral("/movie.mp4"), ScriptedAnswer::text(sampleBody(5000), "video/mp4"));
+        HttpClient client;
+        HttpRequest request = requestTo(server.url(QStringLiteral("/movie.mp4")), 2000ms);
+        request.method = "HEAD";
+        const HttpResponse response = waitForTask(client.send(request));
+        QCOMPARE(response.status, 200);
+        QCOMPARE(response.header("Content-Length"), QByteArray("5000"));
+        QVERIFY(response.body.isEmpty());
+        QCOMPARE(server.lastRequest()->method, QByteArray("HEAD"));
     }
 
     void requestUserAgentReplacesTheDefault()
@@ -429,6 +447,7 @@ private Q_SLOTS:
         }());
         QCOMPARE(statusAtHeaders, status);
         QCOMPARE(headerSignals, 1);
+        QCOMPARE(stream->contentLength(), body.size() - from);
         QVERIFY(stream->isFinished());
         QVERIFY(!stream->error());
         QCOMPARE(received.size(), body.size() - from);

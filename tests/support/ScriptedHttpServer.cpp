@@ -117,7 +117,8 @@ ScriptedAnswer ScriptedAnswer::json(QByteArray body, int status)
 
 ScriptedAnswer ScriptedAnswer::withStatus(int status, QByteArray body)
 {
-    return text(std::move(body), body.isEmpty() ? QByteArray() : QByteArray("text/plain"), status);
+    QByteArray contentType = body.isEmpty() ? QByteArray() : QByteArray("text/plain");
+    return text(std::move(body), std::move(contentType), status);
 }
 
 ScriptedAnswer ScriptedAnswer::redirect(const QByteArray& location, int status)

@@ -65,7 +65,7 @@ struct ScriptedAnswer
 // A loopback HTTP/1.1 server that plays scripted answers, so tests can reach every misbehaviour of a real
 // provider: slow or stalled bodies, dropped connections, ignored ranges.
 //
-// Routes: "/path" (any method), "POST /path", "/path?action=x" (matches when every listed query item has that
+// Routes: "/path" (any method), "POST /path" (a route not starting with "/" names its method first), "/path?action=x" (matches when every listed query item has that
 // value; the route with most items wins), "/prefix/*" (any path starting with "/prefix/"). Each route has a
 // queue of answers; the last one repeats once the queue is down to it. Unmatched requests get the default
 // answer (404).
