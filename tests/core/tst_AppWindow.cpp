@@ -7,9 +7,8 @@
 #include "core/ui/Page.h"
 #include "core/ui/TvScrollArea.h"
 #include "core/ui/WideLayout.h"
-#include "platform/Clock.h"
-#include "support/KeyPress.h"
-#include "support/ScreenshotSaver.h"
+#include "support/FakeClock.h"
+#include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -25,65 +24,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A clock whose timers fire only when the test moves time on.
-class ManualClock : public Clock
+// A key from the keyboard or remote, through the window system path; a held key sends only its repeats.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false)
 {
-public:
-    class Timer : public ClockTimer
-    {
-    public:
-        explicit Timer(ManualClock* clock)
-            : m_clock(clock)
-        {
-        }
-        void start(std::chrono::milliseconds interval) override
-        {
-            m_interval = interval.count();
-            m_due = m_clock->m_now + m_interval;
-            m_active = true;
-        }
-        void stop() override { m_active = false; }
-        bool isActive() const override { return m_active; }
-        void setSingleShot(bool singleShot) override { m_singleShot = singleShot; }
-        void fireIfDue()
-        {
-            if (!m_active || m_due > m_clock->m_now)
-                return;
-            if (m_singleShot)
-                m_active = false;
-            else
-                m_due += m_interval;
-            Q_EMIT timeout();
-        }
-
-    private:
-        ManualClock* m_clock;
-        qint64 m_interval = 0;
-        qint64 m_due = 0;
-        bool m_active = false;
-        bool m_singleShot = false;
-    };
-
-    qint64 nowMs() const override { return m_now; }
-    std::unique_ptr<ClockTimer> createTimer() override
-    {
-        auto timer = std::make_unique<Timer>(this);
-        m_timers.append(timer.get());
-        return timer;
-    }
-    void advance(qint64 ms)
-    {
-        m_now += ms;
-        for (const QPointer<Timer>& timer : QList<QPointer<Timer>>(m_timers)) {
-            if (timer)
-                timer->fireIfDue();
-        }
-    }
-
-private:
-    qint64 m_now = 1'000'000;
-    QList<QPointer<Timer>> m_timers;
-};
+    if (autoRepeat)
+        WidgetTest::sendAutoRepeatPress(Qt::Key(key), modifiers);
+    else
+        WidgetTest::sendKey(Qt::Key(key), modifiers);
+}
 
 QCoro::Task<> captureResult(QCoro::Task<QVariant> task, std::optional<QVariant>* out)
 {
@@ -229,7 +177,7 @@ private Q_SLOTS:
         const Grid grid = makeGrid(3, 4);
         m_window->navigator().replaceBase(grid.page);
         grid.at(from.y(), from.x())->setFocus();
-        pressKey(m_window.get(), key);
+        press(key);
         QCOMPARE(QApplication::focusWidget(), grid.at(to.y(), to.x()));
     }
 
@@ -251,14 +199,14 @@ private Q_SLOTS:
         m_window->navigator().replaceBase(page);
 
         narrow[3]->setFocus();
-        pressKey(m_window.get(), Qt::Key_Up);
+        press(Qt::Key_Up);
         QCOMPARE(QApplication::focusWidget(), wideRight);
-        pressKey(m_window.get(), Qt::Key_Down);
+        press(Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), narrow[2]);
         narrow[1]->setFocus();
-        pressKey(m_window.get(), Qt::Key_Up);
+        press(Qt::Key_Up);
         QCOMPARE(QApplication::focusWidget(), wideLeft);
-        pressKey(m_window.get(), Qt::Key_Right);
+        press(Qt::Key_Right);
         QCOMPARE(QApplication::focusWidget(), wideRight);
     }
 
@@ -267,12 +215,12 @@ private Q_SLOTS:
         const Grid grid = makeGrid(3, 4);
         m_window->navigator().replaceBase(grid.page);
         grid.at(0, 0)->setFocus();
-        pressKey(m_window.get(), Qt::Key_Right);
-        pressKey(m_window.get(), Qt::Key_Right, Qt::NoModifier, true);
-        pressKey(m_window.get(), Qt::Key_Right, Qt::NoModifier, true);
+        press(Qt::Key_Right);
+        press(Qt::Key_Right, Qt::NoModifier, true);
+        press(Qt::Key_Right, Qt::NoModifier, true);
         QCOMPARE(QApplication::focusWidget(), grid.at(0, 3));
         // With a modifier an arrow is not a focus move.
-        pressKey(m_window.get(), Qt::Key_Left, Qt::ShiftModifier);
+        press(Qt::Key_Left, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), grid.at(0, 3));
     }
 
@@ -281,7 +229,7 @@ private Q_SLOTS:
         const Grid grid = makeGrid(2, 2);
         m_window->navigator().replaceBase(grid.page);
         m_window->parkFocus();
-        pressKey(m_window.get(), Qt::Key_Down);
+        press(Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), grid.at(0, 0));
     }
 
@@ -313,18 +261,18 @@ private Q_SLOTS:
 
         rows[0][0]->setFocus();
         for (int r = 1; r < 12; ++r)
-            pressKey(m_window.get(), Qt::Key_Down);
+            press(Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), rows[11][0]);
         QVERIFY(area->verticalScrollBar()->value() > 0);
         const QRect shown(rows[11][0]->mapTo(area->viewport(), QPoint(0, 0)), rows[11][0]->size());
         QVERIFY2(area->viewport()->rect().contains(shown), "the focused tile is scrolled into view");
 
-        pressKey(m_window.get(), Qt::Key_Right);
+        press(Qt::Key_Right);
         QCOMPARE(QApplication::focusWidget(), rows[11][1]);
         for (int r = 0; r < 11; ++r)
-            pressKey(m_window.get(), Qt::Key_Up, Qt::NoModifier, r > 0);
+            press(Qt::Key_Up, Qt::NoModifier, r > 0);
         QCOMPARE(QApplication::focusWidget(), rows[0][1]);
-        pressKey(m_window.get(), Qt::Key_Up);
+        press(Qt::Key_Up);
         QCOMPARE(QApplication::focusWidget(), header);
         QCOMPARE(area->verticalScrollBar()->value(), 0);
     }
@@ -344,7 +292,7 @@ private Q_SLOTS:
 
         for (int key : {Qt::Key_Up, Qt::Key_Left, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down,
                         Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab}) {
-            pressKey(m_window.get(), key);
+            press(key);
             QVERIFY2(overlay->isAncestorOf(QApplication::focusWidget()), qPrintable(QString::number(key, 16)));
         }
         // A click on the page under the dimmed layer reaches nothing.
@@ -353,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(!result);
 
         body.ok->setFocus();
-        pressKey(m_window.get(), Qt::Key_Return);
+        press(Qt::Key_Return);
         QTRY_COMPARE(result, std::optional<QVariant>(QStringLiteral("ok")));
         QCOMPARE(QApplication::focusWidget(), grid.at(1, 1));
         QCOMPARE(m_window->navigator().depth(), 1);
@@ -369,7 +317,7 @@ private Q_SLOTS:
         auto* sheetBody = makeDialogBody(QStringLiteral("Sheet"), QString(), QStringLiteral("A"), QStringLiteral("B"))
                               .widget;
         auto sheet = captureResult(m_window->showBottomSheet(sheetBody), &sheetResult);
-        pressKey(m_window.get(), Qt::Key_Escape);
+        press(Qt::Key_Escape);
         QTRY_VERIFY(sheetResult && sheetResult->isNull());
         QCOMPARE(QApplication::focusWidget(), grid.at(1, 0));
 
@@ -386,8 +334,8 @@ private Q_SLOTS:
                                                QStringLiteral("B"));
         auto must = captureResult(
             m_window->showDialog(body.widget, {.barrierDismissible = false, .backDismisses = false}), &forced);
-        pressKey(m_window.get(), Qt::Key_Escape);
-        pressKey(m_window.get(), Qt::Key_Back);
+        press(Qt::Key_Escape);
+        press(Qt::Key_Back);
         QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
         QTest::qWait(0);
         QVERIFY(!forced);
@@ -411,12 +359,12 @@ private Q_SLOTS:
         QVERIFY(!grid.page->isVisible());
 
         second->veto = true;
-        pressKey(m_window.get(), Qt::Key_Escape);
+        press(Qt::Key_Escape);
         QCOMPARE(second->asked, 1);
         QTest::qWait(0);
         QVERIFY(!secondResult);
         second->veto = false;
-        pressKey(m_window.get(), Qt::Key_Back);
+        press(Qt::Key_Back);
         QTRY_VERIFY(secondResult && secondResult->isNull());
         QVERIFY(grid.page->isVisible());
         QCOMPARE(QApplication::focusWidget(), grid.at(2, 2));
@@ -429,7 +377,7 @@ private Q_SLOTS:
         QTRY_COMPARE(thirdResult, std::optional<QVariant>(42));
 
         // Back on the base page leaves it in place.
-        pressKey(m_window.get(), Qt::Key_Escape);
+        press(Qt::Key_Escape);
         QCOMPARE(m_window->navigator().depth(), 1);
         QCOMPARE(m_window->navigator().top(), grid.page);
     }
@@ -460,7 +408,7 @@ private Q_SLOTS:
 
     void aNewSnackbarReplacesTheShownOne()
     {
-        ManualClock clock;
+        FakeClock clock;
         m_window->setClock(&clock);
         QSignalSpy shown(m_window.get(), &AppWindow::snackbarShown);
         const Grid grid = makeGrid(1, 2);
@@ -473,7 +421,7 @@ private Q_SLOTS:
         QCOMPARE(shown.at(0).at(1).toInt(), 4000);
         QCOMPARE(m_window->snackbarText(), QStringLiteral("Saved"));
         QCOMPARE(QApplication::focusWidget(), grid.at(0, 1)); // a snackbar takes no focus
-        clock.advance(3999);
+        clock.advance(3999ms);
         QTest::qWait(0);
         QVERIFY(!firstDone);
 
@@ -481,10 +429,10 @@ private Q_SLOTS:
         auto second = captureDone(m_window->showSnackbar(QStringLiteral("Save failed: disk full")), &secondDone);
         QTRY_VERIFY(firstDone);
         QCOMPARE(m_window->snackbarText(), QStringLiteral("Save failed: disk full"));
-        clock.advance(3999);
+        clock.advance(3999ms);
         QTest::qWait(0);
         QVERIFY(!secondDone);
-        clock.advance(1);
+        clock.advance(1ms);
         QTRY_VERIFY(secondDone);
         QCOMPARE(m_window->snackbarText(), QString());
     }
@@ -519,7 +467,7 @@ private Q_SLOTS:
         // The first tile of the row sits on the right; arrows stay physical.
         QVERIFY(grid.at(0, 0)->mapTo(m_window.get(), QPoint(0, 0)).x() > m_window->width() / 2);
         grid.at(0, 0)->setFocus();
-        pressKey(m_window.get(), Qt::Key_Left);
+        press(Qt::Key_Left);
         QCOMPARE(QApplication::focusWidget(), grid.at(0, 1));
         UiLocale::instance().set(QLocale(QStringLiteral("en")));
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
@@ -543,9 +491,9 @@ private Q_SLOTS:
         const Grid grid = makeGrid(2, 4, labels);
         m_window->navigator().replaceBase(grid.page);
         grid.at(0, 1)->setFocus();
-        pressKey(m_window.get(), Qt::Key_Down);
+        press(Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), grid.at(1, 1));
-        saveScreenshot(m_window.get(), QStringLiteral("kit_%1_grid").arg(language));
+        WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("kit_%1_grid").arg(language));
 
         const DialogBody body = makeDialogBody(
             translate(QStringLiteral("update.title")),
@@ -553,10 +501,10 @@ private Q_SLOTS:
             translate(QStringLiteral("common.later")), translate(QStringLiteral("update.now")));
         std::optional<QVariant> dialogResult;
         auto dialog = captureResult(m_window->showDialog(body.widget), &dialogResult);
-        pressKey(m_window.get(), language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right);
+        press(language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right);
         QCOMPARE(QApplication::focusWidget(), body.ok);
-        saveScreenshot(m_window.get(), QStringLiteral("kit_%1_dialog").arg(language));
-        pressKey(m_window.get(), Qt::Key_Escape);
+        WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("kit_%1_dialog").arg(language));
+        press(Qt::Key_Escape);
         QTRY_VERIFY(dialogResult);
 
         auto* sheet = new QWidget;
@@ -572,15 +520,15 @@ private Q_SLOTS:
         rows[0]->setSelected(true);
         std::optional<QVariant> sheetResult;
         auto sheetTask = captureResult(m_window->showBottomSheet(sheet), &sheetResult);
-        pressKey(m_window.get(), Qt::Key_Down);
-        pressKey(m_window.get(), Qt::Key_Down);
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), rows[2]);
-        saveScreenshot(m_window.get(), QStringLiteral("kit_%1_sheet").arg(language));
-        pressKey(m_window.get(), Qt::Key_Escape);
+        WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("kit_%1_sheet").arg(language));
+        press(Qt::Key_Escape);
         QCOMPARE(QApplication::focusWidget(), grid.at(1, 1));
 
         auto snack = m_window->showSnackbar(translate(QStringLiteral("player.failed")));
-        saveScreenshot(m_window.get(), QStringLiteral("kit_%1_snackbar").arg(language));
+        WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("kit_%1_snackbar").arg(language));
         m_window->hideSnackbar();
     }
 

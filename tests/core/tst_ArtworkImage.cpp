@@ -2,7 +2,7 @@
 #include "core/ui/ArtworkCache.h"
 #include "core/ui/ArtworkImage.h"
 #include "core/ui/ArtworkLoader.h"
-#include "support/ScreenshotSaver.h"
+#include "support/WidgetTestHelpers.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>
@@ -182,7 +182,7 @@ private Q_SLOTS:
         row.show();
         QTRY_VERIFY(std::all_of(images.begin(), images.end(),
                                 [](ArtworkImage* i) { return i->state() != ArtworkImage::State::loading; }));
-        saveScreenshot(&row, QStringLiteral("artwork_images"));
+        WidgetTest::saveScreenshot(&row, QStringLiteral("artwork_images"));
     }
 
 private:

@@ -4,14 +4,23 @@
 #include "core/ui/FocusableTile.h"
 #include "core/ui/Page.h"
 #include "core/ui/TvTextField.h"
-#include "support/KeyPress.h"
-#include "support/ScreenshotSaver.h"
+#include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 
 namespace {
+
+// A key from the keyboard or remote, through the window system path; a held key sends only its repeats.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false)
+{
+    if (autoRepeat)
+        WidgetTest::sendAutoRepeatPress(Qt::Key(key), modifiers);
+    else
+        WidgetTest::sendKey(Qt::Key(key), modifiers);
+}
 
 // Records the keys that the controls inside it leave.
 class KeyRecorder : public Page
@@ -95,7 +104,7 @@ private Q_SLOTS:
             tile->setEnterVeto([] { return true; });
         tile->show();
         tile->setFocus();
-        pressKey(m_window.get(), key, Qt::KeyboardModifiers(modifiers), autoRepeat);
+        press(key, Qt::KeyboardModifiers(modifiers), autoRepeat);
         QCOMPARE(tapped, taps);
         // A key the tile used stops there; any other travels on to the enclosing handlers.
         QCOMPARE(m_page->keys.contains(key), taps == 0);
@@ -129,7 +138,7 @@ private Q_SLOTS:
         focused->show();
         focused->setFocus();
         const QImage shot = m_window->grab().toImage();
-        saveScreenshot(m_window.get(), QStringLiteral("tile_focus_glow"));
+        WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("tile_focus_glow"));
 
         const QColor background = AppStyles::background();
         // The ring: the left edge, half-way down.
@@ -200,7 +209,7 @@ private Q_SLOTS:
         field->setFocus();
         field->setCursorPosition(2);
 
-        pressKey(m_window.get(), key);
+        press(key);
         if (expected == QLatin1String("field")) {
             QTest::qWait(0);
             QCOMPARE(QApplication::focusWidget(), field);
@@ -227,14 +236,16 @@ private Q_SLOTS:
         above->show();
         field->show();
         field->setFocus();
-        pressKey(m_window.get(), Qt::Key_Up, Qt::NoModifier, true);
+        press(Qt::Key_Up, Qt::NoModifier, true);
         QTRY_COMPARE(QApplication::focusWidget(), above);
 
         bool called = false;
         field->setOnMoveDown([&called] { called = true; });
         field->setFocus();
-        pressKey(m_window.get(), Qt::Key_Down);
-        field->hide(); // the screen went before the next turn of the event loop
+        // Sent straight to the field, so that the screen goes before the event loop turns again.
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(field, &down);
+        field->hide();
         QTest::qWait(10);
         QVERIFY(!called);
     }
@@ -252,14 +263,14 @@ private Q_SLOTS:
         tile->show();
         below->show();
         tile->setFocus();
-        pressKey(m_window.get(), Qt::Key_Return);
-        pressKey(m_window.get(), Qt::Key_Select);
-        pressKey(m_window.get(), Qt::Key_Right);
+        press(Qt::Key_Return);
+        press(Qt::Key_Select);
+        press(Qt::Key_Right);
         QCOMPARE(taps, 2);
         QCOMPARE(moves, 1);
         QVERIFY(m_page->keys.isEmpty());
         // Other arrows fall to the window's directional focus.
-        pressKey(m_window.get(), Qt::Key_Down);
+        press(Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), below);
     }
 
@@ -281,7 +292,7 @@ private Q_SLOTS:
         elsewhere->show();
         elsewhere->setFocus();
         const QImage shot = m_window->grab().toImage();
-        saveScreenshot(m_window.get(), QStringLiteral("category_tiles"));
+        WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("category_tiles"));
         const QColor background = AppStyles::background();
 
         // Idle: no bar, no background.
