@@ -1,7 +1,9 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/ArtworkCache.h"
+#include "core/ui/ArtworkDiskCache.h"
 #include "core/ui/ArtworkImage.h"
 #include "core/ui/ArtworkLoader.h"
+#include "platform/HttpClient.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QBuffer>
@@ -10,6 +12,7 @@
 #include <QHttpServerResponse>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -56,6 +59,8 @@ private Q_SLOTS:
         ArtworkCache::shared().clear();
         m_hits.clear();
     }
+
+    void cleanup() { ArtworkImage::setLoader(nullptr); }
 
     void loadsDecodesAtTheWidthAndFillsItsBox()
     {
@@ -156,6 +161,52 @@ private Q_SLOTS:
         QTRY_COMPARE(image.state(), ArtworkImage::State::loaded);
         QTest::qWait(20); // the first answer, arriving late, changes nothing
         QCOMPARE(image.state(), ArtworkImage::State::loaded);
+    }
+
+    void theDiskCacheServesAcrossRestartsButNotBrokenPictures()
+    {
+        QTemporaryDir folder;
+        HttpClient http;
+        auto loader = std::make_shared<HttpArtworkLoader>(http, folder.filePath(QStringLiteral("artwork")));
+        ArtworkImage::setLoader(loader);
+        {
+            ArtworkImage poster(url(QStringLiteral("poster.png")), ArtworkImage::Fit::cover, 480);
+            ArtworkImage broken(url(QStringLiteral("broken.png")), ArtworkImage::Fit::cover, 480);
+            QTRY_COMPARE(poster.state(), ArtworkImage::State::loaded);
+            QTRY_COMPARE(broken.state(), ArtworkImage::State::failed);
+        }
+        QCOMPARE(loader->diskCache()->usedBytes(), m_poster.size());
+
+        // A new run: the memory cache is empty, the disk still holds the poster.
+        ArtworkCache::shared().clear();
+        ArtworkImage::setLoader(
+            std::make_shared<HttpArtworkLoader>(http, folder.filePath(QStringLiteral("artwork"))));
+        ArtworkImage poster(url(QStringLiteral("poster.png")), ArtworkImage::Fit::cover, 480);
+        ArtworkImage broken(url(QStringLiteral("broken.png")), ArtworkImage::Fit::cover, 480);
+        QTRY_COMPARE(poster.state(), ArtworkImage::State::loaded);
+        QTRY_COMPARE(broken.state(), ArtworkImage::State::failed);
+        QCOMPARE(m_hits.value(QStringLiteral("poster")), 1);
+        QCOMPARE(m_hits.value(QStringLiteral("broken")), 2);
+    }
+
+    void theDiskCacheKeepsWithinItsBudget()
+    {
+        QTemporaryDir folder;
+        ArtworkDiskCache cache(folder.path(), 1000);
+        const QByteArray bytes(300, 'x');
+        for (int i = 0; i < 3; ++i)
+            cache.write(QUrl(QStringLiteral("http://h/%1.png").arg(i)), bytes);
+        QCOMPARE(cache.usedBytes(), 900);
+        QTest::qWait(20); // file times must differ
+        QVERIFY(cache.read(QUrl(QStringLiteral("http://h/0.png")))); // used again: now the most recent
+        cache.write(QUrl(QStringLiteral("http://h/3.png")), bytes);
+        QVERIFY(cache.usedBytes() <= 800);
+        QVERIFY(cache.read(QUrl(QStringLiteral("http://h/3.png"))));
+        QVERIFY(!cache.read(QUrl(QStringLiteral("http://h/1.png"))));
+        // File names never carry the URL (credentials stay out of the folder listing).
+        cache.write(QUrl(QStringLiteral("http://h/live/user/secret/1.png")), bytes);
+        for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
+            QVERIFY(!name.contains(QStringLiteral("secret")));
     }
 
     void screenshot()
