@@ -300,6 +300,13 @@ private Q_SLOTS:
         QVERIFY(overlay->isAncestorOf(QApplication::focusWidget()));
         QVERIFY(!result);
 
+        // A focused control that goes away hands the focus to another control of the overlay, never to
+        // the page under it.
+        body.cancel->setFocus();
+        body.cancel->hide();
+        QCOMPARE(QApplication::focusWidget(), body.ok);
+        body.cancel->show();
+
         body.ok->setFocus();
         press(Qt::Key_Return);
         QTRY_COMPARE(result, std::optional<QVariant>(QStringLiteral("ok")));
