@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString m3uMarker = PlaylistConfig::m3uMarker();
+const QString& m3uMarker = PlaylistConfig::m3uMarker;
 
 // Reads an Xtream link by its query only: host as name, scheme://host with an explicit non-default port.
 // TODO(catalog): replace by the playlist store's parseXtreamLink when it lands.

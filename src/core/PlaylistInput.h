@@ -1,14 +1,12 @@
 #pragma once
 
 #include "core/PlaylistConfig.h"
+#include "core/PlaylistType.h"
 
 #include <QString>
 #include <QUrl>
 
 #include <optional>
-
-// What a pasted line is.
-enum class PlaylistType { unknown, xtreamUrl, m3uContent, m3uUrl };
 
 // "PlaylistType." followed by the value's name.
 QString playlistTypeText(PlaylistType type);
