@@ -69,7 +69,8 @@ QString fieldStyle(bool wide)
 {
     return QStringLiteral("QLineEdit, QPlainTextEdit { background: %1; color: %2; font-size: %3px;"
                           " border: 0.5px solid %4; border-radius: 14px; padding: 10px 12px; }"
-                          "QLineEdit:focus, QPlainTextEdit:focus { border: 1.5px solid %5; }")
+                          "QLineEdit:focus, QPlainTextEdit:focus { border: 1.5px solid %5; }"
+                          "QLineEdit { lineedit-password-character: 8226; }")
         .arg(hex(AppStyles::surface()), hex(AppStyles::lightText()))
         .arg(wide ? 17 : 15)
         .arg(hex(AppStyles::outline()), hex(AppStyles::accent()));
@@ -323,7 +324,9 @@ QWidget* AddPlaylistScreen::buildForm(bool wide)
         auto* remoteRow = new QHBoxLayout(remoteBody);
         remoteRow->setAlignment(Qt::AlignCenter);
         remoteRow->addWidget(makeLabel(QStringLiteral("⌨"), 16, AppStyles::accent()));
-        remoteRow->addWidget(makeLabel(translate(QStringLiteral("login.useAsRemote")), 14, AppStyles::accent(), 600));
+        auto* remoteLabel = makeLabel(translate(QStringLiteral("login.useAsRemote")), 14, AppStyles::accent(), 600);
+        remoteLabel->setWordWrap(false);
+        remoteRow->addWidget(remoteLabel);
         m_remote = new FocusableTile(remoteBody, [this] {
             // Taken and ignored while a connect runs.
             if (m_controller->busy() || !m_services.openRemoteControl)

@@ -100,8 +100,16 @@ DisclaimerDialog::DisclaimerDialog(std::function<void()> onAccept, bool wide, in
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
+                                         "QScrollBar:vertical { background: transparent; width: 4px; }"
+                                         "QScrollBar::handle:vertical { background: %1; border-radius: 2px; }"
+                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }")
+                              .arg(colorName(AppStyles::outline())));
     scroll->setFocusPolicy(Qt::NoFocus);
+    // The body shows whole when the window has room for it, and scrolls only when it has not.
+    const int bodyWidth = (wide ? 500 : 380) - 2 * margin - 8;
+    const int fixedParts = iconTile + 2 * titleSize + buttonHeight + 2 * margin + 3 * 16 + 48;
+    scroll->setMinimumHeight(std::max(60, std::min(body->heightForWidth(bodyWidth) + 8, maxHeight - fixedParts)));
     layout->addWidget(scroll, 1);
 
     auto* label = new QLabel(agreeText());
