@@ -1,0 +1,23 @@
+#include "playback/LoggingNotificationPresenter.h"
+
+#include <QDebug>
+
+LoggingNotificationPresenter::LoggingNotificationPresenter(LogSink log) : m_log(std::move(log))
+{
+    if (!m_log)
+        m_log = [](const QString& line) { qInfo().noquote() << line; };
+}
+
+QCoro::Task<> LoggingNotificationPresenter::initialize()
+{
+    co_return;
+}
+
+void LoggingNotificationPresenter::createChannel(const QString&, const QString&) {}
+
+QCoro::Task<> LoggingNotificationPresenter::present(LocalNotification notification)
+{
+    m_log(QString::fromLatin1("notification [") + notification.channelId + QString::fromLatin1("] ")
+          + notification.title + QString::fromLatin1(": ") + notification.body);
+    co_return;
+}

@@ -1,0 +1,96 @@
+#include "playback/ui/MpvGlSurface.h"
+
+#include "playback/MpvPlayer.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
+#include <mpv/render_gl.h>
+
+MpvGlSurface::MpvGlSurface(MpvPlayer* player, QWidget* parent) : QOpenGLWidget(parent), m_player(player)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (m_player)
+        connect(m_player, &MpvPlayer::shuttingDown, this, &MpvGlSurface::freeRenderContext, Qt::DirectConnection);
+}
+
+MpvGlSurface::~MpvGlSurface()
+{
+    freeRenderContext();
+}
+
+void MpvGlSurface::initializeGL()
+{
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvGlSurface::freeRenderContext,
+            Qt::DirectConnection);
+    if (!m_player || m_render)
+        return;
+    mpv_opengl_init_params glInit{&MpvGlSurface::procAddress, nullptr};
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
+        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_create(&m_render, m_player->handle(), params) < 0) {
+        m_render = nullptr;
+        qWarning("video view: the player's render context could not be created");
+        return;
+    }
+    mpv_render_context_set_update_callback(m_render, &MpvGlSurface::onUpdate, this);
+    Q_EMIT renderReady();
+}
+
+void MpvGlSurface::paintGL()
+{
+    if (!m_render) {
+        const QColor color = surfaceColor();
+        auto* functions = context()->functions();
+        functions->glClearColor(color.redF(), color.greenF(), color.blueF(), 1.0f);
+        functions->glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    mpv_opengl_fbo fbo{int(defaultFramebufferObject()), int(width() * ratio), int(height() * ratio), 0};
+    int flipY = 1;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+        {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    mpv_render_context_render(m_render, params);
+    Q_EMIT frameDrawn();
+}
+
+void* MpvGlSurface::procAddress(void*, const char* name)
+{
+    QOpenGLContext* current = QOpenGLContext::currentContext();
+    return current ? reinterpret_cast<void*>(current->getProcAddress(name)) : nullptr;
+}
+
+void MpvGlSurface::onUpdate(void* context)
+{
+    // Runs on a libmpv thread: only post to the event loop. A post that arrives after this surface is gone is
+    // dropped with it.
+    auto* self = static_cast<MpvGlSurface*>(context);
+    QMetaObject::invokeMethod(self, &MpvGlSurface::renderUpdate, Qt::QueuedConnection);
+}
+
+void MpvGlSurface::renderUpdate()
+{
+    if (m_render && (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
+        update();
+}
+
+void MpvGlSurface::freeRenderContext()
+{
+    if (!m_render)
+        return;
+    const bool hasContext = context() && context()->isValid();
+    if (hasContext)
+        makeCurrent();
+    // Also stops the update callback.
+    mpv_render_context_free(m_render);
+    m_render = nullptr;
+    if (hasContext)
+        doneCurrent();
+}

@@ -1,0 +1,70 @@
+#include "playback/ui/MpvVideoWidget.h"
+
+#include "playback/MpvPlayer.h"
+#include "playback/ui/MpvGlSurface.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QPainter>
+
+
+
+MpvVideoWidget::MpvVideoWidget(MpvPlayer* player, QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (player && openGlAvailable()) {
+        m_surface = new MpvGlSurface(player, this);
+        connect(m_surface, &MpvGlSurface::renderReady, this, &MpvVideoWidget::renderReady);
+        connect(m_surface, &MpvGlSurface::frameDrawn, this, &MpvVideoWidget::frameDrawn);
+    }
+}
+
+MpvVideoWidget::~MpvVideoWidget() = default;
+
+bool MpvVideoWidget::hasVideoSurface() const
+{
+    return m_surface != nullptr;
+}
+
+bool MpvVideoWidget::isRenderReady() const
+{
+    return m_surface && m_surface->isRenderReady();
+}
+
+QImage MpvVideoWidget::grabFrame()
+{
+    if (m_surface)
+        return m_surface->grabFramebuffer();
+    return grab().toImage();
+}
+
+bool MpvVideoWidget::openGlAvailable()
+{
+    static const bool available = [] {
+        QOpenGLContext probe;
+        if (!probe.create())
+            return false;
+        QOffscreenSurface surface;
+        surface.setFormat(probe.format());
+        surface.create();
+        return surface.isValid() && probe.makeCurrent(&surface);
+    }();
+    return available;
+}
+
+void MpvVideoWidget::paintEvent(QPaintEvent*)
+{
+    if (m_surface)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), MpvGlSurface::surfaceColor());
+}
+
+void MpvVideoWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_surface)
+        m_surface->setGeometry(rect());
+}
+

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+class MpvPlayer;
+class MpvGlSurface;
+
+// The picture of an MpvPlayer. Where the platform offers OpenGL the player renders through libmpv's render
+// API into an OpenGL surface, so that the app's translucent overlays can be drawn over it; elsewhere (the
+// offscreen platform of the tests) the view is a plain dark surface. The player needs "vo"="libmpv" for the
+// picture, and the view should be shown before the first item opens so that the first frame has a target.
+class MpvVideoWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MpvVideoWidget(MpvPlayer* player, QWidget* parent = nullptr);
+    ~MpvVideoWidget() override;
+
+    // Whether the picture is drawn (false on a platform without OpenGL).
+    bool hasVideoSurface() const;
+    // Whether the render context exists, that is the surface has been shown once.
+    bool isRenderReady() const;
+    // The last drawn picture (the plain surface where there is no OpenGL).
+    QImage grabFrame();
+
+    // Whether this platform can draw through OpenGL at all.
+    static bool openGlAvailable();
+
+Q_SIGNALS:
+    void renderReady();
+    void frameDrawn();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPointer<MpvGlSurface> m_surface;
+};

@@ -1,0 +1,35 @@
+#include "playback/ui/TrayNotificationPresenter.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+TrayNotificationPresenter::TrayNotificationPresenter() = default;
+
+TrayNotificationPresenter::~TrayNotificationPresenter()
+{
+    delete m_tray.data();
+}
+
+QCoro::Task<> TrayNotificationPresenter::initialize()
+{
+    if (!m_tray && QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = new QSystemTrayIcon(QApplication::windowIcon());
+        m_tray->show();
+    }
+    co_await m_fallback.initialize();
+}
+
+void TrayNotificationPresenter::createChannel(const QString& channelId, const QString& channelName)
+{
+    // The notification area has no channels; the channel's name becomes the tooltip of nothing, so nothing to do.
+    m_fallback.createChannel(channelId, channelName);
+}
+
+QCoro::Task<> TrayNotificationPresenter::present(LocalNotification notification)
+{
+    if (m_tray && QSystemTrayIcon::supportsMessages()) {
+        m_tray->showMessage(notification.title, notification.body, QSystemTrayIcon::Information, 10'000);
+        co_return;
+    }
+    co_await m_fallback.present(std::move(notification));
+}
