@@ -7,35 +7,45 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
+#include <coroutine>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
+class QTimer;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 struct HttpRequest
 {
-    QUrl url;
+    QUrl url{};
     QByteArray method = "GET";
-    HttpHeaders headers;
-    QByteArray body;
+    HttpHeaders headers{};
+    QByteArray body{};
     // Limit for the whole exchange, from sending to the last byte of the body (not only inactivity).
+    // Streams (HttpClient::openStream) do not use it: a download may run for hours.
     std::chrono::milliseconds timeout{30000};
-    // Redirects followed before giving up; 0 returns the 3xx answer itself.
+    // Redirects followed before giving up; 0 returns the 3xx answer itself. Following never goes from https
+    // to http.
     int maxRedirects = 5;
+    // A body longer than this fails the exchange (0 = no limit); keeps a hostile peer from filling memory.
+    qint64 maxBodyBytes = 0;
 };
 
 struct HttpResponse
 {
     int status = 0;
-    QUrl url; // after redirects
-    HttpHeaders headers;
-    QByteArray body;
+    QUrl url{}; // after redirects
+    HttpHeaders headers{};
+    QByteArray body{};
 
     // Case-insensitive lookup of a response header; empty when missing.
     QByteArray header(const QByteArray& name) const;
@@ -43,11 +53,12 @@ struct HttpResponse
     QString text() const;
 };
 
-// A failed exchange (no HTTP answer at all). The message never contains the URL.
+// A failed exchange (no usable HTTP answer), or a body that does not decode in its charset. The message is
+// built from the kind and the error code only: it never contains the URL (which may hold credentials).
 class HttpError : public AppException
 {
 public:
-    enum class Kind { timeout, connection, tls, cancelled, other };
+    enum class Kind { timeout, connection, tls, cancelled, decoding, other };
     HttpError(Kind kind, QString message)
         : AppException(std::move(message))
         , m_kind(kind)
@@ -60,30 +71,35 @@ private:
 };
 
 // A response whose body is read as it arrives (downloads, relays). Emits headersReceived once, then
-// readyRead as bytes come, then finished. error() is set when the exchange failed.
+// readyRead as bytes come, then finished. error() is set when the exchange failed; an HTTP status of any
+// kind is an answer, not an error.
 class HttpStream : public QObject
 {
     Q_OBJECT
 public:
-    explicit HttpStream(QNetworkReply* reply, std::chrono::milliseconds headerTimeout, QObject* parent = nullptr);
+    HttpStream(QNetworkReply* reply, bool followsRedirects, std::chrono::milliseconds headerTimeout,
+               QObject* parent = nullptr);
     ~HttpStream() override;
 
     int status() const;
     QUrl url() const;
     HttpHeaders headers() const;
     QByteArray header(const QByteArray& name) const;
+    // The announced Content-Length; -1 when the answer names none.
+    qint64 contentLength() const;
     bool headersAvailable() const { return m_headersAvailable; }
     bool isFinished() const { return m_finished; }
     qint64 bytesAvailable() const;
     QByteArray read(qint64 maxBytes);
     QByteArray readAll();
-    // Aborts the exchange; finished follows with a cancelled error.
+    // Aborts the exchange; finished follows with a cancelled error (unless it had already finished).
     void abort();
     const std::optional<HttpError>& error() const { return m_error; }
 
     // Waits for the headers; throws HttpError when the exchange fails first.
     QCoro::Task<> waitForHeaders();
-    // Waits until more bytes are readable or the body ended; returns false at the end of the body.
+    // Waits until more bytes are readable or the body ended; returns false at the end of the body and throws
+    // HttpError when the exchange failed (once the bytes that did arrive have been read).
     QCoro::Task<bool> waitForData();
 
 Q_SIGNALS:
@@ -92,16 +108,34 @@ Q_SIGNALS:
     void finished();
 
 private:
-    void onFinished();
+    // Suspends a waiting coroutine until the stream's state next changes.
+    struct ChangeAwaiter
+    {
+        HttpStream* stream;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) { stream->m_waiters.push_back(handle); }
+        void await_resume() const noexcept { }
+    };
 
-    QNetworkReply* m_reply;
+    void onMetaDataChanged();
+    void onReadyRead();
+    void onFinished();
+    void markHeadersAvailable();
+    void wakeWaiters();
+
+    QPointer<QNetworkReply> m_reply;
+    bool m_followsRedirects;
+    QTimer* m_headerTimer = nullptr;
     bool m_headersAvailable = false;
     bool m_finished = false;
+    bool m_timedOut = false;
+    bool m_cancelled = false;
     std::optional<HttpError> m_error;
-    friend class HttpClient;
+    std::vector<std::coroutine_handle<>> m_waiters;
 };
 
-// The app's one HTTP client, over one QNetworkAccessManager. TLS certificates are verified.
+// The app's one HTTP client, over one QNetworkAccessManager. TLS certificates are verified and SSL errors are
+// never ignored.
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -109,24 +143,29 @@ public:
     explicit HttpClient(QObject* parent = nullptr);
     ~HttpClient() override;
 
-    // Any HTTP status is returned as a response; throws HttpError only when no answer arrived.
+    // Any HTTP status is returned as a response; throws HttpError only when no complete answer arrived.
     QCoro::Task<HttpResponse> send(HttpRequest request);
     QCoro::Task<HttpResponse> get(const QUrl& url, HttpHeaders headers = {},
                                   std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
 
-    // Starts a streamed exchange; headerTimeout limits the wait for the headers (0 = none).
+    // Starts a streamed exchange; headerTimeout limits the wait for the headers (0 = none). request.timeout
+    // is not applied to streams.
     std::unique_ptr<HttpStream> openStream(const HttpRequest& request,
                                            std::chrono::milliseconds headerTimeout = std::chrono::milliseconds(0));
 
-    // The User-Agent sent when a request names none.
+    // The User-Agent sent when a request names none: the runtime's name and version ("Qt/6.4.2").
     static QByteArray defaultUserAgent();
 
-    // Decodes a body by the charset of its Content-Type: the named charset when known, UTF-8 for JSON without
-    // a charset, Latin-1 otherwise.
+    // Decodes a body by the charset of its Content-Type: the named charset when known, UTF-8 for JSON
+    // (application/json, text/json, */*+json) without a charset, Latin-1 otherwise (no Content-Type, another
+    // type, an unknown charset). A UTF-8 byte-order mark is dropped. Throws HttpError (decoding) when the body
+    // is not valid in the charset it is decoded with.
     static QString decodeBody(const QByteArray& body, const QByteArray& contentType);
 
     QNetworkAccessManager* networkAccessManager() const { return m_manager; }
 
 private:
+    QNetworkReply* start(const HttpRequest& request);
+
     QNetworkAccessManager* m_manager;
 };

@@ -1,11 +1,11 @@
 #include "playback/LoggingNotificationPresenter.h"
 
-#include <QDebug>
+#include "core/AppLog.h"
 
 LoggingNotificationPresenter::LoggingNotificationPresenter(LogSink log) : m_log(std::move(log))
 {
     if (!m_log)
-        m_log = [](const QString& line) { qInfo().noquote() << line; };
+        m_log = [](const QString& line) { AppLog::log(QStringLiteral("notifications"), line); };
 }
 
 QCoro::Task<> LoggingNotificationPresenter::initialize()

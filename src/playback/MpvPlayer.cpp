@@ -1,5 +1,6 @@
 #include "playback/MpvPlayer.h"
 
+#include "core/AppLog.h"
 #include "platform/AppException.h"
 
 #include <QCoreApplication>
@@ -135,7 +136,8 @@ MpvPlayer::MpvPlayer(const QList<MpvOption>& options, const QString& logLevel, Q
     for (const auto& option : options) {
         const int result = mpv_set_option_string(m_handle, option.name.toUtf8().constData(), option.value.toUtf8().constData());
         if (result < 0)
-            qWarning("player option %s refused: %s", qPrintable(option.name), mpv_error_string(result));
+            AppLog::log(QStringLiteral("player"), QStringLiteral("player option ") + option.name
+                                                      + QStringLiteral(" refused: ") + QString::fromUtf8(mpv_error_string(result)));
     }
 
     if (const int result = mpv_initialize(m_handle); result < 0) {

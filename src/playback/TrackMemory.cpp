@@ -1,5 +1,6 @@
 #include "playback/TrackMemory.h"
 
+#include "core/AppLog.h"
 #include "playback/PlayerBackend.h"
 #include "playback/TrackNaming.h"
 #include "platform/PreferenceStore.h"
@@ -17,6 +18,8 @@ TrackMemory::TrackMemory(PlayerBackend& player, PreferenceStore& preferences, Sc
                          QObject* parent)
     : QObject(parent), m_player(&player), m_preferences(preferences), m_scope(std::move(scope)), m_log(std::move(log))
 {
+    if (!m_log)
+        m_log = [](const QString& line) { AppLog::log(playerTag, line); };
     connect(&player, &PlayerBackend::tracksChanged, this, &TrackMemory::onTracksReported);
     connect(&player, &PlayerBackend::videoWidthChanged, this, &TrackMemory::onVideoWidth);
     connect(&player, &PlayerBackend::videoHeightChanged, this, &TrackMemory::onVideoHeight);

@@ -25,9 +25,10 @@ public:
     using ScopeSource = std::function<QString()>;
     using LogSink = std::function<void(const QString& line)>;
 
-    // The scope is read afresh at every read and write (it follows the queue's current item). The log lines
-    // belong under the player's tag. Subscribes to the player's track and video-size reports.
-    TrackMemory(PlayerBackend& player, PreferenceStore& preferences, ScopeSource scope, LogSink log,
+    // The scope is read afresh at every read and write (it follows the queue's current item). The log lines go
+    // to the app log under the tag "player" unless a sink is given. Subscribes to the player's track and
+    // video-size reports.
+    TrackMemory(PlayerBackend& player, PreferenceStore& preferences, ScopeSource scope, LogSink log = {},
                 QObject* parent = nullptr);
 
     // "s<series id>" for an item of a series (the screen's series id first, else the current item's), else

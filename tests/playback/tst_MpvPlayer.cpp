@@ -2,7 +2,7 @@
 #include "playback/PlayerOptions.h"
 #include "playback/TrackNaming.h"
 #include "platform/AppException.h"
-#include "support/WaitForTask.h"
+#include "support/TaskWait.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "playback/MpvPlayer.h"
 #include "playback/ui/MpvVideoWidget.h"
-#include "support/WaitForTask.h"
+#include "support/TaskWait.h"
 
 #include <QApplication>
 #include <QDir>

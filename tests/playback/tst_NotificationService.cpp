@@ -1,7 +1,7 @@
 #include "playback/NotificationService.h"
 #include "platform/AppException.h"
 #include "support/RecordingNotificationPresenter.h"
-#include "support/WaitForTask.h"
+#include "support/TaskWait.h"
 
 #include <QTest>
 

@@ -1,3 +1,4 @@
+#include "core/AppLog.h"
 #include "playback/LastLiveChannel.h"
 #include "playback/MpvPlayer.h"
 #include "playback/PlayerOptions.h"
@@ -73,10 +74,11 @@ private Q_SLOTS:
     void libmpvAcceptsEveryOption()
     {
         QFETCH(bool, live);
-        QTest::failOnWarning(QRegularExpression("player option .* refused"));
+        AppLog::reset();
         QList<MpvOption> options = PlayerOptions::screenOptions(live, 32);
         options << MpvOption{"vo", "null"} << MpvOption{"ao", "null"};
         MpvPlayer player(options);
+        QVERIFY2(!AppLog::memoryText().contains("refused"), qPrintable(AppLog::memoryText()));
         QCOMPARE(player.propertyString("user-agent"), std::optional<QString>(PlayerOptions::userAgent()));
         QCOMPARE(player.propertyString("ytdl"), std::optional<QString>("no"));
         // The profile's cache limit is the one in force.

@@ -1,7 +1,7 @@
 #include "playback/TrackMemory.h"
 #include "platform/PreferenceStore.h"
 #include "support/FakePlayerBackend.h"
-#include "support/WaitForTask.h"
+#include "support/TaskWait.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 #include "playback/TrackMemory.h"
 #include "platform/PreferenceStore.h"
 #include "support/TempAppFolders.h"
-#include "support/WaitForTask.h"
+#include "support/TaskWait.h"
 
 #include <QTest>
 

@@ -1,0 +1,249 @@
+#include "core/ui/AppWindow.h"
+
+#include "core/UiLocale.h"
+#include "core/ui/AppStyles.h"
+#include "core/ui/DirectionalFocus.h"
+#include "core/ui/OverlayPanel.h"
+#include "core/ui/Snackbar.h"
+#include "core/ui/TvKeys.h"
+#include "core/ui/WideLayout.h"
+#include "platform/Clock.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCoroSignal>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTranslator>
+
+namespace {
+
+// Text fields keep their arrow keys: the caret moves, and nothing else happens.
+bool keepsArrows(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget)
+        || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+} // namespace
+
+AppWindow::AppWindow(QWidget* parent)
+    : QWidget(parent)
+    , m_navigator(new Navigator(this))
+    , m_clock(&Clock::system())
+{
+    setWindowTitle(QStringLiteral("Kelvora"));
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(false);
+    connect(qApp, &QApplication::focusChanged, this, &AppWindow::onFocusChanged);
+    connect(&UiLocale::instance(), &UiLocale::changed, this, &AppWindow::applyUiLocale);
+    applyUiLocale();
+}
+
+AppWindow::~AppWindow()
+{
+    if (m_snackbar)
+        m_snackbar->dismiss();
+    if (m_qtTranslator)
+        QCoreApplication::removeTranslator(m_qtTranslator);
+}
+
+AppWindow* AppWindow::of(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* window = qobject_cast<AppWindow*>(const_cast<QWidget*>(w)))
+            return window;
+    }
+    return nullptr;
+}
+
+QCoro::Task<QVariant> AppWindow::showDialog(QWidget* content, OverlayOptions options)
+{
+    return showOverlay(content, Navigator::EntryKind::dialog, options);
+}
+
+QCoro::Task<QVariant> AppWindow::showBottomSheet(QWidget* content, OverlayOptions options)
+{
+    return showOverlay(content, Navigator::EntryKind::sheet, options);
+}
+
+QCoro::Task<QVariant> AppWindow::showOverlay(QWidget* content, Navigator::EntryKind kind, OverlayOptions options)
+{
+    auto* overlay = new OverlayPanel(content, kind, options, this);
+    return m_navigator->pushEntry(overlay, kind, options.backDismisses);
+}
+
+QCoro::Task<> AppWindow::showSnackbar(const QString& text, std::chrono::milliseconds duration)
+{
+    hideSnackbar();
+    auto* bar = new Snackbar(text, this);
+    m_snackbar = bar;
+    ClockTimer* timer = m_clock->createTimer().release();
+    timer->setParent(bar);
+    timer->setSingleShot(true);
+    connect(timer, &ClockTimer::timeout, bar, &Snackbar::dismiss);
+    connect(bar, &Snackbar::closed, bar, &QObject::deleteLater);
+    bar->place();
+    bar->show();
+    timer->start(duration);
+    Q_EMIT snackbarShown(text, static_cast<int>(duration.count()));
+    co_await qCoro(bar, &Snackbar::closed);
+}
+
+void AppWindow::hideSnackbar()
+{
+    if (m_snackbar)
+        m_snackbar->dismiss();
+    m_snackbar = nullptr;
+}
+
+QString AppWindow::snackbarText() const
+{
+    return m_snackbar && m_snackbar->isVisible() ? m_snackbar->text() : QString();
+}
+
+bool AppWindow::isWide() const
+{
+    return WideLayout::isWideWidth(width());
+}
+
+void AppWindow::parkFocus()
+{
+    setFocus(Qt::OtherFocusReason);
+}
+
+void AppWindow::raiseFloatingLayers()
+{
+    if (m_snackbar)
+        m_snackbar->raise();
+}
+
+void AppWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (const auto direction = TvKeys::arrowDirection(event)) {
+        event->accept();
+        QWidget* scope = m_navigator->top();
+        if (!scope)
+            return;
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && keepsArrows(focused))
+            return;
+        if (!focused || focused == this || !scope->isAncestorOf(focused)) {
+            // Nothing focused: the first control takes the focus, so a remote is never stranded.
+            DirectionalFocus::focus(DirectionalFocus::firstCandidate(scope));
+            return;
+        }
+        DirectionalFocus::move(scope, focused, *direction);
+        return;
+    }
+    if (TvKeys::isBack(event)) {
+        event->accept();
+        // A held Back would otherwise unwind the whole stack.
+        if (!event->isAutoRepeat())
+            m_navigator->back();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AppWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    for (QObject* child : children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && m_navigator->entryOf(widget) == widget)
+            widget->setGeometry(rect());
+    }
+    if (m_snackbar)
+        m_snackbar->place();
+    const bool wide = isWide();
+    if (wide != m_wide) {
+        m_wide = wide;
+        Q_EMIT wideChanged(wide);
+    }
+}
+
+void AppWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AppStyles::background());
+}
+
+bool AppWindow::focusNextPrevChild(bool next)
+{
+    // Tab cycles within the top page or overlay, as the arrows do.
+    QWidget* scope = m_navigator->top();
+    if (!scope)
+        return QWidget::focusNextPrevChild(next);
+    const QList<QWidget*> all = DirectionalFocus::candidates(scope);
+    if (all.isEmpty())
+        return true;
+    const qsizetype at = all.indexOf(QApplication::focusWidget());
+    qsizetype target = 0;
+    if (at >= 0)
+        target = (at + (next ? 1 : all.size() - 1)) % all.size();
+    else if (!next)
+        target = all.size() - 1;
+    DirectionalFocus::focus(all.at(target));
+    return true;
+}
+
+void AppWindow::onFocusChanged(QWidget* old, QWidget* now)
+{
+    if (!now || now == this || now->window() != this || m_navigator->isChanging())
+        return;
+    QWidget* scope = m_navigator->top();
+    if (!scope || scope->isAncestorOf(now) || scope == now)
+        return;
+    // The focus left the top page or overlay (a click under it, a hidden control handing it along the tab
+    // chain): bring it back inside.
+    if (old && old != this && scope->isAncestorOf(old) && DirectionalFocus::isCandidate(old, scope))
+        DirectionalFocus::focus(old);
+    else if (QWidget* first = DirectionalFocus::firstCandidate(scope))
+        DirectionalFocus::focus(first);
+    else
+        parkFocus();
+}
+
+void AppWindow::applyUiLocale()
+{
+    const UiLocale& uiLocale = UiLocale::instance();
+    setLocale(uiLocale.locale());
+    QGuiApplication::setLayoutDirection(uiLocale.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+        delete m_qtTranslator;
+        m_qtTranslator = nullptr;
+    }
+    if (uiLocale.code() == QLatin1String("en"))
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qtbase_") + uiLocale.code(),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        m_qtTranslator = translator.release();
+        QCoreApplication::installTranslator(m_qtTranslator);
+    }
+}
+
+void closeDialog(const QWidget* context, const QVariant& result)
+{
+    AppWindow* window = AppWindow::of(context);
+    if (!window)
+        return;
+    // Only a dialog or a sheet: a page inside which the call is made stays open.
+    Navigator& navigator = window->navigator();
+    for (const QWidget* w = context; w; w = w->parentWidget()) {
+        QWidget* entry = navigator.entryOf(w);
+        if (!entry)
+            return;
+        if (navigator.kindOf(entry) != Navigator::EntryKind::page) {
+            navigator.close(entry, result);
+            return;
+        }
+        w = entry;
+    }
+}

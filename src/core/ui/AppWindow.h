@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/ui/Navigator.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <chrono>
+
+class Clock;
+class Snackbar;
+class QTranslator;
+
+// How an overlay may be closed besides closeDialog.
+struct OverlayOptions
+{
+    // A click on the dimmed area around the panel closes it (with a null result).
+    bool barrierDismissible = true;
+    // Back (Escape, a remote's Back) closes it (with a null result).
+    bool backDismisses = true;
+};
+
+// The program's one window: the navigator's pages, the dialogs, sheets and snackbar drawn over them inside
+// the window (never a nested event loop, so one grab() shows everything), the app-wide arrow-key focus moves
+// and Back. It follows UiLocale: Arabic lays the interface out right to left, and Qt's own controls speak the
+// interface language.
+//
+//     AppWindow window;
+//     window.navigator().replaceBase(new HomeScreen(...));
+//     const QVariant choice = co_await window.showDialog(new ConfirmPanel(...));
+//     co_await window.showSnackbar(QStringLiteral("Saved"));              // 4 s by default
+//
+// Keys that no control used arrive here: an arrow moves the focus to the nearest control in that direction
+// within the top page or overlay (not while a text field has the focus; repeats included; with nothing
+// focused it focuses the first control), and Back goes to Navigator::back().
+class AppWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AppWindow(QWidget* parent = nullptr);
+    ~AppWindow() override;
+
+    // The window that holds widget, or null.
+    static AppWindow* of(const QWidget* widget);
+
+    Navigator& navigator() { return *m_navigator; }
+
+    // A modal dialog: a panel centred over a dimmed window. Completes with the result given to closeDialog,
+    // or null when dismissed. The window takes ownership of content.
+    QCoro::Task<QVariant> showDialog(QWidget* content, OverlayOptions options = {});
+    // A modal bottom sheet: a panel along the bottom edge. Completes as showDialog does.
+    QCoro::Task<QVariant> showBottomSheet(QWidget* content, OverlayOptions options = {});
+
+    // A short message along the bottom that takes no focus and goes after duration. A new snackbar replaces
+    // the one shown (the newest message is the one that matters; errors must not queue up behind each other);
+    // the replaced one's task completes then. Completes when this snackbar goes.
+    QCoro::Task<> showSnackbar(const QString& text, std::chrono::milliseconds duration = std::chrono::seconds(4));
+    void hideSnackbar();
+    // The text of the snackbar shown, or an empty string.
+    QString snackbarText() const;
+
+    // The clock of the snackbar timers; the system clock unless a test gives its own.
+    void setClock(Clock* clock) { m_clock = clock; }
+    bool isWide() const;
+
+    // Holds the focus on the window itself, which counts as "nothing focused" (used between screens).
+    void parkFocus();
+    // Keeps the snackbar above pages and overlays.
+    void raiseFloatingLayers();
+
+Q_SIGNALS:
+    void snackbarShown(const QString& text, int durationMs);
+    void wideChanged(bool wide);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    QCoro::Task<QVariant> showOverlay(QWidget* content, Navigator::EntryKind kind, OverlayOptions options);
+    void onFocusChanged(QWidget* old, QWidget* now);
+    void applyUiLocale();
+
+    Navigator* m_navigator;
+    Clock* m_clock;
+    QPointer<Snackbar> m_snackbar;
+    QTranslator* m_qtTranslator = nullptr;
+    bool m_wide = false;
+};
+
+// Closes the dialog or sheet that holds context (the panel's content or anything inside it), with a result.
+void closeDialog(const QWidget* context, const QVariant& result = {});

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class ArtworkLoader;
+class ArtworkCache;
+class QVariantAnimation;
+
+// A poster, cover, logo or avatar loaded from a URL, decoded at decodeWidth pixels wide and kept in the shared
+// ArtworkCache, so the same picture at the same width is fetched once. While it loads the placeholder shows,
+// when it fails (HTTP error, no answer, bytes that are no picture) the error element shows; each is empty
+// unless a builder is given. A freshly loaded picture fades in over 500 ms.
+//
+//     auto* poster = new ArtworkImage(movie.icon, ArtworkImage::Fit::cover, 480);
+//     poster->setFixedSize(160, 240);
+//     poster->setErrorBuilder([] { return new QLabel(QStringLiteral("🎬")); });
+class ArtworkImage : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Fit { cover, contain };
+    enum class State { empty, loading, loaded, failed };
+    using Builder = std::function<QWidget*()>;
+
+    explicit ArtworkImage(QWidget* parent = nullptr);
+    ArtworkImage(const QString& url, Fit fit, int decodeWidth = 480, QWidget* parent = nullptr);
+
+    void setUrl(const QString& url);
+    QString url() const { return m_url; }
+    void setFit(Fit fit);
+    void setDecodeWidth(int decodeWidth) { m_decodeWidth = decodeWidth; }
+    // A tint drawn over the picture's own pixels with the blend mode (for example SourceIn for a one-colour
+    // logo, Multiply to darken).
+    void setTint(const QColor& color, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceIn);
+    void setPlaceholderBuilder(Builder builder);
+    void setErrorBuilder(Builder builder);
+
+    State state() const { return m_state; }
+    const QImage& image() const { return m_image; }
+
+    // Where every ArtworkImage fetches from; an HttpArtworkLoader over a client of its own (no disk cache)
+    // until the app sets its own.
+    static void setLoader(std::shared_ptr<ArtworkLoader> loader);
+    static std::shared_ptr<ArtworkLoader> loader();
+
+Q_SIGNALS:
+    void stateChanged(ArtworkImage::State state);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void start();
+    QCoro::Task<> load(quint64 generation);
+    void setState(State state);
+    void showChild(const Builder& builder);
+
+    QString m_url;
+    Fit m_fit = Fit::cover;
+    int m_decodeWidth = 480;
+    QColor m_tint;
+    QPainter::CompositionMode m_tintMode = QPainter::CompositionMode_SourceIn;
+    Builder m_placeholderBuilder;
+    Builder m_errorBuilder;
+    State m_state = State::empty;
+    QImage m_image;
+    quint64 m_generation = 0;
+    QPointer<QWidget> m_child;
+    QVariantAnimation* m_fade;
+};

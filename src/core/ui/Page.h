@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QVariant>
+#include <QWidget>
+
+class AppWindow;
+
+// A screen pushed on the navigator. Pages need not derive from this class; those that do can answer Back
+// themselves and close themselves with a result.
+//
+//     class DetailsPage : public Page {
+//         bool onBackRequested() override { if (m_playing) { stop(); return true; } return false; }
+//     };
+//     const QVariant chosen = co_await window->navigator().push(new DetailsPage);
+class Page : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    // Asked first when Back is pressed while this page is on top. Return true when the page handled Back
+    // itself; false lets the navigator pop it (the base page is never popped).
+    virtual bool onBackRequested() { return false; }
+
+    // Pops this page (wherever it is in the stack); whoever pushed it receives result.
+    void finish(const QVariant& result = {});
+    AppWindow* appWindow() const;
+};

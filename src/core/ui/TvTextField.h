@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/ui/TvKeys.h"
+
+#include <QLineEdit>
+
+#include <functional>
+
+class WideLayout;
+
+// A one-line text field for remote-driven screens. In the narrow layout it is an ordinary field. In the wide
+// layout (window wider than 800) the arrow keys, repeats included, leave the field instead of moving the
+// caret, and Enter leaves it downwards: Down runs onMoveDown, Left runs onMoveLeft when given, and any other
+// direction moves the focus to the nearest control that way.
+//
+//     auto* search = new TvTextField;
+//     search->setPlaceholderText(QStringLiteral("Search"));
+//     search->setOnMoveDown([this] { m_firstResult->setFocus(); });
+//     connect(search, &QLineEdit::textChanged, this, &SearchScreen::onQueryChanged);
+class TvTextField : public QLineEdit
+{
+    Q_OBJECT
+public:
+    using Callback = std::function<void()>;
+
+    explicit TvTextField(QWidget* parent = nullptr);
+
+    void setOnMoveDown(Callback onMoveDown) { m_onMoveDown = std::move(onMoveDown); }
+    void setOnMoveLeft(Callback onMoveLeft) { m_onMoveLeft = std::move(onMoveLeft); }
+    // Takes the focus the first time the field is shown.
+    void setAutofocus(bool autofocus) { m_autofocus = autofocus; }
+
+    bool isWideLayout() const;
+
+    // Leaves the field: hides the on-screen keyboard, drops the focus, and after the current event moves on
+    // in the direction (dropped when the field is no longer shown by then).
+    void moveFocus(FocusDirection direction);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void applyLayout(bool wide);
+
+    Callback m_onMoveDown;
+    Callback m_onMoveLeft;
+    WideLayout* m_layout;
+    bool m_autofocus = false;
+    bool m_autofocusDone = false;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <Qt>
+
+class QWidget;
+
+// Helpers for tests that drive real widgets on the offscreen platform.
+namespace WidgetTest {
+
+// Resizes and shows the widget as a top-level window, activates it and waits until it is exposed and active.
+// False when the window did not come up within the time-out.
+bool showAndActivate(QWidget* widget, QSize size, int timeoutMs = 5000);
+
+// Sends a key press and release through the window system path (shortcuts, focus widget, propagation to
+// parents), as a real keyboard does, to the application's focus window.
+void sendKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A press marked auto-repeat (a held key), without the release.
+void sendAutoRepeatPress(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void sendKeyPress(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false);
+void sendKeyRelease(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Grabs the widget's window and writes "<name>.png" into the folder named by KELVORA_SCREENSHOT_DIR when that
+// is set; does nothing otherwise. Returns the written path (empty when nothing was written).
+QString saveScreenshot(QWidget* widget, const QString& name);
+
+} // namespace WidgetTest
