@@ -2,13 +2,13 @@
 #include "playback/PlayerOptions.h"
 #include "playback/TrackNaming.h"
 #include "platform/AppException.h"
+#include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -26,62 +26,6 @@ std::unique_ptr<MpvPlayer> makePlayer()
     options << MpvOption{"vo", "null"} << MpvOption{"ao", "null"} << MpvOption{"hwdec", "no"};
     return std::make_unique<MpvPlayer>(options);
 }
-
-// Answers every request with one fixed status and remembers what each request carried.
-class StatusServer : public QObject
-{
-public:
-    struct Request
-    {
-        QString path;
-        QString userAgent;
-    };
-
-    explicit StatusServer(int status) : m_status(status)
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                socket->setParent(this);
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
-            }
-        });
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
-    }
-
-    QString url(const QString& path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
-    }
-
-    QList<Request> requests;
-
-private:
-    void answer(QTcpSocket* socket)
-    {
-        QByteArray& buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
-        buffer.remove(0, end + 4);
-        Request request;
-        request.path = QString::fromLatin1(lines.value(0).split(' ').value(1));
-        for (const QByteArray& line : lines) {
-            if (line.toLower().startsWith("user-agent:"))
-                request.userAgent = QString::fromUtf8(line.mid(11).trimmed());
-        }
-        requests << request;
-        const QByteArray body = "unavailable";
-        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Service Unavailable\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    int m_status;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
-};
 
 } // namespace
 
@@ -160,7 +104,8 @@ private Q_SLOTS:
 
     void aRefusedStreamGivesOneErrorWithoutItsAddress()
     {
-        StatusServer server(503);
+        ScriptedHttpServer server;
+        server.setDefaultAnswer(ScriptedAnswer::withStatus(503, "unavailable"));
         auto player = makePlayer();
         QSignalSpy errors(player.get(), &PlayerBackend::errorOccurred);
         QStringList logLines;
@@ -168,23 +113,39 @@ private Q_SLOTS:
                 [&logLines](const QString& prefix, const QString& level, const QString& text) {
                     logLines << prefix + "/" + level + ": " + text;
                 });
-        waitForTask(player->open(server.url("/live/user/secret/1.ts")));
+        waitForTask(player->open(server.url("/live/user/secret/1.ts").toString()));
         QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 10000);
 
         const QString text = errors.at(0).at(0).toString();
         QVERIFY2(text.contains("Failed to open") && text.contains("503"), qPrintable(text + "\n" + logLines.join("\n")));
         QCOMPARE(text, QStringLiteral("Failed to open. (HTTP error 503)"));
         QVERIFY2(!text.contains("secret") && !text.contains("127.0.0.1"), qPrintable(text));
-        QVERIFY(!server.requests.isEmpty());
-        for (const auto& request : server.requests) {
+        QVERIFY(server.requestCount() > 0);
+        for (const auto& request : server.requests()) {
             QCOMPARE(request.path, QStringLiteral("/live/user/secret/1.ts"));
-            QCOMPARE(request.userAgent, PlayerOptions::userAgent());
+            QCOMPARE(QString::fromUtf8(request.userAgent()), PlayerOptions::userAgent());
         }
 
         // The player stays usable, and the failure stays one text.
         waitForTask(player->open(movie));
         QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
         QCOMPARE(errors.size(), 1);
+    }
+
+    void playsALiveStreamOverHttpWithItsUserAgent()
+    {
+        QFile live(QStringLiteral(KELVORA_TEST_MEDIA_DIR "/live.ts"));
+        QVERIFY(live.open(QIODevice::ReadOnly));
+        ScriptedHttpServer server;
+        server.enqueue("/live/u/p/7.ts", ScriptedAnswer{.body = live.readAll(), .contentType = "video/mp2t"});
+        auto player = makePlayer();
+        QSignalSpy errors(player.get(), &PlayerBackend::errorOccurred);
+        waitForTask(player->open(server.url("/live/u/p/7.ts").toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 300ms, 10000);
+        QCOMPARE(player->videoWidth(), std::optional<int>(320));
+        QCOMPARE(QString::fromUtf8(server.lastRequest()->userAgent()), PlayerOptions::userAgent());
+        QCOMPARE(errors.size(), 0);
     }
 
     void unsafeAddressesNeverReachThePlayer_data()
