@@ -1,7 +1,7 @@
 #include "playback/LastLiveChannel.h"
 
-#include "playback/StreamUrl.h"
 #include "platform/PreferenceStore.h"
+#include "playback/StreamUrl.h"
 
 namespace {
 const QString urlKey = QStringLiteral("last_live_channel_url");
@@ -24,5 +24,5 @@ std::optional<LastLiveChannel::Channel> LastLiveChannel::read(const PreferenceSt
     const auto url = preferences.getString(urlKey);
     if (!url || url->isEmpty())
         return std::nullopt;
-    return Channel{*url, preferences.stringOr(nameKey, QString())};
+    return Channel { *url, preferences.stringOr(nameKey, QString()) };
 }

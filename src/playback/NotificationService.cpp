@@ -7,7 +7,8 @@
 #include <limits>
 
 NotificationService::NotificationService(std::unique_ptr<NotificationPresenter> presenter, QObject* parent)
-    : QObject(parent), m_presenter(std::move(presenter))
+    : QObject(parent)
+    , m_presenter(std::move(presenter))
 {
 }
 
@@ -30,7 +31,7 @@ QCoro::Task<> NotificationService::show(QString body, QString channelId, QString
         m_channels.insert(channelId);
     }
     // Built outside the co_await: GCC 12 mishandles aggregate temporaries inside co_await expressions.
-    LocalNotification notification{int(id), title, body, channelId, channelName};
+    LocalNotification notification { int(id), title, body, channelId, channelName };
     co_await m_presenter->present(std::move(notification));
 }
 

@@ -1,14 +1,14 @@
+#include "platform/AppException.h"
 #include "playback/MpvPlayer.h"
 #include "playback/PlayerOptions.h"
 #include "playback/TrackNaming.h"
-#include "platform/AppException.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -23,7 +23,7 @@ const QString middleDot = QString::fromUtf8(" \xC2\xB7 ");
 std::unique_ptr<MpvPlayer> makePlayer()
 {
     QList<MpvOption> options = PlayerOptions::screenOptions(false, 32);
-    options << MpvOption{"vo", "null"} << MpvOption{"ao", "null"} << MpvOption{"hwdec", "no"};
+    options << MpvOption { "vo", "null" } << MpvOption { "ao", "null" } << MpvOption { "hwdec", "no" };
     return std::make_unique<MpvPlayer>(options);
 }
 
@@ -42,11 +42,11 @@ private Q_SLOTS:
         const TrackLists tracks = player->tracks();
         QCOMPARE(tracks.audio.at(0), TrackDescription::automatic());
         QCOMPARE(tracks.audio.at(1), TrackDescription::none());
-        QCOMPARE(tracks.audio.at(3), (TrackDescription{"2", "vff", "fre"}));
+        QCOMPARE(tracks.audio.at(3), (TrackDescription { "2", "vff", "fre" }));
         QCOMPARE(labelAudioTracks(tracks.audio).labels,
-                 QStringList({"Default", "English (1)", "French" + middleDot + "French (France)", "English (2)"}));
+            QStringList({ "Default", "English (1)", "French" + middleDot + "French (France)", "English (2)" }));
         QCOMPARE(tracks.subtitle.size(), 4);
-        QCOMPARE(labelSubtitleTracks(tracks.subtitle).labels, QStringList({"English" + middleDot + "SDH", "French"}));
+        QCOMPARE(labelSubtitleTracks(tracks.subtitle).labels, QStringList({ "English" + middleDot + "SDH", "French" }));
 
         QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(player->videoWidth(), std::optional<int>(320), 10000);
@@ -110,14 +110,15 @@ private Q_SLOTS:
         QSignalSpy errors(player.get(), &PlayerBackend::errorOccurred);
         QStringList logLines;
         connect(player.get(), &PlayerBackend::logMessage, this,
-                [&logLines](const QString& prefix, const QString& level, const QString& text) {
-                    logLines << prefix + "/" + level + ": " + text;
-                });
+            [&logLines](const QString& prefix, const QString& level, const QString& text) {
+                logLines << prefix + "/" + level + ": " + text;
+            });
         waitForTask(player->open(server.url("/live/user/secret/1.ts").toString()));
         QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 10000);
 
         const QString text = errors.at(0).at(0).toString();
-        QVERIFY2(text.contains("Failed to open") && text.contains("503"), qPrintable(text + "\n" + logLines.join("\n")));
+        QVERIFY2(
+            text.contains("Failed to open") && text.contains("503"), qPrintable(text + "\n" + logLines.join("\n")));
         QCOMPARE(text, QStringLiteral("Failed to open. (HTTP error 503)"));
         QVERIFY2(!text.contains("secret") && !text.contains("127.0.0.1"), qPrintable(text));
         QVERIFY(server.requestCount() > 0);
@@ -137,7 +138,7 @@ private Q_SLOTS:
         QFile live(QStringLiteral(KELVORA_TEST_MEDIA_DIR "/live.ts"));
         QVERIFY(live.open(QIODevice::ReadOnly));
         ScriptedHttpServer server;
-        server.enqueue("/live/u/p/7.ts", ScriptedAnswer{.body = live.readAll(), .contentType = "video/mp2t"});
+        server.enqueue("/live/u/p/7.ts", ScriptedAnswer { .body = live.readAll(), .contentType = "video/mp2t" });
         auto player = makePlayer();
         QSignalSpy errors(player.get(), &PlayerBackend::errorOccurred);
         waitForTask(player->open(server.url("/live/u/p/7.ts").toString()));

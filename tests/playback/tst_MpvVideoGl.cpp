@@ -18,7 +18,7 @@ const QString movie = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/movie.mkv");
 std::unique_ptr<MpvPlayer> makePlayer(const QString& videoOutput)
 {
     QList<MpvOption> options = PlayerOptions::screenOptions(false, 32);
-    options << MpvOption{"vo", videoOutput} << MpvOption{"ao", "null"} << MpvOption{"hwdec", "no"};
+    options << MpvOption { "vo", videoOutput } << MpvOption { "ao", "null" } << MpvOption { "hwdec", "no" };
     return std::make_unique<MpvPlayer>(options);
 }
 

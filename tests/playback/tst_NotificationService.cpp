@@ -1,5 +1,5 @@
-#include "playback/NotificationService.h"
 #include "platform/AppException.h"
+#include "playback/NotificationService.h"
 #include "support/RecordingNotificationPresenter.h"
 #include "support/TaskWait.h"
 
@@ -40,14 +40,18 @@ private Q_SLOTS:
         const auto resume = NotificationService::resumeReminders();
         const auto guide = NotificationService::epgReminders();
         const int resumeId = NotificationService::reminderId("The Movie", 50'000);
-        waitForTask(service.show("The Movie - 42 min remaining", resume.id, resume.name, resumeId, "Continue Watching"));
-        waitForTask(service.show("News 24 - starts in 15 minutes", guide.id, guide.name, 7, "Starting Soon: Late News"));
-        waitForTask(service.show("The Movie - 40 min remaining", resume.id, resume.name, resumeId, "Continue Watching"));
+        waitForTask(
+            service.show("The Movie - 42 min remaining", resume.id, resume.name, resumeId, "Continue Watching"));
+        waitForTask(
+            service.show("News 24 - starts in 15 minutes", guide.id, guide.name, 7, "Starting Soon: Late News"));
+        waitForTask(
+            service.show("The Movie - 40 min remaining", resume.id, resume.name, resumeId, "Continue Watching"));
 
-        QCOMPARE(record.channels, QStringList({"resume_reminders|Resume Watching", "epg_reminders|EPG Reminders"}));
+        QCOMPARE(record.channels, QStringList({ "resume_reminders|Resume Watching", "epg_reminders|EPG Reminders" }));
         QCOMPARE(record.shown.size(), 3);
-        QCOMPARE(record.shown.at(0), (LocalNotification{resumeId, "Continue Watching", "The Movie - 42 min remaining",
-                                                        "resume_reminders", "Resume Watching"}));
+        QCOMPARE(record.shown.at(0),
+            (LocalNotification { resumeId, "Continue Watching", "The Movie - 42 min remaining", "resume_reminders",
+                "Resume Watching" }));
         QCOMPARE(record.shown.at(1).channelId, QStringLiteral("epg_reminders"));
         QCOMPARE(record.shown.at(1).title, QStringLiteral("Starting Soon: Late News"));
     }
@@ -71,7 +75,7 @@ private Q_SLOTS:
         const auto expiry = NotificationService::expiryReminders();
         QCOMPARE(expiry.id, QStringLiteral("expiry_reminders"));
         QCOMPARE(expiry.name, QStringLiteral("Download Expiry"));
-        for (const QString title : {"", "The Movie", "Épisode 3"}) {
+        for (const QString title : { "", "The Movie", "Épisode 3" }) {
             const int resume = NotificationService::reminderId(title, 50'000);
             QVERIFY(resume >= 50'000 && resume < 150'000);
             QCOMPARE(NotificationService::reminderId(title, 50'000), resume);

@@ -1,8 +1,8 @@
 #include "core/AppLog.h"
+#include "platform/PreferenceStore.h"
 #include "playback/LastLiveChannel.h"
 #include "playback/MpvPlayer.h"
 #include "playback/PlayerOptions.h"
-#include "platform/PreferenceStore.h"
 
 #include <QTest>
 
@@ -14,21 +14,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("live");
         QTest::addColumn<QStringList>("expected");
-        const QStringList shared = {
-            "audio-device=auto", "audio-fallback-to-null=yes", "framedrop=vo", "hwdec=auto-safe", "cache=yes"};
-        const QStringList network = {"network-timeout=30",
-                                     "stream-lavf-o=reconnect=1,reconnect_streamed=1,reconnect_delay_max=5",
-                                     "user-agent=TiviMate/5.0.0 (Linux; Android 13) ExoPlayerLib/2.18.1",
-                                     "force-seekable=yes"};
+        const QStringList shared
+            = { "audio-device=auto", "audio-fallback-to-null=yes", "framedrop=vo", "hwdec=auto-safe", "cache=yes" };
+        const QStringList network
+            = { "network-timeout=30", "stream-lavf-o=reconnect=1,reconnect_streamed=1,reconnect_delay_max=5",
+                  "user-agent=TiviMate/5.0.0 (Linux; Android 13) ExoPlayerLib/2.18.1", "force-seekable=yes" };
         QTest::newRow("live") << true
-                              << shared + QStringList{"demuxer-max-bytes=80000000", "demuxer-max-back-bytes=20000000",
-                                                      "demuxer-readahead-secs=20", "cache-secs=45"}
-                                     + network + QStringList{"hr-seek=no"};
+                              << shared
+                + QStringList { "demuxer-max-bytes=80000000", "demuxer-max-back-bytes=20000000",
+                      "demuxer-readahead-secs=20", "cache-secs=45" }
+                + network + QStringList { "hr-seek=no" };
         QTest::newRow("on demand") << false
-                                   << shared + QStringList{"demuxer-max-bytes=268435456",
-                                                           "demuxer-max-back-bytes=134217728",
-                                                           "demuxer-readahead-secs=90", "cache-secs=180"}
-                                          + network + QStringList{"hr-seek=yes", "demuxer-seekable-cache=yes"};
+                                   << shared
+                + QStringList { "demuxer-max-bytes=268435456", "demuxer-max-back-bytes=134217728",
+                      "demuxer-readahead-secs=90", "cache-secs=180" }
+                + network + QStringList { "hr-seek=yes", "demuxer-seekable-cache=yes" };
     }
 
     void profiles()
@@ -57,11 +57,11 @@ private Q_SLOTS:
         QFETCH(int, settingMb);
         QFETCH(QString, bytes);
         const QList<MpvOption> options = PlayerOptions::creationOptions(live, settingMb);
-        QCOMPARE(options.value(0), (MpvOption{"demuxer-max-bytes", bytes}));
-        QVERIFY(options.contains(MpvOption{"ytdl", "no"}));
-        QVERIFY(options.contains(MpvOption{"load-unsafe-playlists", "no"}));
+        QCOMPARE(options.value(0), (MpvOption { "demuxer-max-bytes", bytes }));
+        QVERIFY(options.contains(MpvOption { "ytdl", "no" }));
+        QVERIFY(options.contains(MpvOption { "load-unsafe-playlists", "no" }));
         QVERIFY(options.contains(
-            MpvOption{"demuxer-lavf-o", "protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]"}));
+            MpvOption { "demuxer-lavf-o", "protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]" }));
     }
 
     void libmpvAcceptsEveryOption_data()
@@ -76,14 +76,13 @@ private Q_SLOTS:
         QFETCH(bool, live);
         AppLog::reset();
         QList<MpvOption> options = PlayerOptions::screenOptions(live, 32);
-        options << MpvOption{"vo", "null"} << MpvOption{"ao", "null"};
+        options << MpvOption { "vo", "null" } << MpvOption { "ao", "null" };
         MpvPlayer player(options);
         QVERIFY2(!AppLog::memoryText().contains("refused"), qPrintable(AppLog::memoryText()));
         QCOMPARE(player.propertyString("user-agent"), std::optional<QString>(PlayerOptions::userAgent()));
         QCOMPARE(player.propertyString("ytdl"), std::optional<QString>("no"));
         // The profile's cache limit is the one in force.
-        QCOMPARE(player.propertyString("demuxer-max-bytes"),
-                 std::optional<QString>(live ? "80000000" : "268435456"));
+        QCOMPARE(player.propertyString("demuxer-max-bytes"), std::optional<QString>(live ? "80000000" : "268435456"));
         QCOMPARE(player.propertyString("hr-seek"), std::optional<QString>(live ? "no" : "yes"));
     }
 
