@@ -54,6 +54,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 9s, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(player->position() > 300ms, 10000);
         QCOMPARE(player->currentAudioTrack().id, QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!player->audioDevices().isEmpty(), 10000);
+        QCOMPARE(player->audioDevices().first().name, QStringLiteral("auto"));
     }
 
     void pauseIsNotPlaying()
@@ -147,6 +149,23 @@ private Q_SLOTS:
         QCOMPARE(player->videoWidth(), std::optional<int>(320));
         QCOMPARE(QString::fromUtf8(server.lastRequest()->userAgent()), PlayerOptions::userAgent());
         QCOMPARE(errors.size(), 0);
+    }
+
+    void aStalledStreamIsBufferingAndNotPlaying()
+    {
+        QFile live(QStringLiteral(KELVORA_TEST_MEDIA_DIR "/live.ts"));
+        QVERIFY(live.open(QIODevice::ReadOnly));
+        ScriptedHttpServer server;
+        // About two seconds of the stream, then silence on an open connection.
+        server.enqueue("/live/u/p/8.ts",
+                       ScriptedAnswer { .body = live.readAll(), .contentType = "video/mp2t", .stallAfterBytes = 220'000 });
+        auto player = makePlayer();
+        QSignalSpy buffering(player.get(), &PlayerBackend::bufferingChanged);
+        waitForTask(player->open(server.url("/live/u/p/8.ts").toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isBuffering(), 15000);
+        QVERIFY(!player->isPlaying());
+        QCOMPARE(buffering.first().first().toBool(), true);
     }
 
     void unsafeAddressesNeverReachThePlayer_data()
