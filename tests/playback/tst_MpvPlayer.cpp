@@ -151,6 +151,28 @@ private Q_SLOTS:
         QCOMPARE(errors.size(), 0);
     }
 
+    void playsAnHlsPlaylistOverHttp()
+    {
+        // The protocol whitelist must still let the playlist open its segments.
+        ScriptedHttpServer server;
+        server.setHandler("/hls/*", [](const RecordedRequest& request) {
+            QFile file(QStringLiteral(KELVORA_TEST_MEDIA_DIR) + request.path);
+            if (!file.open(QIODevice::ReadOnly))
+                return ScriptedAnswer::withStatus(404);
+            const bool playlist = request.path.endsWith(".m3u8");
+            return ScriptedAnswer { .body = file.readAll(),
+                .contentType = playlist ? "application/vnd.apple.mpegurl" : "video/mp2t" };
+        });
+        auto player = makePlayer();
+        QSignalSpy errors(player.get(), &PlayerBackend::errorOccurred);
+        waitForTask(player->open(server.url("/hls/index.m3u8").toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 300ms, 10000);
+        QVERIFY(server.requestCount("/hls/segment000.ts") > 0);
+        for (const auto& request : server.requests())
+            QCOMPARE(QString::fromUtf8(request.userAgent()), PlayerOptions::userAgent());
+        QCOMPARE(errors.size(), 0);
+    }
+
     void aStalledStreamIsBufferingAndNotPlaying()
     {
         QFile live(QStringLiteral(KELVORA_TEST_MEDIA_DIR "/live.ts"));
@@ -158,7 +180,7 @@ private Q_SLOTS:
         ScriptedHttpServer server;
         // About two seconds of the stream, then silence on an open connection.
         server.enqueue("/live/u/p/8.ts",
-                       ScriptedAnswer { .body = live.readAll(), .contentType = "video/mp2t", .stallAfterBytes = 220'000 });
+            ScriptedAnswer { .body = live.readAll(), .contentType = "video/mp2t", .stallAfterBytes = 220'000 });
         auto player = makePlayer();
         QSignalSpy buffering(player.get(), &PlayerBackend::bufferingChanged);
         waitForTask(player->open(server.url("/live/u/p/8.ts").toString()));
