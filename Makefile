@@ -14,7 +14,9 @@ setup:
 configure: setup
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
 
+# automoc does not always notice a new Q_OBJECT header picked up by a glob; dropping its stamps makes it rescan.
 build: configure
+	@rm -f $(BUILD_DIR)/kelvora_lib_autogen/timestamp $(BUILD_DIR)/tests/kelvora_testkit_autogen/timestamp
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// "Kelvora v1.4.0 (build 11)": the program's name, version and build number.
+QString appVersionName();
+
+// The version text the log's start line and the settings screen show: appVersionName, " — " and what this
+// release changed.
+QString appVersionText();
