@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -26,6 +27,9 @@ QCoro::Task<> sleepTwice(Clock& clock, QList<qint64>& wokeAt)
 class TestFakeClock : public QObject
 {
     Q_OBJECT
+    std::optional<QCoro::Task<>> m_running;
+    void spawnSleep(FakeClock& clock, bool& done) { m_running.emplace(sleepThenMark(clock, 600ms, done)); }
+
 private Q_SLOTS:
     void sleepCompletesOnAdvanceNotBefore()
     {
@@ -117,6 +121,17 @@ private Q_SLOTS:
         QCOMPARE(count, 1);
         QCOMPARE(clock.nowMs(), 5000);
         QVERIFY(!clock.advanceToNextTimer());
+    }
+
+    void waitsForATaskToReachItsSleep()
+    {
+        FakeClock clock(0);
+        bool done = false;
+        QTimer::singleShot(20, this, [&] { spawnSleep(clock, done); });
+        QVERIFY(clock.waitForActiveTimers());
+        QCOMPARE(clock.nextDueMs(), std::optional<qint64>(600));
+        clock.advance(600ms);
+        QVERIFY(done);
     }
 
     void timersOutliveTheirClockSafely()
