@@ -1,6 +1,7 @@
 #include "platform/HttpClient.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -188,6 +189,57 @@ struct ReplyEnd
     void await_resume() const noexcept { }
 };
 
+void checkAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        throw HttpError(HttpError::Kind::other, QStringLiteral("Invalid request address"));
+    }
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    const auto defaultPort = [](const QUrl& url) { return url.scheme().toLower() == QLatin1String("https") ? 443 : 80; };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// The request that follows a redirect answer, or nullopt when the answer is not a redirect to follow. Like
+// browsers: 303 (and 301/302 after a POST) continue with GET and no body; never from https down to http; the
+// headers that carry credentials stay behind when the redirect leaves the origin.
+std::optional<HttpRequest> redirectRequest(const HttpRequest& current, int status, const QByteArray& location)
+{
+    if (!isRedirectStatus(status) || location.isEmpty()) {
+        return std::nullopt;
+    }
+    HttpRequest next = current;
+    next.url = current.url.resolved(QUrl::fromEncoded(location.trimmed()));
+    checkAddress(next.url);
+    if (current.url.scheme().toLower() == QLatin1String("https")
+        && next.url.scheme().toLower() != QLatin1String("https")) {
+        throw errorFor(QNetworkReply::InsecureRedirectError);
+    }
+    const QByteArray method = current.method.toUpper();
+    if ((status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST")) {
+        next.method = "GET";
+        next.body.clear();
+        next.headers.removeIf([](const auto& header) {
+            return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0
+                || header.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+        });
+    }
+    if (!sameOrigin(current.url, next.url)) {
+        next.headers.removeIf([](const auto& header) {
+            return header.first.compare("Authorization", Qt::CaseInsensitive) == 0
+                || header.first.compare("Proxy-Authorization", Qt::CaseInsensitive) == 0
+                || header.first.compare("Cookie", Qt::CaseInsensitive) == 0;
+        });
+    }
+    return next;
+}
+
 } // namespace
 
 QByteArray HttpResponse::header(const QByteArray& name) const
@@ -200,25 +252,12 @@ QString HttpResponse::text() const
     return HttpClient::decodeBody(body, header("Content-Type"));
 }
 
-HttpStream::HttpStream(QNetworkReply* reply, bool followsRedirects, std::chrono::milliseconds headerTimeout,
+HttpStream::HttpStream(HttpClient* client, HttpRequest request, std::chrono::milliseconds headerTimeout,
                        QObject* parent)
     : QObject(parent)
-    , m_reply(reply)
-    , m_followsRedirects(followsRedirects)
+    , m_client(client)
+    , m_request(std::move(request))
 {
-    reply->setReadBufferSize(streamReadBufferBytes);
-    connect(reply, &QNetworkReply::metaDataChanged, this, &HttpStream::onMetaDataChanged);
-    connect(reply, &QNetworkReply::readyRead, this, &HttpStream::onReadyRead);
-    connect(reply, &QNetworkReply::finished, this, &HttpStream::onFinished);
-    connect(reply, &QObject::destroyed, this, [this] {
-        if (m_finished) {
-            return;
-        }
-        m_finished = true;
-        m_error = HttpError(HttpError::Kind::cancelled, QStringLiteral("Request cancelled"));
-        Q_EMIT finished();
-        wakeWaiters();
-    });
     if (headerTimeout.count() > 0) {
         m_headerTimer = new QTimer(this);
         m_headerTimer->setSingleShot(true);
@@ -232,9 +271,26 @@ HttpStream::HttpStream(QNetworkReply* reply, bool followsRedirects, std::chrono:
         });
         m_headerTimer->start(headerTimeout);
     }
-    if (reply->isFinished()) {
-        QMetaObject::invokeMethod(this, &HttpStream::onFinished, Qt::QueuedConnection);
+    try {
+        checkAddress(m_request.url);
+    } catch (const HttpError& error) {
+        // Reported from the event loop, like every other failure, so callers can connect first.
+        QMetaObject::invokeMethod(this, [this, error] { fail(error); }, Qt::QueuedConnection);
+        return;
     }
+    attach(client->start(m_request));
+}
+
+void HttpStream::attach(QNetworkReply* reply)
+{
+    m_reply = reply;
+    reply->setReadBufferSize(streamReadBufferBytes);
+    connect(reply, &QNetworkReply::metaDataChanged, this, &HttpStream::onMetaDataChanged);
+    connect(reply, &QNetworkReply::readyRead, this, &HttpStream::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &HttpStream::onFinished);
+    // Only a reply destroyed behind our back (its manager went away) gets here: ours are disconnected first.
+    connect(reply, &QObject::destroyed, this,
+            [this] { fail(HttpError(HttpError::Kind::cancelled, QStringLiteral("Request cancelled"))); });
 }
 
 HttpStream::~HttpStream()
@@ -328,8 +384,7 @@ void HttpStream::onMetaDataChanged()
     if (status == 0) {
         return;
     }
-    // Qt publishes the headers of a redirect it is about to follow; the caller wants the final answer's.
-    if (m_followsRedirects && isRedirectStatus(status) && m_reply->hasRawHeader("Location")) {
+    if (handleRedirect()) {
         return;
     }
     markHeadersAvailable();
@@ -349,6 +404,9 @@ void HttpStream::onFinished()
     if (m_finished || !m_reply) {
         return;
     }
+    if (!m_headersAvailable && !m_timedOut && !m_cancelled && handleRedirect()) {
+        return;
+    }
     m_finished = true;
     if (m_headerTimer) {
         m_headerTimer->stop();
@@ -364,6 +422,53 @@ void HttpStream::onFinished()
     }
     if (!m_headersAvailable && !m_error && status != 0) {
         markHeadersAvailable();
+    }
+    Q_EMIT finished();
+    wakeWaiters();
+}
+
+bool HttpStream::handleRedirect()
+{
+    if (m_request.maxRedirects <= 0 || !m_reply) {
+        return false;
+    }
+    std::optional<HttpRequest> next;
+    try {
+        next = redirectRequest(m_request, statusOf(m_reply), m_reply->rawHeader("Location"));
+        if (next && m_redirects >= m_request.maxRedirects) {
+            throw errorFor(QNetworkReply::TooManyRedirectsError);
+        }
+        if (next && !m_client) {
+            throw HttpError(HttpError::Kind::cancelled, QStringLiteral("Request cancelled"));
+        }
+    } catch (const HttpError& error) {
+        fail(error);
+        return true;
+    }
+    if (!next) {
+        return false;
+    }
+    ReplyDeleter()(m_reply.data());
+    m_request = std::move(*next);
+    ++m_redirects;
+    attach(m_client->start(m_request));
+    return true;
+}
+
+void HttpStream::fail(HttpError error)
+{
+    if (m_finished) {
+        return;
+    }
+    m_error = std::move(error);
+    m_finished = true;
+    if (m_headerTimer) {
+        m_headerTimer->stop();
+    }
+    if (m_reply) {
+        QNetworkReply* reply = m_reply.data();
+        m_reply = nullptr;
+        ReplyDeleter()(reply);
     }
     Q_EMIT finished();
     wakeWaiters();
@@ -427,13 +532,8 @@ QNetworkReply* HttpClient::start(const HttpRequest& request)
     if (!hasHeader(request.headers, "User-Agent")) {
         networkRequest.setRawHeader("User-Agent", defaultUserAgent());
     }
-    if (request.maxRedirects > 0) {
-        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                    QNetworkRequest::NoLessSafeRedirectPolicy);
-        networkRequest.setMaximumRedirectsAllowed(request.maxRedirects);
-    } else {
-        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    }
+    // Redirects are followed here, not by Qt, which would carry Authorization and Cookie to any other host.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // Qt reads a body after any custom verb; a HEAD answer has none, so it must go through head().
     const QByteArray method = request.method.toUpper();
     if (method == "HEAD") {
@@ -447,12 +547,33 @@ QNetworkReply* HttpClient::start(const HttpRequest& request)
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
-    const QString scheme = request.url.scheme().toLower();
-    if (!request.url.isValid() || request.url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        throw HttpError(HttpError::Kind::other, QStringLiteral("Invalid request address"));
+    checkAddress(request.url);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    HttpRequest current = request;
+    for (int redirects = 0;; ++redirects) {
+        const std::chrono::milliseconds remaining = request.timeout - std::chrono::milliseconds(elapsed.elapsed());
+        if (remaining.count() <= 0) {
+            throw timeoutError(request.timeout);
+        }
+        HttpResponse response = co_await exchange(current, remaining, request.timeout);
+        if (request.maxRedirects <= 0) {
+            co_return response;
+        }
+        std::optional<HttpRequest> next = redirectRequest(current, response.status, response.header("Location"));
+        if (!next) {
+            co_return response;
+        }
+        if (redirects >= request.maxRedirects) {
+            throw errorFor(QNetworkReply::TooManyRedirectsError);
+        }
+        current = std::move(*next);
     }
+}
 
+QCoro::Task<HttpResponse> HttpClient::exchange(const HttpRequest& request, std::chrono::milliseconds limit,
+                                               std::chrono::milliseconds reportedLimit)
+{
     ReplyPtr reply(start(request));
     bool timedOut = false;
     bool tooLarge = false;
@@ -462,7 +583,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         timedOut = true;
         reply->abort();
     });
-    deadline.start(std::max(request.timeout, std::chrono::milliseconds(1)));
+    deadline.start(std::max(limit, std::chrono::milliseconds(1)));
     if (request.maxBodyBytes > 0) {
         QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&tooLarge, &reply, &request] {
             if (reply->bytesAvailable() > request.maxBodyBytes && !tooLarge) {
@@ -479,9 +600,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         (void)reply.release();
         throw HttpError(HttpError::Kind::cancelled, QStringLiteral("Request cancelled"));
     }
-
     if (timedOut) {
-        throw timeoutError(request.timeout);
+        throw timeoutError(reportedLimit);
     }
     if (tooLarge) {
         throw HttpError(HttpError::Kind::other, QStringLiteral("Response body larger than %1 bytes")
@@ -515,5 +635,5 @@ QCoro::Task<HttpResponse> HttpClient::get(const QUrl& url, HttpHeaders headers, 
 
 std::unique_ptr<HttpStream> HttpClient::openStream(const HttpRequest& request, std::chrono::milliseconds headerTimeout)
 {
-    return std::make_unique<HttpStream>(start(request), request.maxRedirects > 0, headerTimeout);
+    return std::make_unique<HttpStream>(this, request, headerTimeout);
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class HttpClient;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -77,7 +78,8 @@ class HttpStream : public QObject
 {
     Q_OBJECT
 public:
-    HttpStream(QNetworkReply* reply, bool followsRedirects, std::chrono::milliseconds headerTimeout,
+    // Use HttpClient::openStream.
+    HttpStream(HttpClient* client, HttpRequest request, std::chrono::milliseconds headerTimeout,
                QObject* parent = nullptr);
     ~HttpStream() override;
 
@@ -117,14 +119,20 @@ private:
         void await_resume() const noexcept { }
     };
 
+    void attach(QNetworkReply* reply);
     void onMetaDataChanged();
     void onReadyRead();
     void onFinished();
+    // True when the answer was a redirect that is being followed (or that failed the stream).
+    bool handleRedirect();
+    void fail(HttpError error);
     void markHeadersAvailable();
     void wakeWaiters();
 
+    QPointer<HttpClient> m_client;
+    HttpRequest m_request; // the current hop's
+    int m_redirects = 0;
     QPointer<QNetworkReply> m_reply;
-    bool m_followsRedirects;
     QTimer* m_headerTimer = nullptr;
     bool m_headersAvailable = false;
     bool m_finished = false;
@@ -165,7 +173,12 @@ public:
     QNetworkAccessManager* networkAccessManager() const { return m_manager; }
 
 private:
+    friend class HttpStream;
+
     QNetworkReply* start(const HttpRequest& request);
+    // One hop: no redirect is followed. limit bounds this hop; reportedLimit is the caller's whole limit.
+    QCoro::Task<HttpResponse> exchange(const HttpRequest& request, std::chrono::milliseconds limit,
+                                       std::chrono::milliseconds reportedLimit);
 
     QNetworkAccessManager* m_manager;
 };

@@ -2,6 +2,7 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
 
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTest>
 
@@ -245,18 +246,118 @@ private Q_SLOTS:
         }
     }
 
+    // Credentials in headers stay with the origin they were meant for; the rest of the request follows.
+    void redirectToAnotherOriginDropsCredentialHeaders_data()
+    {
+        QTest::addColumn<bool>("stream");
+        QTest::newRow("send") << false;
+        QTest::newRow("stream") << true;
+    }
+    void redirectToAnotherOriginDropsCredentialHeaders()
+    {
+        QFETCH(bool, stream);
+        ScriptedHttpServer first;
+        ScriptedHttpServer second;
+        first.enqueue(QStringLiteral("/here"), ScriptedAnswer::redirect("/again", 307));
+        first.enqueue(QStringLiteral("/again"), ScriptedAnswer::redirect(second.url(QStringLiteral("/there")).toEncoded()));
+        second.enqueue(QStringLiteral("/there"), ScriptedAnswer::text("ok"));
+        HttpClient client;
+        HttpRequest request = requestTo(first.url(QStringLiteral("/here")));
+        request.headers = {{"Authorization", "Bearer secret"}, {"cookie", "a=b"}, {"X-Custom", "kept"}};
+        if (stream) {
+            auto opened = client.openStream(request);
+            waitForTask(opened->waitForHeaders());
+            QCOMPARE(opened->status(), 200);
+        } else {
+            QCOMPARE(waitForTask(client.send(request)).status, 200);
+        }
+        const RecordedRequest sameOrigin = first.requests(QStringLiteral("/again")).value(0);
+        QCOMPARE(sameOrigin.header("Authorization"), QByteArray("Bearer secret"));
+        QCOMPARE(sameOrigin.header("Cookie"), QByteArray("a=b"));
+        const RecordedRequest otherOrigin = second.requests(QStringLiteral("/there")).value(0);
+        QCOMPARE(otherOrigin.header("Authorization"), QByteArray());
+        QCOMPARE(otherOrigin.header("Cookie"), QByteArray());
+        QCOMPARE(otherOrigin.header("X-Custom"), QByteArray("kept"));
+        QCOMPARE(otherOrigin.userAgent(), HttpClient::defaultUserAgent());
+    }
+
+    void redirectMethods_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("303 continues with GET") << 303 << QByteArray("GET") << QByteArray();
+        QTest::newRow("302 after POST continues with GET") << 302 << QByteArray("GET") << QByteArray();
+        QTest::newRow("307 keeps the method and body") << 307 << QByteArray("POST") << QByteArray("form");
+        QTest::newRow("308 keeps the method and body") << 308 << QByteArray("POST") << QByteArray("form");
+    }
+    void redirectMethods()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        ScriptedHttpServer server;
+        server.enqueue(QStringLiteral("/submit"), ScriptedAnswer::redirect("/result", status));
+        server.enqueue(QStringLiteral("/result"), ScriptedAnswer::text("done"));
+        HttpClient client;
+        HttpRequest request = requestTo(server.url(QStringLiteral("/submit")));
+        request.method = "POST";
+        request.body = "form";
+        QCOMPARE(waitForTask(client.send(request)).body, QByteArray("done"));
+        const RecordedRequest followed = server.requests(QStringLiteral("/result")).value(0);
+        QCOMPARE(followed.method, method);
+        QCOMPARE(followed.body, body);
+    }
+
+    void tooManyRedirectsFail_data()
+    {
+        QTest::addColumn<bool>("stream");
+        QTest::newRow("send") << false;
+        QTest::newRow("stream") << true;
+    }
     void tooManyRedirectsFail()
     {
+        QFETCH(bool, stream);
         ScriptedHttpServer server;
         server.enqueue(QStringLiteral("/loop"), ScriptedAnswer::redirect("/loop"));
         HttpClient client;
         HttpRequest request = requestTo(server.url(QStringLiteral("/loop")));
         request.maxRedirects = 3;
-        const auto error = failureOf(client, request);
+        std::optional<HttpError> error;
+        if (stream) {
+            auto opened = client.openStream(request);
+            try {
+                waitForTask(opened->waitForHeaders());
+            } catch (const HttpError& failure) {
+                error = failure;
+            }
+        } else {
+            error = failureOf(client, request);
+        }
         QVERIFY(error);
         QCOMPARE(error->kind(), HttpError::Kind::other);
         // The first request and three followed redirects (Qt may resend one on a connection the server closed).
         QVERIFY(server.requestCount(QStringLiteral("/loop")) >= 4);
+    }
+
+    void redirectFromHttpsToHttpIsRefused()
+    {
+        ScriptedHttpServer plain;
+        plain.enqueue(QStringLiteral("/"), ScriptedAnswer::text("in clear"));
+        ScriptedHttpServer secure(ScriptedHttpServer::Transport::tls);
+        secure.enqueue(QStringLiteral("/"), ScriptedAnswer::redirect(plain.url().toEncoded()));
+        // Trust the test server for this test only, so the refusal comes from the redirect rule.
+        const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = saved;
+        trusting.addCaCertificate(secure.certificate());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        HttpClient client;
+        const auto error = failureOf(client, requestTo(secure.url()));
+        QSslConfiguration::setDefaultConfiguration(saved);
+        QVERIFY(error);
+        QCOMPARE(error->kind(), HttpError::Kind::other);
+        QCOMPARE(secure.requestCount(), 1);
+        QCOMPARE(plain.requestCount(), 0);
     }
 
     // The limit covers the whole exchange: each piece arrives well within any inactivity limit, yet the
