@@ -31,45 +31,45 @@ HttpError errorFor(QNetworkReply::NetworkError error)
     using K = HttpError::Kind;
     switch (error) {
     case E::ConnectionRefusedError:
-        return {K::connection, QStringLiteral("Connection refused")};
+        return { K::connection, QStringLiteral("Connection refused") };
     case E::RemoteHostClosedError:
-        return {K::connection, QStringLiteral("Connection closed by the server")};
+        return { K::connection, QStringLiteral("Connection closed by the server") };
     case E::HostNotFoundError:
-        return {K::connection, QStringLiteral("Host not found")};
+        return { K::connection, QStringLiteral("Host not found") };
     case E::TimeoutError:
-        return {K::timeout, QStringLiteral("Connection timed out")};
+        return { K::timeout, QStringLiteral("Connection timed out") };
     case E::OperationCanceledError:
-        return {K::cancelled, QStringLiteral("Request cancelled")};
+        return { K::cancelled, QStringLiteral("Request cancelled") };
     case E::SslHandshakeFailedError:
-        return {K::tls, QStringLiteral("Secure connection failed (certificate or TLS handshake)")};
+        return { K::tls, QStringLiteral("Secure connection failed (certificate or TLS handshake)") };
     case E::TemporaryNetworkFailureError:
     case E::NetworkSessionFailedError:
     case E::BackgroundRequestNotAllowedError:
-        return {K::connection, QStringLiteral("Network unavailable")};
+        return { K::connection, QStringLiteral("Network unavailable") };
     case E::TooManyRedirectsError:
-        return {K::other, QStringLiteral("Too many redirects")};
+        return { K::other, QStringLiteral("Too many redirects") };
     case E::InsecureRedirectError:
-        return {K::other, QStringLiteral("Redirect to an insecure address refused")};
+        return { K::other, QStringLiteral("Redirect to an insecure address refused") };
     case E::ProtocolUnknownError:
-        return {K::other, QStringLiteral("Unsupported address scheme")};
+        return { K::other, QStringLiteral("Unsupported address scheme") };
     case E::ProtocolFailure:
-        return {K::other, QStringLiteral("Malformed HTTP answer")};
+        return { K::other, QStringLiteral("Malformed HTTP answer") };
     default:
         break;
     }
     const int code = int(error);
     if (code >= 101 && code < 200) {
-        return {K::connection, QStringLiteral("Proxy error (code %1)").arg(code)};
+        return { K::connection, QStringLiteral("Proxy error (code %1)").arg(code) };
     }
     if (code > 0 && code < 100) {
-        return {K::connection, QStringLiteral("Network error (code %1)").arg(code)};
+        return { K::connection, QStringLiteral("Network error (code %1)").arg(code) };
     }
-    return {K::other, QStringLiteral("HTTP exchange failed (code %1)").arg(code)};
+    return { K::other, QStringLiteral("HTTP exchange failed (code %1)").arg(code) };
 }
 
 HttpError timeoutError(std::chrono::milliseconds limit)
 {
-    return {HttpError::Kind::timeout, QStringLiteral("Request timed out after %1 ms").arg(limit.count())};
+    return { HttpError::Kind::timeout, QStringLiteral("Request timed out after %1 ms").arg(limit.count()) };
 }
 
 QByteArray findHeader(const HttpHeaders& headers, const QByteArray& name)
@@ -105,7 +105,7 @@ bool isRedirectStatus(int status)
 struct ContentType
 {
     QByteArray mediaType; // lower case, without parameters
-    QByteArray charset;   // as named, quotes removed; empty when missing
+    QByteArray charset; // as named, quotes removed; empty when missing
 };
 
 ContentType parseContentType(const QByteArray& value)
@@ -142,12 +142,12 @@ QString decodeStrictly(QStringDecoder& decoder, QByteArray body)
     }
     // Qt's UTF-16 and UTF-32 decoders drop a cut-off last unit without reporting it.
     const QByteArray name = QByteArray(decoder.name()).toUpper();
-    const bool truncatedUnit = (name.startsWith("UTF-16") && body.size() % 2 != 0)
-        || (name.startsWith("UTF-32") && body.size() % 4 != 0);
+    const bool truncatedUnit
+        = (name.startsWith("UTF-16") && body.size() % 2 != 0) || (name.startsWith("UTF-32") && body.size() % 4 != 0);
     QString text = decoder.decode(body);
     if (decoder.hasError() || truncatedUnit) {
         throw HttpError(HttpError::Kind::decoding,
-                        QStringLiteral("Response body is not valid %1").arg(QString::fromLatin1(decoder.name())));
+            QStringLiteral("Response body is not valid %1").arg(QString::fromLatin1(decoder.name())));
     }
     return text;
 }
@@ -179,8 +179,8 @@ struct ReplyEnd
         auto resumed = std::make_shared<bool>(false);
         const auto resume = [handle, resumed] {
             if (!std::exchange(*resumed, true)) {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
             }
         };
         QObject::connect(reply, &QNetworkReply::finished, resume);
@@ -200,10 +200,10 @@ void checkAddress(const QUrl& url)
 
 bool sameOrigin(const QUrl& a, const QUrl& b)
 {
-    const auto defaultPort = [](const QUrl& url) { return url.scheme().toLower() == QLatin1String("https") ? 443 : 80; };
+    const auto defaultPort
+        = [](const QUrl& url) { return url.scheme().toLower() == QLatin1String("https") ? 443 : 80; };
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-        && a.port(defaultPort(a)) == b.port(defaultPort(b));
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
 }
 
 // The request that follows a redirect answer, or nullopt when the answer is not a redirect to follow. Like
@@ -252,8 +252,8 @@ QString HttpResponse::text() const
     return HttpClient::decodeBody(body, header("Content-Type"));
 }
 
-HttpStream::HttpStream(HttpClient* client, HttpRequest request, std::chrono::milliseconds headerTimeout,
-                       QObject* parent)
+HttpStream::HttpStream(
+    HttpClient* client, HttpRequest request, std::chrono::milliseconds headerTimeout, QObject* parent)
     : QObject(parent)
     , m_client(client)
     , m_request(std::move(request))
@@ -275,7 +275,8 @@ HttpStream::HttpStream(HttpClient* client, HttpRequest request, std::chrono::mil
         checkAddress(m_request.url);
     } catch (const HttpError& error) {
         // Reported from the event loop, like every other failure, so callers can connect first.
-        QMetaObject::invokeMethod(this, [this, error] { fail(error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, error] { fail(error); }, Qt::QueuedConnection);
         return;
     }
     attach(client->start(m_request));
@@ -290,7 +291,7 @@ void HttpStream::attach(QNetworkReply* reply)
     connect(reply, &QNetworkReply::finished, this, &HttpStream::onFinished);
     // Only a reply destroyed behind our back (its manager went away) gets here: ours are disconnected first.
     connect(reply, &QObject::destroyed, this,
-            [this] { fail(HttpError(HttpError::Kind::cancelled, QStringLiteral("Request cancelled"))); });
+        [this] { fail(HttpError(HttpError::Kind::cancelled, QStringLiteral("Request cancelled"))); });
 }
 
 HttpStream::~HttpStream()
@@ -354,7 +355,7 @@ void HttpStream::abort()
 QCoro::Task<> HttpStream::waitForHeaders()
 {
     while (!m_headersAvailable && !m_finished) {
-        co_await ChangeAwaiter{this};
+        co_await ChangeAwaiter { this };
     }
     if (!m_headersAvailable) {
         throw m_error.value_or(HttpError(HttpError::Kind::other, QStringLiteral("No HTTP answer")));
@@ -364,7 +365,7 @@ QCoro::Task<> HttpStream::waitForHeaders()
 QCoro::Task<bool> HttpStream::waitForData()
 {
     while (bytesAvailable() == 0 && !m_finished) {
-        co_await ChangeAwaiter{this};
+        co_await ChangeAwaiter { this };
     }
     if (bytesAvailable() > 0) {
         co_return true;
@@ -488,7 +489,8 @@ void HttpStream::wakeWaiters()
 {
     // Resumed from the event loop, not from inside the reply's signal, so a waiter may delete this stream.
     for (const std::coroutine_handle<> handle : std::exchange(m_waiters, {})) {
-        QMetaObject::invokeMethod(this, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [handle] { handle.resume(); }, Qt::QueuedConnection);
     }
 }
 
@@ -571,8 +573,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     }
 }
 
-QCoro::Task<HttpResponse> HttpClient::exchange(const HttpRequest& request, std::chrono::milliseconds limit,
-                                               std::chrono::milliseconds reportedLimit)
+QCoro::Task<HttpResponse> HttpClient::exchange(
+    const HttpRequest& request, std::chrono::milliseconds limit, std::chrono::milliseconds reportedLimit)
 {
     ReplyPtr reply(start(request));
     bool timedOut = false;
@@ -594,7 +596,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(const HttpRequest& request, std::
     }
 
     const QPointer<QNetworkReply> alive(reply.get());
-    co_await ReplyEnd{reply.get()};
+    co_await ReplyEnd { reply.get() };
     deadline.stop();
     if (!alive) {
         (void)reply.release();
@@ -604,8 +606,8 @@ QCoro::Task<HttpResponse> HttpClient::exchange(const HttpRequest& request, std::
         throw timeoutError(reportedLimit);
     }
     if (tooLarge) {
-        throw HttpError(HttpError::Kind::other, QStringLiteral("Response body larger than %1 bytes")
-                                                    .arg(request.maxBodyBytes));
+        throw HttpError(
+            HttpError::Kind::other, QStringLiteral("Response body larger than %1 bytes").arg(request.maxBodyBytes));
     }
     const int status = statusOf(reply.get());
     const QNetworkReply::NetworkError error = reply->error();
@@ -618,8 +620,8 @@ QCoro::Task<HttpResponse> HttpClient::exchange(const HttpRequest& request, std::
     response.headers = reply->rawHeaderPairs();
     response.body = reply->readAll();
     if (request.maxBodyBytes > 0 && response.body.size() > request.maxBodyBytes) {
-        throw HttpError(HttpError::Kind::other, QStringLiteral("Response body larger than %1 bytes")
-                                                    .arg(request.maxBodyBytes));
+        throw HttpError(
+            HttpError::Kind::other, QStringLiteral("Response body larger than %1 bytes").arg(request.maxBodyBytes));
     }
     co_return response;
 }

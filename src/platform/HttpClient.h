@@ -27,13 +27,13 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 struct HttpRequest
 {
-    QUrl url{};
+    QUrl url {};
     QByteArray method = "GET";
-    HttpHeaders headers{};
-    QByteArray body{};
+    HttpHeaders headers {};
+    QByteArray body {};
     // Limit for the whole exchange, from sending to the last byte of the body (not only inactivity).
     // Streams (HttpClient::openStream) do not use it: a download may run for hours.
-    std::chrono::milliseconds timeout{30000};
+    std::chrono::milliseconds timeout { 30000 };
     // Redirects followed before giving up; 0 returns the 3xx answer itself. Following never goes from https
     // to http.
     int maxRedirects = 5;
@@ -44,9 +44,9 @@ struct HttpRequest
 struct HttpResponse
 {
     int status = 0;
-    QUrl url{}; // after redirects
-    HttpHeaders headers{};
-    QByteArray body{};
+    QUrl url {}; // after redirects
+    HttpHeaders headers {};
+    QByteArray body {};
 
     // Case-insensitive lookup of a response header; empty when missing.
     QByteArray header(const QByteArray& name) const;
@@ -79,8 +79,8 @@ class HttpStream : public QObject
     Q_OBJECT
 public:
     // Use HttpClient::openStream.
-    HttpStream(HttpClient* client, HttpRequest request, std::chrono::milliseconds headerTimeout,
-               QObject* parent = nullptr);
+    HttpStream(
+        HttpClient* client, HttpRequest request, std::chrono::milliseconds headerTimeout, QObject* parent = nullptr);
     ~HttpStream() override;
 
     int status() const;
@@ -154,12 +154,12 @@ public:
     // Any HTTP status is returned as a response; throws HttpError only when no complete answer arrived.
     QCoro::Task<HttpResponse> send(HttpRequest request);
     QCoro::Task<HttpResponse> get(const QUrl& url, HttpHeaders headers = {},
-                                  std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
 
     // Starts a streamed exchange; headerTimeout limits the wait for the headers (0 = none). request.timeout
     // is not applied to streams.
-    std::unique_ptr<HttpStream> openStream(const HttpRequest& request,
-                                           std::chrono::milliseconds headerTimeout = std::chrono::milliseconds(0));
+    std::unique_ptr<HttpStream> openStream(
+        const HttpRequest& request, std::chrono::milliseconds headerTimeout = std::chrono::milliseconds(0));
 
     // The User-Agent sent when a request names none: the runtime's name and version ("Qt/6.4.2").
     static QByteArray defaultUserAgent();
@@ -177,8 +177,8 @@ private:
 
     QNetworkReply* start(const HttpRequest& request);
     // One hop: no redirect is followed. limit bounds this hop; reportedLimit is the caller's whole limit.
-    QCoro::Task<HttpResponse> exchange(const HttpRequest& request, std::chrono::milliseconds limit,
-                                       std::chrono::milliseconds reportedLimit);
+    QCoro::Task<HttpResponse> exchange(
+        const HttpRequest& request, std::chrono::milliseconds limit, std::chrono::milliseconds reportedLimit);
 
     QNetworkAccessManager* m_manager;
 };

@@ -58,8 +58,7 @@ private Q_SLOTS:
         const QByteArray utf8 = "caf\xc3\xa9";
         QTest::newRow("named UTF-8") << utf8 << QByteArray("text/plain; charset=utf-8") << cafe;
         QTest::newRow("charset name in capitals, quoted") << utf8 << QByteArray("text/plain;Charset=\"UTF-8\"") << cafe;
-        QTest::newRow("named Latin-1") << QByteArray("caf\xe9") << QByteArray("text/html; charset=ISO-8859-1")
-                                       << cafe;
+        QTest::newRow("named Latin-1") << QByteArray("caf\xe9") << QByteArray("text/html; charset=ISO-8859-1") << cafe;
         QTest::newRow("latin1 alias") << QByteArray("caf\xe9") << QByteArray("text/plain; charset=latin1") << cafe;
         QTest::newRow("windows-1252 has the euro sign")
             << QByteArray("\x80 5") << QByteArray("text/plain; charset=windows-1252") << QStringLiteral("€ 5");
@@ -71,8 +70,7 @@ private Q_SLOTS:
         QTest::newRow("JSON with other parameters") << utf8 << QByteArray("Application/JSON; q=1") << cafe;
         QTest::newRow("text/json") << utf8 << QByteArray("text/json") << cafe;
         QTest::newRow("a +json type") << utf8 << QByteArray("application/vnd.api+json") << cafe;
-        QTest::newRow("text without charset is Latin-1")
-            << utf8 << QByteArray("text/plain") << QStringLiteral("cafÃ©");
+        QTest::newRow("text without charset is Latin-1") << utf8 << QByteArray("text/plain") << QStringLiteral("cafÃ©");
         QTest::newRow("M3U without charset is Latin-1")
             << utf8 << QByteArray("audio/x-mpegurl") << QStringLiteral("cafÃ©");
         QTest::newRow("no Content-Type is Latin-1") << utf8 << QByteArray() << QStringLiteral("cafÃ©");
@@ -80,8 +78,8 @@ private Q_SLOTS:
             << utf8 << QByteArray("text/plain; charset=x-klingon") << QStringLiteral("cafÃ©");
         QTest::newRow("JSON with unknown charset is Latin-1")
             << utf8 << QByteArray("application/json; charset=x-klingon") << QStringLiteral("cafÃ©");
-        QTest::newRow("empty charset value falls back") << utf8 << QByteArray("text/plain; charset=")
-                                                        << QStringLiteral("cafÃ©");
+        QTest::newRow("empty charset value falls back")
+            << utf8 << QByteArray("text/plain; charset=") << QStringLiteral("cafÃ©");
         QTest::newRow("UTF-8 byte-order mark dropped from JSON")
             << QByteArray("\xef\xbb\xbf[1]") << QByteArray("application/json") << QStringLiteral("[1]");
         QTest::newRow("UTF-8 byte-order mark dropped with a named charset")
@@ -104,7 +102,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
         QTest::newRow("Latin-1 bytes as JSON") << QByteArray("caf\xe9") << QByteArray("application/json");
-        QTest::newRow("Latin-1 bytes named UTF-8") << QByteArray("caf\xe9 ok") << QByteArray("text/plain; charset=utf-8");
+        QTest::newRow("Latin-1 bytes named UTF-8")
+            << QByteArray("caf\xe9 ok") << QByteArray("text/plain; charset=utf-8");
         QTest::newRow("UTF-8 cut inside a letter") << QByteArray("caf\xc3") << QByteArray("application/json");
         QTest::newRow("UTF-16 of odd length") << QByteArray("c\0a", 3) << QByteArray("text/plain; charset=utf-16le");
     }
@@ -120,17 +119,15 @@ private Q_SLOTS:
         }
     }
 
-    void defaultUserAgentIsTheRuntime()
-    {
-        QCOMPARE(HttpClient::defaultUserAgent(), QByteArray("Qt/") + qVersion());
-    }
+    void defaultUserAgentIsTheRuntime() { QCOMPARE(HttpClient::defaultUserAgent(), QByteArray("Qt/") + qVersion()); }
 
     void anyStatusIsAResponse_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        for (const int status : {200, 204, 400, 401, 403, 404, 456, 500, 502, 503}) {
-            QTest::addRow("%d", status) << status << (status == 204 ? QByteArray() : "answer " + QByteArray::number(status));
+        for (const int status : { 200, 204, 400, 401, 403, 404, 456, 500, 502, 503 }) {
+            QTest::addRow("%d", status) << status
+                                        << (status == 204 ? QByteArray() : "answer " + QByteArray::number(status));
         }
     }
     void anyStatusIsAResponse()
@@ -138,9 +135,11 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/status"), ScriptedAnswer{.status = status, .body = body,
-                                                                 .contentType = "text/plain",
-                                                                 .headers = {{"X-Server", "scripted"}}});
+        server.enqueue(QStringLiteral("/status"),
+            ScriptedAnswer { .status = status,
+                .body = body,
+                .contentType = "text/plain",
+                .headers = { { "X-Server", "scripted" } } });
         HttpClient client;
         const HttpResponse response = waitForTask(client.send(requestTo(server.url(QStringLiteral("/status")))));
         QCOMPARE(response.status, status);
@@ -154,10 +153,10 @@ private Q_SLOTS:
         ScriptedHttpServer server;
         server.enqueue(QStringLiteral("/json"), ScriptedAnswer::json("{\"name\":\"caf\xc3\xa9\"}"));
         server.enqueue(QStringLiteral("/m3u"), ScriptedAnswer::text("#EXTM3U caf\xc3\xa9", "audio/x-mpegurl"));
-        server.enqueue(QStringLiteral("/named"), ScriptedAnswer{.body = "caf\xe9", .charset = "ISO-8859-1"});
+        server.enqueue(QStringLiteral("/named"), ScriptedAnswer { .body = "caf\xe9", .charset = "ISO-8859-1" });
         HttpClient client;
-        QCOMPARE(waitForTask(client.get(server.url(QStringLiteral("/json")))).text(),
-                 QStringLiteral("{\"name\":\"café\"}"));
+        QCOMPARE(
+            waitForTask(client.get(server.url(QStringLiteral("/json")))).text(), QStringLiteral("{\"name\":\"café\"}"));
         QCOMPARE(waitForTask(client.get(server.url(QStringLiteral("/m3u")))).text(), QStringLiteral("#EXTM3U cafÃ©"));
         QCOMPARE(waitForTask(client.get(server.url(QStringLiteral("/named")))).text(), QStringLiteral("café"));
     }
@@ -170,7 +169,7 @@ private Q_SLOTS:
         HttpRequest request = requestTo(server.url(QStringLiteral("/api?action=get_live_streams&category_id=7")));
         request.method = "POST";
         request.body = "payload";
-        request.headers = {{"Accept", "*/*"}, {"X-Token", "abc"}};
+        request.headers = { { "Accept", "*/*" }, { "X-Token", "abc" } };
         QCOMPARE(waitForTask(client.send(request)).status, 200);
 
         const RecordedRequest seen = server.requests(QStringLiteral("/api")).value(0);
@@ -203,7 +202,7 @@ private Q_SLOTS:
         server.enqueue(QStringLiteral("/"), ScriptedAnswer::text("ok"));
         HttpClient client;
         const QByteArray agent = "TiviMate/5.0.0 (Linux;Android 13) ExoPlayerLib/2.18.1";
-        waitForTask(client.get(server.url(), {{"user-agent", agent}, {"Connection", "keep-alive"}}));
+        waitForTask(client.get(server.url(), { { "user-agent", agent }, { "Connection", "keep-alive" } }));
         QCOMPARE(server.requestCount(), 1);
         QCOMPARE(server.lastRequest()->userAgent(), agent);
     }
@@ -259,11 +258,12 @@ private Q_SLOTS:
         ScriptedHttpServer first;
         ScriptedHttpServer second;
         first.enqueue(QStringLiteral("/here"), ScriptedAnswer::redirect("/again", 307));
-        first.enqueue(QStringLiteral("/again"), ScriptedAnswer::redirect(second.url(QStringLiteral("/there")).toEncoded()));
+        first.enqueue(
+            QStringLiteral("/again"), ScriptedAnswer::redirect(second.url(QStringLiteral("/there")).toEncoded()));
         second.enqueue(QStringLiteral("/there"), ScriptedAnswer::text("ok"));
         HttpClient client;
         HttpRequest request = requestTo(first.url(QStringLiteral("/here")));
-        request.headers = {{"Authorization", "Bearer secret"}, {"cookie", "a=b"}, {"X-Custom", "kept"}};
+        request.headers = { { "Authorization", "Bearer secret" }, { "cookie", "a=b" }, { "X-Custom", "kept" } };
         if (stream) {
             auto opened = client.openStream(request);
             waitForTask(opened->waitForHeaders());
@@ -365,10 +365,11 @@ private Q_SLOTS:
     void wholeExchangeTimeOut_data()
     {
         QTest::addColumn<ScriptedAnswer>("answer");
-        QTest::newRow("trickled body")
-            << ScriptedAnswer{.body = sampleBody(60), .trickleBytes = 1, .trickleIntervalMs = 40};
-        QTest::newRow("slow headers") << ScriptedAnswer{.body = "late", .headerDelayMs = 3000};
-        QTest::newRow("stalled body") << ScriptedAnswer{.body = sampleBody(1000), .stallAfterBytes = 100};
+        QTest::newRow("trickled body") << ScriptedAnswer {
+            .body = sampleBody(60), .trickleBytes = 1, .trickleIntervalMs = 40
+        };
+        QTest::newRow("slow headers") << ScriptedAnswer { .body = "late", .headerDelayMs = 3000 };
+        QTest::newRow("stalled body") << ScriptedAnswer { .body = sampleBody(1000), .stallAfterBytes = 100 };
     }
     void wholeExchangeTimeOut()
     {
@@ -386,7 +387,8 @@ private Q_SLOTS:
     {
         ScriptedHttpServer server;
         const QByteArray body = sampleBody(40);
-        server.enqueue(QStringLiteral("/"), ScriptedAnswer{.body = body, .trickleBytes = 8, .trickleIntervalMs = 10});
+        server.enqueue(
+            QStringLiteral("/"), ScriptedAnswer { .body = body, .trickleBytes = 8, .trickleIntervalMs = 10 });
         HttpClient client;
         QCOMPARE(waitForTask(client.send(requestTo(server.url(), 5000ms))).body, body);
     }
@@ -396,8 +398,8 @@ private Q_SLOTS:
         QTest::addColumn<ScriptedAnswer>("answer");
         QTest::newRow("closed without an answer") << ScriptedAnswer::dropped();
         QTest::newRow("closed in the middle of the body")
-            << ScriptedAnswer{.body = sampleBody(2000), .dropAfterBytes = 500};
-        QTest::newRow("closed after the headers") << ScriptedAnswer{.body = sampleBody(100), .dropAfterBytes = 0};
+            << ScriptedAnswer { .body = sampleBody(2000), .dropAfterBytes = 500 };
+        QTest::newRow("closed after the headers") << ScriptedAnswer { .body = sampleBody(100), .dropAfterBytes = 0 };
     }
     void connectionFailures()
     {
@@ -444,7 +446,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<ScriptedAnswer>("answer");
         QTest::newRow("dropped") << ScriptedAnswer::dropped();
-        QTest::newRow("time-out") << ScriptedAnswer{.headerDelayMs = 3000};
+        QTest::newRow("time-out") << ScriptedAnswer { .headerDelayMs = 3000 };
         QTest::newRow("broken JSON") << ScriptedAnswer::json("\xff\xfe");
     }
     void errorMessagesNeverCarryTheAddress()
@@ -454,7 +456,7 @@ private Q_SLOTS:
         server.enqueue(QStringLiteral("/player_api.php"), answer);
         HttpClient client;
         QUrl url = server.urlWithCredentials(QStringLiteral("someone"), QStringLiteral("s3cretPass"),
-                                             QStringLiteral("/player_api.php?username=someone&password=s3cretPass"));
+            QStringLiteral("/player_api.php?username=someone&password=s3cretPass"));
         QString message;
         try {
             waitForTask(client.send(requestTo(url, 300ms))).text();
@@ -463,7 +465,7 @@ private Q_SLOTS:
             message = error.text();
         }
         QVERIFY(!message.isEmpty());
-        for (const char* secret : {"s3cretPass", "someone", "127.0.0.1", "player_api"}) {
+        for (const char* secret : { "s3cretPass", "someone", "127.0.0.1", "player_api" }) {
             QVERIFY2(!message.contains(QLatin1String(secret)), qPrintable(message));
         }
     }
@@ -483,7 +485,7 @@ private Q_SLOTS:
     void destroyingTheClientEndsItsRequests()
     {
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/"), ScriptedAnswer{.body = "late", .headerDelayMs = 3000});
+        server.enqueue(QStringLiteral("/"), ScriptedAnswer { .body = "late", .headerDelayMs = 3000 });
         auto client = std::make_unique<HttpClient>();
         QCoro::Task<HttpResponse> pending = client->send(requestTo(server.url()));
         QVERIFY(server.waitForRequests(1));
@@ -523,14 +525,15 @@ private Q_SLOTS:
         QFETCH(qsizetype, from);
         const QByteArray body = sampleBody(200000);
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/movie.mkv"), ScriptedAnswer{.body = body,
-                                                                    .contentType = "video/x-matroska",
-                                                                    .trickleBytes = 16384,
-                                                                    .trickleIntervalMs = 5,
-                                                                    .honourRange = honourRange});
+        server.enqueue(QStringLiteral("/movie.mkv"),
+            ScriptedAnswer { .body = body,
+                .contentType = "video/x-matroska",
+                .trickleBytes = 16384,
+                .trickleIntervalMs = 5,
+                .honourRange = honourRange });
         HttpClient client;
         HttpRequest request = requestTo(server.url(QStringLiteral("/movie.mkv")));
-        request.headers = {{"Range", "bytes=70000-"}};
+        request.headers = { { "Range", "bytes=70000-" } };
         auto stream = client.openStream(request, 5000ms);
         int headerSignals = 0;
         connect(stream.get(), &HttpStream::headersReceived, this, [&headerSignals] { ++headerSignals; });
@@ -602,7 +605,7 @@ private Q_SLOTS:
     void streamHeaderTimeOut()
     {
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/"), ScriptedAnswer{.body = "late", .headerDelayMs = 3000});
+        server.enqueue(QStringLiteral("/"), ScriptedAnswer { .body = "late", .headerDelayMs = 3000 });
         HttpClient client;
         auto stream = client.openStream(requestTo(server.url()), 200ms);
         try {
@@ -617,7 +620,7 @@ private Q_SLOTS:
     void streamDroppedMidBodyFailsAfterTheBytesThatArrived()
     {
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/"), ScriptedAnswer{.body = sampleBody(5000), .dropAfterBytes = 1000});
+        server.enqueue(QStringLiteral("/"), ScriptedAnswer { .body = sampleBody(5000), .dropAfterBytes = 1000 });
         HttpClient client;
         auto stream = client.openStream(requestTo(server.url()));
         QByteArray received;
@@ -640,8 +643,8 @@ private Q_SLOTS:
     void streamAbortEndsWithCancelled()
     {
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/live.ts"), ScriptedAnswer{.body = sampleBody(1000), .stallAfterBytes = 10,
-                                                                  .omitContentLength = true});
+        server.enqueue(QStringLiteral("/live.ts"),
+            ScriptedAnswer { .body = sampleBody(1000), .stallAfterBytes = 10, .omitContentLength = true });
         HttpClient client;
         auto stream = client.openStream(requestTo(server.url(QStringLiteral("/live.ts"))));
         bool finishedSignal = false;
@@ -657,7 +660,7 @@ private Q_SLOTS:
     void destroyingARunningStreamIsSafe()
     {
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/"), ScriptedAnswer{.body = sampleBody(1000), .stallAfterBytes = 10});
+        server.enqueue(QStringLiteral("/"), ScriptedAnswer { .body = sampleBody(1000), .stallAfterBytes = 10 });
         HttpClient client;
         auto stream = client.openStream(requestTo(server.url()));
         waitForTask(stream->waitForHeaders());
