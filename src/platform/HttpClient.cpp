@@ -637,5 +637,11 @@ QCoro::Task<HttpResponse> HttpClient::get(const QUrl& url, HttpHeaders headers, 
 
 std::unique_ptr<HttpStream> HttpClient::openStream(const HttpRequest& request, std::chrono::milliseconds headerTimeout)
 {
-    return std::make_unique<HttpStream>(this, request, headerTimeout);
+    // Downloads and relays need the bytes as stored: byte ranges and lengths refer to them, and Qt would
+    // otherwise ask for a compressed body and unpack it on the way.
+    HttpRequest streamed = request;
+    if (!hasHeader(streamed.headers, "Accept-Encoding")) {
+        streamed.headers.append({ QByteArray("Accept-Encoding"), QByteArray("identity") });
+    }
+    return std::make_unique<HttpStream>(this, std::move(streamed), headerTimeout);
 }

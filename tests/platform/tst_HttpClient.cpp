@@ -558,6 +558,7 @@ private Q_SLOTS:
         QVERIFY(received == body.mid(from));
         QVERIFY(pieces > 1);
         QCOMPARE(server.lastRequest()->range(), QByteArray("bytes=70000-"));
+        QCOMPARE(server.lastRequest()->header("Accept-Encoding"), QByteArray("identity"));
         if (honourRange) {
             QCOMPARE(stream->header("Content-Range"), QByteArray("bytes 70000-199999/200000"));
         }
