@@ -16,25 +16,44 @@ namespace {
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -125,7 +144,7 @@ ScriptedAnswer ScriptedAnswer::redirect(const QByteArray& location, int status)
 {
     ScriptedAnswer answer;
     answer.status = status;
-    answer.headers.append({"Location", location});
+    answer.headers.append({ "Location", location });
     return answer;
 }
 
@@ -186,8 +205,8 @@ QUrl ScriptedHttpServer::url(const QString& pathAndQuery) const
     return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(pathAndQuery));
 }
 
-QUrl ScriptedHttpServer::urlWithCredentials(const QString& user, const QString& password,
-                                            const QString& pathAndQuery) const
+QUrl ScriptedHttpServer::urlWithCredentials(
+    const QString& user, const QString& password, const QString& pathAndQuery) const
 {
     QUrl result = url(pathAndQuery);
     result.setUserName(user);
@@ -335,7 +354,7 @@ void ScriptedHttpServer::readRequests(Connection* connection)
         const QByteArray line = lines.at(i).trimmed();
         const qsizetype colon = line.indexOf(':');
         if (colon > 0) {
-            request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+            request.headers.append({ line.left(colon).trimmed(), line.mid(colon + 1).trimmed() });
         }
     }
     const qint64 bodyLength = request.header("Content-Length").toLongLong();
@@ -405,7 +424,8 @@ void ScriptedHttpServer::play(Connection* connection, const RecordedRequest& req
     }
     if (answer.headerDelayMs > 0) {
         const int delay = std::exchange(answer.headerDelayMs, 0);
-        QTimer::singleShot(delay, connection, [this, connection, request, answer] { play(connection, request, answer); });
+        QTimer::singleShot(
+            delay, connection, [this, connection, request, answer] { play(connection, request, answer); });
         return;
     }
     if (answer.dropBeforeAnswer) {
@@ -422,32 +442,32 @@ void ScriptedHttpServer::play(Connection* connection, const RecordedRequest& req
             if (range->first >= size) {
                 status = 416;
                 body.clear();
-                headers.append({"Content-Range", "bytes */" + QByteArray::number(size)});
+                headers.append({ "Content-Range", "bytes */" + QByteArray::number(size) });
             } else {
                 status = 206;
                 body = answer.body.mid(range->first, range->second - range->first + 1);
-                headers.append({"Content-Range", "bytes " + QByteArray::number(range->first) + '-'
-                                                     + QByteArray::number(range->second) + '/'
-                                                     + QByteArray::number(size)});
+                headers.append({ "Content-Range",
+                    "bytes " + QByteArray::number(range->first) + '-' + QByteArray::number(range->second) + '/'
+                        + QByteArray::number(size) });
             }
         }
     }
     if (answer.honourRange) {
-        headers.append({QByteArray("Accept-Ranges"), QByteArray("bytes")});
+        headers.append({ QByteArray("Accept-Ranges"), QByteArray("bytes") });
     }
     QByteArray contentType = answer.contentType;
     if (!answer.charset.isEmpty()) {
         contentType = (contentType.isEmpty() ? QByteArray("text/plain") : contentType) + "; charset=" + answer.charset;
     }
     if (!contentType.isEmpty()) {
-        headers.append({"Content-Type", contentType});
+        headers.append({ "Content-Type", contentType });
     }
     if (!answer.omitContentLength && !hasHeader(answer.headers, "Content-Length")) {
-        headers.append({"Content-Length", QByteArray::number(answer.declaredLength >= 0 ? answer.declaredLength
-                                                                                         : body.size())});
+        headers.append(
+            { "Content-Length", QByteArray::number(answer.declaredLength >= 0 ? answer.declaredLength : body.size()) });
     }
     const bool keepAlive = answer.keepAlive && !answer.omitContentLength;
-    headers.append({QByteArray("Connection"), QByteArray(keepAlive ? "keep-alive" : "close")});
+    headers.append({ QByteArray("Connection"), QByteArray(keepAlive ? "keep-alive" : "close") });
     headers.append(answer.headers);
 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
@@ -472,26 +492,26 @@ void ScriptedHttpServer::play(Connection* connection, const RecordedRequest& req
     }
     const int piece = answer.trickleBytes > 0 ? answer.trickleBytes : int(std::max<qsizetype>(body.size(), 1));
     sendBody(connection, body, 0, piece, answer.trickleBytes > 0 ? answer.trickleIntervalMs : 0,
-             [this, connection, socket, end, keepAlive] {
-                 if (!socket) {
-                     return;
-                 }
-                 switch (end) {
-                 case End::stall:
-                     socket->flush();
-                     break; // nothing more, the connection stays open until the client gives up
-                 case End::drop:
-                     socket->disconnectFromHost();
-                     break;
-                 case End::finish:
-                     finishAnswer(connection, keepAlive);
-                     break;
-                 }
-             });
+        [this, connection, socket, end, keepAlive] {
+            if (!socket) {
+                return;
+            }
+            switch (end) {
+            case End::stall:
+                socket->flush();
+                break; // nothing more, the connection stays open until the client gives up
+            case End::drop:
+                socket->disconnectFromHost();
+                break;
+            case End::finish:
+                finishAnswer(connection, keepAlive);
+                break;
+            }
+        });
 }
 
-void ScriptedHttpServer::sendBody(Connection* connection, QByteArray payload, qsizetype offset, int piece,
-                                  int intervalMs, std::function<void()> done)
+void ScriptedHttpServer::sendBody(
+    Connection* connection, QByteArray payload, qsizetype offset, int piece, int intervalMs, std::function<void()> done)
 {
     QPointer<QTcpSocket> socket = connection->socket;
     if (!socket) {

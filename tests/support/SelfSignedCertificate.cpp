@@ -9,8 +9,7 @@
 
 namespace {
 
-template<typename T, void (*Free)(T*)>
-using Owned = std::unique_ptr<T, decltype([](T* p) { Free(p); })>;
+template <typename T, void (*Free)(T*)> using Owned = std::unique_ptr<T, decltype([](T* p) { Free(p); })>;
 
 QByteArray readBio(BIO* bio)
 {
@@ -35,8 +34,8 @@ SelfSignedCertificate SelfSignedCertificate::create()
     X509_gmtime_adj(X509_getm_notAfter(x509.get()), 24 * 3600);
     X509_set_pubkey(x509.get(), key.get());
     X509_NAME* name = X509_get_subject_name(x509.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(
+        name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
     X509_set_issuer_name(x509.get(), name);
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);

@@ -30,14 +30,14 @@ private Q_SLOTS:
     void queuedAnswersThenTheLastRepeats()
     {
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/api"), {ScriptedAnswer::withStatus(503), ScriptedAnswer::withStatus(429),
-                                                ScriptedAnswer::json("[]")});
+        server.enqueue(QStringLiteral("/api"),
+            { ScriptedAnswer::withStatus(503), ScriptedAnswer::withStatus(429), ScriptedAnswer::json("[]") });
         HttpClient client;
         QList<int> statuses;
         for (int i = 0; i < 5; ++i) {
             statuses.append(fetch(client, server.url(QStringLiteral("/api"))).status);
         }
-        QCOMPARE(statuses, QList<int>({503, 429, 200, 200, 200}));
+        QCOMPARE(statuses, QList<int>({ 503, 429, 200, 200, 200 }));
         QCOMPARE(fetch(client, server.url(QStringLiteral("/elsewhere"))).status, 404);
         QCOMPARE(server.requestCount(QStringLiteral("/api")), 5);
     }
@@ -47,7 +47,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("plain path") << QByteArray("GET") << QStringLiteral("/player_api.php?username=u") << QByteArray("account");
+        QTest::newRow("plain path") << QByteArray("GET") << QStringLiteral("/player_api.php?username=u")
+                                    << QByteArray("account");
         QTest::newRow("query item wins over the plain path")
             << QByteArray("GET") << QStringLiteral("/player_api.php?username=u&action=get_live_categories")
             << QByteArray("categories");
@@ -58,8 +59,8 @@ private Q_SLOTS:
             << QByteArray("GET") << QStringLiteral("/player_api.php?action=get_live_streams&category_id=8")
             << QByteArray("all streams");
         QTest::newRow("method route") << QByteArray("POST") << QStringLiteral("/form") << QByteArray("posted");
-        QTest::newRow("method route leaves other methods") << QByteArray("GET") << QStringLiteral("/form")
-                                                           << QByteArray("not found");
+        QTest::newRow("method route leaves other methods")
+            << QByteArray("GET") << QStringLiteral("/form") << QByteArray("not found");
         QTest::newRow("prefix") << QByteArray("GET") << QStringLiteral("/live/u/p/12.ts") << QByteArray("stream");
         QTest::newRow("percent-encoded path") << QByteArray("GET") << QStringLiteral("/a%20b") << QByteArray("spaced");
     }
@@ -70,10 +71,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         ScriptedHttpServer server;
         server.enqueue(QStringLiteral("/player_api.php"), ScriptedAnswer::text("account"));
-        server.enqueue(QStringLiteral("/player_api.php?action=get_live_categories"), ScriptedAnswer::text("categories"));
+        server.enqueue(
+            QStringLiteral("/player_api.php?action=get_live_categories"), ScriptedAnswer::text("categories"));
         server.enqueue(QStringLiteral("/player_api.php?action=get_live_streams"), ScriptedAnswer::text("all streams"));
         server.enqueue(QStringLiteral("/player_api.php?action=get_live_streams&category_id=7"),
-                       ScriptedAnswer::text("streams of 7"));
+            ScriptedAnswer::text("streams of 7"));
         server.enqueue(QStringLiteral("post /form"), ScriptedAnswer::text("posted"));
         server.enqueue(QStringLiteral("/live/*"), ScriptedAnswer::text("stream"));
         server.enqueue(QStringLiteral("/a b"), ScriptedAnswer::text("spaced"));
@@ -85,15 +87,16 @@ private Q_SLOTS:
     {
         ScriptedHttpServer server;
         server.setHandler(QStringLiteral("/echo"), [](const RecordedRequest& request) {
-            return ScriptedAnswer::text(request.method + ' ' + request.query.queryItemValue(QStringLiteral("q")).toUtf8()
-                                        + ' ' + request.userAgent() + ' ' + request.body);
+            return ScriptedAnswer::text(request.method + ' '
+                + request.query.queryItemValue(QStringLiteral("q")).toUtf8() + ' ' + request.userAgent() + ' '
+                + request.body);
         });
         HttpClient client;
         HttpRequest request;
         request.url = server.url(QStringLiteral("/echo?q=caf%C3%A9"));
         request.method = "PUT";
         request.body = "data";
-        request.headers = {{"User-Agent", "VLC/3.0.20 LibVLC/3.0.20"}};
+        request.headers = { { "User-Agent", "VLC/3.0.20 LibVLC/3.0.20" } };
         QCOMPARE(waitForTask(client.send(request)).body, QByteArray("PUT café VLC/3.0.20 LibVLC/3.0.20 data"));
     }
 
@@ -102,7 +105,7 @@ private Q_SLOTS:
         ScriptedHttpServer server;
         server.enqueue(QStringLiteral("/"), ScriptedAnswer::text("ok"));
         HttpClient client;
-        fetch(client, server.url(QStringLiteral("/?a=1")), "GET", {{"Range", "bytes=10-"}, {"X-One", "1"}});
+        fetch(client, server.url(QStringLiteral("/?a=1")), "GET", { { "Range", "bytes=10-" }, { "X-One", "1" } });
         fetch(client, server.url(QStringLiteral("/")), "DELETE");
         const QList<RecordedRequest> log = server.requests();
         QCOMPARE(log.size(), 2);
@@ -126,7 +129,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, keepAlive);
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/"), ScriptedAnswer{.body = "ok", .keepAlive = keepAlive});
+        server.enqueue(QStringLiteral("/"), ScriptedAnswer { .body = "ok", .keepAlive = keepAlive });
         HttpClient client;
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(fetch(client, server.url()).body, QByteArray("ok"));
@@ -145,9 +148,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("contentRange");
         QTest::newRow("open end") << QByteArray("bytes=6-") << 206 << QByteArray("6789") << QByteArray("bytes 6-9/10");
         QTest::newRow("closed") << QByteArray("bytes=2-4") << 206 << QByteArray("234") << QByteArray("bytes 2-4/10");
-        QTest::newRow("end past the size") << QByteArray("bytes=8-99") << 206 << QByteArray("89")
-                                           << QByteArray("bytes 8-9/10");
-        QTest::newRow("start past the size") << QByteArray("bytes=10-") << 416 << QByteArray() << QByteArray("bytes */10");
+        QTest::newRow("end past the size")
+            << QByteArray("bytes=8-99") << 206 << QByteArray("89") << QByteArray("bytes 8-9/10");
+        QTest::newRow("start past the size")
+            << QByteArray("bytes=10-") << 416 << QByteArray() << QByteArray("bytes */10");
         QTest::newRow("no range") << QByteArray() << 200 << QByteArray("0123456789") << QByteArray();
     }
     void rangeAnswers()
@@ -157,11 +161,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, contentRange);
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/file"), ScriptedAnswer{.body = "0123456789", .honourRange = true});
+        server.enqueue(QStringLiteral("/file"), ScriptedAnswer { .body = "0123456789", .honourRange = true });
         HttpClient client;
         HttpHeaders headers;
         if (!range.isEmpty()) {
-            headers.append({"Range", range});
+            headers.append({ "Range", range });
         }
         const HttpResponse response = fetch(client, server.url(QStringLiteral("/file")), "GET", headers);
         QCOMPARE(response.status, status);
@@ -172,14 +176,14 @@ private Q_SLOTS:
     void charsetFillsTheContentType()
     {
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/a"), ScriptedAnswer{.body = "x", .charset = "utf-8"});
-        server.enqueue(QStringLiteral("/b"), ScriptedAnswer{.body = "x", .contentType = "application/json",
-                                                            .charset = "\"ISO-8859-1\""});
+        server.enqueue(QStringLiteral("/a"), ScriptedAnswer { .body = "x", .charset = "utf-8" });
+        server.enqueue(QStringLiteral("/b"),
+            ScriptedAnswer { .body = "x", .contentType = "application/json", .charset = "\"ISO-8859-1\"" });
         HttpClient client;
         QCOMPARE(fetch(client, server.url(QStringLiteral("/a"))).header("Content-Type"),
-                 QByteArray("text/plain; charset=utf-8"));
+            QByteArray("text/plain; charset=utf-8"));
         QCOMPARE(fetch(client, server.url(QStringLiteral("/b"))).header("Content-Type"),
-                 QByteArray("application/json; charset=\"ISO-8859-1\""));
+            QByteArray("application/json; charset=\"ISO-8859-1\""));
     }
 
     void tlsServerAnswersAClientThatTrustsIt()
@@ -192,7 +196,7 @@ private Q_SLOTS:
         QNetworkAccessManager manager;
         QNetworkRequest request(server.url());
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setCaCertificates({server.certificate()});
+        configuration.setCaCertificates({ server.certificate() });
         request.setSslConfiguration(configuration);
         std::unique_ptr<QNetworkReply> reply(manager.get(request));
         QTRY_VERIFY(reply->isFinished());
@@ -203,9 +207,9 @@ private Q_SLOTS:
     void closingConnectionsEndsStalledAnswers()
     {
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/"), ScriptedAnswer{.body = "0123456789", .stallAfterBytes = 2});
+        server.enqueue(QStringLiteral("/"), ScriptedAnswer { .body = "0123456789", .stallAfterBytes = 2 });
         HttpClient client;
-        auto stream = client.openStream(HttpRequest{.url = server.url()});
+        auto stream = client.openStream(HttpRequest { .url = server.url() });
         waitForTask(stream->waitForHeaders());
         QTRY_COMPARE(server.openConnectionCount(), 1);
         server.closeAllConnections();
