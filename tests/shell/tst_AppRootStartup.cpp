@@ -1,3 +1,4 @@
+#include "core/AppLog.h"
 #include "platform/AppException.h"
 #include "platform/Spawn.h"
 #include "shell/AppRootState.h"
@@ -77,6 +78,7 @@ class TestAppRootStartup : public QObject
 private Q_SLOTS:
     void runsEveryStepInOrder()
     {
+        AppLog::reset();
         RecordingSteps steps;
         steps.stored = storedPlaylist();
         AppRootState root(steps);
@@ -89,6 +91,13 @@ private Q_SLOTS:
         QCOMPARE(root.config()->server, QStringLiteral("http://h"));
         QCOMPARE(root.playlistName(), QStringLiteral("Home"));
         QCOMPARE(changes, 1);
+        QStringList logged;
+        for (const QString& line : AppLog::logLines())
+            logged << line.section(QStringLiteral("[startup] "), 1);
+        QCOMPARE(logged, QStringList({"interface language", "profile", "legacy playlist", "blocked playlists",
+                                      "M3U links with credentials", "download recovery started", "language filter",
+                                      "obsolete key removal started", "automatic backup started",
+                                      "runtime document", "active playlist", "catalog source"}));
     }
 
     void withoutAPlaylistTheAddScreenFollowsTheSplash()
@@ -118,6 +127,7 @@ private Q_SLOTS:
         QCoro::waitFor(root.startUp());
         QCOMPARE(steps.ran, allSteps.mid(0, allSteps.indexOf(failAt) + 1));
         QVERIFY(!root.loading());
+        QVERIFY(AppLog::logLines().last().endsWith(QStringLiteral("[startup] start-up ended early: disk full")));
         // The playlist is restored only when its step completed, so a stored playlist still leads to the
         // add-playlist screen; "source" failing keeps the configuration without a client.
         QCOMPARE(root.screen(), AppRootState::Screen::addPlaylist);
