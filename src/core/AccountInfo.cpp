@@ -18,6 +18,6 @@ AccountInfo AccountInfo::fromJson(const Json& answer)
     info.maxConnections = JsonRead::parsedInteger(object, "max_connections", 1);
     info.activeConnections = JsonRead::parsedInteger(object, "active_cons", 0);
     JsonRead::text(object, "username");
-    JsonRead::stringList(object, "allowed_output_formats", {QStringLiteral("ts")});
+    JsonRead::stringList(object, "allowed_output_formats", { QStringLiteral("ts") });
     return info;
 }

@@ -8,9 +8,9 @@ namespace {
 
 [[noreturn]] void wrongType(const char* key, const char* expected, const Json& value)
 {
-    throw JsonReadError(QStringLiteral("Invalid provider data: \"%1\" is %2, expected %3")
-                            .arg(QString::fromLatin1(key), QString::fromLatin1(value.type_name()),
-                                 QString::fromLatin1(expected)));
+    throw JsonReadError(
+        QStringLiteral("Invalid provider data: \"%1\" is %2, expected %3")
+            .arg(QString::fromLatin1(key), QString::fromLatin1(value.type_name()), QString::fromLatin1(expected)));
 }
 
 } // namespace
@@ -116,7 +116,8 @@ qint64 parsedInteger(const Json& object, const char* key, qint64 fallback)
     if (!value)
         return fallback;
     if (value->is_number_integer())
-        return value->is_number_unsigned() && value->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max())
+        return value->is_number_unsigned()
+                && value->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max())
             ? fallback
             : value->get<std::int64_t>();
     return parseDecimal(textOf(*value)).value_or(fallback);

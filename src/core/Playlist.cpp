@@ -38,7 +38,7 @@ Json Playlist::toJson() const
 }
 
 Playlist Playlist::copyWith(std::optional<bool> newIsActive, std::optional<PlaylistConfig> newConfig,
-                            std::optional<bool> newEnabled, std::optional<QString> newName) const
+    std::optional<bool> newEnabled, std::optional<QString> newName) const
 {
     Playlist copy = *this;
     if (newIsActive)

@@ -24,7 +24,7 @@ struct Playlist
 
     // id and addedAt are always kept.
     Playlist copyWith(std::optional<bool> isActive = std::nullopt, std::optional<PlaylistConfig> config = std::nullopt,
-                      std::optional<bool> enabled = std::nullopt, std::optional<QString> name = std::nullopt) const;
+        std::optional<bool> enabled = std::nullopt, std::optional<QString> name = std::nullopt) const;
 
     friend bool operator==(const Playlist&, const Playlist&) = default;
 };

@@ -11,8 +11,8 @@ QString queryValue(const QString& value)
 
 QString streamUrl(const PlaylistConfig& config, QLatin1StringView kind, qint64 id, const QString& extension)
 {
-    return config.baseUrl() + u'/' + kind + u'/' + config.username + u'/' + config.password + u'/'
-        + QString::number(id) + u'.' + extension;
+    return config.baseUrl() + u'/' + kind + u'/' + config.username + u'/' + config.password + u'/' + QString::number(id)
+        + u'.' + extension;
 }
 
 } // namespace
@@ -52,8 +52,8 @@ QString PlaylistConfig::apiUrl() const
 
 QString PlaylistConfig::getPhpUrl() const
 {
-    return baseUrl() + QLatin1StringView("/get.php?username=") + queryValue(username)
-        + QLatin1StringView("&password=") + queryValue(password) + QLatin1StringView("&type=m3u_plus");
+    return baseUrl() + QLatin1StringView("/get.php?username=") + queryValue(username) + QLatin1StringView("&password=")
+        + queryValue(password) + QLatin1StringView("&type=m3u_plus");
 }
 
 QString PlaylistConfig::liveStreamUrl(qint64 streamId) const

@@ -13,7 +13,7 @@ Series Series::fromJson(const Json& object)
     series.director = JsonRead::text(object, "director");
     series.genre = JsonRead::text(object, "genre");
     series.releaseDate = JsonRead::member(object, "release_date") ? JsonRead::text(object, "release_date")
-                                                                   : JsonRead::text(object, "releaseDate");
+                                                                  : JsonRead::text(object, "releaseDate");
     series.rating = JsonRead::textForm(object, "rating");
     series.categoryId = JsonRead::textForm(object, "category_id");
     series.backdropPaths = JsonRead::stringList(object, "backdrop_path");

@@ -1,6 +1,6 @@
 #include "platform/HttpClient.h"
 
-#include <QCoroSignal>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -139,8 +139,12 @@ QString decodeStrictly(QStringDecoder& decoder, QByteArray body)
     if (utf8 && body.startsWith("\xEF\xBB\xBF")) {
         body.remove(0, 3);
     }
+    // Qt's UTF-16 and UTF-32 decoders drop a cut-off last unit without reporting it.
+    const QByteArray name = QByteArray(decoder.name()).toUpper();
+    const bool truncatedUnit = (name.startsWith("UTF-16") && body.size() % 2 != 0)
+        || (name.startsWith("UTF-32") && body.size() % 4 != 0);
     QString text = decoder.decode(body);
-    if (decoder.hasError()) {
+    if (decoder.hasError() || truncatedUnit) {
         throw HttpError(HttpError::Kind::decoding,
                         QStringLiteral("Response body is not valid %1").arg(QString::fromLatin1(decoder.name())));
     }
@@ -160,6 +164,29 @@ struct ReplyDeleter
     }
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+// Resumes when the reply finished or was destroyed (its manager went away): awaiting the finished signal alone
+// would leave the caller suspended forever in the second case. Resumption goes through the event loop, never
+// from inside the reply's own signal.
+struct ReplyEnd
+{
+    QNetworkReply* reply;
+
+    bool await_ready() const { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        auto resumed = std::make_shared<bool>(false);
+        const auto resume = [handle, resumed] {
+            if (!std::exchange(*resumed, true)) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
+                                          Qt::QueuedConnection);
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::finished, resume);
+        QObject::connect(reply, &QObject::destroyed, resume);
+    }
+    void await_resume() const noexcept { }
+};
 
 } // namespace
 
@@ -183,6 +210,15 @@ HttpStream::HttpStream(QNetworkReply* reply, bool followsRedirects, std::chrono:
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpStream::onMetaDataChanged);
     connect(reply, &QNetworkReply::readyRead, this, &HttpStream::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &HttpStream::onFinished);
+    connect(reply, &QObject::destroyed, this, [this] {
+        if (m_finished) {
+            return;
+        }
+        m_finished = true;
+        m_error = HttpError(HttpError::Kind::cancelled, QStringLiteral("Request cancelled"));
+        Q_EMIT finished();
+        wakeWaiters();
+    });
     if (headerTimeout.count() > 0) {
         m_headerTimer = new QTimer(this);
         m_headerTimer->setSingleShot(true);
@@ -226,6 +262,13 @@ HttpHeaders HttpStream::headers() const
 QByteArray HttpStream::header(const QByteArray& name) const
 {
     return findHeader(headers(), name);
+}
+
+qint64 HttpStream::contentLength() const
+{
+    bool ok = false;
+    const qint64 length = header("Content-Length").trimmed().toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
 }
 
 qint64 HttpStream::bytesAvailable() const
@@ -391,7 +434,15 @@ QNetworkReply* HttpClient::start(const HttpRequest& request)
     } else {
         networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     }
-    return m_manager->sendCustomRequest(networkRequest, request.method, request.body);
+    // Qt reads a body after any custom verb; a HEAD answer has none, so it must go through head().
+    const QByteArray method = request.method.toUpper();
+    if (method == "HEAD") {
+        return m_manager->head(networkRequest);
+    }
+    if (method == "GET" && request.body.isEmpty()) {
+        return m_manager->get(networkRequest);
+    }
+    return m_manager->sendCustomRequest(networkRequest, method, request.body);
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
@@ -421,10 +472,13 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         });
     }
 
-    if (!reply->isFinished()) {
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
-    }
+    const QPointer<QNetworkReply> alive(reply.get());
+    co_await ReplyEnd{reply.get()};
     deadline.stop();
+    if (!alive) {
+        (void)reply.release();
+        throw HttpError(HttpError::Kind::cancelled, QStringLiteral("Request cancelled"));
+    }
 
     if (timedOut) {
         throw timeoutError(request.timeout);

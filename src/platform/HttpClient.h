@@ -26,10 +26,10 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 struct HttpRequest
 {
-    QUrl url;
+    QUrl url{};
     QByteArray method = "GET";
-    HttpHeaders headers;
-    QByteArray body;
+    HttpHeaders headers{};
+    QByteArray body{};
     // Limit for the whole exchange, from sending to the last byte of the body (not only inactivity).
     // Streams (HttpClient::openStream) do not use it: a download may run for hours.
     std::chrono::milliseconds timeout{30000};
@@ -43,9 +43,9 @@ struct HttpRequest
 struct HttpResponse
 {
     int status = 0;
-    QUrl url; // after redirects
-    HttpHeaders headers;
-    QByteArray body;
+    QUrl url{}; // after redirects
+    HttpHeaders headers{};
+    QByteArray body{};
 
     // Case-insensitive lookup of a response header; empty when missing.
     QByteArray header(const QByteArray& name) const;
@@ -85,6 +85,8 @@ public:
     QUrl url() const;
     HttpHeaders headers() const;
     QByteArray header(const QByteArray& name) const;
+    // The announced Content-Length; -1 when the answer names none.
+    qint64 contentLength() const;
     bool headersAvailable() const { return m_headersAvailable; }
     bool isFinished() const { return m_finished; }
     qint64 bytesAvailable() const;

@@ -9,6 +9,14 @@
 
 #include <vector>
 
+// The tracks of one report, and the ids of the selected audio and subtitle tracks (empty when none is).
+struct MpvReportedTracks
+{
+    TrackLists lists;
+    QString selectedAudio;
+    QString selectedSubtitle;
+};
+
 namespace {
 
 enum ObservedProperty : quint64 {
@@ -17,8 +25,6 @@ enum ObservedProperty : quint64 {
     pauseProperty,
     pausedForCache,
     trackList,
-    audioId,
-    subtitleId,
     widthProperty,
     heightProperty,
     audioDeviceList,
@@ -48,11 +54,12 @@ std::optional<QString> stringValue(const mpv_node& map, const char* key)
     return QString::fromUtf8(value->u.string);
 }
 
-TrackLists tracksFromNode(const mpv_node& list)
+MpvReportedTracks tracksFromNode(const mpv_node& list)
 {
-    TrackLists tracks;
+    MpvReportedTracks reported;
+    TrackLists& tracks = reported.lists;
     if (list.format != MPV_FORMAT_NODE_ARRAY)
-        return tracks;
+        return reported;
     for (int i = 0; i < list.u.list->num; ++i) {
         const mpv_node& entry = list.u.list->values[i];
         const mpv_node* id = mapValue(entry, "id");
@@ -60,12 +67,19 @@ TrackLists tracksFromNode(const mpv_node& list)
         if (!id || id->format != MPV_FORMAT_INT64 || !type)
             continue;
         TrackDescription track{QString::number(id->u.int64), stringValue(entry, "title"), stringValue(entry, "lang")};
-        if (*type == QLatin1String("audio"))
+        const mpv_node* selected = mapValue(entry, "selected");
+        const bool isSelected = selected && selected->format == MPV_FORMAT_FLAG && selected->u.flag;
+        if (*type == QLatin1String("audio")) {
             tracks.audio << track;
-        else if (*type == QLatin1String("sub"))
+            if (isSelected)
+                reported.selectedAudio = track.id;
+        } else if (*type == QLatin1String("sub")) {
             tracks.subtitle << track;
+            if (isSelected)
+                reported.selectedSubtitle = track.id;
+        }
     }
-    return tracks;
+    return reported;
 }
 
 QList<AudioDevice> devicesFromNode(const mpv_node& list)
@@ -137,8 +151,6 @@ MpvPlayer::MpvPlayer(const QList<MpvOption>& options, const QString& logLevel, Q
     mpv_observe_property(m_handle, pauseProperty, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(m_handle, pausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv_observe_property(m_handle, trackList, "track-list", MPV_FORMAT_NODE);
-    mpv_observe_property(m_handle, audioId, "aid", MPV_FORMAT_STRING);
-    mpv_observe_property(m_handle, subtitleId, "sid", MPV_FORMAT_STRING);
     mpv_observe_property(m_handle, widthProperty, "width", MPV_FORMAT_INT64);
     mpv_observe_property(m_handle, heightProperty, "height", MPV_FORMAT_INT64);
     mpv_observe_property(m_handle, audioDeviceList, "audio-device-list", MPV_FORMAT_NODE);
@@ -334,8 +346,12 @@ void MpvPlayer::drainEvents()
     QPointer<MpvPlayer> self(this);
     while (self) {
         const mpv_event* event = mpv_wait_event(m_handle, 0);
-        if (event->event_id == MPV_EVENT_NONE)
+        if (event->event_id == MPV_EVENT_NONE) {
+            // libmpv hands out log lines only after the queued events, so a failed load is reported once the
+            // lines logged before its end have been read.
+            reportPendingError();
             break;
+        }
         if (!handleEvent(*event))
             return;
     }
@@ -358,6 +374,9 @@ bool MpvPlayer::handleEvent(const mpv_event& event)
         break;
     }
     case MPV_EVENT_START_FILE:
+        reportPendingError();
+        if (!self)
+            return false;
         m_loaded = false;
         m_lastErrorLine.clear();
         m_httpError.clear();
@@ -365,7 +384,11 @@ bool MpvPlayer::handleEvent(const mpv_event& event)
         break;
     case MPV_EVENT_FILE_LOADED:
         m_loaded = true;
-        refreshPlaying();
+        // libmpv reports a property only when its value differs from the last report, so the same file played
+        // again would never report its tracks; every loaded item reports them once.
+        refreshTracks(true);
+        if (self)
+            refreshPlaying();
         break;
     case MPV_EVENT_END_FILE: {
         const auto* endFile = static_cast<mpv_event_end_file*>(event.data);
@@ -404,15 +427,7 @@ void MpvPlayer::handlePropertyChange(quint64 id, const mpv_event_property& prope
         refreshPlaying();
         break;
     case trackList:
-        updateTracks(present ? tracksFromNode(*static_cast<mpv_node*>(property.data)) : TrackLists{});
-        break;
-    case audioId:
-        m_audioId = present ? QString::fromUtf8(*static_cast<char**>(property.data)) : QStringLiteral("auto");
-        updateCurrentTracks(m_audioId, m_subtitleId);
-        break;
-    case subtitleId:
-        m_subtitleId = present ? QString::fromUtf8(*static_cast<char**>(property.data)) : QStringLiteral("auto");
-        updateCurrentTracks(m_audioId, m_subtitleId);
+        applyTracks(present ? tracksFromNode(*static_cast<mpv_node*>(property.data)) : MpvReportedTracks{}, false);
         break;
     case widthProperty:
         updateVideoWidth(present ? std::optional<int>(int(*static_cast<int64_t*>(property.data))) : std::nullopt);
@@ -444,8 +459,15 @@ void MpvPlayer::handleEndFile(int reason, int error)
         Q_EMIT completed();
         return;
     }
-    if (reason != MPV_END_FILE_REASON_ERROR)
+    if (reason == MPV_END_FILE_REASON_ERROR)
+        m_pendingError = error;
+}
+
+void MpvPlayer::reportPendingError()
+{
+    if (!m_pendingError)
         return;
+    const int error = *std::exchange(m_pendingError, std::nullopt);
     // One text per failed load. The format failure is logged only after the end of the file, so its code
     // names it; otherwise the last error line of this load says what went wrong.
     QString text;
@@ -458,6 +480,28 @@ void MpvPlayer::handleEndFile(int reason, int error)
     if (!m_httpError.isEmpty() && !text.contains(m_httpError))
         text += QStringLiteral(" (") + m_httpError + QLatin1Char(')');
     Q_EMIT errorOccurred(text);
+}
+
+void MpvPlayer::refreshTracks(bool reportAlways)
+{
+    mpv_node list;
+    if (mpv_get_property(m_handle, "track-list", MPV_FORMAT_NODE, &list) < 0)
+        return;
+    const MpvReportedTracks reported = tracksFromNode(list);
+    mpv_free_node_contents(&list);
+    applyTracks(reported, reportAlways);
+}
+
+void MpvPlayer::applyTracks(const MpvReportedTracks& reported, bool reportAlways)
+{
+    // The track in use is the selected entry of the list: libmpv's "aid" reads "auto" until playback has
+    // started and is not reported again when it settles on a track.
+    const QString none = m_loaded ? QStringLiteral("no") : QStringLiteral("auto");
+    QPointer<MpvPlayer> self(this);
+    updateCurrentTracks(reported.selectedAudio.isEmpty() ? none : reported.selectedAudio,
+                        reported.selectedSubtitle.isEmpty() ? none : reported.selectedSubtitle);
+    if (self)
+        updateTracks(reported.lists, reportAlways);
 }
 
 void MpvPlayer::refreshPlaying()

@@ -13,6 +13,7 @@
 struct mpv_handle;
 struct mpv_event;
 struct mpv_event_property;
+struct MpvReportedTracks;
 
 // The player over one libmpv handle. libmpv runs its own threads; its wakeup callback only posts a queued call
 // to this object, and every event is drained and turned into signals on the event loop. Commands run
@@ -91,6 +92,9 @@ private:
     void handlePropertyChange(quint64 id, const mpv_event_property& property);
     void handleLogMessage(const QString& prefix, const QString& level, const QString& text);
     void handleEndFile(int reason, int error);
+    void reportPendingError();
+    void refreshTracks(bool reportAlways);
+    void applyTracks(const MpvReportedTracks& reported, bool reportAlways);
     void refreshPlaying();
     void reportErrorLater(const QString& text);
 
@@ -102,9 +106,9 @@ private:
     bool m_loaded = false;
     bool m_paused = false;
     bool m_pausedForCache = false;
-    QString m_audioId = QStringLiteral("auto");
-    QString m_subtitleId = QStringLiteral("auto");
     // What this load has logged so far, for its one error text.
     QString m_lastErrorLine;
     QString m_httpError;
+    // The code of a failed load whose text is reported once its log lines are in.
+    std::optional<int> m_pendingError;
 };

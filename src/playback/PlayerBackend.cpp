@@ -30,9 +30,9 @@ void PlayerBackend::updateDuration(std::chrono::milliseconds duration)
     Q_EMIT durationChanged(duration);
 }
 
-void PlayerBackend::updateTracks(const TrackLists& tracks)
+void PlayerBackend::updateTracks(const TrackLists& tracks, bool reportAlways)
 {
-    if (tracks == m_tracks)
+    if (tracks == m_tracks && !reportAlways)
         return;
     m_tracks = tracks;
     Q_EMIT tracksChanged(m_tracks);

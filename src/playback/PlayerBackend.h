@@ -86,7 +86,8 @@ protected:
     void updateBuffering(bool buffering);
     void updatePosition(std::chrono::milliseconds position);
     void updateDuration(std::chrono::milliseconds duration);
-    void updateTracks(const TrackLists& tracks);
+    // reportAlways: report also an unchanged list (a new item that carries the same tracks).
+    void updateTracks(const TrackLists& tracks, bool reportAlways = false);
     void updateCurrentTracks(const QString& audioId, const QString& subtitleId);
     void updateVideoWidth(std::optional<int> width);
     void updateVideoHeight(std::optional<int> height);

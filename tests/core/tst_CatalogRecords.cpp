@@ -7,6 +7,8 @@
 #include "core/Movie.h"
 #include "core/Series.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -35,19 +37,66 @@ private Q_SLOTS:
         QTest::addColumn<QString>("categoryDisplay");
         QTest::addColumn<QString>("channelCountry");
         QTest::addColumn<QString>("channelDisplay");
-        QTest::newRow("pipes") << "|FR| Sport" << "FR" << "Sport" << "FR" << "Sport";
-        QTest::newRow("brackets split only as a channel") << "[UK] News One" << "" << "[UK] News One" << "UK"
+        QTest::newRow("pipes") << "|FR| Sport"
+                               << "FR"
+                               << "Sport"
+                               << "FR"
+                               << "Sport";
+        QTest::newRow("brackets split only as a channel") << "[UK] News One"
+                                                          << ""
+                                                          << "[UK] News One"
+                                                          << "UK"
                                                           << "News One";
-        QTest::newRow("mixed pairing") << "[DE| Kino" << "" << "[DE| Kino" << "DE" << "Kino";
-        QTest::newRow("anywhere, star dropped") << "Sport |AR| ★ Extra" << "AR" << "Extra" << "AR" << "Extra";
-        QTest::newRow("other stars") << "|IT|✪Rai" << "IT" << "Rai" << "IT" << "Rai";
-        QTest::newRow("only one star dropped") << "|IT| ★★ Rai" << "IT" << "★ Rai" << "IT" << "★ Rai";
-        QTest::newRow("no code") << "  Plain name " << "" << "Plain name" << "" << "Plain name";
-        QTest::newRow("empty code") << "|| Sport" << "" << "|| Sport" << "" << "|| Sport";
-        QTest::newRow("non-ASCII code is no code") << "|É| Sport" << "" << "|É| Sport" << "" << "|É| Sport";
-        QTest::newRow("first match wins") << "|A| x |B| y" << "A" << "x |B| y" << "A" << "x |B| y";
-        QTest::newRow("code with nothing after") << "|FR|" << "" << "|FR|" << "" << "|FR|";
-        QTest::newRow("code with blanks after") << "|FR|  " << "FR" << "" << "FR" << "";
+        QTest::newRow("mixed pairing") << "[DE| Kino"
+                                       << ""
+                                       << "[DE| Kino"
+                                       << "DE"
+                                       << "Kino";
+        QTest::newRow("anywhere, star dropped") << "Sport |AR| ★ Extra"
+                                                << "AR"
+                                                << "Extra"
+                                                << "AR"
+                                                << "Extra";
+        QTest::newRow("other stars") << "|IT|✪Rai"
+                                     << "IT"
+                                     << "Rai"
+                                     << "IT"
+                                     << "Rai";
+        QTest::newRow("only one star dropped") << "|IT| ★★ Rai"
+                                               << "IT"
+                                               << "★ Rai"
+                                               << "IT"
+                                               << "★ Rai";
+        QTest::newRow("no code") << "  Plain name "
+                                 << ""
+                                 << "Plain name"
+                                 << ""
+                                 << "Plain name";
+        QTest::newRow("empty code") << "|| Sport"
+                                    << ""
+                                    << "|| Sport"
+                                    << ""
+                                    << "|| Sport";
+        QTest::newRow("non-ASCII code is no code") << "|É| Sport"
+                                                   << ""
+                                                   << "|É| Sport"
+                                                   << ""
+                                                   << "|É| Sport";
+        QTest::newRow("first match wins") << "|A| x |B| y"
+                                          << "A"
+                                          << "x |B| y"
+                                          << "A"
+                                          << "x |B| y";
+        QTest::newRow("code with nothing after") << "|FR|"
+                                                 << ""
+                                                 << "|FR|"
+                                                 << ""
+                                                 << "|FR|";
+        QTest::newRow("code with blanks after") << "|FR|  "
+                                                << "FR"
+                                                << ""
+                                                << "FR"
+                                                << "";
     }
 
     void splitsCountryPrefixes()
@@ -61,12 +110,40 @@ private Q_SLOTS:
         QTEST(channel.displayName, "channelDisplay");
     }
 
+    // The split is a plain scan; it must find what the two patterns find, on names with every tricky part.
+    void splitsLikeThePatterns()
+    {
+        const QRegularExpression category(QStringLiteral("\\|(\\w+)\\|\\s*[✪☆★✯]?\\s*(.+)"));
+        const QRegularExpression channel(QStringLiteral("[\\|\\[](\\w+)[\\|\\]]\\s*[✪☆★✯]?\\s*(.+)"));
+        const QString alphabet = QStringLiteral("||[]FR_9 \t\n\r★☆éx");
+        QRandomGenerator random(1234);
+        for (int round = 0; round < 20000; ++round) {
+            QString name;
+            const int length = random.bounded(12);
+            for (int i = 0; i < length; ++i)
+                name += alphabet[random.bounded(alphabet.size())];
+            for (const bool asChannel : { false, true }) {
+                const QRegularExpressionMatch match = (asChannel ? channel : category).match(name);
+                const CountryPrefix expected = match.hasMatch()
+                    ? CountryPrefix { match.captured(1), match.captured(2).trimmed() }
+                    : CountryPrefix { QString(), name.trimmed() };
+                const CountryPrefix actual
+                    = asChannel ? CountryPrefix::ofChannelName(name) : CountryPrefix::ofCategoryName(name);
+                if (actual.country != expected.country || actual.displayName != expected.displayName)
+                    QFAIL(qPrintable(QStringLiteral("%1 form of \"%2\": got %3/%4, pattern gives %5/%6")
+                                         .arg(asChannel ? "channel" : "category", name, actual.country,
+                                             actual.displayName, expected.country, expected.displayName)));
+            }
+        }
+    }
+
     void readsCategories()
     {
-        const Category category = Category::fromJson(parse(R"({"category_id":12,"category_name":"|FR| Sport","parent_id":3})"));
-        QCOMPARE(category, (Category{"12", "|FR| Sport", 3, "FR", "Sport"}));
+        const Category category
+            = Category::fromJson(parse(R"({"category_id":12,"category_name":"|FR| Sport","parent_id":3})"));
+        QCOMPARE(category, (Category { "12", "|FR| Sport", 3, "FR", "Sport" }));
         const Category empty = Category::fromJson(parse("{}"));
-        QCOMPARE(empty, (Category{"", "", 0, "", ""}));
+        QCOMPARE(empty, (Category { "", "", 0, "", "" }));
         const Category textId = Category::fromJson(parse(R"({"category_id":"7","parent_id":null})"));
         QCOMPARE(textId.id, QStringLiteral("7"));
     }
@@ -75,22 +152,38 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("json");
-        QTest::newRow("category parent_id of digits") << "category" << R"({"parent_id":"3"})";
-        QTest::newRow("category name as number") << "category" << R"({"category_name":5})";
-        QTest::newRow("channel stream_id of digits") << "channel" << R"({"stream_id":"5"})";
-        QTest::newRow("channel stream_id as double") << "channel" << R"({"stream_id":5.0})";
-        QTest::newRow("channel icon as number") << "channel" << R"({"stream_icon":0})";
-        QTest::newRow("movie extension as number") << "movie" << R"({"container_extension":4})";
-        QTest::newRow("series backdrop with a number") << "series" << R"({"backdrop_path":["a",1]})";
-        QTest::newRow("series backdrop as text") << "series" << R"({"backdrop_path":"a"})";
-        QTest::newRow("series release_date as number") << "series" << R"({"release_date":2001})";
-        QTest::newRow("episode info as text") << "episode" << R"({"info":"x"})";
-        QTest::newRow("episode num of digits") << "episode" << R"({"episode_num":"3"})";
-        QTest::newRow("episode plot as number") << "episode" << R"({"info":{"plot":1}})";
-        QTest::newRow("account status as number") << "account" << R"({"user_info":{"status":1}})";
-        QTest::newRow("account user_info as text") << "account" << R"({"user_info":"x"})";
-        QTest::newRow("account username as number") << "account" << R"({"username":1})";
-        QTest::newRow("account formats with a number") << "account" << R"({"allowed_output_formats":["ts",1]})";
+        QTest::newRow("category parent_id of digits") << "category"
+                                                      << R"({"parent_id":"3"})";
+        QTest::newRow("category name as number") << "category"
+                                                 << R"({"category_name":5})";
+        QTest::newRow("channel stream_id of digits") << "channel"
+                                                     << R"({"stream_id":"5"})";
+        QTest::newRow("channel stream_id as double") << "channel"
+                                                     << R"({"stream_id":5.0})";
+        QTest::newRow("channel icon as number") << "channel"
+                                                << R"({"stream_icon":0})";
+        QTest::newRow("movie extension as number") << "movie"
+                                                   << R"({"container_extension":4})";
+        QTest::newRow("series backdrop with a number") << "series"
+                                                       << R"({"backdrop_path":["a",1]})";
+        QTest::newRow("series backdrop as text") << "series"
+                                                 << R"({"backdrop_path":"a"})";
+        QTest::newRow("series release_date as number") << "series"
+                                                       << R"({"release_date":2001})";
+        QTest::newRow("episode info as text") << "episode"
+                                              << R"({"info":"x"})";
+        QTest::newRow("episode num of digits") << "episode"
+                                               << R"({"episode_num":"3"})";
+        QTest::newRow("episode plot as number") << "episode"
+                                                << R"({"info":{"plot":1}})";
+        QTest::newRow("account status as number") << "account"
+                                                  << R"({"user_info":{"status":1}})";
+        QTest::newRow("account user_info as text") << "account"
+                                                   << R"({"user_info":"x"})";
+        QTest::newRow("account username as number") << "account"
+                                                    << R"({"username":1})";
+        QTest::newRow("account formats with a number") << "account"
+                                                       << R"({"allowed_output_formats":["ts",1]})";
     }
 
     void rejectsMalformedRecords()
@@ -123,12 +216,12 @@ private Q_SLOTS:
         QTest::newRow("strings") << R"({"is_adult":"1","tv_archive":"1","tv_archive_duration":"7"})" << false << false
                                  << qint64(7);
         QTest::newRow("letters") << R"({"tv_archive_duration":"seven"})" << false << false << qint64(0);
-        QTest::newRow("booleans are not the number 1") << R"({"is_adult":true,"tv_archive":2})" << false << false
-                                                       << qint64(0);
-        QTest::newRow("double is not a whole number text") << R"({"tv_archive_duration":7.5})" << false << false
-                                                           << qint64(0);
-        QTest::newRow("nulls") << R"({"is_adult":null,"tv_archive":null,"tv_archive_duration":null})" << false
-                               << false << qint64(0);
+        QTest::newRow("booleans are not the number 1")
+            << R"({"is_adult":true,"tv_archive":2})" << false << false << qint64(0);
+        QTest::newRow("double is not a whole number text")
+            << R"({"tv_archive_duration":7.5})" << false << false << qint64(0);
+        QTest::newRow("nulls") << R"({"is_adult":null,"tv_archive":null,"tv_archive_duration":null})" << false << false
+                               << qint64(0);
     }
 
     void readsLiveChannels()
@@ -145,8 +238,8 @@ private Q_SLOTS:
         const char* json = R"({"num":1,"name":"[UK] BBC One","stream_type":"live","stream_id":101,)"
                            R"("stream_icon":"http://i/1.png","epg_channel_id":"bbc1.uk","category_id":"4"})";
         const LiveChannel channel = LiveChannel::fromJson(parse(json));
-        QCOMPARE(channel, (LiveChannel{101, "[UK] BBC One", "http://i/1.png", "bbc1.uk", "4", false, false, 0, "UK",
-                                       "BBC One"}));
+        QCOMPARE(channel,
+            (LiveChannel { 101, "[UK] BBC One", "http://i/1.png", "bbc1.uk", "4", false, false, 0, "UK", "BBC One" }));
         QCOMPARE(channel.shownName(), QStringLiteral("BBC One"));
     }
 
@@ -162,7 +255,8 @@ private Q_SLOTS:
         QVERIFY(movie.multiAudio);
         QVERIFY(movie.hasSubtitles);
 
-        const Movie plain = Movie::fromJson(parse(R"({"name":"film vostfr","trailer":null,"tmdb":"","container_extension":"mkv"})"));
+        const Movie plain
+            = Movie::fromJson(parse(R"({"name":"film vostfr","trailer":null,"tmdb":"","container_extension":"mkv"})"));
         QCOMPARE(plain.containerExtension, QStringLiteral("mkv"));
         QCOMPARE(plain.tmdbId, std::optional<QString>(QString()));
         QVERIFY(!plain.multiAudio);
@@ -173,9 +267,10 @@ private Q_SLOTS:
 
     void readsSeries()
     {
-        const Series onlyCamel = Series::fromJson(parse(R"({"series_id":9,"releaseDate":"2020-01-01","backdrop_path":["a","b"],"youtube_trailer":"xyz"})"));
+        const Series onlyCamel = Series::fromJson(
+            parse(R"({"series_id":9,"releaseDate":"2020-01-01","backdrop_path":["a","b"],"youtube_trailer":"xyz"})"));
         QCOMPARE(onlyCamel.releaseDate, QStringLiteral("2020-01-01"));
-        QCOMPARE(onlyCamel.backdropPaths, (QStringList{"a", "b"}));
+        QCOMPARE(onlyCamel.backdropPaths, (QStringList { "a", "b" }));
         QCOMPARE(onlyCamel.youtubeTrailer, std::optional<QString>(QStringLiteral("xyz")));
         const Series both = Series::fromJson(parse(R"({"release_date":"1999","releaseDate":"2020"})"));
         QCOMPARE(both.releaseDate, QStringLiteral("1999"));
@@ -190,7 +285,7 @@ private Q_SLOTS:
         const auto episode = Episode::fromJson(
             parse(R"({"id":"1201","episode_num":3,"title":"Pilot","info":{"plot":"p","duration":"00:42:00"}})"));
         QVERIFY(episode);
-        QCOMPARE(*episode, (Episode{"1201", 3, "Pilot", "mp4", "p", "00:42:00"}));
+        QCOMPARE(*episode, (Episode { "1201", 3, "Pilot", "mp4", "p", "00:42:00" }));
         const auto bare = Episode::fromJson(parse(R"({"id":77,"info":null})"));
         QCOMPARE(bare->id, QStringLiteral("77"));
         QCOMPARE(bare->plot, QString());
@@ -200,15 +295,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("base64") << "TmV3cw==" << "News";
-        QTest::newRow("plain word that is not base64 of UTF-8") << "News" << "News";
+        QTest::newRow("base64") << "TmV3cw=="
+                                << "News";
+        QTest::newRow("plain word that is not base64 of UTF-8") << "News"
+                                                                << "News";
         QTest::newRow("plain word that is base64 of UTF-8") << "Kids" << QString::fromUtf8("*'l");
-        QTest::newRow("base64 of non-UTF-8 bytes") << "/w==" << "/w==";
+        QTest::newRow("base64 of non-UTF-8 bytes") << "/w=="
+                                                   << "/w==";
         QTest::newRow("accented UTF-8") << "w4l0w6k=" << QString::fromUtf8("Été");
-        QTest::newRow("blanks are not base64") << "Le journal" << "Le journal";
-        QTest::newRow("unpadded") << "TmV3cw" << "TmV3cw";
+        QTest::newRow("blanks are not base64") << "Le journal"
+                                               << "Le journal";
+        QTest::newRow("unpadded") << "TmV3cw"
+                                  << "TmV3cw";
         QTest::newRow("non-Latin-1 text") << QString::fromUtf8("新闻新闻") << QString::fromUtf8("新闻新闻");
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void decodesEpgText()
@@ -219,12 +320,8 @@ private Q_SLOTS:
 
     void readsProgrammes()
     {
-        const Json json = {{"id", 4711},
-                           {"epg_id", "x"},
-                           {"title", "TmV3cw=="},
-                           {"lang", "en"},
-                           {"start_timestamp", std::to_string(localSecs(10, 0))},
-                           {"stop_timestamp", localSecs(11, 0)}};
+        const Json json = { { "id", 4711 }, { "epg_id", "x" }, { "title", "TmV3cw==" }, { "lang", "en" },
+            { "start_timestamp", std::to_string(localSecs(10, 0)) }, { "stop_timestamp", localSecs(11, 0) } };
         const EpgProgram program = EpgProgram::fromJson(json);
         QCOMPARE(program.id, QStringLiteral("4711"));
         QCOMPARE(program.title, QStringLiteral("News"));
@@ -234,15 +331,15 @@ private Q_SLOTS:
         const QDateTime at1015 = QDateTime::fromSecsSinceEpoch(localSecs(10, 15));
         QVERIFY(program.isAiring(at1015));
         QCOMPARE(program.progress(at1015), 0.25);
-        for (const QDateTime& edge : {program.start, program.end}) {
+        for (const QDateTime& edge : { program.start, program.end }) {
             QVERIFY(!program.isAiring(edge));
             QCOMPARE(program.progress(edge), 0.0);
         }
 
-        const EpgProgram morning{{}, {}, {}, QDateTime::fromSecsSinceEpoch(localSecs(9, 5)),
-                                 QDateTime::fromSecsSinceEpoch(localSecs(9, 30))};
+        const EpgProgram morning { {}, {}, {}, QDateTime::fromSecsSinceEpoch(localSecs(9, 5)),
+            QDateTime::fromSecsSinceEpoch(localSecs(9, 30)) };
         QCOMPARE(morning.timeRangeLabel(), QStringLiteral("09:05 - 09:30"));
-        const EpgProgram empty{{}, {}, {}, morning.start, morning.start};
+        const EpgProgram empty { {}, {}, {}, morning.start, morning.start };
         QVERIFY(!empty.isAiring(morning.start));
         QCOMPARE(empty.progress(morning.start.addSecs(1)), 0.0);
 

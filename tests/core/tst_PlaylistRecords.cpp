@@ -14,7 +14,7 @@ private Q_SLOTS:
         QCOMPARE(playlist.id, QStringLiteral("pl_1"));
         QVERIFY(playlist.enabled);
         QVERIFY(!playlist.isActive);
-        QCOMPARE(playlist.config, PlaylistConfig{});
+        QCOMPARE(playlist.config, PlaylistConfig {});
         QVERIFY(!playlist.config.isM3u());
         QCOMPARE(playlist.addedAt.toMSecsSinceEpoch(), 0);
 
@@ -26,8 +26,8 @@ private Q_SLOTS:
 
     void roundTripsInKeyOrder()
     {
-        const char* raw =
-            R"({"id":"pl_1734000000000","name":"Été","config":{"name":"n","server":"http://h:8080/","username":"__m3u__","password":""},"addedAt":1734000000123,"isActive":true,"enabled":false})";
+        const char* raw
+            = R"({"id":"pl_1734000000000","name":"Été","config":{"name":"n","server":"http://h:8080/","username":"__m3u__","password":""},"addedAt":1734000000123,"isActive":true,"enabled":false})";
         const QString text = QString::fromUtf8(raw);
         const Playlist playlist = Playlist::fromJson(Json::parse(text.toStdString()));
         QVERIFY(playlist.config.isM3u());
@@ -64,22 +64,22 @@ private Q_SLOTS:
 
     void copyWithKeepsWhatIsNotGiven()
     {
-        const Playlist original{QStringLiteral("pl_7"), QStringLiteral("Old"),
-                                PlaylistConfig{QStringLiteral("n"), QStringLiteral("http://h"), QStringLiteral("u"),
-                                               QStringLiteral("p")},
-                                QDateTime::fromMSecsSinceEpoch(77), true, false};
+        const Playlist original { QStringLiteral("pl_7"), QStringLiteral("Old"),
+            PlaylistConfig {
+                QStringLiteral("n"), QStringLiteral("http://h"), QStringLiteral("u"), QStringLiteral("p") },
+            QDateTime::fromMSecsSinceEpoch(77), true, false };
         const Playlist renamed = original.copyWith({}, {}, {}, QStringLiteral("New"));
         QCOMPARE(renamed.name, QStringLiteral("New"));
         Playlist expected = original;
         expected.name = QStringLiteral("New");
         QCOMPARE(renamed, expected);
 
-        const Playlist switched = original.copyWith(false, PlaylistConfig{}, true);
+        const Playlist switched = original.copyWith(false, PlaylistConfig {}, true);
         QCOMPARE(switched.id, original.id);
         QCOMPARE(switched.addedAt, original.addedAt);
         QVERIFY(!switched.isActive);
         QVERIFY(switched.enabled);
-        QCOMPARE(switched.config, PlaylistConfig{});
+        QCOMPARE(switched.config, PlaylistConfig {});
     }
 
     void buildsAddresses_data()
@@ -90,32 +90,51 @@ private Q_SLOTS:
         QTest::addColumn<QString>("live");
         QTest::addColumn<QString>("movie");
         QTest::addColumn<QString>("episode");
-        QTest::newRow("one trailing slash is dropped")
-            << "http://h:8080/" << "p" << "http://h:8080/player_api.php?username=u&password=p"
-            << "http://h:8080/live/u/p/17.ts" << "http://h:8080/movie/u/p/5.mkv" << "http://h:8080/series/u/p/9.mp4";
-        QTest::newRow("no trailing slash") << "http://h" << "p" << "http://h/player_api.php?username=u&password=p"
-                                           << "http://h/live/u/p/17.ts" << "http://h/movie/u/p/5.mkv"
+        QTest::newRow("one trailing slash is dropped") << "http://h:8080/"
+                                                       << "p"
+                                                       << "http://h:8080/player_api.php?username=u&password=p"
+                                                       << "http://h:8080/live/u/p/17.ts"
+                                                       << "http://h:8080/movie/u/p/5.mkv"
+                                                       << "http://h:8080/series/u/p/9.mp4";
+        QTest::newRow("no trailing slash") << "http://h"
+                                           << "p"
+                                           << "http://h/player_api.php?username=u&password=p"
+                                           << "http://h/live/u/p/17.ts"
+                                           << "http://h/movie/u/p/5.mkv"
                                            << "http://h/series/u/p/9.mp4";
-        QTest::newRow("only one of two slashes is dropped")
-            << "http://h//" << "p" << "http://h//player_api.php?username=u&password=p" << "http://h//live/u/p/17.ts"
-            << "http://h//movie/u/p/5.mkv" << "http://h//series/u/p/9.mp4";
-        QTest::newRow("path prefix") << "http://h/iptv/" << "p" << "http://h/iptv/player_api.php?username=u&password=p"
-                                     << "http://h/iptv/live/u/p/17.ts" << "http://h/iptv/movie/u/p/5.mkv"
+        QTest::newRow("only one of two slashes is dropped") << "http://h//"
+                                                            << "p"
+                                                            << "http://h//player_api.php?username=u&password=p"
+                                                            << "http://h//live/u/p/17.ts"
+                                                            << "http://h//movie/u/p/5.mkv"
+                                                            << "http://h//series/u/p/9.mp4";
+        QTest::newRow("path prefix") << "http://h/iptv/"
+                                     << "p"
+                                     << "http://h/iptv/player_api.php?username=u&password=p"
+                                     << "http://h/iptv/live/u/p/17.ts"
+                                     << "http://h/iptv/movie/u/p/5.mkv"
                                      << "http://h/iptv/series/u/p/9.mp4";
         // The query survives special characters; the path segments stay as the provider issued them.
         QTest::newRow("password with query characters")
-            << "http://h/" << "a&b#c+d%e/f" << "http://h/player_api.php?username=u&password=a%26b%23c%2Bd%25e%2Ff"
-            << "http://h/live/u/a&b#c+d%e/f/17.ts" << "http://h/movie/u/a&b#c+d%e/f/5.mkv"
+            << "http://h/"
+            << "a&b#c+d%e/f"
+            << "http://h/player_api.php?username=u&password=a%26b%23c%2Bd%25e%2Ff"
+            << "http://h/live/u/a&b#c+d%e/f/17.ts"
+            << "http://h/movie/u/a&b#c+d%e/f/5.mkv"
             << "http://h/series/u/a&b#c+d%e/f/9.mp4";
-        QTest::newRow("empty server") << "" << "p" << "/player_api.php?username=u&password=p" << "/live/u/p/17.ts"
-                                      << "/movie/u/p/5.mkv" << "/series/u/p/9.mp4";
+        QTest::newRow("empty server") << ""
+                                      << "p"
+                                      << "/player_api.php?username=u&password=p"
+                                      << "/live/u/p/17.ts"
+                                      << "/movie/u/p/5.mkv"
+                                      << "/series/u/p/9.mp4";
     }
 
     void buildsAddresses()
     {
         QFETCH(QString, server);
         QFETCH(QString, password);
-        const PlaylistConfig config{QStringLiteral("n"), server, QStringLiteral("u"), password};
+        const PlaylistConfig config { QStringLiteral("n"), server, QStringLiteral("u"), password };
         QTEST(config.apiUrl(), "api");
         QTEST(config.liveStreamUrl(17), "live");
         QTEST(config.movieStreamUrl(5, QStringLiteral("mkv")), "movie");
@@ -124,16 +143,18 @@ private Q_SLOTS:
 
     void encodesCredentialsInTheGetPhpAddress()
     {
-        const PlaylistConfig config{{}, QStringLiteral("http://h:80/"), QStringLiteral("me@x"), QStringLiteral("a&b")};
-        QCOMPARE(config.getPhpUrl(), QStringLiteral("http://h:80/get.php?username=me%40x&password=a%26b&type=m3u_plus"));
+        const PlaylistConfig config { {}, QStringLiteral("http://h:80/"), QStringLiteral("me@x"),
+            QStringLiteral("a&b") };
+        QCOMPARE(
+            config.getPhpUrl(), QStringLiteral("http://h:80/get.php?username=me%40x&password=a%26b&type=m3u_plus"));
         QCOMPARE(config.baseUrl(), QStringLiteral("http://h:80"));
     }
 
     void theM3uMarkerIsCaseSensitive()
     {
-        QVERIFY(PlaylistConfig({{}, {}, QStringLiteral("__m3u__"), {}}).isM3u());
-        QVERIFY(!PlaylistConfig({{}, {}, QStringLiteral("__M3U__"), {}}).isM3u());
-        QVERIFY(!PlaylistConfig({{}, {}, QStringLiteral(" __m3u__"), {}}).isM3u());
+        QVERIFY(PlaylistConfig({ {}, {}, QStringLiteral("__m3u__"), {} }).isM3u());
+        QVERIFY(!PlaylistConfig({ {}, {}, QStringLiteral("__M3U__"), {} }).isM3u());
+        QVERIFY(!PlaylistConfig({ {}, {}, QStringLiteral(" __m3u__"), {} }).isM3u());
     }
 };
 

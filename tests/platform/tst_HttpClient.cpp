@@ -100,15 +100,19 @@ private Q_SLOTS:
 
     void bodyInvalidInItsCharsetFails_data()
     {
+        QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
-        QTest::newRow("JSON without charset") << QByteArray("application/json");
-        QTest::newRow("named UTF-8") << QByteArray("text/plain; charset=utf-8");
+        QTest::newRow("Latin-1 bytes as JSON") << QByteArray("caf\xe9") << QByteArray("application/json");
+        QTest::newRow("Latin-1 bytes named UTF-8") << QByteArray("caf\xe9 ok") << QByteArray("text/plain; charset=utf-8");
+        QTest::newRow("UTF-8 cut inside a letter") << QByteArray("caf\xc3") << QByteArray("application/json");
+        QTest::newRow("UTF-16 of odd length") << QByteArray("c\0a", 3) << QByteArray("text/plain; charset=utf-16le");
     }
     void bodyInvalidInItsCharsetFails()
     {
+        QFETCH(QByteArray, body);
         QFETCH(QByteArray, contentType);
         try {
-            HttpClient::decodeBody("caf\xe9", contentType);
+            HttpClient::decodeBody(body, contentType);
             QFAIL("decoding should have failed");
         } catch (const HttpError& error) {
             QCOMPARE(error.kind(), HttpError::Kind::decoding);
@@ -178,6 +182,20 @@ private Q_SLOTS:
         QCOMPARE(seen.userAgent(), HttpClient::defaultUserAgent());
     }
 
+    void headRequestEndsAtTheHeaders()
+    {
+        ScriptedHttpServer server;
+        server.enqueue(QStringLiteral("/movie.mp4"), ScriptedAnswer::text(sampleBody(5000), "video/mp4"));
+        HttpClient client;
+        HttpRequest request = requestTo(server.url(QStringLiteral("/movie.mp4")), 2000ms);
+        request.method = "HEAD";
+        const HttpResponse response = waitForTask(client.send(request));
+        QCOMPARE(response.status, 200);
+        QCOMPARE(response.header("Content-Length"), QByteArray("5000"));
+        QVERIFY(response.body.isEmpty());
+        QCOMPARE(server.lastRequest()->method, QByteArray("HEAD"));
+    }
+
     void requestUserAgentReplacesTheDefault()
     {
         ScriptedHttpServer server;
@@ -237,7 +255,8 @@ private Q_SLOTS:
         const auto error = failureOf(client, request);
         QVERIFY(error);
         QCOMPARE(error->kind(), HttpError::Kind::other);
-        QCOMPARE(server.requestCount(QStringLiteral("/loop")), 4);
+        // The first request and three followed redirects (Qt may resend one on a connection the server closed).
+        QVERIFY(server.requestCount(QStringLiteral("/loop")) >= 4);
     }
 
     // The limit covers the whole exchange: each piece arrives well within any inactivity limit, yet the
@@ -348,6 +367,34 @@ private Q_SLOTS:
         }
     }
 
+    void untrustedCertificateIsRefused()
+    {
+        ScriptedHttpServer server(ScriptedHttpServer::Transport::tls);
+        QVERIFY(server.isListening());
+        server.enqueue(QStringLiteral("/"), ScriptedAnswer::text("secret data"));
+        HttpClient client;
+        const auto error = failureOf(client, requestTo(server.url()));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), HttpError::Kind::tls);
+        QCOMPARE(server.requestCount(), 0);
+    }
+
+    void destroyingTheClientEndsItsRequests()
+    {
+        ScriptedHttpServer server;
+        server.enqueue(QStringLiteral("/"), ScriptedAnswer{.body = "late", .headerDelayMs = 3000});
+        auto client = std::make_unique<HttpClient>();
+        QCoro::Task<HttpResponse> pending = client->send(requestTo(server.url()));
+        QVERIFY(server.waitForRequests(1));
+        client.reset();
+        try {
+            waitForTask(std::move(pending));
+            QFAIL("the request should have ended");
+        } catch (const HttpError& error) {
+            QCOMPARE(error.kind(), HttpError::Kind::cancelled);
+        }
+    }
+
     void oversizedBodyFails()
     {
         ScriptedHttpServer server;
@@ -400,6 +447,7 @@ private Q_SLOTS:
         }());
         QCOMPARE(statusAtHeaders, status);
         QCOMPARE(headerSignals, 1);
+        QCOMPARE(stream->contentLength(), body.size() - from);
         QVERIFY(stream->isFinished());
         QVERIFY(!stream->error());
         QCOMPARE(received.size(), body.size() - from);
@@ -409,6 +457,28 @@ private Q_SLOTS:
         if (honourRange) {
             QCOMPARE(stream->header("Content-Range"), QByteArray("bytes 70000-199999/200000"));
         }
+    }
+
+    void streamFollowsRedirects()
+    {
+        ScriptedHttpServer server;
+        server.enqueue(QStringLiteral("/old"), ScriptedAnswer::redirect("/new", 301));
+        server.enqueue(QStringLiteral("/new"), ScriptedAnswer::text("moved here"));
+        HttpClient client;
+        auto stream = client.openStream(requestTo(server.url(QStringLiteral("/old"))));
+        int headerSignals = 0;
+        connect(stream.get(), &HttpStream::headersReceived, this, [&headerSignals] { ++headerSignals; });
+        QByteArray body;
+        waitForTask([&]() -> QCoro::Task<> {
+            co_await stream->waitForHeaders();
+            while (co_await stream->waitForData()) {
+                body += stream->readAll();
+            }
+        }());
+        QCOMPARE(headerSignals, 1);
+        QCOMPARE(stream->status(), 200);
+        QCOMPARE(stream->url().path(), QStringLiteral("/new"));
+        QCOMPARE(body, QByteArray("moved here"));
     }
 
     void streamGivesErrorStatusesAsAnswers()

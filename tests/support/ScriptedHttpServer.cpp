@@ -1,7 +1,11 @@
 #include "ScriptedHttpServer.h"
 
+#include "SelfSignedCertificate.h"
+
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -75,12 +79,14 @@ std::optional<std::pair<qint64, qint64>> parseRange(const QByteArray& value, qin
 // Lives as a child of its socket, so it goes away with the socket and with the timers bound to it.
 struct ScriptedHttpServer::Connection : QObject
 {
-    explicit Connection(QTcpSocket* owner)
+    Connection(QTcpSocket* owner, int connectionId)
         : QObject(owner)
         , socket(owner)
+        , id(connectionId)
     {
     }
     QPointer<QTcpSocket> socket;
+    int id;
     QByteArray buffer;
     bool answering = false;
 };
@@ -111,7 +117,8 @@ ScriptedAnswer ScriptedAnswer::json(QByteArray body, int status)
 
 ScriptedAnswer ScriptedAnswer::withStatus(int status, QByteArray body)
 {
-    return text(std::move(body), body.isEmpty() ? QByteArray() : QByteArray("text/plain"), status);
+    QByteArray contentType = body.isEmpty() ? QByteArray() : QByteArray("text/plain");
+    return text(std::move(body), std::move(contentType), status);
 }
 
 ScriptedAnswer ScriptedAnswer::redirect(const QByteArray& location, int status)
@@ -130,12 +137,31 @@ ScriptedAnswer ScriptedAnswer::dropped()
 }
 
 ScriptedHttpServer::ScriptedHttpServer(QObject* parent)
-    : QObject(parent)
-    , m_server(new QTcpServer(this))
+    : ScriptedHttpServer(Transport::plain, parent)
 {
+}
+
+ScriptedHttpServer::ScriptedHttpServer(Transport transport, QObject* parent)
+    : QObject(parent)
+    , m_server(nullptr)
+    , m_transport(transport)
+{
+    if (transport == Transport::tls) {
+        auto* server = new QSslServer(this);
+        const SelfSignedCertificate identity = SelfSignedCertificate::create();
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(identity.certificate);
+        configuration.setPrivateKey(identity.privateKey);
+        server->setSslConfiguration(configuration);
+        m_certificate = identity.certificate;
+        m_server = server;
+    } else {
+        m_server = new QTcpServer(this);
+    }
     m_defaultAnswer = ScriptedAnswer::withStatus(404, "not found");
     m_clock.start();
-    connect(m_server, &QTcpServer::newConnection, this, &ScriptedHttpServer::onNewConnection);
+    // A tls server queues a connection only once its handshake is done; newConnection comes before that.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &ScriptedHttpServer::onNewConnection);
     m_server->listen(QHostAddress::LocalHost, 0);
 }
 
@@ -156,7 +182,8 @@ quint16 ScriptedHttpServer::port() const
 
 QUrl ScriptedHttpServer::url(const QString& pathAndQuery) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(pathAndQuery));
+    const QString scheme = m_transport == Transport::tls ? QStringLiteral("https") : QStringLiteral("http");
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(pathAndQuery));
 }
 
 QUrl ScriptedHttpServer::urlWithCredentials(const QString& user, const QString& password,
@@ -173,7 +200,7 @@ ScriptedHttpServer::Route& ScriptedHttpServer::routeFor(const QString& route)
     Route parsed;
     QString rest = route.trimmed();
     const qsizetype space = rest.indexOf(QLatin1Char(' '));
-    if (space > 0) {
+    if (space > 0 && !rest.startsWith(QLatin1Char('/'))) {
         parsed.method = rest.left(space).toLatin1().toUpper();
         rest = rest.mid(space + 1).trimmed();
     }
@@ -277,7 +304,7 @@ void ScriptedHttpServer::closeAllConnections()
 void ScriptedHttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        auto* connection = new Connection(socket);
+        auto* connection = new Connection(socket, ++m_connectionCount);
         m_connections.append(connection);
         connect(socket, &QTcpSocket::readyRead, this, [this, connection] { readRequests(connection); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -325,6 +352,7 @@ void ScriptedHttpServer::readRequests(Connection* connection)
         request.query = QUrlQuery(QString::fromUtf8(request.target.mid(question + 1)));
     }
     request.receivedAtMs = m_clock.elapsed();
+    request.connectionId = connection->id;
     m_requests.append(request);
     Q_EMIT requestReceived(request);
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
@@ -27,6 +28,7 @@ struct RecordedRequest
     ScriptedHeaders headers;
     QByteArray body;
     qint64 receivedAtMs = 0; // monotonic, since the server started
+    int connectionId = 0;    // requests on one kept-alive connection share it
 
     // Case-insensitive; empty when missing.
     QByteArray header(const QByteArray& name) const;
@@ -63,7 +65,7 @@ struct ScriptedAnswer
 // A loopback HTTP/1.1 server that plays scripted answers, so tests can reach every misbehaviour of a real
 // provider: slow or stalled bodies, dropped connections, ignored ranges.
 //
-// Routes: "/path" (any method), "POST /path", "/path?action=x" (matches when every listed query item has that
+// Routes: "/path" (any method), "POST /path" (a route not starting with "/" names its method first), "/path?action=x" (matches when every listed query item has that
 // value; the route with most items wins), "/prefix/*" (any path starting with "/prefix/"). Each route has a
 // queue of answers; the last one repeats once the queue is down to it. Unmatched requests get the default
 // answer (404).
@@ -72,14 +74,19 @@ class ScriptedHttpServer : public QObject
     Q_OBJECT
 public:
     using Handler = std::function<ScriptedAnswer(const RecordedRequest&)>;
+    // tls: https with a fresh self-signed certificate that no client trusts (for tests of verification).
+    enum class Transport { plain, tls };
 
     explicit ScriptedHttpServer(QObject* parent = nullptr);
+    explicit ScriptedHttpServer(Transport transport, QObject* parent = nullptr);
     ~ScriptedHttpServer() override;
 
     bool isListening() const;
     quint16 port() const;
-    // "http://127.0.0.1:PORT" + pathAndQuery (which should start with "/").
+    // "http://127.0.0.1:PORT" (https with tls) + pathAndQuery (which should start with "/").
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
+    // The tls server's certificate (null for plain), for a test that trusts it on purpose.
+    QSslCertificate certificate() const { return m_certificate; }
     // Same, with user info, for tests of credentials in URLs.
     QUrl urlWithCredentials(const QString& user, const QString& password, const QString& pathAndQuery) const;
 
@@ -128,6 +135,9 @@ private:
     Route& routeFor(const QString& route);
 
     QTcpServer* m_server;
+    Transport m_transport;
+    QSslCertificate m_certificate;
+    int m_connectionCount = 0;
     QElapsedTimer m_clock;
     QList<Route> m_routes;
     ScriptedAnswer m_defaultAnswer;

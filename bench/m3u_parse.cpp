@@ -1,0 +1,141 @@
+// Parses a large M3U playlist into catalog records the way the provider client does, and prints throughput and
+// memory figures.
+//   bench_m3u_parse <playlist.m3u> [runs = 5]
+// The last line is machine-readable: "kelvora entries=<n> parse_seconds=<bytes to entries>
+// seconds=<bytes to records>", best of the runs.
+#include "MemoryProbe.h"
+
+#include "core/M3uIndex.h"
+#include "core/M3uParser.h"
+#include "core/M3uRecords.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct Records
+{
+    LiveChannelList channels;
+    MovieList movies;
+    SeriesList series;
+};
+
+Records recordsOf(const M3uEntryList& entries, const M3uIndex& index)
+{
+    Records records;
+    records.channels.reserve(index.liveEntryIndexes.size());
+    for (const qint64 i : index.liveEntryIndexes)
+        records.channels.append(liveChannelFromEntry(entries[i], i));
+    records.movies.reserve(index.movieEntryIndexes.size());
+    for (const qint64 i : index.movieEntryIndexes)
+        records.movies.append(movieFromEntry(entries[i], i));
+    for (const M3uSeriesGroup& group : index.seriesGroups)
+        records.series.append(seriesFromGroup(group));
+    return records;
+}
+
+QByteArray readAll(const char* path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <playlist.m3u> [runs]\n", argv[0]);
+        return 2;
+    }
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    // Memory: the same steps as a load from a file, measured once from a clean heap.
+    MemoryProbe::trim();
+    const long long baseline = MemoryProbe::residentBytes();
+    const long long heapBefore = MemoryProbe::heapInUseBytes();
+    MemoryProbe::resetPeak();
+    qsizetype fileSize = 0;
+    qsizetype entryCount = 0;
+    long long recordBytes = 0;
+    {
+        M3uEntryList entries;
+        {
+            const QByteArray bytes = readAll(argv[1]);
+            fileSize = bytes.size();
+            if (!isValidUtf8(bytes) || !looksLikeM3u(bytes, TextEncoding::utf8)) {
+                std::fprintf(stderr, "not a UTF-8 M3U playlist\n");
+                return 1;
+            }
+            entries = parseM3u(bytes, TextEncoding::utf8);
+        }
+        const M3uIndex index = M3uIndex::build(entries);
+        const Records records = recordsOf(entries, index);
+        entryCount = entries.size();
+        recordBytes = MemoryProbe::heapInUseBytes() - heapBefore;
+        const long long peak = MemoryProbe::peakBytes() - baseline;
+        std::printf("file: %.1f MB, %lld entries (%lld live, %lld movies, %lld shows)\n", double(fileSize) / 1e6,
+            static_cast<long long>(entryCount), static_cast<long long>(records.channels.size()),
+            static_cast<long long>(records.movies.size()), static_cast<long long>(records.series.size()));
+        std::printf("memory: peak above start %.1f MB = %.2f x file; entries, index and records %.1f MB; "
+                    "peak less those %.2f x file\n",
+            double(peak) / 1e6, double(peak) / double(fileSize), double(recordBytes) / 1e6,
+            double(peak - recordBytes) / double(fileSize));
+    }
+
+    const QByteArray bytes = readAll(argv[1]);
+    double bestDecode = 1e9, bestParse = 1e9, bestIndex = 1e9, bestRecords = 1e9, bestTotal = 1e9;
+    double bestTextParse = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        {
+            // For reference: the same parse over a whole decoded copy of the text.
+            const QString text = QString::fromUtf8(bytes);
+            QElapsedTimer timer;
+            timer.start();
+            const M3uEntryList entries = parseM3u(text);
+            bestTextParse = std::min(bestTextParse, double(timer.nsecsElapsed()) / 1e9);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        if (!isValidUtf8(bytes))
+            return 1;
+        const double decoded = double(timer.nsecsElapsed()) / 1e9;
+        const M3uEntryList entries = parseM3u(bytes, TextEncoding::utf8);
+        const double parsed = double(timer.nsecsElapsed()) / 1e9;
+        const M3uIndex index = M3uIndex::build(entries);
+        const double indexed = double(timer.nsecsElapsed()) / 1e9;
+        const Records records = recordsOf(entries, index);
+        const double done = double(timer.nsecsElapsed()) / 1e9;
+        bestDecode = std::min(bestDecode, decoded);
+        bestParse = std::min(bestParse, parsed - decoded);
+        bestIndex = std::min(bestIndex, indexed - parsed);
+        bestRecords = std::min(bestRecords, done - indexed);
+        bestTotal = std::min(bestTotal, done);
+    }
+    const double mb = double(bytes.size()) / 1e6;
+    const double n = double(entryCount);
+    std::printf("best of %d runs:\n", runs);
+    const auto line = [&](const char* step, double seconds, bool withBytes) {
+        if (withBytes)
+            std::printf(
+                "  %-30s %8.1f ms %7.0f MB/s %10.0f entries/s\n", step, seconds * 1e3, mb / seconds, n / seconds);
+        else
+            std::printf("  %-30s %8.1f ms %12s %10.0f entries/s\n", step, seconds * 1e3, "", n / seconds);
+    };
+    line("check UTF-8", bestDecode, true);
+    line("parseM3u (bytes to entries)", bestParse, true);
+    line("check + parse", bestDecode + bestParse, true);
+    line("index (kinds, shows)", bestIndex, false);
+    line("records", bestRecords, false);
+    line("all, bytes to records", bestTotal, true);
+    line("(parseM3u over decoded text)", bestTextParse, true);
+    std::printf("kelvora entries=%lld parse_seconds=%.6f seconds=%.6f\n", static_cast<long long>(entryCount),
+        bestDecode + bestParse, bestTotal);
+    return 0;
+}

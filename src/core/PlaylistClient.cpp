@@ -1,0 +1,291 @@
+#include "core/PlaylistClient.h"
+
+#include "core/ListCache.h"
+#include "core/MapJsonItems.h"
+#include "core/OffLoop.h"
+#include "platform/Clock.h"
+#include "platform/Spawn.h"
+
+#include <QUrl>
+
+PlaylistClient::PlaylistClient(PlaylistConfig config, Services services, std::chrono::milliseconds timeout)
+    : m_config(std::move(config))
+    , m_services(std::move(services))
+    , m_timeout(timeout)
+{
+}
+
+PlaylistClient::~PlaylistClient() = default;
+
+QString PlaylistClient::sourceKey() const
+{
+    return m_config.server + u'_' + m_config.username;
+}
+
+bool PlaylistClient::keeps(const QString& name) const
+{
+    return !m_services.keeps || m_services.keeps(name);
+}
+
+Clock& PlaylistClient::clock() const
+{
+    return m_services.clock ? *m_services.clock : Clock::system();
+}
+
+QString PlaylistClient::actionUrl(const QString& action, const std::optional<QString>& categoryId) const
+{
+    QString url = m_config.apiUrl() + QStringLiteral("&action=") + action;
+    if (categoryId)
+        url += QStringLiteral("&category_id=") + QString::fromLatin1(QUrl::toPercentEncoding(*categoryId));
+    return url;
+}
+
+template <typename Record> QList<Record> PlaylistClient::keptByName(QList<Record> records) const
+{
+    if (!m_services.keeps)
+        return records;
+    QList<Record> kept;
+    kept.reserve(records.size());
+    for (Record& record : records) {
+        if (m_services.keeps(record.name))
+            kept.append(std::move(record));
+    }
+    return kept;
+}
+
+QCoro::Task<CategoryList> PlaylistClient::xtreamCategories(
+    std::optional<CategoryList>& cache, QString action, QString cacheKey, bool force)
+{
+    const auto self = keepAlive();
+    if (!force && cache)
+        co_return *cache;
+    const QString callKey = cacheKey + (force ? QStringLiteral("#forced") : QString());
+    co_return co_await m_categoryCalls.run(
+        callKey, [this, &cache, action, cacheKey, force]() -> QCoro::Task<CategoryList> {
+            const std::shared_ptr<const Json> items = co_await fetchListCached(actionUrl(action), cacheKey, force);
+            CategoryList categories;
+            categories.reserve(qsizetype(items->size()));
+            for (const Json& item : *items)
+                categories.append(Category::fromJson(item));
+            cache = categories;
+            co_return categories;
+        });
+}
+
+template <typename Record>
+QCoro::Task<QList<Record>> PlaylistClient::xtreamStreams(QHash<QString, QList<Record>>& cache,
+    InFlightCalls<QList<Record>>& calls, QString action, QString kindKey, bool force, std::optional<QString> categoryId)
+{
+    const auto self = keepAlive();
+    const QString listKey = categoryId.value_or(QStringLiteral("all"));
+    if (!force) {
+        if (const auto found = cache.constFind(listKey); found != cache.constEnd())
+            co_return *found;
+    }
+    const QString callKey = listKey + (force ? QStringLiteral("#forced") : QString());
+    co_return co_await calls.run(
+        callKey, [this, &cache, action, kindKey, force, categoryId, listKey]() -> QCoro::Task<QList<Record>> {
+            const std::shared_ptr<const Json> items
+                = co_await fetchListCached(actionUrl(action, categoryId), kindKey + u'_' + listKey, force);
+            // Reading 100,000 items takes long enough to stall the screen; it touches nothing of the client.
+            QList<Record> records = co_await runOffLoop(
+                [items] { return mapJsonItems(*items, [](const Json& item) { return Record::fromJson(item); }); });
+            records = keptByName(std::move(records));
+            cache.insert(listKey, records);
+            co_return records;
+        });
+}
+
+QCoro::Task<CategoryList> PlaylistClient::getLiveCategories(bool force)
+{
+    if (m_config.isM3u())
+        return m3uLiveCategories(force);
+    return xtreamCategories(
+        m_liveCategories, QStringLiteral("get_live_categories"), QStringLiteral("live_cats"), force);
+}
+
+QCoro::Task<CategoryList> PlaylistClient::getVodCategories(bool force)
+{
+    if (m_config.isM3u()) {
+        return [](PlaylistClient* client, bool force) -> QCoro::Task<CategoryList> {
+            const auto self = client->keepAlive();
+            co_await client->loadM3u(force);
+            QStringList groups;
+            for (const qint64 index : client->m_m3uIndex.movieEntryIndexes)
+                groups.append((*client->m_m3uEntries)[index].group);
+            co_return m3uCategories(groups);
+        }(this, force);
+    }
+    return xtreamCategories(m_vodCategories, QStringLiteral("get_vod_categories"), QStringLiteral("vod_cats"), force);
+}
+
+QCoro::Task<CategoryList> PlaylistClient::getSeriesCategories(bool force)
+{
+    if (m_config.isM3u()) {
+        return [](PlaylistClient* client, bool force) -> QCoro::Task<CategoryList> {
+            const auto self = client->keepAlive();
+            co_await client->loadM3u(force);
+            QStringList groups;
+            for (const M3uSeriesGroup& group : client->m_m3uIndex.seriesGroups)
+                groups.append(group.group);
+            co_return m3uCategories(groups);
+        }(this, force);
+    }
+    return xtreamCategories(
+        m_seriesCategories, QStringLiteral("get_series_categories"), QStringLiteral("series_cats"), force);
+}
+
+QCoro::Task<LiveChannelList> PlaylistClient::getLiveStreams(bool force, std::optional<QString> categoryId)
+{
+    if (m_config.isM3u())
+        return m3uLiveStreams(force, std::move(categoryId));
+    return xtreamStreams(m_liveStreamCache, m_liveCalls, QStringLiteral("get_live_streams"), QStringLiteral("live"),
+        force, std::move(categoryId));
+}
+
+QCoro::Task<MovieList> PlaylistClient::getVodStreams(bool force, std::optional<QString> categoryId)
+{
+    if (m_config.isM3u()) {
+        return [](PlaylistClient* client, bool force, std::optional<QString> categoryId) -> QCoro::Task<MovieList> {
+            const auto self = client->keepAlive();
+            co_await client->loadM3u(force);
+            MovieList movies;
+            for (const qint64 index : client->m_m3uIndex.movieEntryIndexes) {
+                const M3uEntry& entry = (*client->m_m3uEntries)[index];
+                if ((!categoryId || entry.group == *categoryId) && client->keeps(entry.title))
+                    movies.append(movieFromEntry(entry, index));
+            }
+            co_return movies;
+        }(this, force, std::move(categoryId));
+    }
+    return xtreamStreams(m_vodStreamCache, m_vodCalls, QStringLiteral("get_vod_streams"), QStringLiteral("vod"), force,
+        std::move(categoryId));
+}
+
+QCoro::Task<SeriesList> PlaylistClient::getSeries(bool force, std::optional<QString> categoryId)
+{
+    if (m_config.isM3u()) {
+        return [](PlaylistClient* client, bool force, std::optional<QString> categoryId) -> QCoro::Task<SeriesList> {
+            const auto self = client->keepAlive();
+            co_await client->loadM3u(force);
+            SeriesList series;
+            for (const M3uSeriesGroup& group : client->m_m3uIndex.seriesGroups) {
+                if ((!categoryId || group.group == *categoryId) && client->keeps(group.name))
+                    series.append(seriesFromGroup(group));
+            }
+            co_return series;
+        }(this, force, std::move(categoryId));
+    }
+    return xtreamStreams(m_seriesCache, m_seriesCalls, QStringLiteral("get_series"), QStringLiteral("series"), force,
+        std::move(categoryId));
+}
+
+QCoro::Task<SeriesSeasons> PlaylistClient::getSeriesInfo(qint64 seriesId)
+{
+    const auto self = keepAlive();
+    if (m_config.isM3u()) {
+        co_await loadM3u(false);
+        for (const M3uSeriesGroup& group : m_m3uIndex.seriesGroups) {
+            if (group.id == seriesId)
+                co_return seasonsOf(group);
+        }
+        co_return SeriesSeasons();
+    }
+
+    const Json answer = co_await fetchJsonObject(
+        actionUrl(QStringLiteral("get_series_info")) + QStringLiteral("&series_id=") + QString::number(seriesId));
+    SeriesSeasons seasons;
+    const auto episodes = answer.find("episodes");
+    if (episodes == answer.end())
+        co_return seasons;
+    if (episodes->is_object()) {
+        // The provider's member order is the season order; nothing is sorted.
+        for (const auto& [key, value] : episodes->items()) {
+            if (!value.is_array())
+                continue;
+            EpisodeList list;
+            for (const Json& element : value) {
+                if (std::optional<Episode> episode = Episode::fromJson(element))
+                    list.append(std::move(*episode));
+            }
+            if (!list.isEmpty())
+                seasons.append({ QStringLiteral("Season ") + JsonRead::fromUtf8(key), std::move(list) });
+        }
+    } else if (episodes->is_array()) {
+        EpisodeList list;
+        for (const Json& element : *episodes) {
+            if (std::optional<Episode> episode = Episode::fromJson(element))
+                list.append(std::move(*episode));
+        }
+        if (!list.isEmpty())
+            seasons.append({ QStringLiteral("Season 1"), std::move(list) });
+    }
+    co_return seasons;
+}
+
+QCoro::Task<EpgProgramList> PlaylistClient::getShortEpg(qint64 streamId, int limit)
+{
+    const auto self = keepAlive();
+    if (m_config.isM3u())
+        co_return EpgProgramList();
+    EpgProgramList programs;
+    try {
+        const Json answer
+            = co_await fetchJsonObject(actionUrl(QStringLiteral("get_short_epg")) + QStringLiteral("&stream_id=")
+                + QString::number(streamId) + QStringLiteral("&limit=") + QString::number(limit));
+        const auto listings = answer.find("epg_listings");
+        if (listings == answer.end() || !listings->is_array())
+            co_return EpgProgramList();
+        for (const Json& item : *listings)
+            programs.append(EpgProgram::fromJson(item));
+    } catch (...) {
+        // The guide is a nicety: a provider without one, or a failing one, shows no programme.
+        co_return EpgProgramList();
+    }
+    co_return programs;
+}
+
+QCoro::Task<AccountInfo> PlaylistClient::getAccountInfo()
+{
+    const auto self = keepAlive();
+    if (m_config.isM3u()) {
+        co_await loadM3u(false);
+        co_return AccountInfo { QStringLiteral("Active"), std::nullopt, 1, 0 };
+    }
+    const Json answer = co_await fetchJsonObject(m_config.apiUrl());
+    co_return AccountInfo::fromJson(answer);
+}
+
+QString PlaylistClient::liveStreamUrl(qint64 streamId) const
+{
+    if (m_config.isM3u())
+        return m_m3uEntries && streamId >= 0 && streamId < m_m3uEntries->size() ? (*m_m3uEntries)[streamId].url
+                                                                                : QString();
+    return m_config.liveStreamUrl(streamId);
+}
+
+QString PlaylistClient::movieStreamUrl(qint64 streamId, const QString& extension) const
+{
+    if (m_config.isM3u())
+        return liveStreamUrl(streamId);
+    return m_config.movieStreamUrl(streamId, extension);
+}
+
+QString PlaylistClient::episodeStreamUrl(qint64 episodeId, const QString& extension) const
+{
+    if (m_config.isM3u())
+        return liveStreamUrl(episodeId);
+    return m_config.episodeStreamUrl(episodeId, extension);
+}
+
+void PlaylistClient::clearCaches()
+{
+    m_liveCategories.reset();
+    m_vodCategories.reset();
+    m_seriesCategories.reset();
+    m_liveStreamCache.clear();
+    m_vodStreamCache.clear();
+    m_seriesCache.clear();
+    if (m_services.listCache)
+        spawn(m_services.listCache->clear(), QStringLiteral("list-cache"));
+}

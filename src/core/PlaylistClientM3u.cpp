@@ -1,0 +1,108 @@
+// The M3U side of PlaylistClient: loading, indexing, and the catalog answers made from the index.
+#include "core/PlaylistClient.h"
+
+#include "core/M3uParser.h"
+#include "core/OffLoop.h"
+
+#include <QFile>
+#include <QUrl>
+
+namespace {
+
+struct LoadedPlaylist
+{
+    M3uEntryList entries;
+    M3uIndex index;
+};
+
+EncodedText readUtf8File(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppException(file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppException(file.errorString());
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    if (!isValidUtf8(bytes))
+        throw AppException(QStringLiteral("Failed to decode data using encoding 'utf-8'"));
+    return EncodedText { std::move(bytes), TextEncoding::utf8 };
+}
+
+} // namespace
+
+QCoro::Task<M3uEntryList> PlaylistClient::loadM3u(bool force)
+{
+    const auto self = keepAlive();
+    if (m_m3uEntries && !force)
+        co_return *m_m3uEntries;
+    co_return co_await m_m3uLoads.run(QStringLiteral("load"), [this] { return loadM3uNow(); });
+}
+
+QCoro::Task<M3uEntryList> PlaylistClient::loadM3uNow()
+{
+    const auto self = keepAlive();
+    EncodedText text;
+    if (m_config.server.startsWith(QStringLiteral("http"))) {
+        text = co_await httpGetEncodedText(m_config.server);
+    } else {
+        const QUrl url(m_config.server);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : m_config.server;
+        text = co_await runOffLoop([path] { return readUtf8File(path); });
+    }
+    // Parsing and indexing happen in one piece away from the event loop, and the result replaces the old one
+    // in one step, so no caller sees a half-built index and a failed load leaves the old one in place.
+    LoadedPlaylist loaded = co_await runOffLoop([text = std::move(text)]() mutable {
+        if (!looksLikeM3u(text.bytes, text.encoding))
+            throw AppException(QStringLiteral("Not a valid M3U playlist"));
+        LoadedPlaylist result;
+        result.entries = parseM3u(text.bytes, text.encoding);
+        text = EncodedText(); // the entries hold what is needed; free the bytes before indexing
+        if (result.entries.isEmpty())
+            throw AppException(QStringLiteral("Playlist contains no channels"));
+        result.index = M3uIndex::build(result.entries);
+        return result;
+    });
+    m_m3uEntries = loaded.entries;
+    m_m3uIndex = std::move(loaded.index);
+    co_return loaded.entries;
+}
+
+void PlaylistClient::indexM3uEntries(const M3uEntryList& entries)
+{
+    m_m3uIndex = M3uIndex::build(entries);
+}
+
+QCoro::Task<CategoryList> PlaylistClient::m3uLiveCategories(bool force)
+{
+    const auto self = keepAlive();
+    if (!force && m_liveCategories)
+        co_return *m_liveCategories;
+    co_await loadM3u(force);
+    QStringList groups;
+    groups.reserve(m_m3uIndex.liveEntryIndexes.size());
+    for (const qint64 index : m_m3uIndex.liveEntryIndexes)
+        groups.append((*m_m3uEntries)[index].group);
+    m_liveCategories = categoriesOfGroups(groups);
+    co_return *m_liveCategories;
+}
+
+QCoro::Task<LiveChannelList> PlaylistClient::m3uLiveStreams(bool force, std::optional<QString> categoryId)
+{
+    const auto self = keepAlive();
+    const QString listKey = categoryId.value_or(QStringLiteral("all"));
+    if (!force) {
+        if (const auto found = m_liveStreamCache.constFind(listKey); found != m_liveStreamCache.constEnd())
+            co_return *found;
+    }
+    co_await loadM3u(force);
+    LiveChannelList channels;
+    for (const qint64 index : m_m3uIndex.liveEntryIndexes) {
+        const M3uEntry& entry = (*m_m3uEntries)[index];
+        if ((!categoryId || entry.group == *categoryId) && keeps(entry.title))
+            channels.append(liveChannelFromEntry(entry, index));
+    }
+    m_liveStreamCache.insert(listKey, channels);
+    co_return channels;
+}

@@ -1,0 +1,159 @@
+// The request routine and the JSON fetches of PlaylistClient.
+#include "core/PlaylistClient.h"
+
+#include "core/ListCache.h"
+#include "core/OffLoop.h"
+#include "core/ResponseText.h"
+#include "platform/Clock.h"
+#include "platform/HttpClient.h"
+#include "platform/Spawn.h"
+
+#include <QUrl>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+bool isRetriedStatus(int status)
+{
+    return status == 403 || status == 429 || status == 456 || status == 502 || status == 503;
+}
+
+QString failureMessage(int lastStatus, const QString& lastBody)
+{
+    if (lastStatus == 403 || lastStatus == 456)
+        return QStringLiteral("Provider blocked the request (HTTP %1). Your IP may be rate-limited by the IPTV "
+                              "provider. Wait 15–60 min and retry.")
+            .arg(lastStatus);
+    if (lastStatus == 0)
+        return QStringLiteral("Network unreachable — could not contact provider.");
+    QString message = QStringLiteral("HTTP %1 from provider").arg(lastStatus);
+    if (!lastBody.isEmpty() && lastBody.size() < 200)
+        message += QStringLiteral(": ") + lastBody.trimmed();
+    return message;
+}
+
+Json parseJson(const EncodedText& text)
+{
+    const QByteArray utf8 = text.encoding == TextEncoding::utf8 ? text.bytes : text.decoded().toUtf8();
+    try {
+        return Json::parse(utf8.constBegin(), utf8.constEnd());
+    } catch (const Json::exception& error) {
+        throw AppException(QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+QByteArray PlaylistClient::userAgent(int attempt)
+{
+    switch (attempt) {
+    case 1:
+        return "TiviMate/5.0.0 (Linux;Android 13) ExoPlayerLib/2.18.1";
+    case 2:
+        return "VLC/3.0.20 LibVLC/3.0.20";
+    case 3:
+        return "IPTVSmartersPlayer";
+    case 4:
+        return "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+               "Chrome/120.0.0.0 Safari/537.36";
+    default:
+        return HttpClient::defaultUserAgent();
+    }
+}
+
+// Five attempts, each with the next user agent: providers that rate-limit or block one client string often let
+// another through. An HTML page with status 200 is a provider's error page, never data. 403, 429, 456, 502
+// and 503 are retried after (attempt × 600 ms); pages, time-outs and connection errors after (attempt × 400 ms);
+// any other status ends at once. The last status and body seen decide the failure text.
+QCoro::Task<QString> PlaylistClient::httpGetText(QString url)
+{
+    const auto self = keepAlive();
+    const EncodedText text = co_await httpGetEncodedText(std::move(url));
+    co_return text.decoded();
+}
+
+QCoro::Task<EncodedText> PlaylistClient::httpGetEncodedText(QString url)
+{
+    const auto self = keepAlive();
+    int lastStatus = 0;
+    QString lastBody;
+    const QUrl address(url);
+    for (int j = 0; j < attempts; ++j) {
+        milliseconds wait { 0 };
+        bool stop = false;
+        try {
+            if (!address.isValid() || address.scheme().isEmpty() || address.host().isEmpty())
+                throw HttpError(HttpError::Kind::other, QStringLiteral("Invalid address"));
+            if (!m_services.http)
+                throw HttpError(HttpError::Kind::connection, QStringLiteral("No HTTP client"));
+            HttpRequest request;
+            request.url = address;
+            request.headers
+                = { { "User-Agent", userAgent(j + 1) }, { "Accept", "*/*" }, { "Connection", "keep-alive" } };
+            request.timeout = m_timeout;
+            HttpResponse response = co_await m_services.http->send(std::move(request));
+            lastStatus = response.status;
+            std::optional<EncodedText> text
+                = encodedResponseText(std::move(response.body), response.header("Content-Type"));
+            if (!text) {
+                wait = milliseconds(400 * (j + 1));
+            } else if (response.status == 200 && !looksLikeHtml(*text)) {
+                co_return std::move(*text);
+            } else {
+                lastBody = text->decoded();
+                if (response.status == 200) {
+                    wait = milliseconds(400 * (j + 1));
+                } else if (isRetriedStatus(response.status)) {
+                    wait = milliseconds(600 * (j + 1));
+                } else {
+                    stop = true;
+                }
+            }
+        } catch (const HttpError&) {
+            wait = milliseconds(400 * (j + 1));
+        }
+        if (stop)
+            break;
+        co_await clock().sleep(wait);
+    }
+    throw AppException(failureMessage(lastStatus, lastBody));
+}
+
+QCoro::Task<std::shared_ptr<const Json>> PlaylistClient::fetchJsonList(QString url)
+{
+    const auto self = keepAlive();
+    EncodedText text = co_await httpGetEncodedText(std::move(url));
+    co_return co_await runOffLoop([text = std::move(text)]() -> std::shared_ptr<const Json> {
+        Json value = parseJson(text);
+        if (!value.is_array())
+            return std::make_shared<const Json>(Json::array());
+        return std::make_shared<const Json>(std::move(value));
+    });
+}
+
+QCoro::Task<Json> PlaylistClient::fetchJsonObject(QString url)
+{
+    const auto self = keepAlive();
+    const EncodedText text = co_await httpGetEncodedText(std::move(url));
+    Json value = parseJson(text);
+    if (!value.is_object())
+        throw AppException(QStringLiteral("Invalid provider answer: expected a JSON object, got %1")
+                               .arg(QString::fromLatin1(value.type_name())));
+    co_return value;
+}
+
+QCoro::Task<std::shared_ptr<const Json>> PlaylistClient::fetchListCached(QString url, QString cacheKey, bool force)
+{
+    const auto self = keepAlive();
+    const QString entryKey = sourceKey() + u'_' + cacheKey;
+    if (!force && m_services.listCache) {
+        std::optional<Json> cached = co_await m_services.listCache->readListCache(entryKey);
+        if (cached && cached->is_array())
+            co_return std::make_shared<const Json>(std::move(*cached));
+    }
+    std::shared_ptr<const Json> list = co_await fetchJsonList(std::move(url));
+    if (m_services.listCache && !list->empty())
+        spawn(m_services.listCache->writeListCache(entryKey, list), QStringLiteral("list-cache"));
+    co_return list;
+}

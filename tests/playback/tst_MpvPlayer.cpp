@@ -1,0 +1,255 @@
+#include "playback/MpvPlayer.h"
+#include "playback/PlayerOptions.h"
+#include "playback/TrackNaming.h"
+#include "platform/AppException.h"
+#include "support/WaitForTask.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString movie = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/movie.mkv");
+const QString middleDot = QString::fromUtf8(" \xC2\xB7 ");
+
+std::unique_ptr<MpvPlayer> makePlayer()
+{
+    QList<MpvOption> options = PlayerOptions::screenOptions(false, 32);
+    options << MpvOption{"vo", "null"} << MpvOption{"ao", "null"} << MpvOption{"hwdec", "no"};
+    return std::make_unique<MpvPlayer>(options);
+}
+
+// Answers every request with one fixed status and remembers what each request carried.
+class StatusServer : public QObject
+{
+public:
+    struct Request
+    {
+        QString path;
+        QString userAgent;
+    };
+
+    explicit StatusServer(int status) : m_status(status)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+            }
+        });
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    }
+
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+
+    QList<Request> requests;
+
+private:
+    void answer(QTcpSocket* socket)
+    {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        buffer.remove(0, end + 4);
+        Request request;
+        request.path = QString::fromLatin1(lines.value(0).split(' ').value(1));
+        for (const QByteArray& line : lines) {
+            if (line.toLower().startsWith("user-agent:"))
+                request.userAgent = QString::fromUtf8(line.mid(11).trimmed());
+        }
+        requests << request;
+        const QByteArray body = "unavailable";
+        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Service Unavailable\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    int m_status;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+} // namespace
+
+class TestMpvPlayer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void playsTheMovieWithNamedTracks()
+    {
+        auto player = makePlayer();
+        waitForTask(player->open(movie));
+
+        QTRY_COMPARE_WITH_TIMEOUT(player->tracks().audio.size(), 5, 10000);
+        const TrackLists tracks = player->tracks();
+        QCOMPARE(tracks.audio.at(0), TrackDescription::automatic());
+        QCOMPARE(tracks.audio.at(1), TrackDescription::none());
+        QCOMPARE(tracks.audio.at(3), (TrackDescription{"2", "vff", "fre"}));
+        QCOMPARE(labelAudioTracks(tracks.audio).labels,
+                 QStringList({"Default", "English (1)", "French" + middleDot + "French (France)", "English (2)"}));
+        QCOMPARE(tracks.subtitle.size(), 4);
+        QCOMPARE(labelSubtitleTracks(tracks.subtitle).labels, QStringList({"English" + middleDot + "SDH", "French"}));
+
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->videoWidth(), std::optional<int>(320), 10000);
+        QCOMPARE(player->videoHeight(), std::optional<int>(240));
+        QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 9s, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 300ms, 10000);
+        QCOMPARE(player->currentAudioTrack().id, QStringLiteral("1"));
+    }
+
+    void pauseIsNotPlaying()
+    {
+        auto player = makePlayer();
+        waitForTask(player->open(movie));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        waitForTask(player->pause());
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 10000);
+        waitForTask(player->play());
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+    }
+
+    void completesAndKeepsTheLastPosition()
+    {
+        auto player = makePlayer();
+        QSignalSpy completed(player.get(), &PlayerBackend::completed);
+        waitForTask(player->open(movie));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        waitForTask(player->seek(9500ms));
+        QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 10000);
+        QVERIFY(!player->isPlaying());
+        // The file is gone, its position is not: the completion check compares it with the length.
+        QVERIFY2(player->position() > 9s, qPrintable(QString::number(player->position().count())));
+    }
+
+    void aNewItemStartsWithAutomaticTracks()
+    {
+        auto player = makePlayer();
+        waitForTask(player->open(movie));
+        QTRY_COMPARE_WITH_TIMEOUT(player->tracks().audio.size(), 5, 10000);
+        waitForTask(player->setAudioTrack(player->tracks().audio.at(3)));
+        waitForTask(player->setSubtitleTrack(TrackDescription::none()));
+        QTRY_COMPARE_WITH_TIMEOUT(player->currentAudioTrack().id, QStringLiteral("2"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->currentSubtitleTrack().id, QStringLiteral("no"), 10000);
+
+        // A reconnect to the same item keeps the choice.
+        waitForTask(player->open(movie, true));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 200ms, 10000);
+        QCOMPARE(player->currentAudioTrack().id, QStringLiteral("2"));
+
+        // The next item does not inherit it.
+        waitForTask(player->open(movie));
+        QTRY_COMPARE_WITH_TIMEOUT(player->currentAudioTrack().id, QStringLiteral("1"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->currentSubtitleTrack().id, QStringLiteral("1"), 10000);
+    }
+
+    void aRefusedStreamGivesOneErrorWithoutItsAddress()
+    {
+        StatusServer server(503);
+        auto player = makePlayer();
+        QSignalSpy errors(player.get(), &PlayerBackend::errorOccurred);
+        QStringList logLines;
+        connect(player.get(), &PlayerBackend::logMessage, this,
+                [&logLines](const QString& prefix, const QString& level, const QString& text) {
+                    logLines << prefix + "/" + level + ": " + text;
+                });
+        waitForTask(player->open(server.url("/live/user/secret/1.ts")));
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 10000);
+
+        const QString text = errors.at(0).at(0).toString();
+        QVERIFY2(text.contains("Failed to open") && text.contains("503"), qPrintable(text + "\n" + logLines.join("\n")));
+        QCOMPARE(text, QStringLiteral("Failed to open. (HTTP error 503)"));
+        QVERIFY2(!text.contains("secret") && !text.contains("127.0.0.1"), qPrintable(text));
+        QVERIFY(!server.requests.isEmpty());
+        for (const auto& request : server.requests) {
+            QCOMPARE(request.path, QStringLiteral("/live/user/secret/1.ts"));
+            QCOMPARE(request.userAgent, PlayerOptions::userAgent());
+        }
+
+        // The player stays usable, and the failure stays one text.
+        waitForTask(player->open(movie));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        QCOMPARE(errors.size(), 1);
+    }
+
+    void unsafeAddressesNeverReachThePlayer_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("file descriptor") << "fd://0";
+        QTest::newRow("edit list") << "edl://%10%/etc/passwd";
+        QTest::newRow("lavf passthrough") << "lavf://concat:/etc/passwd";
+        QTest::newRow("standard input") << "-";
+    }
+
+    void unsafeAddressesNeverReachThePlayer()
+    {
+        QFETCH(QString, url);
+        auto player = makePlayer();
+        QSignalSpy errors(player.get(), &PlayerBackend::errorOccurred);
+        QSignalSpy logs(player.get(), &PlayerBackend::logMessage);
+        waitForTask(player->open(url));
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 5000);
+        QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("Failed to open."));
+        QCOMPARE(player->tracks().audio.size(), 2);
+    }
+
+    void aMissingFileIsOneError()
+    {
+        auto player = makePlayer();
+        QSignalSpy errors(player.get(), &PlayerBackend::errorOccurred);
+        QSignalSpy completed(player.get(), &PlayerBackend::completed);
+        waitForTask(player->open(QStringLiteral(KELVORA_TEST_MEDIA_DIR "/missing.mkv")));
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 10000);
+        waitForTask(player->open(movie));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(completed.size(), 0);
+    }
+
+    void aRefusedPropertyFailsItsTask()
+    {
+        auto player = makePlayer();
+        QVERIFY_THROWS_EXCEPTION(AppException, waitForTask(player->setPlayerProperty("no-such-property", "1")));
+        waitForTask(player->setPlayerProperty("cache-secs", "600"));
+        QCOMPARE(player->propertyString("cache-secs"), std::optional<QString>("600.000000"));
+    }
+
+    void destroyingThePlayerEndsWaitingTasks()
+    {
+        auto player = makePlayer();
+        waitForTask(player->open(movie));
+        bool failed = false;
+        bool finished = false;
+        auto waiter = [](MpvPlayer* target, bool& failedFlag, bool& finishedFlag) -> QCoro::Task<> {
+            try {
+                co_await target->seek(5s);
+            } catch (const AppException&) {
+                failedFlag = true;
+            }
+            finishedFlag = true;
+        };
+        auto task = waiter(player.get(), failed, finished);
+        player.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
+        // Either libmpv answered before it stopped, or the task learnt the player was gone.
+        Q_UNUSED(failed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMpvPlayer)
+#include "tst_MpvPlayer.moc"
