@@ -332,6 +332,13 @@ private Q_SLOTS:
         auto* dialogBody = makeDialogBody(QStringLiteral("Dialog"), QString(), QStringLiteral("A"), QStringLiteral("B"))
                                .widget;
         auto dialog = captureResult(m_window->showDialog(dialogBody), &dialogResult);
+        // Content that grows after it is shown grows its panel.
+        QWidget* panel = dialogBody->parentWidget();
+        const int before = panel->height();
+        auto* late = new QLabel(QStringLiteral("loaded later"));
+        late->setMinimumHeight(120);
+        dialogBody->layout()->addWidget(late);
+        QTRY_VERIFY(panel->height() >= before + 120);
         QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(dialogResult && dialogResult->isNull());
 
