@@ -1,6 +1,7 @@
 #include "platform/HttpClient.h"
 
-#include <QCoroSignal>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -30,45 +31,45 @@ HttpError errorFor(QNetworkReply::NetworkError error)
     using K = HttpError::Kind;
     switch (error) {
     case E::ConnectionRefusedError:
-        return {K::connection, QStringLiteral("Connection refused")};
+        return { K::connection, QStringLiteral("Connection refused") };
     case E::RemoteHostClosedError:
-        return {K::connection, QStringLiteral("Connection closed by the server")};
+        return { K::connection, QStringLiteral("Connection closed by the server") };
     case E::HostNotFoundError:
-        return {K::connection, QStringLiteral("Host not found")};
+        return { K::connection, QStringLiteral("Host not found") };
     case E::TimeoutError:
-        return {K::timeout, QStringLiteral("Connection timed out")};
+        return { K::timeout, QStringLiteral("Connection timed out") };
     case E::OperationCanceledError:
-        return {K::cancelled, QStringLiteral("Request cancelled")};
+        return { K::cancelled, QStringLiteral("Request cancelled") };
     case E::SslHandshakeFailedError:
-        return {K::tls, QStringLiteral("Secure connection failed (certificate or TLS handshake)")};
+        return { K::tls, QStringLiteral("Secure connection failed (certificate or TLS handshake)") };
     case E::TemporaryNetworkFailureError:
     case E::NetworkSessionFailedError:
     case E::BackgroundRequestNotAllowedError:
-        return {K::connection, QStringLiteral("Network unavailable")};
+        return { K::connection, QStringLiteral("Network unavailable") };
     case E::TooManyRedirectsError:
-        return {K::other, QStringLiteral("Too many redirects")};
+        return { K::other, QStringLiteral("Too many redirects") };
     case E::InsecureRedirectError:
-        return {K::other, QStringLiteral("Redirect to an insecure address refused")};
+        return { K::other, QStringLiteral("Redirect to an insecure address refused") };
     case E::ProtocolUnknownError:
-        return {K::other, QStringLiteral("Unsupported address scheme")};
+        return { K::other, QStringLiteral("Unsupported address scheme") };
     case E::ProtocolFailure:
-        return {K::other, QStringLiteral("Malformed HTTP answer")};
+        return { K::other, QStringLiteral("Malformed HTTP answer") };
     default:
         break;
     }
     const int code = int(error);
     if (code >= 101 && code < 200) {
-        return {K::connection, QStringLiteral("Proxy error (code %1)").arg(code)};
+        return { K::connection, QStringLiteral("Proxy error (code %1)").arg(code) };
     }
     if (code > 0 && code < 100) {
-        return {K::connection, QStringLiteral("Network error (code %1)").arg(code)};
+        return { K::connection, QStringLiteral("Network error (code %1)").arg(code) };
     }
-    return {K::other, QStringLiteral("HTTP exchange failed (code %1)").arg(code)};
+    return { K::other, QStringLiteral("HTTP exchange failed (code %1)").arg(code) };
 }
 
 HttpError timeoutError(std::chrono::milliseconds limit)
 {
-    return {HttpError::Kind::timeout, QStringLiteral("Request timed out after %1 ms").arg(limit.count())};
+    return { HttpError::Kind::timeout, QStringLiteral("Request timed out after %1 ms").arg(limit.count()) };
 }
 
 QByteArray findHeader(const HttpHeaders& headers, const QByteArray& name)
@@ -104,7 +105,7 @@ bool isRedirectStatus(int status)
 struct ContentType
 {
     QByteArray mediaType; // lower case, without parameters
-    QByteArray charset;   // as named, quotes removed; empty when missing
+    QByteArray charset; // as named, quotes removed; empty when missing
 };
 
 ContentType parseContentType(const QByteArray& value)
@@ -139,10 +140,14 @@ QString decodeStrictly(QStringDecoder& decoder, QByteArray body)
     if (utf8 && body.startsWith("\xEF\xBB\xBF")) {
         body.remove(0, 3);
     }
+    // Qt's UTF-16 and UTF-32 decoders drop a cut-off last unit without reporting it.
+    const QByteArray name = QByteArray(decoder.name()).toUpper();
+    const bool truncatedUnit
+        = (name.startsWith("UTF-16") && body.size() % 2 != 0) || (name.startsWith("UTF-32") && body.size() % 4 != 0);
     QString text = decoder.decode(body);
-    if (decoder.hasError()) {
+    if (decoder.hasError() || truncatedUnit) {
         throw HttpError(HttpError::Kind::decoding,
-                        QStringLiteral("Response body is not valid %1").arg(QString::fromLatin1(decoder.name())));
+            QStringLiteral("Response body is not valid %1").arg(QString::fromLatin1(decoder.name())));
     }
     return text;
 }
@@ -161,6 +166,80 @@ struct ReplyDeleter
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
+// Resumes when the reply finished or was destroyed (its manager went away): awaiting the finished signal alone
+// would leave the caller suspended forever in the second case. Resumption goes through the event loop, never
+// from inside the reply's own signal.
+struct ReplyEnd
+{
+    QNetworkReply* reply;
+
+    bool await_ready() const { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        auto resumed = std::make_shared<bool>(false);
+        const auto resume = [handle, resumed] {
+            if (!std::exchange(*resumed, true)) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::finished, resume);
+        QObject::connect(reply, &QObject::destroyed, resume);
+    }
+    void await_resume() const noexcept { }
+};
+
+void checkAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        throw HttpError(HttpError::Kind::other, QStringLiteral("Invalid request address"));
+    }
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    const auto defaultPort
+        = [](const QUrl& url) { return url.scheme().toLower() == QLatin1String("https") ? 443 : 80; };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// The request that follows a redirect answer, or nullopt when the answer is not a redirect to follow. Like
+// browsers: 303 (and 301/302 after a POST) continue with GET and no body; never from https down to http; the
+// headers that carry credentials stay behind when the redirect leaves the origin.
+std::optional<HttpRequest> redirectRequest(const HttpRequest& current, int status, const QByteArray& location)
+{
+    if (!isRedirectStatus(status) || location.isEmpty()) {
+        return std::nullopt;
+    }
+    HttpRequest next = current;
+    next.url = current.url.resolved(QUrl::fromEncoded(location.trimmed()));
+    checkAddress(next.url);
+    if (current.url.scheme().toLower() == QLatin1String("https")
+        && next.url.scheme().toLower() != QLatin1String("https")) {
+        throw errorFor(QNetworkReply::InsecureRedirectError);
+    }
+    const QByteArray method = current.method.toUpper();
+    if ((status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST")) {
+        next.method = "GET";
+        next.body.clear();
+        next.headers.removeIf([](const auto& header) {
+            return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0
+                || header.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+        });
+    }
+    if (!sameOrigin(current.url, next.url)) {
+        next.headers.removeIf([](const auto& header) {
+            return header.first.compare("Authorization", Qt::CaseInsensitive) == 0
+                || header.first.compare("Proxy-Authorization", Qt::CaseInsensitive) == 0
+                || header.first.compare("Cookie", Qt::CaseInsensitive) == 0;
+        });
+    }
+    return next;
+}
+
 } // namespace
 
 QByteArray HttpResponse::header(const QByteArray& name) const
@@ -173,16 +252,12 @@ QString HttpResponse::text() const
     return HttpClient::decodeBody(body, header("Content-Type"));
 }
 
-HttpStream::HttpStream(QNetworkReply* reply, bool followsRedirects, std::chrono::milliseconds headerTimeout,
-                       QObject* parent)
+HttpStream::HttpStream(
+    HttpClient* client, HttpRequest request, std::chrono::milliseconds headerTimeout, QObject* parent)
     : QObject(parent)
-    , m_reply(reply)
-    , m_followsRedirects(followsRedirects)
+    , m_client(client)
+    , m_request(std::move(request))
 {
-    reply->setReadBufferSize(streamReadBufferBytes);
-    connect(reply, &QNetworkReply::metaDataChanged, this, &HttpStream::onMetaDataChanged);
-    connect(reply, &QNetworkReply::readyRead, this, &HttpStream::onReadyRead);
-    connect(reply, &QNetworkReply::finished, this, &HttpStream::onFinished);
     if (headerTimeout.count() > 0) {
         m_headerTimer = new QTimer(this);
         m_headerTimer->setSingleShot(true);
@@ -196,9 +271,27 @@ HttpStream::HttpStream(QNetworkReply* reply, bool followsRedirects, std::chrono:
         });
         m_headerTimer->start(headerTimeout);
     }
-    if (reply->isFinished()) {
-        QMetaObject::invokeMethod(this, &HttpStream::onFinished, Qt::QueuedConnection);
+    try {
+        checkAddress(m_request.url);
+    } catch (const HttpError& error) {
+        // Reported from the event loop, like every other failure, so callers can connect first.
+        QMetaObject::invokeMethod(
+            this, [this, error] { fail(error); }, Qt::QueuedConnection);
+        return;
     }
+    attach(client->start(m_request));
+}
+
+void HttpStream::attach(QNetworkReply* reply)
+{
+    m_reply = reply;
+    reply->setReadBufferSize(streamReadBufferBytes);
+    connect(reply, &QNetworkReply::metaDataChanged, this, &HttpStream::onMetaDataChanged);
+    connect(reply, &QNetworkReply::readyRead, this, &HttpStream::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &HttpStream::onFinished);
+    // Only a reply destroyed behind our back (its manager went away) gets here: ours are disconnected first.
+    connect(reply, &QObject::destroyed, this,
+        [this] { fail(HttpError(HttpError::Kind::cancelled, QStringLiteral("Request cancelled"))); });
 }
 
 HttpStream::~HttpStream()
@@ -228,6 +321,13 @@ QByteArray HttpStream::header(const QByteArray& name) const
     return findHeader(headers(), name);
 }
 
+qint64 HttpStream::contentLength() const
+{
+    bool ok = false;
+    const qint64 length = header("Content-Length").trimmed().toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
+}
+
 qint64 HttpStream::bytesAvailable() const
 {
     return m_reply ? m_reply->bytesAvailable() : 0;
@@ -255,7 +355,7 @@ void HttpStream::abort()
 QCoro::Task<> HttpStream::waitForHeaders()
 {
     while (!m_headersAvailable && !m_finished) {
-        co_await ChangeAwaiter{this};
+        co_await ChangeAwaiter { this };
     }
     if (!m_headersAvailable) {
         throw m_error.value_or(HttpError(HttpError::Kind::other, QStringLiteral("No HTTP answer")));
@@ -265,7 +365,7 @@ QCoro::Task<> HttpStream::waitForHeaders()
 QCoro::Task<bool> HttpStream::waitForData()
 {
     while (bytesAvailable() == 0 && !m_finished) {
-        co_await ChangeAwaiter{this};
+        co_await ChangeAwaiter { this };
     }
     if (bytesAvailable() > 0) {
         co_return true;
@@ -285,8 +385,7 @@ void HttpStream::onMetaDataChanged()
     if (status == 0) {
         return;
     }
-    // Qt publishes the headers of a redirect it is about to follow; the caller wants the final answer's.
-    if (m_followsRedirects && isRedirectStatus(status) && m_reply->hasRawHeader("Location")) {
+    if (handleRedirect()) {
         return;
     }
     markHeadersAvailable();
@@ -304,6 +403,9 @@ void HttpStream::onReadyRead()
 void HttpStream::onFinished()
 {
     if (m_finished || !m_reply) {
+        return;
+    }
+    if (!m_headersAvailable && !m_timedOut && !m_cancelled && handleRedirect()) {
         return;
     }
     m_finished = true;
@@ -326,6 +428,53 @@ void HttpStream::onFinished()
     wakeWaiters();
 }
 
+bool HttpStream::handleRedirect()
+{
+    if (m_request.maxRedirects <= 0 || !m_reply) {
+        return false;
+    }
+    std::optional<HttpRequest> next;
+    try {
+        next = redirectRequest(m_request, statusOf(m_reply), m_reply->rawHeader("Location"));
+        if (next && m_redirects >= m_request.maxRedirects) {
+            throw errorFor(QNetworkReply::TooManyRedirectsError);
+        }
+        if (next && !m_client) {
+            throw HttpError(HttpError::Kind::cancelled, QStringLiteral("Request cancelled"));
+        }
+    } catch (const HttpError& error) {
+        fail(error);
+        return true;
+    }
+    if (!next) {
+        return false;
+    }
+    ReplyDeleter()(m_reply.data());
+    m_request = std::move(*next);
+    ++m_redirects;
+    attach(m_client->start(m_request));
+    return true;
+}
+
+void HttpStream::fail(HttpError error)
+{
+    if (m_finished) {
+        return;
+    }
+    m_error = std::move(error);
+    m_finished = true;
+    if (m_headerTimer) {
+        m_headerTimer->stop();
+    }
+    if (m_reply) {
+        QNetworkReply* reply = m_reply.data();
+        m_reply = nullptr;
+        ReplyDeleter()(reply);
+    }
+    Q_EMIT finished();
+    wakeWaiters();
+}
+
 void HttpStream::markHeadersAvailable()
 {
     m_headersAvailable = true;
@@ -340,7 +489,8 @@ void HttpStream::wakeWaiters()
 {
     // Resumed from the event loop, not from inside the reply's signal, so a waiter may delete this stream.
     for (const std::coroutine_handle<> handle : std::exchange(m_waiters, {})) {
-        QMetaObject::invokeMethod(this, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [handle] { handle.resume(); }, Qt::QueuedConnection);
     }
 }
 
@@ -384,24 +534,48 @@ QNetworkReply* HttpClient::start(const HttpRequest& request)
     if (!hasHeader(request.headers, "User-Agent")) {
         networkRequest.setRawHeader("User-Agent", defaultUserAgent());
     }
-    if (request.maxRedirects > 0) {
-        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                    QNetworkRequest::NoLessSafeRedirectPolicy);
-        networkRequest.setMaximumRedirectsAllowed(request.maxRedirects);
-    } else {
-        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Redirects are followed here, not by Qt, which would carry Authorization and Cookie to any other host.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Qt reads a body after any custom verb; a HEAD answer has none, so it must go through head().
+    const QByteArray method = request.method.toUpper();
+    if (method == "HEAD") {
+        return m_manager->head(networkRequest);
     }
-    return m_manager->sendCustomRequest(networkRequest, request.method, request.body);
+    if (method == "GET" && request.body.isEmpty()) {
+        return m_manager->get(networkRequest);
+    }
+    return m_manager->sendCustomRequest(networkRequest, method, request.body);
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
-    const QString scheme = request.url.scheme().toLower();
-    if (!request.url.isValid() || request.url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        throw HttpError(HttpError::Kind::other, QStringLiteral("Invalid request address"));
+    checkAddress(request.url);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    HttpRequest current = request;
+    for (int redirects = 0;; ++redirects) {
+        const std::chrono::milliseconds remaining = request.timeout - std::chrono::milliseconds(elapsed.elapsed());
+        if (remaining.count() <= 0) {
+            throw timeoutError(request.timeout);
+        }
+        HttpResponse response = co_await exchange(current, remaining, request.timeout);
+        if (request.maxRedirects <= 0) {
+            co_return response;
+        }
+        std::optional<HttpRequest> next = redirectRequest(current, response.status, response.header("Location"));
+        if (!next) {
+            co_return response;
+        }
+        if (redirects >= request.maxRedirects) {
+            throw errorFor(QNetworkReply::TooManyRedirectsError);
+        }
+        current = std::move(*next);
     }
+}
 
+QCoro::Task<HttpResponse> HttpClient::exchange(
+    const HttpRequest& request, std::chrono::milliseconds limit, std::chrono::milliseconds reportedLimit)
+{
     ReplyPtr reply(start(request));
     bool timedOut = false;
     bool tooLarge = false;
@@ -411,7 +585,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         timedOut = true;
         reply->abort();
     });
-    deadline.start(std::max(request.timeout, std::chrono::milliseconds(1)));
+    deadline.start(std::max(limit, std::chrono::milliseconds(1)));
     if (request.maxBodyBytes > 0) {
         QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&tooLarge, &reply, &request] {
             if (reply->bytesAvailable() > request.maxBodyBytes && !tooLarge) {
@@ -421,17 +595,19 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         });
     }
 
-    if (!reply->isFinished()) {
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
-    }
+    const QPointer<QNetworkReply> alive(reply.get());
+    co_await ReplyEnd { reply.get() };
     deadline.stop();
-
+    if (!alive) {
+        (void)reply.release();
+        throw HttpError(HttpError::Kind::cancelled, QStringLiteral("Request cancelled"));
+    }
     if (timedOut) {
-        throw timeoutError(request.timeout);
+        throw timeoutError(reportedLimit);
     }
     if (tooLarge) {
-        throw HttpError(HttpError::Kind::other, QStringLiteral("Response body larger than %1 bytes")
-                                                    .arg(request.maxBodyBytes));
+        throw HttpError(
+            HttpError::Kind::other, QStringLiteral("Response body larger than %1 bytes").arg(request.maxBodyBytes));
     }
     const int status = statusOf(reply.get());
     const QNetworkReply::NetworkError error = reply->error();
@@ -444,8 +620,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     response.headers = reply->rawHeaderPairs();
     response.body = reply->readAll();
     if (request.maxBodyBytes > 0 && response.body.size() > request.maxBodyBytes) {
-        throw HttpError(HttpError::Kind::other, QStringLiteral("Response body larger than %1 bytes")
-                                                    .arg(request.maxBodyBytes));
+        throw HttpError(
+            HttpError::Kind::other, QStringLiteral("Response body larger than %1 bytes").arg(request.maxBodyBytes));
     }
     co_return response;
 }
@@ -461,5 +637,11 @@ QCoro::Task<HttpResponse> HttpClient::get(const QUrl& url, HttpHeaders headers, 
 
 std::unique_ptr<HttpStream> HttpClient::openStream(const HttpRequest& request, std::chrono::milliseconds headerTimeout)
 {
-    return std::make_unique<HttpStream>(start(request), request.maxRedirects > 0, headerTimeout);
+    // Downloads and relays need the bytes as stored: byte ranges and lengths refer to them, and Qt would
+    // otherwise ask for a compressed body and unpack it on the way.
+    HttpRequest streamed = request;
+    if (!hasHeader(streamed.headers, "Accept-Encoding")) {
+        streamed.headers.append({ QByteArray("Accept-Encoding"), QByteArray("identity") });
+    }
+    return std::make_unique<HttpStream>(this, std::move(streamed), headerTimeout);
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class HttpClient;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -26,13 +27,13 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 struct HttpRequest
 {
-    QUrl url;
+    QUrl url {};
     QByteArray method = "GET";
-    HttpHeaders headers;
-    QByteArray body;
+    HttpHeaders headers {};
+    QByteArray body {};
     // Limit for the whole exchange, from sending to the last byte of the body (not only inactivity).
     // Streams (HttpClient::openStream) do not use it: a download may run for hours.
-    std::chrono::milliseconds timeout{30000};
+    std::chrono::milliseconds timeout { 30000 };
     // Redirects followed before giving up; 0 returns the 3xx answer itself. Following never goes from https
     // to http.
     int maxRedirects = 5;
@@ -43,9 +44,9 @@ struct HttpRequest
 struct HttpResponse
 {
     int status = 0;
-    QUrl url; // after redirects
-    HttpHeaders headers;
-    QByteArray body;
+    QUrl url {}; // after redirects
+    HttpHeaders headers {};
+    QByteArray body {};
 
     // Case-insensitive lookup of a response header; empty when missing.
     QByteArray header(const QByteArray& name) const;
@@ -77,14 +78,17 @@ class HttpStream : public QObject
 {
     Q_OBJECT
 public:
-    HttpStream(QNetworkReply* reply, bool followsRedirects, std::chrono::milliseconds headerTimeout,
-               QObject* parent = nullptr);
+    // Use HttpClient::openStream.
+    HttpStream(
+        HttpClient* client, HttpRequest request, std::chrono::milliseconds headerTimeout, QObject* parent = nullptr);
     ~HttpStream() override;
 
     int status() const;
     QUrl url() const;
     HttpHeaders headers() const;
     QByteArray header(const QByteArray& name) const;
+    // The announced Content-Length; -1 when the answer names none.
+    qint64 contentLength() const;
     bool headersAvailable() const { return m_headersAvailable; }
     bool isFinished() const { return m_finished; }
     qint64 bytesAvailable() const;
@@ -115,14 +119,20 @@ private:
         void await_resume() const noexcept { }
     };
 
+    void attach(QNetworkReply* reply);
     void onMetaDataChanged();
     void onReadyRead();
     void onFinished();
+    // True when the answer was a redirect that is being followed (or that failed the stream).
+    bool handleRedirect();
+    void fail(HttpError error);
     void markHeadersAvailable();
     void wakeWaiters();
 
+    QPointer<HttpClient> m_client;
+    HttpRequest m_request; // the current hop's
+    int m_redirects = 0;
     QPointer<QNetworkReply> m_reply;
-    bool m_followsRedirects;
     QTimer* m_headerTimer = nullptr;
     bool m_headersAvailable = false;
     bool m_finished = false;
@@ -144,12 +154,12 @@ public:
     // Any HTTP status is returned as a response; throws HttpError only when no complete answer arrived.
     QCoro::Task<HttpResponse> send(HttpRequest request);
     QCoro::Task<HttpResponse> get(const QUrl& url, HttpHeaders headers = {},
-                                  std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
 
     // Starts a streamed exchange; headerTimeout limits the wait for the headers (0 = none). request.timeout
     // is not applied to streams.
-    std::unique_ptr<HttpStream> openStream(const HttpRequest& request,
-                                           std::chrono::milliseconds headerTimeout = std::chrono::milliseconds(0));
+    std::unique_ptr<HttpStream> openStream(
+        const HttpRequest& request, std::chrono::milliseconds headerTimeout = std::chrono::milliseconds(0));
 
     // The User-Agent sent when a request names none: the runtime's name and version ("Qt/6.4.2").
     static QByteArray defaultUserAgent();
@@ -163,7 +173,12 @@ public:
     QNetworkAccessManager* networkAccessManager() const { return m_manager; }
 
 private:
+    friend class HttpStream;
+
     QNetworkReply* start(const HttpRequest& request);
+    // One hop: no redirect is followed. limit bounds this hop; reportedLimit is the caller's whole limit.
+    QCoro::Task<HttpResponse> exchange(
+        const HttpRequest& request, std::chrono::milliseconds limit, std::chrono::milliseconds reportedLimit);
 
     QNetworkAccessManager* m_manager;
 };

@@ -1,5 +1,6 @@
 #include "playback/MpvPlayer.h"
 
+#include "core/AppLog.h"
 #include "platform/AppException.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,14 @@
 
 #include <vector>
 
+// The tracks of one report, and the ids of the selected audio and subtitle tracks (empty when none is).
+struct MpvReportedTracks
+{
+    TrackLists lists;
+    QString selectedAudio;
+    QString selectedSubtitle;
+};
+
 namespace {
 
 enum ObservedProperty : quint64 {
@@ -17,8 +26,6 @@ enum ObservedProperty : quint64 {
     pauseProperty,
     pausedForCache,
     trackList,
-    audioId,
-    subtitleId,
     widthProperty,
     heightProperty,
     audioDeviceList,
@@ -48,24 +55,33 @@ std::optional<QString> stringValue(const mpv_node& map, const char* key)
     return QString::fromUtf8(value->u.string);
 }
 
-TrackLists tracksFromNode(const mpv_node& list)
+MpvReportedTracks tracksFromNode(const mpv_node& list)
 {
-    TrackLists tracks;
+    MpvReportedTracks reported;
+    TrackLists& tracks = reported.lists;
     if (list.format != MPV_FORMAT_NODE_ARRAY)
-        return tracks;
+        return reported;
     for (int i = 0; i < list.u.list->num; ++i) {
         const mpv_node& entry = list.u.list->values[i];
         const mpv_node* id = mapValue(entry, "id");
         const auto type = stringValue(entry, "type");
         if (!id || id->format != MPV_FORMAT_INT64 || !type)
             continue;
-        TrackDescription track{QString::number(id->u.int64), stringValue(entry, "title"), stringValue(entry, "lang")};
-        if (*type == QLatin1String("audio"))
+        TrackDescription track { QString::number(id->u.int64), stringValue(entry, "title"),
+            stringValue(entry, "lang") };
+        const mpv_node* selected = mapValue(entry, "selected");
+        const bool isSelected = selected && selected->format == MPV_FORMAT_FLAG && selected->u.flag;
+        if (*type == QLatin1String("audio")) {
             tracks.audio << track;
-        else if (*type == QLatin1String("sub"))
+            if (isSelected)
+                reported.selectedAudio = track.id;
+        } else if (*type == QLatin1String("sub")) {
             tracks.subtitle << track;
+            if (isSelected)
+                reported.selectedSubtitle = track.id;
+        }
     }
-    return tracks;
+    return reported;
 }
 
 QList<AudioDevice> devicesFromNode(const mpv_node& list)
@@ -76,7 +92,7 @@ QList<AudioDevice> devicesFromNode(const mpv_node& list)
     for (int i = 0; i < list.u.list->num; ++i) {
         const mpv_node& entry = list.u.list->values[i];
         if (const auto name = stringValue(entry, "name"))
-            devices << AudioDevice{*name, stringValue(entry, "description").value_or(QString())};
+            devices << AudioDevice { *name, stringValue(entry, "description").value_or(QString()) };
     }
     return devices;
 }
@@ -119,16 +135,19 @@ MpvPlayer::MpvPlayer(const QList<MpvOption>& options, const QString& logLevel, Q
     mpv_set_option_string(m_handle, "idle", "yes");
     mpv_set_option_string(m_handle, "keep-open", "no");
     for (const auto& option : options) {
-        const int result = mpv_set_option_string(m_handle, option.name.toUtf8().constData(), option.value.toUtf8().constData());
+        const int result
+            = mpv_set_option_string(m_handle, option.name.toUtf8().constData(), option.value.toUtf8().constData());
         if (result < 0)
-            qWarning("player option %s refused: %s", qPrintable(option.name), mpv_error_string(result));
+            AppLog::log(QStringLiteral("player"),
+                QStringLiteral("player option ") + option.name + QStringLiteral(" refused: ")
+                    + QString::fromUtf8(mpv_error_string(result)));
     }
 
     if (const int result = mpv_initialize(m_handle); result < 0) {
         mpv_terminate_destroy(m_handle);
         m_handle = nullptr;
-        throw AppException(QStringLiteral("The media player could not be started: ")
-                           + QString::fromUtf8(mpv_error_string(result)));
+        throw AppException(
+            QStringLiteral("The media player could not be started: ") + QString::fromUtf8(mpv_error_string(result)));
     }
     mpv_request_log_messages(m_handle, logLevel.toUtf8().constData());
 
@@ -137,8 +156,6 @@ MpvPlayer::MpvPlayer(const QList<MpvOption>& options, const QString& logLevel, Q
     mpv_observe_property(m_handle, pauseProperty, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(m_handle, pausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv_observe_property(m_handle, trackList, "track-list", MPV_FORMAT_NODE);
-    mpv_observe_property(m_handle, audioId, "aid", MPV_FORMAT_STRING);
-    mpv_observe_property(m_handle, subtitleId, "sid", MPV_FORMAT_STRING);
     mpv_observe_property(m_handle, widthProperty, "width", MPV_FORMAT_INT64);
     mpv_observe_property(m_handle, heightProperty, "height", MPV_FORMAT_INT64);
     mpv_observe_property(m_handle, audioDeviceList, "audio-device-list", MPV_FORMAT_NODE);
@@ -158,7 +175,8 @@ MpvPlayer::~MpvPlayer()
         state->done = true;
         state->error = MPV_ERROR_UNINITIALIZED;
         if (auto waiter = std::exchange(state->waiter, {}))
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
     }
     m_pending.clear();
     mpv_terminate_destroy(m_handle);
@@ -178,7 +196,7 @@ QCoro::Task<> MpvPlayer::open(QString url, bool keepTrackChoice)
         preparations.push_back(setPropertyAsync(QString::fromLatin1("sid"), QString::fromLatin1("auto")));
     }
     preparations.push_back(setPropertyAsync(QString::fromLatin1("pause"), QString::fromLatin1("no")));
-    const QStringList loadCommand{QString::fromLatin1("loadfile"), url, QString::fromLatin1("replace")};
+    const QStringList loadCommand { QString::fromLatin1("loadfile"), url, QString::fromLatin1("replace") };
     Reply load = command(loadCommand);
     for (auto& reply : preparations) {
         try {
@@ -192,53 +210,55 @@ QCoro::Task<> MpvPlayer::open(QString url, bool keepTrackChoice)
 
 QCoro::Task<> MpvPlayer::stop()
 {
-    return awaitReply(command({QString::fromLatin1("stop")}));
+    return awaitReply(command({ QStringLiteral("stop") }));
 }
 
 QCoro::Task<> MpvPlayer::play()
 {
-    return awaitReply(setPropertyAsync(QString::fromLatin1("pause"), QString::fromLatin1("no")));
+    return awaitReply(setPropertyAsync(QStringLiteral("pause"), QStringLiteral("no")));
 }
 
 QCoro::Task<> MpvPlayer::pause()
 {
-    return awaitReply(setPropertyAsync(QString::fromLatin1("pause"), QString::fromLatin1("yes")));
+    return awaitReply(setPropertyAsync(QStringLiteral("pause"), QStringLiteral("yes")));
 }
 
 QCoro::Task<> MpvPlayer::playOrPause()
 {
-    return awaitReply(command({QString::fromLatin1("cycle"), QString::fromLatin1("pause")}));
+    return awaitReply(command({ QStringLiteral("cycle"), QStringLiteral("pause") }));
 }
 
 QCoro::Task<> MpvPlayer::seek(std::chrono::milliseconds position)
 {
     const double seconds = std::max<qint64>(0, position.count()) / 1000.0;
-    return awaitReply(command({QString::fromLatin1("seek"), QString::number(seconds, 'f', 3), QString::fromLatin1("absolute")}));
+    return awaitReply(
+        command({ QStringLiteral("seek"), QString::number(seconds, 'f', 3), QStringLiteral("absolute") }));
 }
 
 QCoro::Task<> MpvPlayer::setVolume(double volume)
 {
-    return awaitReply(setPropertyAsync(QString::fromLatin1("volume"), QString::number(std::clamp(volume, 0.0, 100.0), 'f', 2)));
+    return awaitReply(
+        setPropertyAsync(QStringLiteral("volume"), QString::number(std::clamp(volume, 0.0, 100.0), 'f', 2)));
 }
 
 QCoro::Task<> MpvPlayer::setRate(double rate)
 {
-    return awaitReply(setPropertyAsync(QString::fromLatin1("speed"), QString::number(rate, 'f', 3)));
+    return awaitReply(setPropertyAsync(QStringLiteral("speed"), QString::number(rate, 'f', 3)));
 }
 
 QCoro::Task<> MpvPlayer::setAudioTrack(TrackDescription track)
 {
-    return awaitReply(setPropertyAsync(QString::fromLatin1("aid"), track.id));
+    return awaitReply(setPropertyAsync(QStringLiteral("aid"), track.id));
 }
 
 QCoro::Task<> MpvPlayer::setSubtitleTrack(TrackDescription track)
 {
-    return awaitReply(setPropertyAsync(QString::fromLatin1("sid"), track.id));
+    return awaitReply(setPropertyAsync(QStringLiteral("sid"), track.id));
 }
 
 QCoro::Task<> MpvPlayer::setAudioDevice(QString name)
 {
-    return awaitReply(setPropertyAsync(QString::fromLatin1("audio-device"), name));
+    return awaitReply(setPropertyAsync(QStringLiteral("audio-device"), name));
 }
 
 QCoro::Task<> MpvPlayer::setPlayerProperty(QString name, QString value)
@@ -261,7 +281,7 @@ std::pair<quint64, std::shared_ptr<MpvPlayer::Reply::State>> MpvPlayer::newReque
     const quint64 id = m_nextRequestId++;
     auto state = std::make_shared<Reply::State>();
     m_pending.insert(id, state);
-    return {id, state};
+    return { id, state };
 }
 
 MpvPlayer::Reply MpvPlayer::rejected(const QString& what, int error)
@@ -317,7 +337,8 @@ void MpvPlayer::completeRequest(quint64 id, int error)
     // Resumed from the event loop: the waiting task may do anything, even destroy this player, and must not do
     // it in the middle of the drain.
     if (auto waiter = std::exchange(state->waiter, {}))
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
 }
 
 void MpvPlayer::onWakeup(void* context)
@@ -334,8 +355,12 @@ void MpvPlayer::drainEvents()
     QPointer<MpvPlayer> self(this);
     while (self) {
         const mpv_event* event = mpv_wait_event(m_handle, 0);
-        if (event->event_id == MPV_EVENT_NONE)
+        if (event->event_id == MPV_EVENT_NONE) {
+            // libmpv hands out log lines only after the queued events, so a failed load is reported once the
+            // lines logged before its end have been read.
+            reportPendingError();
             break;
+        }
         if (!handleEvent(*event))
             return;
     }
@@ -358,6 +383,9 @@ bool MpvPlayer::handleEvent(const mpv_event& event)
         break;
     }
     case MPV_EVENT_START_FILE:
+        reportPendingError();
+        if (!self)
+            return false;
         m_loaded = false;
         m_lastErrorLine.clear();
         m_httpError.clear();
@@ -365,7 +393,11 @@ bool MpvPlayer::handleEvent(const mpv_event& event)
         break;
     case MPV_EVENT_FILE_LOADED:
         m_loaded = true;
-        refreshPlaying();
+        // libmpv reports a property only when its value differs from the last report, so the same file played
+        // again would never report its tracks; every loaded item reports them once.
+        refreshTracks(true);
+        if (self)
+            refreshPlaying();
         break;
     case MPV_EVENT_END_FILE: {
         const auto* endFile = static_cast<mpv_event_end_file*>(event.data);
@@ -404,15 +436,7 @@ void MpvPlayer::handlePropertyChange(quint64 id, const mpv_event_property& prope
         refreshPlaying();
         break;
     case trackList:
-        updateTracks(present ? tracksFromNode(*static_cast<mpv_node*>(property.data)) : TrackLists{});
-        break;
-    case audioId:
-        m_audioId = present ? QString::fromUtf8(*static_cast<char**>(property.data)) : QStringLiteral("auto");
-        updateCurrentTracks(m_audioId, m_subtitleId);
-        break;
-    case subtitleId:
-        m_subtitleId = present ? QString::fromUtf8(*static_cast<char**>(property.data)) : QStringLiteral("auto");
-        updateCurrentTracks(m_audioId, m_subtitleId);
+        applyTracks(present ? tracksFromNode(*static_cast<mpv_node*>(property.data)) : MpvReportedTracks {}, false);
         break;
     case widthProperty:
         updateVideoWidth(present ? std::optional<int>(int(*static_cast<int64_t*>(property.data))) : std::nullopt);
@@ -421,7 +445,7 @@ void MpvPlayer::handlePropertyChange(quint64 id, const mpv_event_property& prope
         updateVideoHeight(present ? std::optional<int>(int(*static_cast<int64_t*>(property.data))) : std::nullopt);
         break;
     case audioDeviceList:
-        updateAudioDevices(present ? devicesFromNode(*static_cast<mpv_node*>(property.data)) : QList<AudioDevice>{});
+        updateAudioDevices(present ? devicesFromNode(*static_cast<mpv_node*>(property.data)) : QList<AudioDevice> {});
         break;
     default:
         break;
@@ -444,8 +468,15 @@ void MpvPlayer::handleEndFile(int reason, int error)
         Q_EMIT completed();
         return;
     }
-    if (reason != MPV_END_FILE_REASON_ERROR)
+    if (reason == MPV_END_FILE_REASON_ERROR)
+        m_pendingError = error;
+}
+
+void MpvPlayer::reportPendingError()
+{
+    if (!m_pendingError)
         return;
+    const int error = *std::exchange(m_pendingError, std::nullopt);
     // One text per failed load. The format failure is logged only after the end of the file, so its code
     // names it; otherwise the last error line of this load says what went wrong.
     QString text;
@@ -460,6 +491,28 @@ void MpvPlayer::handleEndFile(int reason, int error)
     Q_EMIT errorOccurred(text);
 }
 
+void MpvPlayer::refreshTracks(bool reportAlways)
+{
+    mpv_node list;
+    if (mpv_get_property(m_handle, "track-list", MPV_FORMAT_NODE, &list) < 0)
+        return;
+    const MpvReportedTracks reported = tracksFromNode(list);
+    mpv_free_node_contents(&list);
+    applyTracks(reported, reportAlways);
+}
+
+void MpvPlayer::applyTracks(const MpvReportedTracks& reported, bool reportAlways)
+{
+    // The track in use is the selected entry of the list: libmpv's "aid" reads "auto" until playback has
+    // started and is not reported again when it settles on a track.
+    const QString none = m_loaded ? QStringLiteral("no") : QStringLiteral("auto");
+    QPointer<MpvPlayer> self(this);
+    updateCurrentTracks(reported.selectedAudio.isEmpty() ? none : reported.selectedAudio,
+        reported.selectedSubtitle.isEmpty() ? none : reported.selectedSubtitle);
+    if (self)
+        updateTracks(reported.lists, reportAlways);
+}
+
 void MpvPlayer::refreshPlaying()
 {
     updatePlaying(m_loaded && !m_paused && !m_pausedForCache);
@@ -467,5 +520,6 @@ void MpvPlayer::refreshPlaying()
 
 void MpvPlayer::reportErrorLater(const QString& text)
 {
-    QMetaObject::invokeMethod(this, [this, text] { Q_EMIT errorOccurred(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text] { Q_EMIT errorOccurred(text); }, Qt::QueuedConnection);
 }

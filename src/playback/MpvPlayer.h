@@ -13,6 +13,7 @@
 struct mpv_handle;
 struct mpv_event;
 struct mpv_event_property;
+struct MpvReportedTracks;
 
 // The player over one libmpv handle. libmpv runs its own threads; its wakeup callback only posts a queued call
 // to this object, and every event is drained and turned into signals on the event loop. Commands run
@@ -32,7 +33,11 @@ public:
             std::coroutine_handle<> waiter;
         };
 
-        Reply(std::shared_ptr<State> state, QString what) : m_state(std::move(state)), m_what(std::move(what)) {}
+        Reply(std::shared_ptr<State> state, QString what)
+            : m_state(std::move(state))
+            , m_what(std::move(what))
+        {
+        }
         bool await_ready() const noexcept { return m_state->done; }
         void await_suspend(std::coroutine_handle<> waiter) noexcept { m_state->waiter = waiter; }
         // Throws AppException when libmpv refused the request.
@@ -45,8 +50,8 @@ public:
 
     // Options are set in order before libmpv initialises (a later entry overrides an earlier one of the same
     // name). Throws AppException when libmpv cannot be created or initialised.
-    explicit MpvPlayer(const QList<MpvOption>& options, const QString& logLevel = QStringLiteral("warn"),
-                       QObject* parent = nullptr);
+    explicit MpvPlayer(
+        const QList<MpvOption>& options, const QString& logLevel = QStringLiteral("warn"), QObject* parent = nullptr);
     // Stops libmpv and waits for its threads; no callback arrives afterwards.
     ~MpvPlayer() override;
 
@@ -91,6 +96,9 @@ private:
     void handlePropertyChange(quint64 id, const mpv_event_property& property);
     void handleLogMessage(const QString& prefix, const QString& level, const QString& text);
     void handleEndFile(int reason, int error);
+    void reportPendingError();
+    void refreshTracks(bool reportAlways);
+    void applyTracks(const MpvReportedTracks& reported, bool reportAlways);
     void refreshPlaying();
     void reportErrorLater(const QString& text);
 
@@ -102,9 +110,9 @@ private:
     bool m_loaded = false;
     bool m_paused = false;
     bool m_pausedForCache = false;
-    QString m_audioId = QStringLiteral("auto");
-    QString m_subtitleId = QStringLiteral("auto");
     // What this load has logged so far, for its one error text.
     QString m_lastErrorLine;
     QString m_httpError;
+    // The code of a failed load whose text is reported once its log lines are in.
+    std::optional<int> m_pendingError;
 };

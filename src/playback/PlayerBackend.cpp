@@ -30,9 +30,9 @@ void PlayerBackend::updateDuration(std::chrono::milliseconds duration)
     Q_EMIT durationChanged(duration);
 }
 
-void PlayerBackend::updateTracks(const TrackLists& tracks)
+void PlayerBackend::updateTracks(const TrackLists& tracks, bool reportAlways)
 {
-    if (tracks == m_tracks)
+    if (tracks == m_tracks && !reportAlways)
         return;
     m_tracks = tracks;
     Q_EMIT tracksChanged(m_tracks);
@@ -79,5 +79,5 @@ TrackDescription PlayerBackend::findTrack(const QList<TrackDescription>& tracks,
         if (track.id == id)
             return track;
     }
-    return {id, std::nullopt, std::nullopt};
+    return { id, std::nullopt, std::nullopt };
 }

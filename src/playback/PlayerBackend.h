@@ -28,7 +28,10 @@ class PlayerBackend : public QObject
 {
     Q_OBJECT
 public:
-    explicit PlayerBackend(QObject* parent = nullptr) : QObject(parent) {}
+    explicit PlayerBackend(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
     ~PlayerBackend() override = default;
 
     // Opens a URL or a local path; playback starts at once. Every new item starts with the audio and subtitle
@@ -86,7 +89,8 @@ protected:
     void updateBuffering(bool buffering);
     void updatePosition(std::chrono::milliseconds position);
     void updateDuration(std::chrono::milliseconds duration);
-    void updateTracks(const TrackLists& tracks);
+    // reportAlways: report also an unchanged list (a new item that carries the same tracks).
+    void updateTracks(const TrackLists& tracks, bool reportAlways = false);
     void updateCurrentTracks(const QString& audioId, const QString& subtitleId);
     void updateVideoWidth(std::optional<int> width);
     void updateVideoHeight(std::optional<int> height);
@@ -97,8 +101,8 @@ private:
 
     bool m_playing = false;
     bool m_buffering = false;
-    std::chrono::milliseconds m_position{0};
-    std::chrono::milliseconds m_duration{0};
+    std::chrono::milliseconds m_position { 0 };
+    std::chrono::milliseconds m_duration { 0 };
     TrackLists m_tracks;
     QString m_currentAudioId = QStringLiteral("auto");
     QString m_currentSubtitleId = QStringLiteral("auto");

@@ -2,6 +2,7 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
 
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTest>
 
@@ -57,8 +58,7 @@ private Q_SLOTS:
         const QByteArray utf8 = "caf\xc3\xa9";
         QTest::newRow("named UTF-8") << utf8 << QByteArray("text/plain; charset=utf-8") << cafe;
         QTest::newRow("charset name in capitals, quoted") << utf8 << QByteArray("text/plain;Charset=\"UTF-8\"") << cafe;
-        QTest::newRow("named Latin-1") << QByteArray("caf\xe9") << QByteArray("text/html; charset=ISO-8859-1")
-                                       << cafe;
+        QTest::newRow("named Latin-1") << QByteArray("caf\xe9") << QByteArray("text/html; charset=ISO-8859-1") << cafe;
         QTest::newRow("latin1 alias") << QByteArray("caf\xe9") << QByteArray("text/plain; charset=latin1") << cafe;
         QTest::newRow("windows-1252 has the euro sign")
             << QByteArray("\x80 5") << QByteArray("text/plain; charset=windows-1252") << QStringLiteral("€ 5");
@@ -70,8 +70,7 @@ private Q_SLOTS:
         QTest::newRow("JSON with other parameters") << utf8 << QByteArray("Application/JSON; q=1") << cafe;
         QTest::newRow("text/json") << utf8 << QByteArray("text/json") << cafe;
         QTest::newRow("a +json type") << utf8 << QByteArray("application/vnd.api+json") << cafe;
-        QTest::newRow("text without charset is Latin-1")
-            << utf8 << QByteArray("text/plain") << QStringLiteral("cafÃ©");
+        QTest::newRow("text without charset is Latin-1") << utf8 << QByteArray("text/plain") << QStringLiteral("cafÃ©");
         QTest::newRow("M3U without charset is Latin-1")
             << utf8 << QByteArray("audio/x-mpegurl") << QStringLiteral("cafÃ©");
         QTest::newRow("no Content-Type is Latin-1") << utf8 << QByteArray() << QStringLiteral("cafÃ©");
@@ -79,8 +78,8 @@ private Q_SLOTS:
             << utf8 << QByteArray("text/plain; charset=x-klingon") << QStringLiteral("cafÃ©");
         QTest::newRow("JSON with unknown charset is Latin-1")
             << utf8 << QByteArray("application/json; charset=x-klingon") << QStringLiteral("cafÃ©");
-        QTest::newRow("empty charset value falls back") << utf8 << QByteArray("text/plain; charset=")
-                                                        << QStringLiteral("cafÃ©");
+        QTest::newRow("empty charset value falls back")
+            << utf8 << QByteArray("text/plain; charset=") << QStringLiteral("cafÃ©");
         QTest::newRow("UTF-8 byte-order mark dropped from JSON")
             << QByteArray("\xef\xbb\xbf[1]") << QByteArray("application/json") << QStringLiteral("[1]");
         QTest::newRow("UTF-8 byte-order mark dropped with a named charset")
@@ -100,32 +99,35 @@ private Q_SLOTS:
 
     void bodyInvalidInItsCharsetFails_data()
     {
+        QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
-        QTest::newRow("JSON without charset") << QByteArray("application/json");
-        QTest::newRow("named UTF-8") << QByteArray("text/plain; charset=utf-8");
+        QTest::newRow("Latin-1 bytes as JSON") << QByteArray("caf\xe9") << QByteArray("application/json");
+        QTest::newRow("Latin-1 bytes named UTF-8")
+            << QByteArray("caf\xe9 ok") << QByteArray("text/plain; charset=utf-8");
+        QTest::newRow("UTF-8 cut inside a letter") << QByteArray("caf\xc3") << QByteArray("application/json");
+        QTest::newRow("UTF-16 of odd length") << QByteArray("c\0a", 3) << QByteArray("text/plain; charset=utf-16le");
     }
     void bodyInvalidInItsCharsetFails()
     {
+        QFETCH(QByteArray, body);
         QFETCH(QByteArray, contentType);
         try {
-            HttpClient::decodeBody("caf\xe9", contentType);
+            HttpClient::decodeBody(body, contentType);
             QFAIL("decoding should have failed");
         } catch (const HttpError& error) {
             QCOMPARE(error.kind(), HttpError::Kind::decoding);
         }
     }
 
-    void defaultUserAgentIsTheRuntime()
-    {
-        QCOMPARE(HttpClient::defaultUserAgent(), QByteArray("Qt/") + qVersion());
-    }
+    void defaultUserAgentIsTheRuntime() { QCOMPARE(HttpClient::defaultUserAgent(), QByteArray("Qt/") + qVersion()); }
 
     void anyStatusIsAResponse_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        for (const int status : {200, 204, 400, 401, 403, 404, 456, 500, 502, 503}) {
-            QTest::addRow("%d", status) << status << (status == 204 ? QByteArray() : "answer " + QByteArray::number(status));
+        for (const int status : { 200, 204, 400, 401, 403, 404, 456, 500, 502, 503 }) {
+            QTest::addRow("%d", status) << status
+                                        << (status == 204 ? QByteArray() : "answer " + QByteArray::number(status));
         }
     }
     void anyStatusIsAResponse()
@@ -133,9 +135,11 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/status"), ScriptedAnswer{.status = status, .body = body,
-                                                                 .contentType = "text/plain",
-                                                                 .headers = {{"X-Server", "scripted"}}});
+        server.enqueue(QStringLiteral("/status"),
+            ScriptedAnswer { .status = status,
+                .body = body,
+                .contentType = "text/plain",
+                .headers = { { "X-Server", "scripted" } } });
         HttpClient client;
         const HttpResponse response = waitForTask(client.send(requestTo(server.url(QStringLiteral("/status")))));
         QCOMPARE(response.status, status);
@@ -149,10 +153,10 @@ private Q_SLOTS:
         ScriptedHttpServer server;
         server.enqueue(QStringLiteral("/json"), ScriptedAnswer::json("{\"name\":\"caf\xc3\xa9\"}"));
         server.enqueue(QStringLiteral("/m3u"), ScriptedAnswer::text("#EXTM3U caf\xc3\xa9", "audio/x-mpegurl"));
-        server.enqueue(QStringLiteral("/named"), ScriptedAnswer{.body = "caf\xe9", .charset = "ISO-8859-1"});
+        server.enqueue(QStringLiteral("/named"), ScriptedAnswer { .body = "caf\xe9", .charset = "ISO-8859-1" });
         HttpClient client;
-        QCOMPARE(waitForTask(client.get(server.url(QStringLiteral("/json")))).text(),
-                 QStringLiteral("{\"name\":\"café\"}"));
+        QCOMPARE(
+            waitForTask(client.get(server.url(QStringLiteral("/json")))).text(), QStringLiteral("{\"name\":\"café\"}"));
         QCOMPARE(waitForTask(client.get(server.url(QStringLiteral("/m3u")))).text(), QStringLiteral("#EXTM3U cafÃ©"));
         QCOMPARE(waitForTask(client.get(server.url(QStringLiteral("/named")))).text(), QStringLiteral("café"));
     }
@@ -165,7 +169,7 @@ private Q_SLOTS:
         HttpRequest request = requestTo(server.url(QStringLiteral("/api?action=get_live_streams&category_id=7")));
         request.method = "POST";
         request.body = "payload";
-        request.headers = {{"Accept", "*/*"}, {"X-Token", "abc"}};
+        request.headers = { { "Accept", "*/*" }, { "X-Token", "abc" } };
         QCOMPARE(waitForTask(client.send(request)).status, 200);
 
         const RecordedRequest seen = server.requests(QStringLiteral("/api")).value(0);
@@ -178,13 +182,27 @@ private Q_SLOTS:
         QCOMPARE(seen.userAgent(), HttpClient::defaultUserAgent());
     }
 
+    void headRequestEndsAtTheHeaders()
+    {
+        ScriptedHttpServer server;
+        server.enqueue(QStringLiteral("/movie.mp4"), ScriptedAnswer::text(sampleBody(5000), "video/mp4"));
+        HttpClient client;
+        HttpRequest request = requestTo(server.url(QStringLiteral("/movie.mp4")), 2000ms);
+        request.method = "HEAD";
+        const HttpResponse response = waitForTask(client.send(request));
+        QCOMPARE(response.status, 200);
+        QCOMPARE(response.header("Content-Length"), QByteArray("5000"));
+        QVERIFY(response.body.isEmpty());
+        QCOMPARE(server.lastRequest()->method, QByteArray("HEAD"));
+    }
+
     void requestUserAgentReplacesTheDefault()
     {
         ScriptedHttpServer server;
         server.enqueue(QStringLiteral("/"), ScriptedAnswer::text("ok"));
         HttpClient client;
         const QByteArray agent = "TiviMate/5.0.0 (Linux;Android 13) ExoPlayerLib/2.18.1";
-        waitForTask(client.get(server.url(), {{"user-agent", agent}, {"Connection", "keep-alive"}}));
+        waitForTask(client.get(server.url(), { { "user-agent", agent }, { "Connection", "keep-alive" } }));
         QCOMPARE(server.requestCount(), 1);
         QCOMPARE(server.lastRequest()->userAgent(), agent);
     }
@@ -227,17 +245,119 @@ private Q_SLOTS:
         }
     }
 
+    // Credentials in headers stay with the origin they were meant for; the rest of the request follows.
+    void redirectToAnotherOriginDropsCredentialHeaders_data()
+    {
+        QTest::addColumn<bool>("stream");
+        QTest::newRow("send") << false;
+        QTest::newRow("stream") << true;
+    }
+    void redirectToAnotherOriginDropsCredentialHeaders()
+    {
+        QFETCH(bool, stream);
+        ScriptedHttpServer first;
+        ScriptedHttpServer second;
+        first.enqueue(QStringLiteral("/here"), ScriptedAnswer::redirect("/again", 307));
+        first.enqueue(
+            QStringLiteral("/again"), ScriptedAnswer::redirect(second.url(QStringLiteral("/there")).toEncoded()));
+        second.enqueue(QStringLiteral("/there"), ScriptedAnswer::text("ok"));
+        HttpClient client;
+        HttpRequest request = requestTo(first.url(QStringLiteral("/here")));
+        request.headers = { { "Authorization", "Bearer secret" }, { "cookie", "a=b" }, { "X-Custom", "kept" } };
+        if (stream) {
+            auto opened = client.openStream(request);
+            waitForTask(opened->waitForHeaders());
+            QCOMPARE(opened->status(), 200);
+        } else {
+            QCOMPARE(waitForTask(client.send(request)).status, 200);
+        }
+        const RecordedRequest sameOrigin = first.requests(QStringLiteral("/again")).value(0);
+        QCOMPARE(sameOrigin.header("Authorization"), QByteArray("Bearer secret"));
+        QCOMPARE(sameOrigin.header("Cookie"), QByteArray("a=b"));
+        const RecordedRequest otherOrigin = second.requests(QStringLiteral("/there")).value(0);
+        QCOMPARE(otherOrigin.header("Authorization"), QByteArray());
+        QCOMPARE(otherOrigin.header("Cookie"), QByteArray());
+        QCOMPARE(otherOrigin.header("X-Custom"), QByteArray("kept"));
+        QCOMPARE(otherOrigin.userAgent(), HttpClient::defaultUserAgent());
+    }
+
+    void redirectMethods_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("303 continues with GET") << 303 << QByteArray("GET") << QByteArray();
+        QTest::newRow("302 after POST continues with GET") << 302 << QByteArray("GET") << QByteArray();
+        QTest::newRow("307 keeps the method and body") << 307 << QByteArray("POST") << QByteArray("form");
+        QTest::newRow("308 keeps the method and body") << 308 << QByteArray("POST") << QByteArray("form");
+    }
+    void redirectMethods()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        ScriptedHttpServer server;
+        server.enqueue(QStringLiteral("/submit"), ScriptedAnswer::redirect("/result", status));
+        server.enqueue(QStringLiteral("/result"), ScriptedAnswer::text("done"));
+        HttpClient client;
+        HttpRequest request = requestTo(server.url(QStringLiteral("/submit")));
+        request.method = "POST";
+        request.body = "form";
+        QCOMPARE(waitForTask(client.send(request)).body, QByteArray("done"));
+        const RecordedRequest followed = server.requests(QStringLiteral("/result")).value(0);
+        QCOMPARE(followed.method, method);
+        QCOMPARE(followed.body, body);
+    }
+
+    void tooManyRedirectsFail_data()
+    {
+        QTest::addColumn<bool>("stream");
+        QTest::newRow("send") << false;
+        QTest::newRow("stream") << true;
+    }
     void tooManyRedirectsFail()
     {
+        QFETCH(bool, stream);
         ScriptedHttpServer server;
         server.enqueue(QStringLiteral("/loop"), ScriptedAnswer::redirect("/loop"));
         HttpClient client;
         HttpRequest request = requestTo(server.url(QStringLiteral("/loop")));
         request.maxRedirects = 3;
-        const auto error = failureOf(client, request);
+        std::optional<HttpError> error;
+        if (stream) {
+            auto opened = client.openStream(request);
+            try {
+                waitForTask(opened->waitForHeaders());
+            } catch (const HttpError& failure) {
+                error = failure;
+            }
+        } else {
+            error = failureOf(client, request);
+        }
         QVERIFY(error);
         QCOMPARE(error->kind(), HttpError::Kind::other);
-        QCOMPARE(server.requestCount(QStringLiteral("/loop")), 4);
+        // The first request and three followed redirects (Qt may resend one on a connection the server closed).
+        QVERIFY(server.requestCount(QStringLiteral("/loop")) >= 4);
+    }
+
+    void redirectFromHttpsToHttpIsRefused()
+    {
+        ScriptedHttpServer plain;
+        plain.enqueue(QStringLiteral("/"), ScriptedAnswer::text("in clear"));
+        ScriptedHttpServer secure(ScriptedHttpServer::Transport::tls);
+        secure.enqueue(QStringLiteral("/"), ScriptedAnswer::redirect(plain.url().toEncoded()));
+        // Trust the test server for this test only, so the refusal comes from the redirect rule.
+        const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = saved;
+        trusting.addCaCertificate(secure.certificate());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        HttpClient client;
+        const auto error = failureOf(client, requestTo(secure.url()));
+        QSslConfiguration::setDefaultConfiguration(saved);
+        QVERIFY(error);
+        QCOMPARE(error->kind(), HttpError::Kind::other);
+        QCOMPARE(secure.requestCount(), 1);
+        QCOMPARE(plain.requestCount(), 0);
     }
 
     // The limit covers the whole exchange: each piece arrives well within any inactivity limit, yet the
@@ -245,10 +365,11 @@ private Q_SLOTS:
     void wholeExchangeTimeOut_data()
     {
         QTest::addColumn<ScriptedAnswer>("answer");
-        QTest::newRow("trickled body")
-            << ScriptedAnswer{.body = sampleBody(60), .trickleBytes = 1, .trickleIntervalMs = 40};
-        QTest::newRow("slow headers") << ScriptedAnswer{.body = "late", .headerDelayMs = 3000};
-        QTest::newRow("stalled body") << ScriptedAnswer{.body = sampleBody(1000), .stallAfterBytes = 100};
+        QTest::newRow("trickled body") << ScriptedAnswer {
+            .body = sampleBody(60), .trickleBytes = 1, .trickleIntervalMs = 40
+        };
+        QTest::newRow("slow headers") << ScriptedAnswer { .body = "late", .headerDelayMs = 3000 };
+        QTest::newRow("stalled body") << ScriptedAnswer { .body = sampleBody(1000), .stallAfterBytes = 100 };
     }
     void wholeExchangeTimeOut()
     {
@@ -266,7 +387,8 @@ private Q_SLOTS:
     {
         ScriptedHttpServer server;
         const QByteArray body = sampleBody(40);
-        server.enqueue(QStringLiteral("/"), ScriptedAnswer{.body = body, .trickleBytes = 8, .trickleIntervalMs = 10});
+        server.enqueue(
+            QStringLiteral("/"), ScriptedAnswer { .body = body, .trickleBytes = 8, .trickleIntervalMs = 10 });
         HttpClient client;
         QCOMPARE(waitForTask(client.send(requestTo(server.url(), 5000ms))).body, body);
     }
@@ -276,8 +398,8 @@ private Q_SLOTS:
         QTest::addColumn<ScriptedAnswer>("answer");
         QTest::newRow("closed without an answer") << ScriptedAnswer::dropped();
         QTest::newRow("closed in the middle of the body")
-            << ScriptedAnswer{.body = sampleBody(2000), .dropAfterBytes = 500};
-        QTest::newRow("closed after the headers") << ScriptedAnswer{.body = sampleBody(100), .dropAfterBytes = 0};
+            << ScriptedAnswer { .body = sampleBody(2000), .dropAfterBytes = 500 };
+        QTest::newRow("closed after the headers") << ScriptedAnswer { .body = sampleBody(100), .dropAfterBytes = 0 };
     }
     void connectionFailures()
     {
@@ -324,7 +446,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<ScriptedAnswer>("answer");
         QTest::newRow("dropped") << ScriptedAnswer::dropped();
-        QTest::newRow("time-out") << ScriptedAnswer{.headerDelayMs = 3000};
+        QTest::newRow("time-out") << ScriptedAnswer { .headerDelayMs = 3000 };
         QTest::newRow("broken JSON") << ScriptedAnswer::json("\xff\xfe");
     }
     void errorMessagesNeverCarryTheAddress()
@@ -334,7 +456,7 @@ private Q_SLOTS:
         server.enqueue(QStringLiteral("/player_api.php"), answer);
         HttpClient client;
         QUrl url = server.urlWithCredentials(QStringLiteral("someone"), QStringLiteral("s3cretPass"),
-                                             QStringLiteral("/player_api.php?username=someone&password=s3cretPass"));
+            QStringLiteral("/player_api.php?username=someone&password=s3cretPass"));
         QString message;
         try {
             waitForTask(client.send(requestTo(url, 300ms))).text();
@@ -343,8 +465,36 @@ private Q_SLOTS:
             message = error.text();
         }
         QVERIFY(!message.isEmpty());
-        for (const char* secret : {"s3cretPass", "someone", "127.0.0.1", "player_api"}) {
+        for (const char* secret : { "s3cretPass", "someone", "127.0.0.1", "player_api" }) {
             QVERIFY2(!message.contains(QLatin1String(secret)), qPrintable(message));
+        }
+    }
+
+    void untrustedCertificateIsRefused()
+    {
+        ScriptedHttpServer server(ScriptedHttpServer::Transport::tls);
+        QVERIFY(server.isListening());
+        server.enqueue(QStringLiteral("/"), ScriptedAnswer::text("secret data"));
+        HttpClient client;
+        const auto error = failureOf(client, requestTo(server.url()));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), HttpError::Kind::tls);
+        QCOMPARE(server.requestCount(), 0);
+    }
+
+    void destroyingTheClientEndsItsRequests()
+    {
+        ScriptedHttpServer server;
+        server.enqueue(QStringLiteral("/"), ScriptedAnswer { .body = "late", .headerDelayMs = 3000 });
+        auto client = std::make_unique<HttpClient>();
+        QCoro::Task<HttpResponse> pending = client->send(requestTo(server.url()));
+        QVERIFY(server.waitForRequests(1));
+        client.reset();
+        try {
+            waitForTask(std::move(pending));
+            QFAIL("the request should have ended");
+        } catch (const HttpError& error) {
+            QCOMPARE(error.kind(), HttpError::Kind::cancelled);
         }
     }
 
@@ -375,14 +525,15 @@ private Q_SLOTS:
         QFETCH(qsizetype, from);
         const QByteArray body = sampleBody(200000);
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/movie.mkv"), ScriptedAnswer{.body = body,
-                                                                    .contentType = "video/x-matroska",
-                                                                    .trickleBytes = 16384,
-                                                                    .trickleIntervalMs = 5,
-                                                                    .honourRange = honourRange});
+        server.enqueue(QStringLiteral("/movie.mkv"),
+            ScriptedAnswer { .body = body,
+                .contentType = "video/x-matroska",
+                .trickleBytes = 16384,
+                .trickleIntervalMs = 5,
+                .honourRange = honourRange });
         HttpClient client;
         HttpRequest request = requestTo(server.url(QStringLiteral("/movie.mkv")));
-        request.headers = {{"Range", "bytes=70000-"}};
+        request.headers = { { "Range", "bytes=70000-" } };
         auto stream = client.openStream(request, 5000ms);
         int headerSignals = 0;
         connect(stream.get(), &HttpStream::headersReceived, this, [&headerSignals] { ++headerSignals; });
@@ -400,15 +551,39 @@ private Q_SLOTS:
         }());
         QCOMPARE(statusAtHeaders, status);
         QCOMPARE(headerSignals, 1);
+        QCOMPARE(stream->contentLength(), body.size() - from);
         QVERIFY(stream->isFinished());
         QVERIFY(!stream->error());
         QCOMPARE(received.size(), body.size() - from);
         QVERIFY(received == body.mid(from));
         QVERIFY(pieces > 1);
         QCOMPARE(server.lastRequest()->range(), QByteArray("bytes=70000-"));
+        QCOMPARE(server.lastRequest()->header("Accept-Encoding"), QByteArray("identity"));
         if (honourRange) {
             QCOMPARE(stream->header("Content-Range"), QByteArray("bytes 70000-199999/200000"));
         }
+    }
+
+    void streamFollowsRedirects()
+    {
+        ScriptedHttpServer server;
+        server.enqueue(QStringLiteral("/old"), ScriptedAnswer::redirect("/new", 301));
+        server.enqueue(QStringLiteral("/new"), ScriptedAnswer::text("moved here"));
+        HttpClient client;
+        auto stream = client.openStream(requestTo(server.url(QStringLiteral("/old"))));
+        int headerSignals = 0;
+        connect(stream.get(), &HttpStream::headersReceived, this, [&headerSignals] { ++headerSignals; });
+        QByteArray body;
+        waitForTask([&]() -> QCoro::Task<> {
+            co_await stream->waitForHeaders();
+            while (co_await stream->waitForData()) {
+                body += stream->readAll();
+            }
+        }());
+        QCOMPARE(headerSignals, 1);
+        QCOMPARE(stream->status(), 200);
+        QCOMPARE(stream->url().path(), QStringLiteral("/new"));
+        QCOMPARE(body, QByteArray("moved here"));
     }
 
     void streamGivesErrorStatusesAsAnswers()
@@ -431,7 +606,7 @@ private Q_SLOTS:
     void streamHeaderTimeOut()
     {
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/"), ScriptedAnswer{.body = "late", .headerDelayMs = 3000});
+        server.enqueue(QStringLiteral("/"), ScriptedAnswer { .body = "late", .headerDelayMs = 3000 });
         HttpClient client;
         auto stream = client.openStream(requestTo(server.url()), 200ms);
         try {
@@ -446,7 +621,7 @@ private Q_SLOTS:
     void streamDroppedMidBodyFailsAfterTheBytesThatArrived()
     {
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/"), ScriptedAnswer{.body = sampleBody(5000), .dropAfterBytes = 1000});
+        server.enqueue(QStringLiteral("/"), ScriptedAnswer { .body = sampleBody(5000), .dropAfterBytes = 1000 });
         HttpClient client;
         auto stream = client.openStream(requestTo(server.url()));
         QByteArray received;
@@ -469,8 +644,8 @@ private Q_SLOTS:
     void streamAbortEndsWithCancelled()
     {
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/live.ts"), ScriptedAnswer{.body = sampleBody(1000), .stallAfterBytes = 10,
-                                                                  .omitContentLength = true});
+        server.enqueue(QStringLiteral("/live.ts"),
+            ScriptedAnswer { .body = sampleBody(1000), .stallAfterBytes = 10, .omitContentLength = true });
         HttpClient client;
         auto stream = client.openStream(requestTo(server.url(QStringLiteral("/live.ts"))));
         bool finishedSignal = false;
@@ -486,7 +661,7 @@ private Q_SLOTS:
     void destroyingARunningStreamIsSafe()
     {
         ScriptedHttpServer server;
-        server.enqueue(QStringLiteral("/"), ScriptedAnswer{.body = sampleBody(1000), .stallAfterBytes = 10});
+        server.enqueue(QStringLiteral("/"), ScriptedAnswer { .body = sampleBody(1000), .stallAfterBytes = 10 });
         HttpClient client;
         auto stream = client.openStream(requestTo(server.url()));
         waitForTask(stream->waitForHeaders());

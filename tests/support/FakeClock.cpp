@@ -1,6 +1,7 @@
 #include "FakeClock.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 class FakeClockTimer : public ClockTimer
 {
@@ -83,6 +84,11 @@ int FakeClock::activeTimerCount() const
         count += timer->m_active ? 1 : 0;
     }
     return count;
+}
+
+bool FakeClock::waitForActiveTimers(int count, int timeoutMs) const
+{
+    return QTest::qWaitFor([this, count] { return activeTimerCount() >= count; }, timeoutMs);
 }
 
 std::optional<qint64> FakeClock::nextDueMs() const

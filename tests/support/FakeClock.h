@@ -34,6 +34,9 @@ public:
     bool advanceToNextTimer();
 
     int activeTimerCount() const;
+    // Spins the real event loop until at least count timers are active (a task under test reached its wait,
+    // after real network traffic say); false on time-out.
+    bool waitForActiveTimers(int count = 1, int timeoutMs = 5000) const;
     std::optional<qint64> nextDueMs() const;
 
 private:

@@ -1,7 +1,11 @@
 #include "ScriptedHttpServer.h"
 
+#include "SelfSignedCertificate.h"
+
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -12,25 +16,44 @@ namespace {
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -75,12 +98,14 @@ std::optional<std::pair<qint64, qint64>> parseRange(const QByteArray& value, qin
 // Lives as a child of its socket, so it goes away with the socket and with the timers bound to it.
 struct ScriptedHttpServer::Connection : QObject
 {
-    explicit Connection(QTcpSocket* owner)
+    Connection(QTcpSocket* owner, int connectionId)
         : QObject(owner)
         , socket(owner)
+        , id(connectionId)
     {
     }
     QPointer<QTcpSocket> socket;
+    int id;
     QByteArray buffer;
     bool answering = false;
 };
@@ -111,14 +136,15 @@ ScriptedAnswer ScriptedAnswer::json(QByteArray body, int status)
 
 ScriptedAnswer ScriptedAnswer::withStatus(int status, QByteArray body)
 {
-    return text(std::move(body), body.isEmpty() ? QByteArray() : QByteArray("text/plain"), status);
+    QByteArray contentType = body.isEmpty() ? QByteArray() : QByteArray("text/plain");
+    return text(std::move(body), std::move(contentType), status);
 }
 
 ScriptedAnswer ScriptedAnswer::redirect(const QByteArray& location, int status)
 {
     ScriptedAnswer answer;
     answer.status = status;
-    answer.headers.append({"Location", location});
+    answer.headers.append({ "Location", location });
     return answer;
 }
 
@@ -130,12 +156,31 @@ ScriptedAnswer ScriptedAnswer::dropped()
 }
 
 ScriptedHttpServer::ScriptedHttpServer(QObject* parent)
-    : QObject(parent)
-    , m_server(new QTcpServer(this))
+    : ScriptedHttpServer(Transport::plain, parent)
 {
+}
+
+ScriptedHttpServer::ScriptedHttpServer(Transport transport, QObject* parent)
+    : QObject(parent)
+    , m_server(nullptr)
+    , m_transport(transport)
+{
+    if (transport == Transport::tls) {
+        auto* server = new QSslServer(this);
+        const SelfSignedCertificate identity = SelfSignedCertificate::create();
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(identity.certificate);
+        configuration.setPrivateKey(identity.privateKey);
+        server->setSslConfiguration(configuration);
+        m_certificate = identity.certificate;
+        m_server = server;
+    } else {
+        m_server = new QTcpServer(this);
+    }
     m_defaultAnswer = ScriptedAnswer::withStatus(404, "not found");
     m_clock.start();
-    connect(m_server, &QTcpServer::newConnection, this, &ScriptedHttpServer::onNewConnection);
+    // A tls server queues a connection only once its handshake is done; newConnection comes before that.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &ScriptedHttpServer::onNewConnection);
     m_server->listen(QHostAddress::LocalHost, 0);
 }
 
@@ -156,11 +201,12 @@ quint16 ScriptedHttpServer::port() const
 
 QUrl ScriptedHttpServer::url(const QString& pathAndQuery) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(pathAndQuery));
+    const QString scheme = m_transport == Transport::tls ? QStringLiteral("https") : QStringLiteral("http");
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(pathAndQuery));
 }
 
-QUrl ScriptedHttpServer::urlWithCredentials(const QString& user, const QString& password,
-                                            const QString& pathAndQuery) const
+QUrl ScriptedHttpServer::urlWithCredentials(
+    const QString& user, const QString& password, const QString& pathAndQuery) const
 {
     QUrl result = url(pathAndQuery);
     result.setUserName(user);
@@ -173,7 +219,7 @@ ScriptedHttpServer::Route& ScriptedHttpServer::routeFor(const QString& route)
     Route parsed;
     QString rest = route.trimmed();
     const qsizetype space = rest.indexOf(QLatin1Char(' '));
-    if (space > 0) {
+    if (space > 0 && !rest.startsWith(QLatin1Char('/'))) {
         parsed.method = rest.left(space).toLatin1().toUpper();
         rest = rest.mid(space + 1).trimmed();
     }
@@ -277,7 +323,7 @@ void ScriptedHttpServer::closeAllConnections()
 void ScriptedHttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        auto* connection = new Connection(socket);
+        auto* connection = new Connection(socket, ++m_connectionCount);
         m_connections.append(connection);
         connect(socket, &QTcpSocket::readyRead, this, [this, connection] { readRequests(connection); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -308,7 +354,7 @@ void ScriptedHttpServer::readRequests(Connection* connection)
         const QByteArray line = lines.at(i).trimmed();
         const qsizetype colon = line.indexOf(':');
         if (colon > 0) {
-            request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+            request.headers.append({ line.left(colon).trimmed(), line.mid(colon + 1).trimmed() });
         }
     }
     const qint64 bodyLength = request.header("Content-Length").toLongLong();
@@ -325,6 +371,7 @@ void ScriptedHttpServer::readRequests(Connection* connection)
         request.query = QUrlQuery(QString::fromUtf8(request.target.mid(question + 1)));
     }
     request.receivedAtMs = m_clock.elapsed();
+    request.connectionId = connection->id;
     m_requests.append(request);
     Q_EMIT requestReceived(request);
 
@@ -377,7 +424,8 @@ void ScriptedHttpServer::play(Connection* connection, const RecordedRequest& req
     }
     if (answer.headerDelayMs > 0) {
         const int delay = std::exchange(answer.headerDelayMs, 0);
-        QTimer::singleShot(delay, connection, [this, connection, request, answer] { play(connection, request, answer); });
+        QTimer::singleShot(
+            delay, connection, [this, connection, request, answer] { play(connection, request, answer); });
         return;
     }
     if (answer.dropBeforeAnswer) {
@@ -394,32 +442,32 @@ void ScriptedHttpServer::play(Connection* connection, const RecordedRequest& req
             if (range->first >= size) {
                 status = 416;
                 body.clear();
-                headers.append({"Content-Range", "bytes */" + QByteArray::number(size)});
+                headers.append({ "Content-Range", "bytes */" + QByteArray::number(size) });
             } else {
                 status = 206;
                 body = answer.body.mid(range->first, range->second - range->first + 1);
-                headers.append({"Content-Range", "bytes " + QByteArray::number(range->first) + '-'
-                                                     + QByteArray::number(range->second) + '/'
-                                                     + QByteArray::number(size)});
+                headers.append({ "Content-Range",
+                    "bytes " + QByteArray::number(range->first) + '-' + QByteArray::number(range->second) + '/'
+                        + QByteArray::number(size) });
             }
         }
     }
     if (answer.honourRange) {
-        headers.append({QByteArray("Accept-Ranges"), QByteArray("bytes")});
+        headers.append({ QByteArray("Accept-Ranges"), QByteArray("bytes") });
     }
     QByteArray contentType = answer.contentType;
     if (!answer.charset.isEmpty()) {
         contentType = (contentType.isEmpty() ? QByteArray("text/plain") : contentType) + "; charset=" + answer.charset;
     }
     if (!contentType.isEmpty()) {
-        headers.append({"Content-Type", contentType});
+        headers.append({ "Content-Type", contentType });
     }
     if (!answer.omitContentLength && !hasHeader(answer.headers, "Content-Length")) {
-        headers.append({"Content-Length", QByteArray::number(answer.declaredLength >= 0 ? answer.declaredLength
-                                                                                         : body.size())});
+        headers.append(
+            { "Content-Length", QByteArray::number(answer.declaredLength >= 0 ? answer.declaredLength : body.size()) });
     }
     const bool keepAlive = answer.keepAlive && !answer.omitContentLength;
-    headers.append({QByteArray("Connection"), QByteArray(keepAlive ? "keep-alive" : "close")});
+    headers.append({ QByteArray("Connection"), QByteArray(keepAlive ? "keep-alive" : "close") });
     headers.append(answer.headers);
 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
@@ -444,26 +492,26 @@ void ScriptedHttpServer::play(Connection* connection, const RecordedRequest& req
     }
     const int piece = answer.trickleBytes > 0 ? answer.trickleBytes : int(std::max<qsizetype>(body.size(), 1));
     sendBody(connection, body, 0, piece, answer.trickleBytes > 0 ? answer.trickleIntervalMs : 0,
-             [this, connection, socket, end, keepAlive] {
-                 if (!socket) {
-                     return;
-                 }
-                 switch (end) {
-                 case End::stall:
-                     socket->flush();
-                     break; // nothing more, the connection stays open until the client gives up
-                 case End::drop:
-                     socket->disconnectFromHost();
-                     break;
-                 case End::finish:
-                     finishAnswer(connection, keepAlive);
-                     break;
-                 }
-             });
+        [this, connection, socket, end, keepAlive] {
+            if (!socket) {
+                return;
+            }
+            switch (end) {
+            case End::stall:
+                socket->flush();
+                break; // nothing more, the connection stays open until the client gives up
+            case End::drop:
+                socket->disconnectFromHost();
+                break;
+            case End::finish:
+                finishAnswer(connection, keepAlive);
+                break;
+            }
+        });
 }
 
-void ScriptedHttpServer::sendBody(Connection* connection, QByteArray payload, qsizetype offset, int piece,
-                                  int intervalMs, std::function<void()> done)
+void ScriptedHttpServer::sendBody(
+    Connection* connection, QByteArray payload, qsizetype offset, int piece, int intervalMs, std::function<void()> done)
 {
     QPointer<QTcpSocket> socket = connection->socket;
     if (!socket) {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
@@ -22,11 +23,12 @@ struct RecordedRequest
 {
     QByteArray method;
     QByteArray target; // as sent on the request line, path and query
-    QString path;      // decoded path, without the query
+    QString path; // decoded path, without the query
     QUrlQuery query;
     ScriptedHeaders headers;
     QByteArray body;
     qint64 receivedAtMs = 0; // monotonic, since the server started
+    int connectionId = 0; // requests on one kept-alive connection share it
 
     // Case-insensitive; empty when missing.
     QByteArray header(const QByteArray& name) const;
@@ -38,20 +40,20 @@ struct RecordedRequest
 struct ScriptedAnswer
 {
     int status = 200;
-    QByteArray body{};
-    QByteArray contentType{};        // no Content-Type header when empty (and no charset)
-    QByteArray charset{};            // appended as "; charset=..." (with "text/plain" when contentType is empty)
-    ScriptedHeaders headers{};       // extra headers, sent as given
-    int headerDelayMs = 0;           // wait before anything is sent
-    int trickleBytes = 0;            // > 0: the body goes out in pieces of this many bytes ...
-    int trickleIntervalMs = 0;       // ... one piece every this many ms
-    qint64 stallAfterBytes = -1;     // >= 0: send this many body bytes, then nothing, keeping the connection open
-    bool dropBeforeAnswer = false;   // close the connection without answering
-    qint64 dropAfterBytes = -1;      // >= 0: send this many body bytes, then close the connection
-    bool honourRange = false;        // answer "Range: bytes=a-b" with 206 and Content-Range (else 200, full body)
-    bool keepAlive = false;          // keep the connection for the next request (default: "Connection: close")
-    qint64 declaredLength = -1;      // Content-Length to announce instead of the body's size
-    bool omitContentLength = false;  // body ends when the connection closes
+    QByteArray body {};
+    QByteArray contentType {}; // no Content-Type header when empty (and no charset)
+    QByteArray charset {}; // appended as "; charset=..." (with "text/plain" when contentType is empty)
+    ScriptedHeaders headers {}; // extra headers, sent as given
+    int headerDelayMs = 0; // wait before anything is sent
+    int trickleBytes = 0; // > 0: the body goes out in pieces of this many bytes ...
+    int trickleIntervalMs = 0; // ... one piece every this many ms
+    qint64 stallAfterBytes = -1; // >= 0: send this many body bytes, then nothing, keeping the connection open
+    bool dropBeforeAnswer = false; // close the connection without answering
+    qint64 dropAfterBytes = -1; // >= 0: send this many body bytes, then close the connection
+    bool honourRange = false; // answer "Range: bytes=a-b" with 206 and Content-Range (else 200, full body)
+    bool keepAlive = false; // keep the connection for the next request (default: "Connection: close")
+    qint64 declaredLength = -1; // Content-Length to announce instead of the body's size
+    bool omitContentLength = false; // body ends when the connection closes
 
     static ScriptedAnswer text(QByteArray body, QByteArray contentType = "text/plain", int status = 200);
     static ScriptedAnswer json(QByteArray body, int status = 200);
@@ -63,23 +65,28 @@ struct ScriptedAnswer
 // A loopback HTTP/1.1 server that plays scripted answers, so tests can reach every misbehaviour of a real
 // provider: slow or stalled bodies, dropped connections, ignored ranges.
 //
-// Routes: "/path" (any method), "POST /path", "/path?action=x" (matches when every listed query item has that
-// value; the route with most items wins), "/prefix/*" (any path starting with "/prefix/"). Each route has a
-// queue of answers; the last one repeats once the queue is down to it. Unmatched requests get the default
-// answer (404).
+// Routes: "/path" (any method), "POST /path" (a route not starting with "/" names its method first), "/path?action=x"
+// (matches when every listed query item has that value; the route with most items wins), "/prefix/*" (any path starting
+// with "/prefix/"). Each route has a queue of answers; the last one repeats once the queue is down to it. Unmatched
+// requests get the default answer (404).
 class ScriptedHttpServer : public QObject
 {
     Q_OBJECT
 public:
     using Handler = std::function<ScriptedAnswer(const RecordedRequest&)>;
+    // tls: https with a fresh self-signed certificate that no client trusts (for tests of verification).
+    enum class Transport { plain, tls };
 
     explicit ScriptedHttpServer(QObject* parent = nullptr);
+    explicit ScriptedHttpServer(Transport transport, QObject* parent = nullptr);
     ~ScriptedHttpServer() override;
 
     bool isListening() const;
     quint16 port() const;
-    // "http://127.0.0.1:PORT" + pathAndQuery (which should start with "/").
+    // "http://127.0.0.1:PORT" (https with tls) + pathAndQuery (which should start with "/").
     QUrl url(const QString& pathAndQuery = QStringLiteral("/")) const;
+    // The tls server's certificate (null for plain), for a test that trusts it on purpose.
+    QSslCertificate certificate() const { return m_certificate; }
     // Same, with user info, for tests of credentials in URLs.
     QUrl urlWithCredentials(const QString& user, const QString& password, const QString& pathAndQuery) const;
 
@@ -123,11 +130,14 @@ private:
     ScriptedAnswer answerFor(const RecordedRequest& request);
     void play(Connection* connection, const RecordedRequest& request, ScriptedAnswer answer);
     void sendBody(Connection* connection, QByteArray payload, qsizetype offset, int piece, int intervalMs,
-                  std::function<void()> done);
+        std::function<void()> done);
     void finishAnswer(Connection* connection, bool keepAlive);
     Route& routeFor(const QString& route);
 
     QTcpServer* m_server;
+    Transport m_transport;
+    QSslCertificate m_certificate;
+    int m_connectionCount = 0;
     QElapsedTimer m_clock;
     QList<Route> m_routes;
     ScriptedAnswer m_defaultAnswer;

@@ -11,13 +11,12 @@
 // Runs a task to completion in a nested event loop and returns its result or rethrows its exception
 // (QCoro::waitFor loses the exception and then never returns). A task still running after timeoutMs ends the
 // test executable: its frame refers to this function's locals, so there is no safe way to carry on.
-template<typename T>
-T waitForTask(QCoro::Task<T> task, int timeoutMs = 10000)
+template <typename T> T waitForTask(QCoro::Task<T> task, int timeoutMs = 10000)
 {
     QEventLoop loop;
     bool done = false;
     std::exception_ptr error;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result {};
     auto runner = [&]() -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>) {

@@ -10,7 +10,7 @@
 
 // Exported by QtGui for QtTest's own key simulation on windows; it injects the event as the platform would.
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
-                                    const QString& text, bool autoRepeat, ushort count);
+    const QString& text, bool autoRepeat, ushort count);
 
 namespace {
 
@@ -20,7 +20,7 @@ QString textFor(Qt::Key key, Qt::KeyboardModifiers modifiers)
         return {};
     }
     if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) {
-        const QChar character{char16_t(key)};
+        const QChar character { char16_t(key) };
         return (modifiers & Qt::ShiftModifier) ? QString(character) : QString(character).toLower();
     }
     switch (key) {

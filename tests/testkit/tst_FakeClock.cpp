@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -26,6 +27,9 @@ QCoro::Task<> sleepTwice(Clock& clock, QList<qint64>& wokeAt)
 class TestFakeClock : public QObject
 {
     Q_OBJECT
+    std::optional<QCoro::Task<>> m_running;
+    void spawnSleep(FakeClock& clock, bool& done) { m_running.emplace(sleepThenMark(clock, 600ms, done)); }
+
 private Q_SLOTS:
     void sleepCompletesOnAdvanceNotBefore()
     {
@@ -46,7 +50,7 @@ private Q_SLOTS:
         QList<qint64> wokeAt;
         auto task = sleepTwice(clock, wokeAt);
         clock.advance(10s);
-        QCOMPARE(wokeAt, QList<qint64>({400, 1200}));
+        QCOMPARE(wokeAt, QList<qint64>({ 400, 1200 }));
         QCOMPARE(clock.nowMs(), 10000);
         QCOMPARE(clock.activeTimerCount(), 0);
     }
@@ -60,16 +64,20 @@ private Q_SLOTS:
         auto tie = clock.createTimer();
         slow->setSingleShot(true);
         tie->setSingleShot(true);
-        connect(slow.get(), &ClockTimer::timeout, this, [&] { fired.append({QStringLiteral("slow"), clock.nowMs()}); });
-        connect(fast.get(), &ClockTimer::timeout, this, [&] { fired.append({QStringLiteral("fast"), clock.nowMs()}); });
-        connect(tie.get(), &ClockTimer::timeout, this, [&] { fired.append({QStringLiteral("tie"), clock.nowMs()}); });
+        connect(slow.get(), &ClockTimer::timeout, this, [&] {
+            fired.append({ QStringLiteral("slow"), clock.nowMs() });
+        });
+        connect(fast.get(), &ClockTimer::timeout, this, [&] {
+            fired.append({ QStringLiteral("fast"), clock.nowMs() });
+        });
+        connect(tie.get(), &ClockTimer::timeout, this, [&] { fired.append({ QStringLiteral("tie"), clock.nowMs() }); });
         slow->start(250ms);
         fast->start(100ms); // repeating
-        tie->start(200ms);  // due with fast's second round, which was armed later (at 100): tie goes first
+        tie->start(200ms); // due with fast's second round, which was armed later (at 100): tie goes first
         clock.advance(300ms);
-        const QList<QPair<QString, qint64>> expected = {{QStringLiteral("fast"), 100}, {QStringLiteral("tie"), 200},
-                                                        {QStringLiteral("fast"), 200},  {QStringLiteral("slow"), 250},
-                                                        {QStringLiteral("fast"), 300}};
+        const QList<QPair<QString, qint64>> expected
+            = { { QStringLiteral("fast"), 100 }, { QStringLiteral("tie"), 200 }, { QStringLiteral("fast"), 200 },
+                  { QStringLiteral("slow"), 250 }, { QStringLiteral("fast"), 300 } };
         QCOMPARE(fired, expected);
         QVERIFY(fast->isActive());
         QVERIFY(!slow->isActive());
@@ -88,7 +96,7 @@ private Q_SLOTS:
         connect(first.get(), &ClockTimer::timeout, this, [&] {
             fired.append(clock.nowMs());
             second.reset(); // was due at the same time
-            first.reset();  // the firing timer itself
+            first.reset(); // the firing timer itself
             created = clock.createTimer();
             created->setSingleShot(true);
             connect(created.get(), &ClockTimer::timeout, this, [&] { fired.append(clock.nowMs()); });
@@ -99,7 +107,7 @@ private Q_SLOTS:
         first->start(100ms);
         second->start(100ms);
         clock.advance(500ms);
-        QCOMPARE(fired, QList<qint64>({100, 150}));
+        QCOMPARE(fired, QList<qint64>({ 100, 150 }));
     }
 
     void setNowJumpsWithoutFiring()
@@ -117,6 +125,17 @@ private Q_SLOTS:
         QCOMPARE(count, 1);
         QCOMPARE(clock.nowMs(), 5000);
         QVERIFY(!clock.advanceToNextTimer());
+    }
+
+    void waitsForATaskToReachItsSleep()
+    {
+        FakeClock clock(0);
+        bool done = false;
+        QTimer::singleShot(20, this, [&] { spawnSleep(clock, done); });
+        QVERIFY(clock.waitForActiveTimers());
+        QCOMPARE(clock.nextDueMs(), std::optional<qint64>(600));
+        clock.advance(600ms);
+        QVERIFY(done);
     }
 
     void timersOutliveTheirClockSafely()

@@ -20,7 +20,7 @@ public:
     QList<int> releases;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override { presses.append({event->key(), event->isAutoRepeat()}); }
+    void keyPressEvent(QKeyEvent* event) override { presses.append({ event->key(), event->isAutoRepeat() }); }
     void keyReleaseEvent(QKeyEvent* event) override { releases.append(event->key()); }
 };
 
@@ -50,8 +50,8 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Down);
         WidgetTest::sendAutoRepeatPress(Qt::Key_Down);
         WidgetTest::sendKeyRelease(Qt::Key_Down);
-        QCOMPARE(recorder->presses, (QList<QPair<int, bool>>{{Qt::Key_Down, false}, {Qt::Key_Down, true}}));
-        QCOMPARE(recorder->releases, (QList<int>{Qt::Key_Down, Qt::Key_Down}));
+        QCOMPARE(recorder->presses, (QList<QPair<int, bool>> { { Qt::Key_Down, false }, { Qt::Key_Down, true } }));
+        QCOMPARE(recorder->releases, (QList<int> { Qt::Key_Down, Qt::Key_Down }));
     }
 
     void shortcutsSeeTheKeys()

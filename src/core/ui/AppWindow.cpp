@@ -39,13 +39,15 @@ AppWindow::AppWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("Kelvora"));
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
-    connect(qApp, &QApplication::focusChanged, this, &AppWindow::onFocusChanged);
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &AppWindow::onFocusChanged);
     connect(&UiLocale::instance(), &UiLocale::changed, this, &AppWindow::applyUiLocale);
     applyUiLocale();
 }
 
 AppWindow::~AppWindow()
 {
+    // The children go after this destructor, moving the focus as they go; this object no longer listens.
+    disconnect(m_focusWatch);
     if (m_snackbar)
         m_snackbar->dismiss();
     if (m_qtTranslator)

@@ -89,6 +89,7 @@ private:
     Clock* m_clock;
     QPointer<Snackbar> m_snackbar;
     QTranslator* m_qtTranslator = nullptr;
+    QMetaObject::Connection m_focusWatch;
     bool m_wide = false;
 };
 

@@ -3,6 +3,7 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/ArtworkCache.h"
 #include "core/ui/ArtworkLoader.h"
+#include "platform/HttpClient.h"
 #include "platform/Spawn.h"
 
 #include <QBuffer>
@@ -93,8 +94,11 @@ void ArtworkImage::setLoader(std::shared_ptr<ArtworkLoader> loader)
 
 std::shared_ptr<ArtworkLoader> ArtworkImage::loader()
 {
-    if (!loaderSlot())
-        loaderSlot() = std::make_shared<NetworkArtworkLoader>();
+    if (!loaderSlot()) {
+        // Until the app sets its own; the client lives as long as the process, like the loader that uses it.
+        static HttpClient* client = new HttpClient;
+        loaderSlot() = std::make_shared<HttpArtworkLoader>(*client);
+    }
     return loaderSlot();
 }
 
@@ -127,6 +131,8 @@ QCoro::Task<> ArtworkImage::load(quint64 generation)
     try {
         const QByteArray bytes = co_await source->fetch(QUrl(url));
         image = decode(bytes, decodeWidth);
+        if (image.isNull())
+            source->forget(QUrl(url));
     } catch (const std::exception&) {
         // Shown as the error element; a missing poster is not worth a log line.
     }

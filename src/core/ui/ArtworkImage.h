@@ -45,7 +45,8 @@ public:
     State state() const { return m_state; }
     const QImage& image() const { return m_image; }
 
-    // Where every ArtworkImage fetches from; a network loader until the app sets another.
+    // Where every ArtworkImage fetches from; an HttpArtworkLoader over a client of its own (no disk cache)
+    // until the app sets its own.
     static void setLoader(std::shared_ptr<ArtworkLoader> loader);
     static std::shared_ptr<ArtworkLoader> loader();
 

@@ -6,7 +6,8 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
+class ArtworkDiskCache;
+class HttpClient;
 
 // Fetches the bytes of a picture. Throws AppException when there is no picture (HTTP error, no answer).
 class ArtworkLoader
@@ -14,18 +15,26 @@ class ArtworkLoader
 public:
     virtual ~ArtworkLoader() = default;
     virtual QCoro::Task<QByteArray> fetch(QUrl url) = 0;
+    // The fetched bytes were no picture: a cached copy must not be served again.
+    virtual void forget(const QUrl& url) { Q_UNUSED(url); }
 };
 
-// Fetches over HTTP with its own network access manager and, when given a folder, a disk cache there.
-// The app's HttpClient takes over once every screen shares it.
-class NetworkArtworkLoader : public ArtworkLoader
+// Fetches through the app's HttpClient and, when given a folder, keeps the bytes in a disk cache there.
+//
+//     ArtworkImage::setLoader(std::make_shared<HttpArtworkLoader>(http, folders.cache() + "/artwork"));
+class HttpArtworkLoader : public ArtworkLoader
 {
 public:
-    explicit NetworkArtworkLoader(const QString& diskCacheFolder = {});
-    ~NetworkArtworkLoader() override;
+    explicit HttpArtworkLoader(HttpClient& client, const QString& diskCacheFolder = {});
+    ~HttpArtworkLoader() override;
 
     QCoro::Task<QByteArray> fetch(QUrl url) override;
+    void forget(const QUrl& url) override;
+
+    // The disk cache, or null without a folder.
+    ArtworkDiskCache* diskCache() const { return m_diskCache.get(); }
 
 private:
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    HttpClient& m_client;
+    std::unique_ptr<ArtworkDiskCache> m_diskCache;
 };

@@ -66,6 +66,18 @@ qreal centreDistanceAcross(const QRectF& from, const QRectF& to, FocusDirection 
     return std::abs(to.center().y() - from.center().y());
 }
 
+QList<QWidget*> unorderedCandidates(const QWidget* scope)
+{
+    QList<QWidget*> result;
+    if (!scope)
+        return result;
+    for (QWidget* widget : scope->findChildren<QWidget*>()) {
+        if (DirectionalFocus::isCandidate(widget, scope))
+            result.append(widget);
+    }
+    return result;
+}
+
 } // namespace
 
 bool DirectionalFocus::isCandidate(const QWidget* widget, const QWidget* scope)
@@ -76,13 +88,7 @@ bool DirectionalFocus::isCandidate(const QWidget* widget, const QWidget* scope)
 
 QList<QWidget*> DirectionalFocus::candidates(const QWidget* scope)
 {
-    QList<QWidget*> result;
-    if (!scope)
-        return result;
-    for (QWidget* widget : scope->findChildren<QWidget*>()) {
-        if (isCandidate(widget, scope))
-            result.append(widget);
-    }
+    QList<QWidget*> result = unorderedCandidates(scope);
     std::stable_sort(result.begin(), result.end(), [scope](const QWidget* a, const QWidget* b) {
         const QRectF ra = rectIn(scope, a);
         const QRectF rb = rectIn(scope, b);
@@ -98,7 +104,7 @@ QWidget* DirectionalFocus::findNeighbour(const QWidget* scope, const QWidget* fr
     if (!scope || !from)
         return nullptr;
     const QRectF origin = rectIn(scope, from);
-    const QList<QWidget*> all = candidates(scope);
+    const QList<QWidget*> all = unorderedCandidates(scope);
 
     // Candidates wholly beyond the origin's edge; when none, those whose centre lies beyond (overlapping or
     // very large neighbours).

@@ -53,6 +53,15 @@ OverlayPanel::OverlayPanel(QWidget* content, Navigator::EntryKind kind, OverlayO
     const int padding = kind == Navigator::EntryKind::sheet ? 16 : 24;
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->addWidget(content);
+    // Content that grows or shrinks later (a list filled after a load) re-sizes the panel.
+    m_panel->installEventFilter(this);
+}
+
+bool OverlayPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_panel && event->type() == QEvent::LayoutRequest)
+        placePanel();
+    return QWidget::eventFilter(watched, event);
 }
 
 void OverlayPanel::paintEvent(QPaintEvent*)

@@ -10,7 +10,13 @@ TvScrollArea::TvScrollArea(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    connect(qApp, &QApplication::focusChanged, this, &TvScrollArea::onFocusChanged);
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &TvScrollArea::onFocusChanged);
+}
+
+TvScrollArea::~TvScrollArea()
+{
+    // The contents go after this destructor, moving the focus as they go.
+    disconnect(m_focusWatch);
 }
 
 void TvScrollArea::keyPressEvent(QKeyEvent* event)

@@ -10,10 +10,13 @@ class TvScrollArea : public QScrollArea
     Q_OBJECT
 public:
     explicit TvScrollArea(QWidget* parent = nullptr);
+    ~TvScrollArea() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void onFocusChanged(QWidget* old, QWidget* now);
+
+    QMetaObject::Connection m_focusWatch;
 };

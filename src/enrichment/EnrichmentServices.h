@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+// A title's metadata from the enrichment service, as far as the shell reads it.
+struct EnrichedTitle
+{
+    QString posterUrl;
+};
+
+// An update the program may offer.
+struct UpdateOffer
+{
+    int buildNumber = 0;
+    QString version;
+    QString downloadUrl;
+};
+
+// What the shell uses of the enrichment service and the update checker. Until they exist, no request is
+// made: there are no name rules, no enrichment and no update offer.
+class EnrichmentServices
+{
+public:
+    virtual ~EnrichmentServices() = default;
+
+    // Fetches the runtime document; true when name rules are present. Never raises.
+    virtual QCoro::Task<bool> fetchRuntimeDocument() { co_return false; }
+    // type is "tv", "movie" or empty. None on any failure.
+    virtual QCoro::Task<std::optional<EnrichedTitle>> enrich(QString title, QString type)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(type);
+        co_return std::nullopt;
+    }
+    // An update that is newer and not skipped, or none.
+    virtual QCoro::Task<std::optional<UpdateOffer>> checkForUpdate() { co_return std::nullopt; }
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// What a pairing link carries: the screen's address, port, pairing secret, display name and link version.
+struct PairingOffer
+{
+    QString host;
+    int port = 0;
+    QByteArray secret;
+    QString name;
+    int version = 0;
+};
+
+enum class PairingScanResult { valid, notKelvora, unsupportedVersion, malformed };
+
+// Reads a "kelvora://pair?v=..&h=..&p=..&s=..&n=.." link; nothing unless every field is usable. Never fails.
+std::optional<PairingOffer> parsePairingLink(const QString& text);
+
+// Why a scanned or pasted text is or is not a usable pairing link.
+PairingScanResult classifyPairingLink(const QString& text);
