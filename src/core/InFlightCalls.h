@@ -34,7 +34,9 @@ public:
         const auto call = std::make_shared<Call>();
         m_calls.insert(key, call);
         try {
-            call->result = co_await start();
+            auto starting = start();
+            T value = co_await std::move(starting);
+            call->result = std::move(value);
         } catch (...) {
             call->failure = std::current_exception();
         }

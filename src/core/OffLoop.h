@@ -10,8 +10,10 @@
 #include <utility>
 #include <variant>
 
-// GCC 12 frees the captures of a lambda twice when the lambda is created inside a co_await expression, so
-// every lambda and task here (and in the callers) is made in a statement of its own before it is awaited.
+// GCC 12 destroys some temporaries of a co_await expression twice (the captures of a lambda made there, a
+// result that is discarded or assigned), so every lambda and task here and in the callers is made in a statement
+// of its own, and every awaited result initialises a named variable. QCoro 0.8 moves from a non-const lvalue
+// given to co_return, so members and cached lists are returned through std::as_const.
 //
 // Runs a pure, CPU-heavy step (parsing a large list) on the thread pool and resumes on the event loop with its
 // result. Exceptions travel back as they were thrown: QtConcurrent would otherwise wrap anything that is not a

@@ -59,7 +59,7 @@ QCoro::Task<CategoryList> PlaylistClient::xtreamCategories(
 {
     const auto self = keepAlive();
     if (!force && cache)
-        co_return *cache;
+        co_return std::as_const(*cache);
     const QString callKey = cacheKey + (force ? QStringLiteral("#forced") : QString());
     auto fetch = [this, &cache, action, cacheKey, force]() -> QCoro::Task<CategoryList> {
         const QString url = actionUrl(action);
@@ -84,7 +84,7 @@ QCoro::Task<QList<Record>> PlaylistClient::xtreamStreams(QHash<QString, QList<Re
     const QString listKey = categoryId.value_or(QStringLiteral("all"));
     if (!force) {
         if (const auto found = cache.constFind(listKey); found != cache.constEnd())
-            co_return *found;
+            co_return std::as_const(*found);
     }
     const QString callKey = listKey + (force ? QStringLiteral("#forced") : QString());
     auto fetch = [this, &cache, action, kindKey, force, categoryId, listKey]() -> QCoro::Task<QList<Record>> {
@@ -117,7 +117,8 @@ QCoro::Task<CategoryList> PlaylistClient::getVodCategories(bool force)
     if (m_config.isM3u()) {
         return [](PlaylistClient* client, bool force) -> QCoro::Task<CategoryList> {
             const auto self = client->keepAlive();
-            co_await client->loadM3u(force);
+            auto loading = client->loadM3u(force);
+            const M3uEntryList loaded = co_await std::move(loading);
             QStringList groups;
             for (const qint64 index : client->m_m3uIndex.movieEntryIndexes)
                 groups.append((*client->m_m3uEntries)[index].group);
@@ -132,7 +133,8 @@ QCoro::Task<CategoryList> PlaylistClient::getSeriesCategories(bool force)
     if (m_config.isM3u()) {
         return [](PlaylistClient* client, bool force) -> QCoro::Task<CategoryList> {
             const auto self = client->keepAlive();
-            co_await client->loadM3u(force);
+            auto loading = client->loadM3u(force);
+            const M3uEntryList loaded = co_await std::move(loading);
             QStringList groups;
             for (const M3uSeriesGroup& group : client->m_m3uIndex.seriesGroups)
                 groups.append(group.group);
@@ -156,7 +158,8 @@ QCoro::Task<MovieList> PlaylistClient::getVodStreams(bool force, std::optional<Q
     if (m_config.isM3u()) {
         return [](PlaylistClient* client, bool force, std::optional<QString> categoryId) -> QCoro::Task<MovieList> {
             const auto self = client->keepAlive();
-            co_await client->loadM3u(force);
+            auto loading = client->loadM3u(force);
+            const M3uEntryList loaded = co_await std::move(loading);
             MovieList movies;
             for (const qint64 index : client->m_m3uIndex.movieEntryIndexes) {
                 const M3uEntry& entry = (*client->m_m3uEntries)[index];
@@ -175,7 +178,8 @@ QCoro::Task<SeriesList> PlaylistClient::getSeries(bool force, std::optional<QStr
     if (m_config.isM3u()) {
         return [](PlaylistClient* client, bool force, std::optional<QString> categoryId) -> QCoro::Task<SeriesList> {
             const auto self = client->keepAlive();
-            co_await client->loadM3u(force);
+            auto loading = client->loadM3u(force);
+            const M3uEntryList loaded = co_await std::move(loading);
             SeriesList series;
             for (const M3uSeriesGroup& group : client->m_m3uIndex.seriesGroups) {
                 if ((!categoryId || group.group == *categoryId) && client->keeps(group.name))
@@ -192,7 +196,8 @@ QCoro::Task<SeriesSeasons> PlaylistClient::getSeriesInfo(qint64 seriesId)
 {
     const auto self = keepAlive();
     if (m_config.isM3u()) {
-        co_await loadM3u(false);
+        auto loading = loadM3u(false);
+        const M3uEntryList loaded = co_await std::move(loading);
         for (const M3uSeriesGroup& group : m_m3uIndex.seriesGroups) {
             if (group.id == seriesId)
                 co_return seasonsOf(group);
@@ -260,7 +265,8 @@ QCoro::Task<AccountInfo> PlaylistClient::getAccountInfo()
 {
     const auto self = keepAlive();
     if (m_config.isM3u()) {
-        co_await loadM3u(false);
+        auto loading = loadM3u(false);
+        const M3uEntryList loaded = co_await std::move(loading);
         co_return AccountInfo { QStringLiteral("Active"), std::nullopt, 1, 0 };
     }
     auto fetching = fetchJsonObject(m_config.apiUrl());

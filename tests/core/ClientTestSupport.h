@@ -27,8 +27,10 @@ T runPassingWaits(QCoro::Task<T> task, FakeClock& clock, QList<qint64>* waits = 
         try {
             if constexpr (std::is_void_v<T>)
                 co_await std::move(task);
-            else
-                result.emplace(co_await std::move(task));
+            else {
+                T value = co_await std::move(task);
+                result.emplace(std::move(value));
+            }
         } catch (...) {
             error = std::current_exception();
         }

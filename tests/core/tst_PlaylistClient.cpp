@@ -272,7 +272,9 @@ private Q_SLOTS:
         SeriesSeasons seasons;
         const QString failure = failureOf(
             [](std::shared_ptr<PlaylistClient> c, SeriesSeasons* out) -> QCoro::Task<> {
-                *out = co_await c->getSeriesInfo(1);
+                auto asking = c->getSeriesInfo(1);
+                SeriesSeasons seasons = co_await std::move(asking);
+                *out = std::move(seasons);
             }(client, &seasons),
             *m_clock);
         QCOMPARE(!failure.isEmpty(), fails);
@@ -292,15 +294,23 @@ private Q_SLOTS:
         QCOMPARE(m_server->requestCount(), 1);
         QCOMPARE(first.size(), 2);
         QVERIFY(first.constData() == second.constData()); // the same list, not a copy
+        QCOMPARE(runPassingWaits(client->getLiveStreams(), *m_clock).size(), 2); // handing it out leaves it whole
+
+        m_server->enqueue(api + QStringLiteral("?action=get_live_categories"),
+            ScriptedAnswer::json("[{\"category_id\":\"1\",\"category_name\":\"A\"}]"));
+        QCOMPARE(runPassingWaits(client->getLiveCategories(), *m_clock).size(), 1);
+        QCOMPARE(runPassingWaits(client->getLiveCategories(), *m_clock).size(), 1);
+        QCOMPARE(runPassingWaits(client->getLiveCategories(), *m_clock).size(), 1);
+        m_server->clearRequests();
         runPassingWaits(client->getLiveStreams(true), *m_clock);
-        QCOMPARE(m_server->requestCount(), 2);
+        QCOMPARE(m_server->requestCount(), 1);
 
         // A category has its own list and its own query.
         m_server->enqueue(api + QStringLiteral("?action=get_live_streams&category_id=7"), ScriptedAnswer::json("[]"));
         runPassingWaits(client->getLiveStreams(false, QStringLiteral("7")), *m_clock);
         QCOMPARE(m_server->lastRequest()->query.queryItemValue(QStringLiteral("category_id")), QStringLiteral("7"));
         runPassingWaits(client->getLiveStreams(false, QStringLiteral("7")), *m_clock);
-        QCOMPARE(m_server->requestCount(), 3);
+        QCOMPARE(m_server->requestCount(), 2);
         // The empty list is kept in memory, but not on disk.
         QTest::qWait(50);
         QVERIFY(!QFile::exists(cacheFile(*client, QStringLiteral("live_7"))));
