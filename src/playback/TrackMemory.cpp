@@ -1,6 +1,7 @@
 #include "playback/TrackMemory.h"
 
 #include "core/AppLog.h"
+#include "platform/AppException.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Spawn.h"
 #include "playback/PlayerBackend.h"
@@ -208,14 +209,26 @@ void TrackMemory::turnSubtitlesOff()
     selectSubtitle(TrackDescription::none());
 }
 
+namespace {
+// A selection nobody waits for: a refusal (the player closed meanwhile) is logged, not treated as a crash.
+QCoro::Task<> sendSelection(QCoro::Task<> selection, TrackMemory::LogSink log)
+{
+    try {
+        co_await std::move(selection);
+    } catch (const AppException& error) {
+        log(QString::fromLatin1("track selection failed: ") + error.message());
+    }
+}
+} // namespace
+
 void TrackMemory::selectAudio(const TrackDescription& track)
 {
     if (m_player)
-        spawn(m_player->setAudioTrack(track), playerTag);
+        spawn(sendSelection(m_player->setAudioTrack(track), m_log), playerTag);
 }
 
 void TrackMemory::selectSubtitle(const TrackDescription& track)
 {
     if (m_player)
-        spawn(m_player->setSubtitleTrack(track), playerTag);
+        spawn(sendSelection(m_player->setSubtitleTrack(track), m_log), playerTag);
 }
