@@ -145,6 +145,30 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shell.popped, 5000);
     }
 
+    void aRefusedStreamEndsTheLoadingWithItsText()
+    {
+        ScriptedHttpServer server;
+        server.setDefaultAnswer(ScriptedAnswer::withStatus(503, "busy"));
+        TempAppFolders folders;
+        auto preferences = folders.openPreferences();
+        Window shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(960, 540)));
+
+        PlayerScreenArgs args;
+        args.title = "Film";
+        args.url = server.url("/movie/bob/pw/5.mp4").toString();
+        PlayerScreen* screen = shell.open(args, *preferences);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->state().hasError, 10000);
+        QVERIFY(!screen->loadingIndicator()->isVisible());
+        QVERIFY(screen->errorLabel()->isVisible());
+        QVERIFY2(screen->errorLabel()->text().contains("503"), qPrintable(screen->errorLabel()->text()));
+        QVERIFY(!screen->errorLabel()->text().contains("pw"));
+        WidgetTest::saveScreenshot(&shell.window, "player_failed");
+
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.popped, 5000);
+    }
+
     void theSecondQueueItemPlaysWithAutomaticTracks()
     {
         TempAppFolders folders;
