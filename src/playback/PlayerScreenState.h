@@ -22,6 +22,7 @@ class ClockTimer;
 class PlayerHooks;
 class PreferenceStore;
 class TrackMemory;
+class WatchHistoryStore;
 
 // The state and logic of one player screen, apart from its widgets: the queue, the player it owns, the
 // option profile, opening items, and the flags the view shows. The screen (ui/PlayerScreen) builds its view
@@ -44,6 +45,8 @@ public:
         PreferenceStore* preferences = nullptr; // required
         Clock* clock = nullptr; // the system clock when null
         PlayerHooks* hooks = nullptr; // nothing happens in the other subsystems when null
+        // The active profile's history, where progress saving writes the position of on-demand items.
+        WatchHistoryStore* history = nullptr;
         PlayerFactory createBackend; // an MpvPlayer when empty
         // Appended after the screen's own options (the video output; tests add "ao"="null").
         QList<MpvOption> playerOptions;
