@@ -1,19 +1,23 @@
+#include "core/ui/AppWindow.h"
 #include "platform/AppFolders.h"
+#include "shell/AppServices.h"
 #include "shell/StartApp.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/GuardedApplication.h"
-
-#include <QWidget>
 
 int main(int argc, char** argv)
 {
     GuardedApplication app(argc, argv);
     GuardedApplication::setApplicationName(QStringLiteral("Kelvora"));
     GuardedApplication::setOrganizationName(QStringLiteral("Kelvora"));
-    startApp(AppFolders::standard().support);
+    const AppFolders folders = AppFolders::standard();
+    startApp(folders.support);
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Kelvora"));
+    AppServices services(folders);
+    AppWindow window;
     window.resize(1280, 720);
+    AppShell shell(services, window);
     window.show();
+    shell.start();
     return app.exec();
 }

@@ -259,9 +259,10 @@ QCoro::Task<> AddPlaylistController::connectPlaylist()
         show(Messages::notActive());
         co_return;
     }
-    // Busy stays on: the owner replaces or closes the screen.
-    if (m_onAdded)
-        m_onAdded(*config);
+    // Busy stays on: the owner replaces or closes the screen, possibly from inside the handler, so nothing of
+    // this object is touched after it and the handler runs from a copy.
+    if (const AddedHandler onAdded = m_onAdded)
+        onAdded(*config);
 }
 
 QCoro::Task<bool> AddPlaylistController::handlePairingLink(QString text)

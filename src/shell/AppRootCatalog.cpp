@@ -1,6 +1,7 @@
 #include "shell/AppRootCatalog.h"
 
 #include "core/AppLog.h"
+#include "core/CatalogDatabase.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
 #include "settings/PreferenceKeys.h"
@@ -117,8 +118,7 @@ QString AppRootCatalog::newPlaylistId()
 
 QCoro::Task<> AppRootCatalog::clearCatalog()
 {
-    // TODO(catalog): CatalogDatabase::clearCatalog once the database is merged.
-    co_return;
+    co_await m_services.database().clearCatalog();
 }
 
 QCoro::Task<std::shared_ptr<PlaylistClient>> AppRootCatalog::buildCatalogSource()

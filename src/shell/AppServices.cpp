@@ -1,6 +1,10 @@
 #include "shell/AppServices.h"
 
 #include "casting/CastingServices.h"
+#include "core/CatalogDatabase.h"
+#include "core/CatalogLanguageFilter.h"
+#include "core/ListCache.h"
+#include "core/PlaylistClient.h"
 #include "downloads/DownloadServices.h"
 #include "enrichment/EnrichmentServices.h"
 #include "library/LibraryServices.h"
@@ -20,6 +24,8 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_folders.ensureExist();
     m_preferences = std::make_unique<PreferenceStore>(QDir(m_folders.support).filePath(preferencesFileName()));
     m_http = new HttpClient(this);
+    m_database = new CatalogDatabase(m_folders.support, this);
+    m_listCache = std::make_unique<ListCache>(m_folders.cache, *m_clock);
     m_library = std::make_unique<LibraryServices>();
     m_settings = std::make_unique<SettingsServices>(*m_preferences);
     m_downloads = std::make_unique<DownloadServices>();
@@ -29,6 +35,16 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
 }
 
 AppServices::~AppServices() = default;
+
+std::shared_ptr<PlaylistClient> AppServices::makePlaylistClient(const PlaylistConfig& config) const
+{
+    PlaylistClient::Services services;
+    services.http = m_http;
+    services.listCache = m_listCache.get();
+    services.clock = m_clock;
+    services.keeps = [](const QString& name) { return CatalogLanguageFilter::keeps(name); };
+    return std::make_shared<PlaylistClient>(config, services);
+}
 
 QString AppServices::preferencesFileName()
 {

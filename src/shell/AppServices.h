@@ -7,6 +7,10 @@
 #include <memory>
 
 class CastingServices;
+class CatalogDatabase;
+class ListCache;
+class PlaylistClient;
+struct PlaylistConfig;
 class Clock;
 class DownloadServices;
 class EnrichmentServices;
@@ -31,6 +35,11 @@ public:
     Clock& clock() const { return *m_clock; }
     PreferenceStore& preferences() const { return *m_preferences; }
     HttpClient& http() const { return *m_http; }
+    CatalogDatabase& database() const { return *m_database; }
+    ListCache& listCache() const { return *m_listCache; }
+
+    // A provider client for one playlist, over this process's HTTP client, list cache and clock.
+    std::shared_ptr<PlaylistClient> makePlaylistClient(const PlaylistConfig& config) const;
 
     LibraryServices& library() const { return *m_library; }
     SettingsServices& settings() const { return *m_settings; }
@@ -54,6 +63,8 @@ private:
     Clock* m_clock;
     std::unique_ptr<PreferenceStore> m_preferences;
     HttpClient* m_http;
+    CatalogDatabase* m_database;
+    std::unique_ptr<ListCache> m_listCache;
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<SettingsServices> m_settings;
     std::unique_ptr<DownloadServices> m_downloads;

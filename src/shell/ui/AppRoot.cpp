@@ -9,6 +9,7 @@
 #include "shell/AppRootState.h"
 #include "shell/ui/SplashScreen.h"
 
+#include <QCoreApplication>
 #include <QPixmapCache>
 
 AppRoot::AppRoot(AppWindow& window, AppRootState& state, Pages pages, RemoteServices& remote, QObject* parent)
@@ -68,6 +69,8 @@ void AppRoot::show()
         auto screenSlot = std::make_shared<QPointer<QWidget>>();
         page = m_pages.addPlaylist([state, screenSlot](const PlaylistConfig& config) {
             QPointer<QWidget> addScreen = *screenSlot;
+            // Queued: the root replaces the add-playlist screen, which must not happen inside its own call.
+            QMetaObject::invokeMethod(qApp, [state, addScreen, config] {
             spawn(
                 [](QPointer<AppRootState> state, QPointer<QWidget> addScreen, PlaylistConfig config) -> QCoro::Task<> {
                     if (!state)
@@ -79,6 +82,7 @@ void AppRoot::show()
                     }
                 }(state, addScreen, config),
                 QStringLiteral("uncaught"));
+            }, Qt::QueuedConnection);
         });
         *screenSlot = page;
         break;

@@ -1,0 +1,193 @@
+#include "shell/HomeScreenState.h"
+
+#include "core/AppLog.h"
+#include "core/CatalogLanguageFilter.h"
+#include "core/CatalogNameRules.h"
+#include "core/PlaylistClient.h"
+#include "enrichment/EnrichmentServices.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Spawn.h"
+#include "settings/PreferenceKeys.h"
+#include "shell/AppServices.h"
+
+#include <QPointer>
+
+HomeScreenState::HomeScreenState(AppServices& services, std::shared_ptr<PlaylistClient> client, PlaylistConfig config,
+                                 std::optional<QString> playlistName, std::function<bool()> isCurrent,
+                                 QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_client(std::move(client))
+    , m_config(std::move(config))
+    , m_playlistName(std::move(playlistName))
+    , m_isCurrent(std::move(isCurrent))
+{
+}
+
+HomeScreenState::~HomeScreenState() = default;
+
+void HomeScreenState::onStart()
+{
+    // TODO(catalog): the profile, Continue Watching and favorites loads once the stores are merged.
+    if (m_syncStart)
+        spawn(m_syncStart(*this), QStringLiteral("uncaught"));
+    spawn(loadStartupSettings(), QStringLiteral("uncaught"));
+    spawn(checkForUpdate(), QStringLiteral("uncaught"));
+}
+
+void HomeScreenState::setTabIndex(int index)
+{
+    if (m_tabIndex == index)
+        return;
+    m_tabIndex = index;
+    Q_EMIT changed();
+}
+
+void HomeScreenState::setLoading(bool loading)
+{
+    m_loading = loading;
+    Q_EMIT changed();
+}
+
+void HomeScreenState::setStatus(const QString& text, bool isError)
+{
+    m_statusText = text;
+    m_statusIsError = isError;
+    Q_EMIT changed();
+}
+
+void HomeScreenState::setAccount(std::optional<AccountInfo> account)
+{
+    m_account = std::move(account);
+    Q_EMIT changed();
+}
+
+void HomeScreenState::setPreviewsFromProvider(const MovieList& movies, const SeriesList& series,
+                                              const LiveChannelList& live)
+{
+    m_trendingMovies = movies.mid(0, movieRowLimit);
+    m_popularSeries = series.mid(0, seriesRowLimit);
+    m_liveNow = live.mid(0, liveRowLimit);
+    Q_EMIT changed();
+}
+
+void HomeScreenState::setPreviewsFromDatabase(const MovieList& movies, const SeriesList& series,
+                                              const LiveChannelList& live)
+{
+    if (!movies.isEmpty())
+        m_trendingMovies = movies;
+    if (!series.isEmpty())
+        m_popularSeries = series;
+    if (!live.isEmpty())
+        m_liveNow = live;
+    Q_EMIT changed();
+}
+
+bool HomeScreenState::hasPreviews() const
+{
+    return !m_trendingMovies.isEmpty() || !m_popularSeries.isEmpty() || !m_liveNow.isEmpty();
+}
+
+QCoro::Task<> HomeScreenState::loadStartupSettings()
+{
+    QPointer self(this);
+    try {
+        const PreferenceStore& preferences = m_services.preferences();
+        m_confirmExit = preferences.boolOr(PreferenceKeys::settingConfirmExit.key(), true);
+        if (!preferences.boolOr(PreferenceKeys::settingResumeLastChannel.key(), true))
+            co_return;
+        const QString url = preferences.stringOr(PreferenceKeys::lastLiveChannelUrl.key(), QString());
+        const QString name = preferences.stringOr(PreferenceKeys::lastLiveChannelName.key(), QString());
+        if (url.isEmpty() || name.isEmpty())
+            co_return;
+        m_lastChannelUrl = url;
+        m_lastChannelName = name;
+        m_showResumeCard = true;
+        Q_EMIT changed();
+        // Offered once, for five seconds.
+        m_resumeCardTimer = m_services.clock().createTimer();
+        m_resumeCardTimer->setSingleShot(true);
+        connect(m_resumeCardTimer.get(), &ClockTimer::timeout, this, &HomeScreenState::hideResumeCard);
+        m_resumeCardTimer->start(std::chrono::seconds(5));
+    } catch (...) {
+        // A setting that cannot be read leaves the home as it is.
+    }
+    co_return;
+}
+
+void HomeScreenState::hideResumeCard()
+{
+    if (!m_showResumeCard)
+        return;
+    m_showResumeCard = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> HomeScreenState::openScreen(HomeOpenRequest request)
+{
+    if (!m_opener) {
+        AppLog::log(QStringLiteral("home"), QStringLiteral("nothing opens this item yet"));
+        co_return;
+    }
+    QPointer self(this);
+    co_await m_opener(std::move(request));
+    // TODO(catalog): reload Continue Watching and favorites here once the stores are merged.
+}
+
+QCoro::Task<> HomeScreenState::openLiveChannel(LiveChannel channel)
+{
+    HomeOpenRequest request;
+    request.target = HomeOpenRequest::Target::player;
+    request.title = applyNameRules(channel.shownName());
+    request.url = m_client ? m_client->liveStreamUrl(channel.streamId) : QString();
+    request.icon = channel.icon;
+    request.config = m_config;
+    co_await openScreen(std::move(request));
+}
+
+QCoro::Task<> HomeScreenState::openMovie(Movie movie)
+{
+    HomeOpenRequest request;
+    request.target = HomeOpenRequest::Target::details;
+    request.title = applyNameRules(movie.name);
+    request.url = m_client ? m_client->movieStreamUrl(movie.streamId, movie.containerExtension) : QString();
+    request.icon = movie.icon;
+    request.rawName = movie.name;
+    request.config = m_config;
+    request.client = m_client;
+    co_await openScreen(std::move(request));
+}
+
+QCoro::Task<> HomeScreenState::openSeries(Series series)
+{
+    HomeOpenRequest request;
+    request.target = HomeOpenRequest::Target::details;
+    request.title = applyNameRules(series.name);
+    request.icon = series.cover;
+    request.seriesId = series.seriesId;
+    request.rawName = series.name;
+    request.config = m_config;
+    request.client = m_client;
+    co_await openScreen(std::move(request));
+}
+
+QCoro::Task<> HomeScreenState::openResumeChannel()
+{
+    hideResumeCard();
+    HomeOpenRequest request;
+    request.target = HomeOpenRequest::Target::player;
+    request.title = m_lastChannelName.value_or(QString());
+    request.url = m_lastChannelUrl.value_or(QString());
+    request.config = m_config;
+    co_await openScreen(std::move(request));
+}
+
+QCoro::Task<> HomeScreenState::checkForUpdate()
+{
+    QPointer self(this);
+    const auto offer = co_await m_services.enrichment().checkForUpdate();
+    if (!self || !offer)
+        co_return;
+    Q_EMIT updateOffered();
+}

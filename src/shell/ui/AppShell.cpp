@@ -1,0 +1,74 @@
+#include "shell/ui/AppShell.h"
+
+#include "core/PlaylistClient.h"
+#include "core/ui/AddPlaylistScreen.h"
+#include "core/ui/AppWindow.h"
+#include "platform/Spawn.h"
+#include "shell/AppRootCatalog.h"
+#include "shell/AppRootState.h"
+#include "shell/AppServices.h"
+#include "shell/AppStartupSteps.h"
+#include "shell/HomeScreenState.h"
+#include "shell/ProviderPreviewSync.h"
+#include "shell/ui/AppRoot.h"
+#include "shell/ui/HomeScreen.h"
+
+#include <QFileDialog>
+#include <QPointer>
+
+AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_window(window)
+    , m_steps(std::make_unique<AppStartupSteps>(services))
+{
+    // TODO(catalog): buildCatalogSource (merged over the enabled playlists) once it is merged; until then the
+    // active playlist's own client.
+    m_catalog = std::make_unique<AppRootCatalog>(services, [this]() -> QCoro::Task<std::shared_ptr<PlaylistClient>> {
+        const auto active = co_await m_catalog->activePlaylist();
+        if (!active)
+            co_return std::shared_ptr<PlaylistClient>();
+        co_return m_services.makePlaylistClient(active->config);
+    });
+    m_state = new AppRootState(*m_steps, *m_catalog, this);
+
+    AppRoot::Pages pages;
+    pages.addPlaylist = [this](AddPlaylistController::AddedHandler onAdded) -> QWidget* {
+        AddPlaylistScreen::Services screenServices;
+        screenServices.preferences = &m_services.preferences();
+        AppServices* appServices = &m_services;
+        screenServices.accountCheck = [appServices](PlaylistConfig config) -> QCoro::Task<QString> {
+            // A short-lived client of its own, with the default time-out, as the check asks.
+            auto client = appServices->makePlaylistClient(config);
+            const AccountInfo info = co_await client->getAccountInfo();
+            co_return QString(info.status);
+        };
+        screenServices.filePicker = [this]() -> QCoro::Task<std::optional<QString>> {
+            const QString path = QFileDialog::getOpenFileName(&m_window, QString());
+            if (path.isEmpty())
+                co_return std::nullopt;
+            co_return path;
+        };
+        // The phone-remote screens are not part of this program yet: nothing opens.
+        screenServices.openRemoteControl = [](std::optional<PairingOffer>) -> QCoro::Task<> { co_return; };
+        screenServices.openPhonePairing = []() -> QCoro::Task<> { co_return; };
+        return new AddPlaylistScreen(screenServices, std::move(onAdded), false);
+    };
+    pages.home = [this](AppRootState& state) -> QWidget* {
+        const quint64 epoch = state.sourceEpoch();
+        QPointer<AppRootState> root(&state);
+        auto* home = new HomeScreenState(m_services, state.client(), state.config().value_or(PlaylistConfig()),
+                                         state.playlistName(),
+                                         [root, epoch] { return root && root->sourceEpoch() == epoch; });
+        home->setCatalogSyncStart(&runProviderPreviewSync);
+        return new HomeScreen(home);
+    };
+    m_root = new AppRoot(window, *m_state, std::move(pages), services.remote(), this);
+}
+
+AppShell::~AppShell() = default;
+
+void AppShell::start()
+{
+    m_root->start();
+}

@@ -1,0 +1,277 @@
+#include "core/AppLog.h"
+#include "core/Playlist.h"
+#include "core/ui/AddPlaylistScreen.h"
+#include "core/ui/AppStyles.h"
+#include "core/ui/AppWindow.h"
+#include "platform/PreferenceStore.h"
+#include "settings/PreferenceKeys.h"
+#include "shell/AppRootState.h"
+#include "shell/AppServices.h"
+#include "shell/ui/AppRoot.h"
+#include "shell/ui/AppShell.h"
+#include "shell/ui/DisclaimerDialog.h"
+#include "shell/ui/HomeScreen.h"
+#include "support/FakeClock.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TempAppFolders.h"
+#include "support/WidgetTestHelpers.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+const QSize windowSize(1280, 720);
+
+QByteArray liveStreams()
+{
+    return R"([{"stream_id":101,"name":"News One","stream_icon":"","category_id":"1"},
+               {"stream_id":102,"name":"Sports Two","stream_icon":"","category_id":"1"}])";
+}
+
+// A loopback Xtream Codes provider: the account answer, the three stream lists and an M3U playlist.
+void scriptProvider(ScriptedHttpServer& server, const QByteArray& status = "Active")
+{
+    server.setHandler(QStringLiteral("/player_api.php"), [status](const RecordedRequest& request) {
+        const QString action = request.query.queryItemValue(QStringLiteral("action"));
+        if (action.isEmpty())
+            return ScriptedAnswer::json(R"({"user_info":{"username":"alice","status":")" + status
+                                        + R"(","exp_date":null,"max_connections":"1","active_cons":"0"},"server_info":{}})");
+        if (action == QLatin1String("get_live_streams"))
+            return ScriptedAnswer::json(liveStreams());
+        if (action == QLatin1String("get_vod_streams"))
+            return ScriptedAnswer::json(
+                R"([{"stream_id":7,"name":"The Movie","stream_icon":"","container_extension":"mkv","category_id":"2"}])");
+        if (action == QLatin1String("get_series"))
+            return ScriptedAnswer::json(R"([{"series_id":9,"name":"The Show","cover":"","category_id":"3"}])");
+        return ScriptedAnswer::json("[]");
+    });
+}
+
+QByteArray m3uPlaylist(const QString& base)
+{
+    return QStringLiteral("#EXTM3U\n#EXTINF:-1 tvg-id=\"a\" group-title=\"News\",Channel A\n%1/streams/a.ts\n"
+                          "#EXTINF:-1 group-title=\"News\",Channel B\n%1/streams/b.ts\n")
+        .arg(base)
+        .toUtf8();
+}
+
+// One start of the program over the same folders, as main makes it.
+struct ProgramRun
+{
+    AppServices services;
+    AppWindow window;
+    AppShell shell;
+
+    ProgramRun(const TempAppFolders& temp, FakeClock& clock)
+        : services(temp.folders(), &clock)
+        , shell(services, window)
+    {
+    }
+
+    bool start()
+    {
+        if (!WidgetTest::showAndActivate(&window, windowSize))
+            return false;
+        shell.start();
+        return true;
+    }
+    QWidget* base() { return window.navigator().base(); }
+    AddPlaylistScreen* addScreen() { return qobject_cast<AddPlaylistScreen*>(base()); }
+    HomeScreen* home() { return qobject_cast<HomeScreen*>(base()); }
+};
+
+// Lets the program run, moving the fake clock on so that the provider client's retry waits pass at once.
+template<typename Predicate>
+bool runUntil(FakeClock& clock, Predicate done, int rounds = 400)
+{
+    for (int i = 0; i < rounds; ++i) {
+        if (done())
+            return true;
+        clock.advance(std::chrono::milliseconds(500));
+        QTest::qWait(5);
+    }
+    return done();
+}
+
+QList<Playlist> storedPlaylists(const TempAppFolders& temp)
+{
+    auto preferences = temp.openPreferences();
+    const QString text = preferences->stringOr(PreferenceKeys::playlistsList.key(), QString());
+    QList<Playlist> playlists;
+    for (const Json& element : Json::parse(text.toStdString()))
+        playlists << Playlist::fromJson(element);
+    return playlists;
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TestFirstRunEndToEnd : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { AppStyles::setAnimationScale(0); }
+    void init() { AppLog::reset(); }
+
+    void xtreamAccountFromFirstStartToHomeAndBack()
+    {
+        TempAppFolders temp;
+        FakeClock clock;
+        ScriptedHttpServer provider;
+        scriptProvider(provider);
+        {
+            ProgramRun run(temp, clock);
+            QVERIFY(run.start());
+            QVERIFY(runUntil(clock, [&] { return run.addScreen() != nullptr; }));
+            QTRY_VERIFY(run.window.findChild<DisclaimerDialog*>());
+            QTRY_COMPARE(run.window.navigator().depth(), 2);
+            WidgetTest::sendKey(Qt::Key_Return);
+            QTRY_COMPARE(run.window.navigator().depth(), 1);
+
+            AddPlaylistScreen* screen = run.addScreen();
+            screen->controller().setTab(AddPlaylistController::Tab::xtream);
+            screen->serverField()->setText(QStringLiteral("127.0.0.1:%1").arg(provider.port()));
+            screen->usernameField()->setText(QStringLiteral("alice"));
+            screen->passwordField()->setText(QStringLiteral("s3cret"));
+            screen->passwordField()->setFocus();
+            WidgetTest::sendKey(Qt::Key_Return);
+            QVERIFY(runUntil(clock, [&] { return run.home() && run.home()->tileCount() == 4; }));
+            QCOMPARE(run.home()->statusShown(), QString());
+            QTest::qWait(30);
+            WidgetTest::saveScreenshot(&run.window, QStringLiteral("home-first"));
+            QVERIFY(provider.requestCount(QStringLiteral("/player_api.php")) >= 4);
+        }
+        const QList<Playlist> stored = storedPlaylists(temp);
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(stored[0].isActive);
+        QVERIFY(stored[0].enabled);
+        QCOMPARE(stored[0].name, QStringLiteral("My IPTV"));
+        QCOMPARE(stored[0].config.server, QStringLiteral("http://127.0.0.1:%1").arg(provider.port()));
+        QCOMPARE(temp.openPreferences()->getBool(PreferenceKeys::disclaimerAccepted.key()), true);
+
+        // The second start goes straight home, from the kept lists, without fetching them again.
+        provider.clearRequests();
+        ProgramRun second(temp, clock);
+        QList<QString> shown;
+        connect(&second.window.navigator(), &Navigator::topChanged, this,
+                [&](QWidget* top) { shown << QString::fromLatin1(top ? top->metaObject()->className() : "none"); });
+        QVERIFY(second.start());
+        QVERIFY(runUntil(clock, [&] { return second.home() && second.home()->tileCount() == 4; }));
+        QVERIFY(!shown.contains(QStringLiteral("AddPlaylistScreen")));
+        QCOMPARE(provider.requestCount(QStringLiteral("/player_api.php")), 0);
+        QVERIFY(!second.window.findChild<DisclaimerDialog*>());
+    }
+
+    void m3uLinkAndFile_data()
+    {
+        QTest::addColumn<bool>("fromFile");
+        QTest::newRow("link") << false;
+        QTest::newRow("file") << true;
+    }
+    void m3uLinkAndFile()
+    {
+        QFETCH(bool, fromFile);
+        TempAppFolders temp;
+        temp.openPreferences()->setBool(PreferenceKeys::disclaimerAccepted.key(), true);
+        FakeClock clock;
+        ScriptedHttpServer provider;
+        const QString base = provider.url(QStringLiteral("")).toString();
+        provider.enqueue(QStringLiteral("/list.m3u"), ScriptedAnswer::text(m3uPlaylist(base), "audio/x-mpegurl"));
+        const QString filePath = temp.root() + QStringLiteral("/Channels.m3u");
+        {
+            QFile file(filePath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(m3uPlaylist(base));
+        }
+        {
+            ProgramRun run(temp, clock);
+            QVERIFY(run.start());
+            QVERIFY(runUntil(clock, [&] { return run.addScreen() != nullptr; }));
+            AddPlaylistScreen* screen = run.addScreen();
+            if (fromFile) {
+                screen->controller().setTab(AddPlaylistController::Tab::file);
+                QCoro::waitFor(screen->controller().pickM3uFile(
+                    [filePath]() -> QCoro::Task<std::optional<QString>> { co_return filePath; }));
+            } else {
+                screen->controller().setUrlText(provider.url(QStringLiteral("/list.m3u")).toString());
+            }
+            screen->connectButton()->setFocus();
+            WidgetTest::sendKey(Qt::Key_Return);
+            QVERIFY(runUntil(clock, [&] { return run.home() && run.home()->tileCount() == 2; }));
+        }
+        const QList<Playlist> stored = storedPlaylists(temp);
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(stored[0].isActive);
+        QVERIFY(stored[0].config.isM3u());
+        QCOMPARE(stored[0].name, fromFile ? QStringLiteral("Channels.m3u") : QStringLiteral("127.0.0.1"));
+
+        ProgramRun second(temp, clock);
+        QVERIFY(second.start());
+        QVERIFY(runUntil(clock, [&] { return second.home() && second.home()->tileCount() == 2; }));
+    }
+
+    void failuresShowTheirMessage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("expired account") << "expired" << "Account is not active or expired.";
+        QTest::newRow("wrong credentials") << "401" << "Connection failed: HTTP 401 from provider: Unauthorized";
+        QTest::newRow("html answer") << "html"
+                                     << "Connection restricted from your location.\n\nCheck your connection or "
+                                        "contact your provider.";
+        QTest::newRow("unreachable server") << "unreachable"
+                                            << "Connection failed: Network unreachable — could not contact provider.";
+        QTest::newRow("invalid m3u") << "m3u" << "Connection failed: Not a valid M3U playlist";
+    }
+    void failuresShowTheirMessage()
+    {
+        QFETCH(QString, kind);
+        TempAppFolders temp;
+        temp.openPreferences()->setBool(PreferenceKeys::disclaimerAccepted.key(), true);
+        FakeClock clock;
+        ScriptedHttpServer provider;
+        if (kind == QLatin1String("expired"))
+            scriptProvider(provider, "Expired");
+        else if (kind == QLatin1String("401"))
+            provider.enqueue(QStringLiteral("/player_api.php"), ScriptedAnswer::text("Unauthorized", "text/plain", 401));
+        else if (kind == QLatin1String("html"))
+            provider.enqueue(QStringLiteral("/player_api.php"),
+                             ScriptedAnswer::text("<!DOCTYPE HTML><html><body>Blocked</body></html>", "text/html"));
+        provider.enqueue(QStringLiteral("/bad.m3u"), ScriptedAnswer::text("just some text\n"));
+
+        ProgramRun run(temp, clock);
+        QVERIFY(run.start());
+        QVERIFY(runUntil(clock, [&] { return run.addScreen() != nullptr; }));
+        AddPlaylistScreen* screen = run.addScreen();
+        if (kind == QLatin1String("m3u")) {
+            screen->controller().setUrlText(provider.url(QStringLiteral("/bad.m3u")).toString());
+        } else {
+            const quint16 port = kind == QLatin1String("unreachable") ? closedPort() : provider.port();
+            screen->controller().setUrlText(
+                QStringLiteral("http://127.0.0.1:%1/get.php?username=alice&password=s3cret&type=m3u_plus").arg(port));
+        }
+        screen->connectButton()->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QVERIFY(runUntil(clock, [&] { return !screen->errorShown().isEmpty(); }));
+        QTEST(screen->errorShown(), "message");
+        QVERIFY(!screen->controller().busy());
+        QCOMPARE(run.base(), static_cast<QWidget*>(screen));
+        QVERIFY(temp.openPreferences()->stringOr(PreferenceKeys::playlistsList.key(), QString()).isEmpty());
+        // No credentials in the log.
+        for (const QString& line : AppLog::logLines())
+            QVERIFY2(!line.contains(QStringLiteral("s3cret")), qPrintable(line));
+    }
+};
+
+QTEST_MAIN(TestFirstRunEndToEnd)
+#include "tst_FirstRunEndToEnd.moc"
