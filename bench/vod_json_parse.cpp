@@ -1,6 +1,7 @@
 // Reads a large get_vod_streams answer into Movie records the way the provider client does (item by item,
 // without a tree of the whole list), and, for comparison, through a whole order-keeping JSON tree; prints
 // throughput and peak memory of each.
+// The client cuts a large list into pieces read on several threads; the one-thread figure shows the pass alone.
 //   bench_vod_json_parse <vod_streams.json> [runs = 3]
 #include "MemoryProbe.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -69,6 +71,11 @@ int main(int argc, char** argv)
             return qsizetype(0);
         return readJsonItems(bytes, readMovie).records.size();
     });
+    const Figures onePass = measure(runs, [&] {
+        if (!isValidUtf8(bytes))
+            return qsizetype(0);
+        return readJsonItems(bytes, readMovie, bytes.size()).records.size();
+    });
     const Figures tree = measure(runs, [&] {
         if (!isValidUtf8(bytes))
             return qsizetype(0);
@@ -82,8 +89,10 @@ int main(int argc, char** argv)
 
     std::printf("file: %.1f MB, %lld movies; best of %d runs, UTF-8 check included\n", size / 1e6,
         static_cast<long long>(streamed.items), runs);
-    print("item by item (as the client reads)", streamed, size);
+    print("item by item, pieces side by side", streamed, size);
+    print("item by item, one thread", onePass, size);
     print("whole tree, then records", tree, size);
-    std::printf("  speed-up %.1f x\n", tree.seconds / streamed.seconds);
+    std::printf("  speed-up %.1f x (one thread %.1f x) on %d hardware threads\n", tree.seconds / streamed.seconds,
+        tree.seconds / onePass.seconds, int(std::thread::hardware_concurrency()));
     return 0;
 }

@@ -5,7 +5,11 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <algorithm>
+#include <future>
 #include <optional>
+#include <thread>
+#include <vector>
 #include <type_traits>
 #include <utility>
 
@@ -170,14 +174,79 @@ private:
 
 } // namespace JsonItemStreamDetail
 
+namespace JsonItemStreamDetail {
+
+// Cuts the body of a top-level array into pieces of at least minPieceBytes at commas between items, for reading
+// the pieces side by side. Nothing when the text is not simply a list (white space, "[", items, "]", white space)
+// as far as a scan for brackets, quotes and commas can tell, or when it is too small to cut: the caller then reads
+// it in one pass, which also gives the exact error of a broken document. Every piece holds more than white space.
+QList<QByteArrayView> cutJsonList(QByteArrayView text, qsizetype minPieceBytes, int maxPieces);
+
+// One piece read as the list "[" + piece + "]".
+template <typename Reader> struct Piece
+{
+    JsonItems<std::invoke_result_t<Reader, const Json&>> items;
+    qsizetype skipped = 0;
+    bool broken = false;
+};
+
+template <typename Reader> Piece<Reader> readPiece(QByteArrayView piece, Reader reader)
+{
+    QByteArray list;
+    list.reserve(piece.size() + 2);
+    list.append('[').append(piece).append(']');
+    Piece<Reader> result;
+    Handler<Reader> handler(reader);
+    try {
+        Json::sax_parse(list.cbegin(), list.cend(), &handler);
+    } catch (const Json::exception&) {
+        result.broken = true;
+        return result;
+    }
+    result.items = std::move(handler.result());
+    result.skipped = handler.skipped();
+    return result;
+}
+
+} // namespace JsonItemStreamDetail
+
 // Reads a JSON list of objects (UTF-8) into records with reader, in order, without building the whole list as a
 // tree. Items that are not objects or fail to read (JsonReadError) are skipped and counted; when any was
 // skipped, the console line of reportSkippedJsonItems is written. A document that is valid JSON but not an array
 // gives no records. A document that is not valid JSON throws the JSON library's parse error, with its message.
+// A large list is cut into pieces of at least minPieceBytes that are read on several threads at once; reader
+// must therefore be safe to call from any thread (the records' fromJson are).
 template <typename Reader>
-auto readJsonItems(QByteArrayView utf8, Reader reader) -> JsonItems<std::invoke_result_t<Reader, const Json&>>
+auto readJsonItems(QByteArrayView utf8, Reader reader, qsizetype minPieceBytes = 4 * 1024 * 1024)
+    -> JsonItems<std::invoke_result_t<Reader, const Json&>>
 {
-    JsonItemStreamDetail::Handler<Reader> handler(reader);
+    using namespace JsonItemStreamDetail;
+    const int threads = std::max(1, int(std::thread::hardware_concurrency()));
+    const QList<QByteArrayView> pieces = threads > 1 ? cutJsonList(utf8, minPieceBytes, threads) : QList<QByteArrayView>();
+    if (pieces.size() > 1) {
+        std::vector<std::future<Piece<Reader>>> others;
+        for (qsizetype i = 1; i < pieces.size(); ++i)
+            others.push_back(std::async(std::launch::async, readPiece<Reader>, pieces[i], reader));
+        Piece<Reader> first = readPiece(pieces[0], reader);
+        bool broken = first.broken;
+        qsizetype skipped = first.skipped;
+        JsonItems<std::invoke_result_t<Reader, const Json&>> result = std::move(first.items);
+        for (auto& other : others) {
+            Piece<Reader> piece = other.get();
+            broken = broken || piece.broken;
+            if (broken)
+                continue;
+            result.records.append(std::move(piece.items.records));
+            result.total += piece.items.total;
+            skipped += piece.skipped;
+        }
+        if (!broken) {
+            if (skipped > 0)
+                reportSkippedJsonItems(skipped, result.total);
+            return result;
+        }
+    }
+    Handler<Reader> handler(reader);
     Json::sax_parse(utf8.begin(), utf8.end(), &handler);
     if (handler.skipped() > 0)
         reportSkippedJsonItems(handler.skipped(), handler.result().total);

@@ -55,12 +55,12 @@ Outcome throughTree(const QByteArray& document)
     return outcome;
 }
 
-Outcome itemByItem(const QByteArray& document)
+Outcome itemByItem(const QByteArray& document, qsizetype minPieceBytes)
 {
     Outcome outcome;
     StdoutCapture output;
     try {
-        JsonItems<QString> items = readJsonItems(document, readItem);
+        JsonItems<QString> items = readJsonItems(document, readItem, minPieceBytes);
         outcome.records = items.records;
         outcome.total = items.total;
         outcome.isArray = items.isArray;
@@ -103,6 +103,12 @@ private Q_SLOTS:
         QTest::newRow("trailing comma") << QByteArray("[{\"a\":1},]");
         QTest::newRow("text after the list") << QByteArray("[{\"a\":1}] x");
         QTest::newRow("broken item in the middle") << QByteArray("[{\"a\":1},{\"b\" 2},{\"c\":3}]");
+        QTest::newRow("brackets, commas and quotes inside strings")
+            << QByteArray("[{\"a\":\"],[{,\\\"}\"},{\"b\":\"\\\\\"},{\"c\":\"\\\\\\\"]\"},\"]\",[\",\"]]");
+        QTest::newRow("an empty item between commas") << QByteArray("[{\"a\":1},,{\"b\":2}]");
+        QTest::newRow("unbalanced brackets") << QByteArray("[{\"a\":[1}],{\"b\":2}]");
+        QTest::newRow("a second list after the first") << QByteArray("[{\"a\":1},{\"b\":2}] [{}]");
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[{\"a\":1},{\"b\":2}]");
         QTest::newRow("not JSON") << QByteArray("not json");
         QTest::newRow("empty document") << QByteArray("");
     }
@@ -111,13 +117,16 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, document);
         const Outcome expected = throughTree(document);
-        const Outcome actual = itemByItem(document);
-        QCOMPARE(actual.error, expected.error);
-        QCOMPARE(actual.records, expected.records);
-        QCOMPARE(actual.console, expected.console);
-        if (expected.error.isEmpty()) {
-            QCOMPARE(actual.isArray, expected.isArray);
-            QCOMPARE(actual.total, expected.total);
+        // In one pass, and cut into pieces of single items read side by side.
+        for (const qsizetype minPieceBytes : { qsizetype(1) << 30, qsizetype(1) }) {
+            const Outcome actual = itemByItem(document, minPieceBytes);
+            QCOMPARE(actual.error, expected.error);
+            QCOMPARE(actual.records, expected.records);
+            QCOMPARE(actual.console, expected.console);
+            if (expected.error.isEmpty()) {
+                QCOMPARE(actual.isArray, expected.isArray);
+                QCOMPARE(actual.total, expected.total);
+            }
         }
     }
 };
