@@ -9,9 +9,9 @@
 #include <future>
 #include <optional>
 #include <thread>
-#include <vector>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // Writes the console line (standard output, not the app log) that tells how many items of a provider's list
 // were skipped as malformed.
@@ -50,8 +50,14 @@ public:
     JsonItems<Record>& result() { return m_result; }
     qsizetype skipped() const { return m_skipped; }
 
-    bool null() { return scalar([](Builder& b) { return b.null(); }); }
-    bool boolean(bool value) { return scalar([value](Builder& b) { return b.boolean(value); }); }
+    bool null()
+    {
+        return scalar([](Builder& b) { return b.null(); });
+    }
+    bool boolean(bool value)
+    {
+        return scalar([value](Builder& b) { return b.boolean(value); });
+    }
     bool number_integer(number_integer_t value)
     {
         return scalar([value](Builder& b) { return b.number_integer(value); });
@@ -64,8 +70,14 @@ public:
     {
         return scalar([value, &text](Builder& b) { return b.number_float(value, text); });
     }
-    bool string(string_t& value) { return scalar([&value](Builder& b) { return b.string(value); }); }
-    bool binary(binary_t& value) { return scalar([&value](Builder& b) { return b.binary(value); }); }
+    bool string(string_t& value)
+    {
+        return scalar([&value](Builder& b) { return b.string(value); });
+    }
+    bool binary(binary_t& value)
+    {
+        return scalar([&value](Builder& b) { return b.binary(value); });
+    }
 
     bool key(string_t& value)
     {
@@ -222,7 +234,8 @@ auto readJsonItems(QByteArrayView utf8, Reader reader, qsizetype minPieceBytes =
 {
     using namespace JsonItemStreamDetail;
     const int threads = std::max(1, int(std::thread::hardware_concurrency()));
-    const QList<QByteArrayView> pieces = threads > 1 ? cutJsonList(utf8, minPieceBytes, threads) : QList<QByteArrayView>();
+    const QList<QByteArrayView> pieces
+        = threads > 1 ? cutJsonList(utf8, minPieceBytes, threads) : QList<QByteArrayView>();
     if (pieces.size() > 1) {
         std::vector<std::future<Piece<Reader>>> others;
         for (qsizetype i = 1; i < pieces.size(); ++i)

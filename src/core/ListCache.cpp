@@ -102,7 +102,8 @@ QCoro::Task<> ListCache::writeListCache(QString key, std::shared_ptr<const Json>
         co_return;
     auto write = [path, list]() {
         try {
-            writeAtomically(path, QByteArray::fromStdString(list->dump(-1, ' ', false, Json::error_handler_t::replace)));
+            writeAtomically(
+                path, QByteArray::fromStdString(list->dump(-1, ' ', false, Json::error_handler_t::replace)));
         } catch (...) {
             // A cache that cannot be written is a cache miss next time, nothing more.
         }

@@ -87,7 +87,8 @@ private Q_SLOTS:
             << QByteArray("[{\"a\":{\"b\":[1,[2,{\"c\":[]}],{}]},\"d\":[[],[[]]]},{\"e\":{}}]");
         QTest::newRow("items that are not objects")
             << QByteArray("[1,null,\"x\",true,[{\"a\":1}],[[{}]],{\"a\":2},[],1.5]");
-        QTest::newRow("items that fail to read") << QByteArray("[{\"bad\":1},{\"a\":{\"bad\":2}},{\"x\":[{\"bad\":3}]}]");
+        QTest::newRow("items that fail to read")
+            << QByteArray("[{\"bad\":1},{\"a\":{\"bad\":2}},{\"x\":[{\"bad\":3}]}]");
         QTest::newRow("duplicate keys") << QByteArray("[{\"a\":1,\"b\":2,\"a\":3}]");
         QTest::newRow("number kinds") << QByteArray("[{\"i\":1,\"u\":18446744073709551615,\"d\":1.0,\"e\":1e2,"
                                                     "\"n\":-9223372036854775808}]");
