@@ -184,10 +184,6 @@ private:
     std::size_t m_lastMembers = 0;
 };
 
-} // namespace JsonItemStreamDetail
-
-namespace JsonItemStreamDetail {
-
 // Cuts the body of a top-level array into pieces of at least minPieceBytes at commas between items, for reading
 // the pieces side by side. Nothing when the text is not simply a list (white space, "[", items, "]", white space)
 // as far as a scan for brackets, quotes and commas can tell, or when it is too small to cut: the caller then reads
