@@ -1,9 +1,11 @@
-// Reads a large get_vod_streams answer into Movie records the way the provider client does (JSON with member
-// order kept, then every item read with the strict field rules), and prints throughput.
+// Reads a large get_vod_streams answer into Movie records the way the provider client does (item by item,
+// without a tree of the whole list), and, for comparison, through a whole order-keeping JSON tree; prints
+// throughput and peak memory of each.
+// The client cuts a large list into pieces read on several threads; the one-thread figure shows the pass alone.
 //   bench_vod_json_parse <vod_streams.json> [runs = 3]
 #include "MemoryProbe.h"
 
-#include "core/MapJsonItems.h"
+#include "core/JsonItemStream.h"
 #include "core/Movie.h"
 #include "core/TextEncoding.h"
 
@@ -12,6 +14,43 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <thread>
+
+namespace {
+
+struct Figures
+{
+    double seconds = 1e9;
+    long long peak = 0;
+    qsizetype items = 0;
+};
+
+// Best time and highest peak (above the resident size at the start of a run) of runs of step.
+Figures measure(int runs, const std::function<qsizetype()>& step)
+{
+    Figures figures;
+    for (int run = 0; run < runs; ++run) {
+        MemoryProbe::trim();
+        const long long baseline = MemoryProbe::residentBytes();
+        MemoryProbe::resetPeak();
+        QElapsedTimer timer;
+        timer.start();
+        figures.items = step();
+        figures.seconds = std::min(figures.seconds, double(timer.nsecsElapsed()) / 1e9);
+        figures.peak = std::max(figures.peak, MemoryProbe::peakBytes() - baseline);
+    }
+    return figures;
+}
+
+void print(const char* label, const Figures& figures, double bytes)
+{
+    std::printf("  %-34s %8.1f ms %7.0f MB/s %10.0f items/s  peak %7.1f MB (%.1f x file)\n", label,
+        figures.seconds * 1e3, bytes / 1e6 / figures.seconds, double(figures.items) / figures.seconds,
+        double(figures.peak) / 1e6, double(figures.peak) / bytes);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,40 +63,36 @@ int main(int argc, char** argv)
     if (!file.open(QIODevice::ReadOnly))
         return 1;
     const QByteArray bytes = file.readAll();
-    const double mb = double(bytes.size()) / 1e6;
+    const double size = double(bytes.size());
+    const auto readMovie = [](const Json& item) { return Movie::fromJson(item); };
 
-    double bestCheck = 1e9, bestParse = 1e9, bestRead = 1e9;
-    qsizetype items = 0;
-    long long peak = 0;
-    for (int run = 0; run < runs; ++run) {
-        MemoryProbe::trim();
-        const long long baseline = MemoryProbe::residentBytes();
-        MemoryProbe::resetPeak();
-        QElapsedTimer timer;
-        timer.start();
+    const Figures streamed = measure(runs, [&] {
         if (!isValidUtf8(bytes))
-            return 1;
-        const double checked = double(timer.nsecsElapsed()) / 1e9;
+            return qsizetype(0);
+        return readJsonItems(bytes, readMovie).records.size();
+    });
+    const Figures onePass = measure(runs, [&] {
+        if (!isValidUtf8(bytes))
+            return qsizetype(0);
+        return readJsonItems(bytes, readMovie, bytes.size()).records.size();
+    });
+    const Figures tree = measure(runs, [&] {
+        if (!isValidUtf8(bytes))
+            return qsizetype(0);
         const Json list = Json::parse(bytes.constBegin(), bytes.constEnd());
-        const double parsed = double(timer.nsecsElapsed()) / 1e9;
-        const MovieList movies = mapJsonItems(list, [](const Json& item) { return Movie::fromJson(item); });
-        const double read = double(timer.nsecsElapsed()) / 1e9;
-        items = movies.size();
-        peak = std::max(peak, MemoryProbe::peakBytes() - baseline);
-        bestCheck = std::min(bestCheck, checked);
-        bestParse = std::min(bestParse, parsed - checked);
-        bestRead = std::min(bestRead, read - parsed);
-    }
-    const double n = double(items);
-    std::printf("file: %.1f MB, %lld movies; peak memory above start %.1f MB (%.1f x file)\n", mb,
-        static_cast<long long>(items), double(peak) / 1e6, double(peak) / double(bytes.size()));
-    std::printf("best of %d runs:\n", runs);
-    std::printf("  check UTF-8                %8.1f ms %7.0f MB/s\n", bestCheck * 1e3, mb / bestCheck);
-    std::printf("  JSON parse (ordered)       %8.1f ms %7.0f MB/s %10.0f items/s\n", bestParse * 1e3, mb / bestParse,
-        n / bestParse);
-    std::printf("  items to Movie records     %8.1f ms %12s %10.0f items/s\n", bestRead * 1e3, "", n / bestRead);
-    const double total = bestCheck + bestParse + bestRead;
-    std::printf(
-        "  all, bytes to records      %8.1f ms %7.0f MB/s %10.0f items/s\n", total * 1e3, mb / total, n / total);
+        MovieList movies;
+        movies.reserve(qsizetype(list.size()));
+        for (const Json& item : list)
+            movies.append(Movie::fromJson(item));
+        return movies.size();
+    });
+
+    std::printf("file: %.1f MB, %lld movies; best of %d runs, UTF-8 check included\n", size / 1e6,
+        static_cast<long long>(streamed.items), runs);
+    print("item by item, pieces side by side", streamed, size);
+    print("item by item, one thread", onePass, size);
+    print("whole tree, then records", tree, size);
+    std::printf("  speed-up %.1f x (one thread %.1f x) on %d hardware threads\n", tree.seconds / streamed.seconds,
+        tree.seconds / onePass.seconds, int(std::thread::hardware_concurrency()));
     return 0;
 }

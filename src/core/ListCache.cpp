@@ -9,6 +9,23 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+namespace {
+
+// Nothing of the cache may be touched once the write is under way: the cache can be gone when it ends.
+void writeAtomically(const QString& path, const QByteArray& text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
+
+} // namespace
+
 ListCache::ListCache(QString appCacheFolder, Clock& clock)
     : m_appCacheFolder(std::move(appCacheFolder))
     , m_clock(clock)
@@ -43,11 +60,27 @@ QString ListCache::filePathFor(const QString& key)
 
 QCoro::Task<std::optional<Json>> ListCache::readListCache(QString key)
 {
+    auto reading = readListCacheText(std::move(key));
+    std::optional<QByteArray> bytes = co_await std::move(reading);
+    if (!bytes)
+        co_return std::nullopt;
+    auto decode = [bytes = std::move(*bytes)]() -> std::optional<Json> {
+        Json value = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        if (value.is_discarded())
+            return std::nullopt;
+        return value;
+    };
+    auto decoding = runOffLoop(std::move(decode));
+    co_return co_await std::move(decoding);
+}
+
+QCoro::Task<std::optional<QByteArray>> ListCache::readListCacheText(QString key)
+{
     const QString path = filePathFor(key);
     if (path.isEmpty())
         co_return std::nullopt;
     const qint64 nowMs = m_clock.nowMs();
-    auto read = [path, nowMs]() -> std::optional<Json> {
+    auto read = [path, nowMs]() -> std::optional<QByteArray> {
         QFile file(path);
         if (!file.exists())
             return std::nullopt;
@@ -56,11 +89,7 @@ QCoro::Task<std::optional<Json>> ListCache::readListCache(QString key)
             return std::nullopt;
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
-        const QByteArray bytes = file.readAll();
-        Json value = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-        if (value.is_discarded())
-            return std::nullopt;
-        return value;
+        return file.readAll();
     };
     auto pending = runOffLoop(std::move(read));
     co_return co_await std::move(pending);
@@ -73,19 +102,22 @@ QCoro::Task<> ListCache::writeListCache(QString key, std::shared_ptr<const Json>
         co_return;
     auto write = [path, list]() {
         try {
-            const std::string text = list->dump(-1, ' ', false, Json::error_handler_t::replace);
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly))
-                return;
-            if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-                file.cancelWriting();
-                return;
-            }
-            file.commit();
+            writeAtomically(
+                path, QByteArray::fromStdString(list->dump(-1, ' ', false, Json::error_handler_t::replace)));
         } catch (...) {
             // A cache that cannot be written is a cache miss next time, nothing more.
         }
     };
+    auto pending = runOffLoop(std::move(write));
+    co_await std::move(pending);
+}
+
+QCoro::Task<> ListCache::writeListCacheText(QString key, QByteArray text)
+{
+    const QString path = filePathFor(key);
+    if (path.isEmpty())
+        co_return;
+    auto write = [path, text = std::move(text)]() { writeAtomically(path, text); };
     auto pending = runOffLoop(std::move(write));
     co_await std::move(pending);
 }

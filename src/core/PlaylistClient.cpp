@@ -2,8 +2,6 @@
 
 #include "core/CatalogLanguageFilter.h"
 #include "core/ListCache.h"
-#include "core/MapJsonItems.h"
-#include "core/OffLoop.h"
 #include "platform/Clock.h"
 #include "platform/Spawn.h"
 
@@ -90,12 +88,8 @@ QCoro::Task<QList<Record>> PlaylistClient::xtreamStreams(QHash<QString, QList<Re
     auto fetch = [this, &cache, action, kindKey, force, categoryId, listKey]() -> QCoro::Task<QList<Record>> {
         const QString url = actionUrl(action, categoryId);
         const QString cacheKey = kindKey + u'_' + listKey;
-        auto fetching = fetchListCached(url, cacheKey, force);
-        const std::shared_ptr<const Json> items = co_await std::move(fetching);
-        // Reading 100,000 items takes long enough to stall the screen; it touches nothing of the client.
-        auto read = [items] { return mapJsonItems(*items, [](const Json& item) { return Record::fromJson(item); }); };
-        auto reading = runOffLoop(std::move(read));
-        QList<Record> records = co_await std::move(reading);
+        auto fetching = fetchRecordsCached<Record>(url, cacheKey, force);
+        QList<Record> records = co_await std::move(fetching);
         records = keptByName(std::move(records));
         cache.insert(listKey, records);
         co_return records;

@@ -106,6 +106,10 @@ public:
     // The disk cache entry sourceKey + "_" + cacheKey when not forced and it holds an array; else the fetched
     // list, written to the disk cache (without waiting) when it is not empty.
     QCoro::Task<std::shared_ptr<const Json>> fetchListCached(QString url, QString cacheKey, bool force);
+    // The same list read straight into stream records (LiveChannel, Movie or Series) item by item, off the event
+    // loop, without a tree of the whole list: malformed items are skipped and counted as readJsonItems says. The
+    // disk cache gets the list's text when it is a non-empty array.
+    template <typename Record> QCoro::Task<QList<Record>> fetchRecordsCached(QString url, QString cacheKey, bool force);
 
     // M3U: the whole playlist, loaded on first use (or when forced) from its URL or local file.
     QCoro::Task<M3uEntryList> loadM3u(bool force = false);

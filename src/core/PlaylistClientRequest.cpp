@@ -1,6 +1,7 @@
 // The request routine and the JSON fetches of PlaylistClient.
 #include "core/PlaylistClient.h"
 
+#include "core/JsonItemStream.h"
 #include "core/ListCache.h"
 #include "core/OffLoop.h"
 #include "core/ResponseText.h"
@@ -33,9 +34,14 @@ QString failureMessage(int lastStatus, const QString& lastBody)
     return message;
 }
 
+QByteArray utf8Of(const EncodedText& text)
+{
+    return text.encoding == TextEncoding::utf8 ? text.bytes : text.decoded().toUtf8();
+}
+
 Json parseJson(const EncodedText& text)
 {
-    const QByteArray utf8 = text.encoding == TextEncoding::utf8 ? text.bytes : text.decoded().toUtf8();
+    const QByteArray utf8 = utf8Of(text);
     try {
         return Json::parse(utf8.constBegin(), utf8.constEnd());
     } catch (const Json::exception& error) {
@@ -166,3 +172,59 @@ QCoro::Task<std::shared_ptr<const Json>> PlaylistClient::fetchListCached(QString
         spawn(m_services.listCache->writeListCache(entryKey, list), QStringLiteral("list-cache"));
     co_return list;
 }
+
+template <typename Record>
+QCoro::Task<QList<Record>> PlaylistClient::fetchRecordsCached(QString url, QString cacheKey, bool force)
+{
+    const auto self = keepAlive();
+    const QString entryKey = sourceKey() + u'_' + cacheKey;
+    // Reading 100,000 items takes long enough to stall the screen, so it runs on the pool; it touches nothing of
+    // the client.
+    if (!force && m_services.listCache) {
+        auto reading = m_services.listCache->readListCacheText(entryKey);
+        std::optional<QByteArray> cached = co_await std::move(reading);
+        if (cached) {
+            auto read = [text = std::move(*cached)]() -> std::optional<QList<Record>> {
+                try {
+                    JsonItems<Record> items
+                        = readJsonItems(text, [](const Json& item) { return Record::fromJson(item); });
+                    if (items.isArray)
+                        return std::move(items.records);
+                } catch (const Json::exception&) {
+                    // Not JSON: a cache miss.
+                }
+                return std::nullopt;
+            };
+            auto decoding = runOffLoop(std::move(read));
+            std::optional<QList<Record>> records = co_await std::move(decoding);
+            if (records)
+                co_return std::move(*records);
+        }
+    }
+    auto fetching = httpGetEncodedText(std::move(url));
+    EncodedText text = co_await std::move(fetching);
+    using Fetched = std::pair<QList<Record>, QByteArray>;
+    auto read = [text = std::move(text)]() -> Fetched {
+        QByteArray utf8 = utf8Of(text);
+        JsonItems<Record> items;
+        try {
+            items = readJsonItems(utf8, [](const Json& item) { return Record::fromJson(item); });
+        } catch (const Json::exception& error) {
+            throw AppException(QString::fromUtf8(error.what()));
+        }
+        // A JSON value other than an array is an empty list, and an empty list is not cached.
+        if (!items.isArray || items.total == 0)
+            utf8.clear();
+        return Fetched(std::move(items.records), std::move(utf8));
+    };
+    auto decoding = runOffLoop(std::move(read));
+    Fetched fetched = co_await std::move(decoding);
+    if (m_services.listCache && !fetched.second.isEmpty())
+        spawn(m_services.listCache->writeListCacheText(entryKey, std::move(fetched.second)),
+            QStringLiteral("list-cache"));
+    co_return std::move(fetched.first);
+}
+
+template QCoro::Task<LiveChannelList> PlaylistClient::fetchRecordsCached<LiveChannel>(QString, QString, bool);
+template QCoro::Task<MovieList> PlaylistClient::fetchRecordsCached<Movie>(QString, QString, bool);
+template QCoro::Task<SeriesList> PlaylistClient::fetchRecordsCached<Series>(QString, QString, bool);
