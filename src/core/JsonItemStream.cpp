@@ -1,5 +1,7 @@
 #include "core/JsonItemStream.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -73,6 +75,16 @@ QList<QByteArrayView> cutJsonList(QByteArrayView text, qsizetype minPieceBytes, 
     if (pieces.size() < 2 || !std::all_of(pieces.begin(), pieces.end(), hasContent))
         return {};
     return pieces;
+}
+
+QThreadPool& pieceReaderPool()
+{
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+        return created;
+    }();
+    return *pool;
 }
 
 } // namespace JsonItemStreamDetail

@@ -3,12 +3,13 @@
 #include "core/JsonRead.h"
 
 #include <QByteArrayView>
+#include <QFuture>
 #include <QList>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <future>
 #include <optional>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -198,6 +199,10 @@ template <typename Reader> struct Piece
     bool broken = false;
 };
 
+// The pieces of large lists are read on a pool of their own: the caller already runs on the global pool, and
+// waiting there for work queued behind it could starve. Four threads keep six lists read at once in bounds.
+QThreadPool& pieceReaderPool();
+
 template <typename Reader> Piece<Reader> readPiece(QByteArrayView piece, Reader reader)
 {
     QByteArray list;
@@ -229,19 +234,19 @@ auto readJsonItems(QByteArrayView utf8, Reader reader, qsizetype minPieceBytes =
     -> JsonItems<std::invoke_result_t<Reader, const Json&>>
 {
     using namespace JsonItemStreamDetail;
-    const int threads = std::max(1, int(std::thread::hardware_concurrency()));
+    const int threads = std::max(1, pieceReaderPool().maxThreadCount() + 1);
     const QList<QByteArrayView> pieces
         = threads > 1 ? cutJsonList(utf8, minPieceBytes, threads) : QList<QByteArrayView>();
     if (pieces.size() > 1) {
-        std::vector<std::future<Piece<Reader>>> others;
+        std::vector<QFuture<Piece<Reader>>> others;
         for (qsizetype i = 1; i < pieces.size(); ++i)
-            others.push_back(std::async(std::launch::async, readPiece<Reader>, pieces[i], reader));
+            others.push_back(QtConcurrent::run(&pieceReaderPool(), readPiece<Reader>, pieces[i], reader));
         Piece<Reader> first = readPiece(pieces[0], reader);
         bool broken = first.broken;
         qsizetype skipped = first.skipped;
         JsonItems<std::invoke_result_t<Reader, const Json&>> result = std::move(first.items);
         for (auto& other : others) {
-            Piece<Reader> piece = other.get();
+            Piece<Reader> piece = other.takeResult();
             broken = broken || piece.broken;
             if (broken)
                 continue;
