@@ -9,7 +9,9 @@
 #include "platform/Spawn.h"
 #include "settings/PreferenceKeys.h"
 
+#include <QCoroTimer>
 #include <QLabel>
+#include <QTimer>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -133,9 +135,13 @@ QCoro::Task<> acceptDisclaimer(QWidget* dialogContext, PreferenceStore& preferen
 {
     QPointer context(dialogContext);
     preferences.setBool(acceptedKey, true);
+    // Closed from the event loop, not from inside the button's own key or click handler that started this.
+    QTimer hop;
+    hop.setSingleShot(true);
+    hop.start(0);
+    co_await hop;
     if (context)
         closeDialog(context);
-    co_return;
 }
 
 QCoro::Task<> showDisclaimerIfNeeded(QWidget* screen, PreferenceStore& preferences)
