@@ -11,29 +11,9 @@ namespace {
 
 const QString& m3uMarker = PlaylistConfig::m3uMarker;
 
-// Reads an Xtream link by its query only: host as name, scheme://host with an explicit non-default port.
-// TODO(catalog): replace by the playlist store's parseXtreamLink when it lands.
-std::optional<PlaylistConfig> parseXtreamLinkLocal(const QString& text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        return std::nullopt;
-    const auto username = formQueryValue(url, QStringLiteral("username"));
-    const auto password = formQueryValue(url, QStringLiteral("password"));
-    if (!username || !password)
-        return std::nullopt;
-    QString server = url.scheme() + QStringLiteral("://") + url.host(QUrl::FullyEncoded);
-    const int port = url.port();
-    const bool defaultPort = (port == 80 && url.scheme() == QLatin1String("http"))
-        || (port == 443 && url.scheme() == QLatin1String("https"));
-    if (port >= 0 && !defaultPort)
-        server += QLatin1Char(':') + QString::number(port);
-    return PlaylistConfig{url.host(), server, *username, *password};
-}
-
 std::optional<PlaylistConfig> credentialsFromLink(const QString& text)
 {
-    if (auto config = parseXtreamLinkLocal(text))
+    if (auto config = readXtreamQueryLink(text))
         return config;
     return parsePlaylistCredentials(text);
 }

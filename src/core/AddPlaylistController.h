@@ -73,6 +73,9 @@ public:
     // Runs the picker and keeps the chosen path.
     QCoro::Task<> pickM3uFile(FilePicker picker);
 
+    // Shows a message under the form and ends the busy state (an owner that could not take the playlist).
+    void showMessage(const QString& message) { show(message); }
+
     // The message shown for a failed account check or playlist load.
     static QString connectFailureMessage(const QString& failureText);
     // The configuration a local playlist file stands for, or nothing when it is no playlist. Throws AppException

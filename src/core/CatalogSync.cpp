@@ -4,7 +4,7 @@
 #include "core/CatalogDatabase.h"
 #include "core/CatalogLanguageFilter.h"
 #include "core/CatalogNameRules.h"
-#include "core/CatalogRows.h"
+#include "core/CatalogRowReaders.h"
 #include "core/CredentialRedaction.h"
 #include "core/OffLoop.h"
 #include "core/PlaylistClient.h"
@@ -197,7 +197,8 @@ QCoro::Task<> CatalogSync::start()
                 co_return;
             spawn(refreshIfStale(), QStringLiteral("catalog-sync"));
         } else {
-            co_await runFull();
+            const bool complete = co_await runFull();
+            Q_UNUSED(complete); // a failure is on the home already
         }
     } catch (...) {
         failure = std::current_exception();
@@ -233,9 +234,14 @@ QCoro::Task<bool> CatalogSync::runFull()
     auto movies = syncTable(Table::movies, client);
     auto seriesCategories = syncTable(Table::seriesCategories, client);
     auto series = syncTable(Table::series, client);
-    const TaskResult results[] = { co_await std::move(liveCategories), co_await std::move(live),
-        co_await std::move(vodCategories), co_await std::move(movies), co_await std::move(seriesCategories),
-        co_await std::move(series) };
+    const TaskResult liveCategoriesResult = co_await std::move(liveCategories);
+    const TaskResult liveResult = co_await std::move(live);
+    const TaskResult vodCategoriesResult = co_await std::move(vodCategories);
+    const TaskResult moviesResult = co_await std::move(movies);
+    const TaskResult seriesCategoriesResult = co_await std::move(seriesCategories);
+    const TaskResult seriesResult = co_await std::move(series);
+    const TaskResult results[] = { liveCategoriesResult, liveResult, vodCategoriesResult, moviesResult,
+        seriesCategoriesResult, seriesResult };
     if (!self)
         co_return false;
 
@@ -272,34 +278,35 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
         case Table::liveCategories:
         case Table::vodCategories:
         case Table::seriesCategories: {
-            CategoryList categories;
-            QString type;
-            if (table == Table::liveCategories) {
-                categories = co_await client->getLiveCategories(true);
-                type = QStringLiteral("live");
-            } else if (table == Table::vodCategories) {
-                categories = co_await client->getVodCategories(true);
-                type = QStringLiteral("vod");
-            } else {
-                categories = co_await client->getSeriesCategories(true);
-                type = QStringLiteral("series");
-            }
+            const QString type = table == Table::liveCategories ? QStringLiteral("live")
+                : table == Table::vodCategories                 ? QStringLiteral("vod")
+                                                                : QStringLiteral("series");
+            QCoro::Task<CategoryList> fetching = table == Table::liveCategories ? client->getLiveCategories(true)
+                : table == Table::vodCategories                                 ? client->getVodCategories(true)
+                                                                                : client->getSeriesCategories(true);
+            const CategoryList categories = co_await std::move(fetching);
             if (stopped())
                 co_return TaskResult { TaskOutcome::stopped, {} };
-            CatalogBatch batch = co_await runOffLoop([categories, type] { return categoryBatch(categories, type); });
+            auto build = [categories, type] { return categoryBatch(categories, type); };
+            QCoro::Task<CatalogBatch> building = runOffLoop(std::move(build));
+            CatalogBatch batch = co_await std::move(building);
             if (stopped())
                 co_return TaskResult { TaskOutcome::stopped, {} };
-            co_await database.runBatch(std::move(batch));
+            QCoro::Task<> writing = database.runBatch(std::move(batch));
+            co_await std::move(writing);
             break;
         }
         case Table::live: {
             const LiveChannelList channels = co_await client->getLiveStreams(true);
             if (stopped())
                 co_return TaskResult { TaskOutcome::stopped, {} };
-            CatalogBatch batch = co_await runOffLoop([channels] { return liveBatch(channels); });
+            auto build = [channels] { return liveBatch(channels); };
+            QCoro::Task<CatalogBatch> building = runOffLoop(std::move(build));
+            CatalogBatch batch = co_await std::move(building);
             if (stopped())
                 co_return TaskResult { TaskOutcome::stopped, {} };
-            co_await database.runBatch(std::move(batch));
+            QCoro::Task<> writing = database.runBatch(std::move(batch));
+            co_await std::move(writing);
             if (!self)
                 co_return TaskResult { TaskOutcome::stopped, {} };
             change([&channels](CatalogSyncState& state) { state.liveNow = channels.first(qMin(channels.size(), qsizetype(liveNowCount))); });
@@ -309,10 +316,13 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
             const MovieList movies = co_await client->getVodStreams(true);
             if (stopped())
                 co_return TaskResult { TaskOutcome::stopped, {} };
-            CatalogBatch batch = co_await runOffLoop([movies] { return movieBatch(movies); });
+            auto build = [movies] { return movieBatch(movies); };
+            QCoro::Task<CatalogBatch> building = runOffLoop(std::move(build));
+            CatalogBatch batch = co_await std::move(building);
             if (stopped())
                 co_return TaskResult { TaskOutcome::stopped, {} };
-            co_await database.runBatch(std::move(batch));
+            QCoro::Task<> writing = database.runBatch(std::move(batch));
+            co_await std::move(writing);
             if (!self)
                 co_return TaskResult { TaskOutcome::stopped, {} };
             change([&movies](CatalogSyncState& state) {
@@ -324,10 +334,13 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
             const SeriesList series = co_await client->getSeries(true);
             if (stopped())
                 co_return TaskResult { TaskOutcome::stopped, {} };
-            CatalogBatch batch = co_await runOffLoop([series] { return seriesBatch(series); });
+            auto build = [series] { return seriesBatch(series); };
+            QCoro::Task<CatalogBatch> building = runOffLoop(std::move(build));
+            CatalogBatch batch = co_await std::move(building);
             if (stopped())
                 co_return TaskResult { TaskOutcome::stopped, {} };
-            co_await database.runBatch(std::move(batch));
+            QCoro::Task<> writing = database.runBatch(std::move(batch));
+            co_await std::move(writing);
             if (!self)
                 co_return TaskResult { TaskOutcome::stopped, {} };
             change([&series](CatalogSyncState& state) {
@@ -356,19 +369,22 @@ QCoro::Task<> CatalogSync::loadFromDatabase()
     MovieList movies;
     LiveChannelList channels;
     try {
-        for (const CatalogRow& row : co_await std::move(seriesRows))
+        const CatalogRows rows = co_await std::move(seriesRows);
+        for (const CatalogRow& row : rows)
             series.append(seriesFromRow(row));
     } catch (...) {
         series.clear();
     }
     try {
-        for (const CatalogRow& row : co_await std::move(movieRows))
+        const CatalogRows rows = co_await std::move(movieRows);
+        for (const CatalogRow& row : rows)
             movies.append(movieFromRow(row));
     } catch (...) {
         movies.clear();
     }
     try {
-        for (const CatalogRow& row : co_await std::move(liveRows))
+        const CatalogRows rows = co_await std::move(liveRows);
+        for (const CatalogRow& row : rows)
             channels.append(liveChannelFromRow(row));
     } catch (...) {
         channels.clear();

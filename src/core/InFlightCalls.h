@@ -28,12 +28,15 @@ public:
                 co_await qCoro(&call->signal, &InFlightCallSignal::finished);
             if (call->failure)
                 std::rethrow_exception(call->failure);
-            co_return *call->result;
+            T shared = *call->result;
+            co_return shared;
         }
         const auto call = std::make_shared<Call>();
         m_calls.insert(key, call);
         try {
-            call->result = co_await start();
+            auto starting = start();
+            T value = co_await std::move(starting);
+            call->result = std::move(value);
         } catch (...) {
             call->failure = std::current_exception();
         }
@@ -43,7 +46,8 @@ public:
         Q_EMIT call->signal.finished();
         if (call->failure)
             std::rethrow_exception(call->failure);
-        co_return *call->result;
+        T own = *call->result;
+        co_return own;
     }
 
 private:

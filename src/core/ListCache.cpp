@@ -47,7 +47,7 @@ QCoro::Task<std::optional<Json>> ListCache::readListCache(QString key)
     if (path.isEmpty())
         co_return std::nullopt;
     const qint64 nowMs = m_clock.nowMs();
-    co_return co_await runOffLoop([path, nowMs]() -> std::optional<Json> {
+    auto read = [path, nowMs]() -> std::optional<Json> {
         QFile file(path);
         if (!file.exists())
             return std::nullopt;
@@ -61,7 +61,9 @@ QCoro::Task<std::optional<Json>> ListCache::readListCache(QString key)
         if (value.is_discarded())
             return std::nullopt;
         return value;
-    });
+    };
+    auto pending = runOffLoop(std::move(read));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<> ListCache::writeListCache(QString key, std::shared_ptr<const Json> list)
@@ -69,7 +71,7 @@ QCoro::Task<> ListCache::writeListCache(QString key, std::shared_ptr<const Json>
     const QString path = filePathFor(key);
     if (path.isEmpty() || !list)
         co_return;
-    co_await runOffLoop([path, list]() {
+    auto write = [path, list]() {
         try {
             const std::string text = list->dump(-1, ' ', false, Json::error_handler_t::replace);
             QSaveFile file(path);
@@ -83,7 +85,9 @@ QCoro::Task<> ListCache::writeListCache(QString key, std::shared_ptr<const Json>
         } catch (...) {
             // A cache that cannot be written is a cache miss next time, nothing more.
         }
-    });
+    };
+    auto pending = runOffLoop(std::move(write));
+    co_await std::move(pending);
 }
 
 QCoro::Task<> ListCache::clear()
@@ -91,8 +95,10 @@ QCoro::Task<> ListCache::clear()
     const QString dir = catalogCacheDir();
     if (dir.isEmpty())
         co_return;
-    co_await runOffLoop([dir]() {
+    auto empty = [dir]() {
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);
-    });
+    };
+    auto pending = runOffLoop(std::move(empty));
+    co_await std::move(pending);
 }

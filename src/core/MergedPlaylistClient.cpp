@@ -90,13 +90,16 @@ QCoro::Task<CategoryList> MergedPlaylistClient::mergeCategories(CategoryLoader l
     const auto self = keepAlive();
     const std::shared_ptr<PlaylistClient> primary = m_primary;
     const QList<std::pair<int, std::shared_ptr<PlaylistClient>>> others(m_others.begin(), m_others.end());
-    CategoryList categories = co_await loader(*primary);
+    QCoro::Task<CategoryList> primaryLoading = loader(*primary);
+    CategoryList categories = co_await std::move(primaryLoading);
     for (qsizetype i = 0; i < others.size(); ++i) {
         const int index = others.at(i).first;
         const std::shared_ptr<PlaylistClient> client = others.at(i).second;
         CategoryList theirs;
         try {
-            theirs = co_await loader(*client);
+            QCoro::Task<CategoryList> loading = loader(*client);
+            CategoryList loaded = co_await std::move(loading);
+            theirs = std::move(loaded);
         } catch (...) {
             // A merged playlist that cannot be reached leaves the others' categories to be shown.
             continue;
@@ -134,24 +137,29 @@ QCoro::Task<QList<Record>> MergedPlaylistClient::mergedStreams(
     if (categoryId) {
         const std::optional<CategoryRef> ref = parseCategoryId(*categoryId);
         if (!ref) {
-            QList<Record> own = co_await ((*primary).*fetch)(force, categoryId);
+            QCoro::Task<QList<Record>> fetching = ((*primary).*fetch)(force, categoryId);
+            QList<Record> own = co_await std::move(fetching);
             co_return own;
         }
         const std::shared_ptr<PlaylistClient> client = clientAt(ref->index);
         if (!client)
             co_return QList<Record>();
         const int index = ref->index;
-        QList<Record> theirs = co_await ((*client).*fetch)(force, std::optional<QString>(ref->id));
+        QCoro::Task<QList<Record>> fetching = ((*client).*fetch)(force, std::optional<QString>(ref->id));
+        QList<Record> theirs = co_await std::move(fetching);
         QList<Record> merged = shifted(std::move(theirs), index);
         co_return merged;
     }
-    QList<Record> records = co_await ((*primary).*fetch)(force, std::optional<QString>());
+    QCoro::Task<QList<Record>> primaryFetching = ((*primary).*fetch)(force, std::optional<QString>());
+    QList<Record> records = co_await std::move(primaryFetching);
     for (qsizetype i = 0; i < others.size(); ++i) {
         const int index = others.at(i).first;
         const std::shared_ptr<PlaylistClient> client = others.at(i).second;
         QList<Record> theirs;
         try {
-            theirs = co_await ((*client).*fetch)(force, std::optional<QString>());
+            QCoro::Task<QList<Record>> fetching = ((*client).*fetch)(force, std::optional<QString>());
+            QList<Record> fetched = co_await std::move(fetching);
+            theirs = std::move(fetched);
         } catch (...) {
             continue; // an unreachable merged playlist adds nothing to the full list
         }
@@ -180,8 +188,10 @@ QCoro::Task<SeriesSeasons> MergedPlaylistClient::getSeriesInfo(qint64 seriesId)
 {
     const auto self = keepAlive();
     const IdRef ref = routeId(seriesId);
-    if (!ref.index)
-        co_return co_await m_primary->getSeriesInfo(seriesId);
+    if (!ref.index) {
+        SeriesSeasons own = co_await m_primary->getSeriesInfo(seriesId);
+        co_return own;
+    }
     const std::shared_ptr<PlaylistClient> client = clientAt(*ref.index);
     if (!client)
         co_return SeriesSeasons();
@@ -200,7 +210,8 @@ QCoro::Task<EpgProgramList> MergedPlaylistClient::getShortEpg(qint64 streamId, i
     const std::shared_ptr<PlaylistClient> client = ref.index ? clientAt(*ref.index) : m_primary;
     if (!client)
         co_return EpgProgramList();
-    co_return co_await client->getShortEpg(ref.localId, limit);
+    EpgProgramList programs = co_await client->getShortEpg(ref.localId, limit);
+    co_return programs;
 }
 
 QCoro::Task<AccountInfo> MergedPlaylistClient::getAccountInfo()

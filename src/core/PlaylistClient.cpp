@@ -1,5 +1,6 @@
 #include "core/PlaylistClient.h"
 
+#include "core/CatalogLanguageFilter.h"
 #include "core/ListCache.h"
 #include "core/MapJsonItems.h"
 #include "core/OffLoop.h"
@@ -24,7 +25,7 @@ QString PlaylistClient::sourceKey() const
 
 bool PlaylistClient::keeps(const QString& name) const
 {
-    return !m_services.keeps || m_services.keeps(name);
+    return m_services.keeps ? m_services.keeps(name) : CatalogLanguageFilter::keeps(name);
 }
 
 Clock& PlaylistClient::clock() const
@@ -42,12 +43,12 @@ QString PlaylistClient::actionUrl(const QString& action, const std::optional<QSt
 
 template <typename Record> QList<Record> PlaylistClient::keptByName(QList<Record> records) const
 {
-    if (!m_services.keeps)
+    if (!m_services.keeps && !CatalogLanguageFilter::isEnabled())
         return records;
     QList<Record> kept;
     kept.reserve(records.size());
     for (Record& record : records) {
-        if (m_services.keeps(record.name))
+        if (keeps(record.name))
             kept.append(std::move(record));
     }
     return kept;
@@ -58,18 +59,21 @@ QCoro::Task<CategoryList> PlaylistClient::xtreamCategories(
 {
     const auto self = keepAlive();
     if (!force && cache)
-        co_return *cache;
+        co_return std::as_const(*cache);
     const QString callKey = cacheKey + (force ? QStringLiteral("#forced") : QString());
-    co_return co_await m_categoryCalls.run(
-        callKey, [this, &cache, action, cacheKey, force]() -> QCoro::Task<CategoryList> {
-            const std::shared_ptr<const Json> items = co_await fetchListCached(actionUrl(action), cacheKey, force);
-            CategoryList categories;
-            categories.reserve(qsizetype(items->size()));
-            for (const Json& item : *items)
-                categories.append(Category::fromJson(item));
-            cache = categories;
-            co_return categories;
-        });
+    auto fetch = [this, &cache, action, cacheKey, force]() -> QCoro::Task<CategoryList> {
+        const QString url = actionUrl(action);
+        auto fetching = fetchListCached(url, cacheKey, force);
+        const std::shared_ptr<const Json> items = co_await std::move(fetching);
+        CategoryList categories;
+        categories.reserve(qsizetype(items->size()));
+        for (const Json& item : *items)
+            categories.append(Category::fromJson(item));
+        cache = categories;
+        co_return categories;
+    };
+    auto shared = m_categoryCalls.run(callKey, std::move(fetch));
+    co_return co_await std::move(shared);
 }
 
 template <typename Record>
@@ -80,20 +84,24 @@ QCoro::Task<QList<Record>> PlaylistClient::xtreamStreams(QHash<QString, QList<Re
     const QString listKey = categoryId.value_or(QStringLiteral("all"));
     if (!force) {
         if (const auto found = cache.constFind(listKey); found != cache.constEnd())
-            co_return *found;
+            co_return std::as_const(*found);
     }
     const QString callKey = listKey + (force ? QStringLiteral("#forced") : QString());
-    co_return co_await calls.run(
-        callKey, [this, &cache, action, kindKey, force, categoryId, listKey]() -> QCoro::Task<QList<Record>> {
-            const std::shared_ptr<const Json> items
-                = co_await fetchListCached(actionUrl(action, categoryId), kindKey + u'_' + listKey, force);
-            // Reading 100,000 items takes long enough to stall the screen; it touches nothing of the client.
-            QList<Record> records = co_await runOffLoop(
-                [items] { return mapJsonItems(*items, [](const Json& item) { return Record::fromJson(item); }); });
-            records = keptByName(std::move(records));
-            cache.insert(listKey, records);
-            co_return records;
-        });
+    auto fetch = [this, &cache, action, kindKey, force, categoryId, listKey]() -> QCoro::Task<QList<Record>> {
+        const QString url = actionUrl(action, categoryId);
+        const QString cacheKey = kindKey + u'_' + listKey;
+        auto fetching = fetchListCached(url, cacheKey, force);
+        const std::shared_ptr<const Json> items = co_await std::move(fetching);
+        // Reading 100,000 items takes long enough to stall the screen; it touches nothing of the client.
+        auto read = [items] { return mapJsonItems(*items, [](const Json& item) { return Record::fromJson(item); }); };
+        auto reading = runOffLoop(std::move(read));
+        QList<Record> records = co_await std::move(reading);
+        records = keptByName(std::move(records));
+        cache.insert(listKey, records);
+        co_return records;
+    };
+    auto shared = calls.run(callKey, std::move(fetch));
+    co_return co_await std::move(shared);
 }
 
 QCoro::Task<CategoryList> PlaylistClient::getLiveCategories(bool force)
@@ -109,7 +117,8 @@ QCoro::Task<CategoryList> PlaylistClient::getVodCategories(bool force)
     if (m_config.isM3u()) {
         return [](PlaylistClient* client, bool force) -> QCoro::Task<CategoryList> {
             const auto self = client->keepAlive();
-            co_await client->loadM3u(force);
+            auto loading = client->loadM3u(force);
+            const M3uEntryList loaded = co_await std::move(loading);
             QStringList groups;
             for (const qint64 index : client->m_m3uIndex.movieEntryIndexes)
                 groups.append((*client->m_m3uEntries)[index].group);
@@ -124,7 +133,8 @@ QCoro::Task<CategoryList> PlaylistClient::getSeriesCategories(bool force)
     if (m_config.isM3u()) {
         return [](PlaylistClient* client, bool force) -> QCoro::Task<CategoryList> {
             const auto self = client->keepAlive();
-            co_await client->loadM3u(force);
+            auto loading = client->loadM3u(force);
+            const M3uEntryList loaded = co_await std::move(loading);
             QStringList groups;
             for (const M3uSeriesGroup& group : client->m_m3uIndex.seriesGroups)
                 groups.append(group.group);
@@ -148,7 +158,8 @@ QCoro::Task<MovieList> PlaylistClient::getVodStreams(bool force, std::optional<Q
     if (m_config.isM3u()) {
         return [](PlaylistClient* client, bool force, std::optional<QString> categoryId) -> QCoro::Task<MovieList> {
             const auto self = client->keepAlive();
-            co_await client->loadM3u(force);
+            auto loading = client->loadM3u(force);
+            const M3uEntryList loaded = co_await std::move(loading);
             MovieList movies;
             for (const qint64 index : client->m_m3uIndex.movieEntryIndexes) {
                 const M3uEntry& entry = (*client->m_m3uEntries)[index];
@@ -167,7 +178,8 @@ QCoro::Task<SeriesList> PlaylistClient::getSeries(bool force, std::optional<QStr
     if (m_config.isM3u()) {
         return [](PlaylistClient* client, bool force, std::optional<QString> categoryId) -> QCoro::Task<SeriesList> {
             const auto self = client->keepAlive();
-            co_await client->loadM3u(force);
+            auto loading = client->loadM3u(force);
+            const M3uEntryList loaded = co_await std::move(loading);
             SeriesList series;
             for (const M3uSeriesGroup& group : client->m_m3uIndex.seriesGroups) {
                 if ((!categoryId || group.group == *categoryId) && client->keeps(group.name))
@@ -184,7 +196,8 @@ QCoro::Task<SeriesSeasons> PlaylistClient::getSeriesInfo(qint64 seriesId)
 {
     const auto self = keepAlive();
     if (m_config.isM3u()) {
-        co_await loadM3u(false);
+        auto loading = loadM3u(false);
+        const M3uEntryList loaded = co_await std::move(loading);
         for (const M3uSeriesGroup& group : m_m3uIndex.seriesGroups) {
             if (group.id == seriesId)
                 co_return seasonsOf(group);
@@ -192,8 +205,10 @@ QCoro::Task<SeriesSeasons> PlaylistClient::getSeriesInfo(qint64 seriesId)
         co_return SeriesSeasons();
     }
 
-    const Json answer = co_await fetchJsonObject(
-        actionUrl(QStringLiteral("get_series_info")) + QStringLiteral("&series_id=") + QString::number(seriesId));
+    const QString url
+        = actionUrl(QStringLiteral("get_series_info")) + QStringLiteral("&series_id=") + QString::number(seriesId);
+    auto fetching = fetchJsonObject(url);
+    const Json answer = co_await std::move(fetching);
     SeriesSeasons seasons;
     const auto episodes = answer.find("episodes");
     if (episodes == answer.end())
@@ -230,9 +245,10 @@ QCoro::Task<EpgProgramList> PlaylistClient::getShortEpg(qint64 streamId, int lim
         co_return EpgProgramList();
     EpgProgramList programs;
     try {
-        const Json answer
-            = co_await fetchJsonObject(actionUrl(QStringLiteral("get_short_epg")) + QStringLiteral("&stream_id=")
-                + QString::number(streamId) + QStringLiteral("&limit=") + QString::number(limit));
+        const QString url = actionUrl(QStringLiteral("get_short_epg")) + QStringLiteral("&stream_id=")
+            + QString::number(streamId) + QStringLiteral("&limit=") + QString::number(limit);
+        auto fetching = fetchJsonObject(url);
+        const Json answer = co_await std::move(fetching);
         const auto listings = answer.find("epg_listings");
         if (listings == answer.end() || !listings->is_array())
             co_return EpgProgramList();
@@ -249,10 +265,12 @@ QCoro::Task<AccountInfo> PlaylistClient::getAccountInfo()
 {
     const auto self = keepAlive();
     if (m_config.isM3u()) {
-        co_await loadM3u(false);
+        auto loading = loadM3u(false);
+        const M3uEntryList loaded = co_await std::move(loading);
         co_return AccountInfo { QStringLiteral("Active"), std::nullopt, 1, 0 };
     }
-    const Json answer = co_await fetchJsonObject(m_config.apiUrl());
+    auto fetching = fetchJsonObject(m_config.apiUrl());
+    const Json answer = co_await std::move(fetching);
     co_return AccountInfo::fromJson(answer);
 }
 

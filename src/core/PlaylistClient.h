@@ -48,7 +48,7 @@ public:
     using NameFilter = std::function<bool(const QString& name)>;
 
     // What the client uses of the app. Without a list cache nothing is kept on disk; without a clock the
-    // system clock times the retry waits; without a name filter every name is kept.
+    // system clock times the retry waits; without a name filter the app's CatalogLanguageFilter decides.
     struct Services
     {
         HttpClient* http = nullptr;

@@ -36,8 +36,10 @@ QCoro::Task<M3uEntryList> PlaylistClient::loadM3u(bool force)
 {
     const auto self = keepAlive();
     if (m_m3uEntries && !force)
-        co_return *m_m3uEntries;
-    co_return co_await m_m3uLoads.run(QStringLiteral("load"), [this] { return loadM3uNow(); });
+        co_return std::as_const(*m_m3uEntries);
+    auto load = [this] { return loadM3uNow(); };
+    auto shared = m_m3uLoads.run(QStringLiteral("load"), std::move(load));
+    co_return co_await std::move(shared);
 }
 
 QCoro::Task<M3uEntryList> PlaylistClient::loadM3uNow()
@@ -45,15 +47,20 @@ QCoro::Task<M3uEntryList> PlaylistClient::loadM3uNow()
     const auto self = keepAlive();
     EncodedText text;
     if (m_config.server.startsWith(QStringLiteral("http"))) {
-        text = co_await httpGetEncodedText(m_config.server);
+        auto fetching = httpGetEncodedText(m_config.server);
+        EncodedText fetched = co_await std::move(fetching);
+        text = std::move(fetched);
     } else {
         const QUrl url(m_config.server);
         const QString path = url.isLocalFile() ? url.toLocalFile() : m_config.server;
-        text = co_await runOffLoop([path] { return readUtf8File(path); });
+        auto read = [path] { return readUtf8File(path); };
+        auto reading = runOffLoop(std::move(read));
+        EncodedText fromFile = co_await std::move(reading);
+        text = std::move(fromFile);
     }
     // Parsing and indexing happen in one piece away from the event loop, and the result replaces the old one
     // in one step, so no caller sees a half-built index and a failed load leaves the old one in place.
-    LoadedPlaylist loaded = co_await runOffLoop([text = std::move(text)]() mutable {
+    auto parse = [text = std::move(text)]() mutable {
         if (!looksLikeM3u(text.bytes, text.encoding))
             throw AppException(QStringLiteral("Not a valid M3U playlist"));
         LoadedPlaylist result;
@@ -63,7 +70,9 @@ QCoro::Task<M3uEntryList> PlaylistClient::loadM3uNow()
             throw AppException(QStringLiteral("Playlist contains no channels"));
         result.index = M3uIndex::build(result.entries);
         return result;
-    });
+    };
+    auto parsing = runOffLoop(std::move(parse));
+    LoadedPlaylist loaded = co_await std::move(parsing);
     m_m3uEntries = loaded.entries;
     m_m3uIndex = std::move(loaded.index);
     co_return loaded.entries;
@@ -78,14 +87,15 @@ QCoro::Task<CategoryList> PlaylistClient::m3uLiveCategories(bool force)
 {
     const auto self = keepAlive();
     if (!force && m_liveCategories)
-        co_return *m_liveCategories;
-    co_await loadM3u(force);
+        co_return std::as_const(*m_liveCategories);
+    auto loading = loadM3u(force);
+    const M3uEntryList loaded = co_await std::move(loading);
     QStringList groups;
     groups.reserve(m_m3uIndex.liveEntryIndexes.size());
     for (const qint64 index : m_m3uIndex.liveEntryIndexes)
         groups.append((*m_m3uEntries)[index].group);
     m_liveCategories = categoriesOfGroups(groups);
-    co_return *m_liveCategories;
+    co_return std::as_const(*m_liveCategories);
 }
 
 QCoro::Task<LiveChannelList> PlaylistClient::m3uLiveStreams(bool force, std::optional<QString> categoryId)
@@ -94,9 +104,10 @@ QCoro::Task<LiveChannelList> PlaylistClient::m3uLiveStreams(bool force, std::opt
     const QString listKey = categoryId.value_or(QStringLiteral("all"));
     if (!force) {
         if (const auto found = m_liveStreamCache.constFind(listKey); found != m_liveStreamCache.constEnd())
-            co_return *found;
+            co_return std::as_const(*found);
     }
-    co_await loadM3u(force);
+    auto loading = loadM3u(force);
+    const M3uEntryList loaded = co_await std::move(loading);
     LiveChannelList channels;
     for (const qint64 index : m_m3uIndex.liveEntryIndexes) {
         const M3uEntry& entry = (*m_m3uEntries)[index];

@@ -69,7 +69,8 @@ QByteArray PlaylistClient::userAgent(int attempt)
 QCoro::Task<QString> PlaylistClient::httpGetText(QString url)
 {
     const auto self = keepAlive();
-    const EncodedText text = co_await httpGetEncodedText(std::move(url));
+    auto fetching = httpGetEncodedText(std::move(url));
+    const EncodedText text = co_await std::move(fetching);
     co_return text.decoded();
 }
 
@@ -92,7 +93,8 @@ QCoro::Task<EncodedText> PlaylistClient::httpGetEncodedText(QString url)
             request.headers
                 = { { "User-Agent", userAgent(j + 1) }, { "Accept", "*/*" }, { "Connection", "keep-alive" } };
             request.timeout = m_timeout;
-            HttpResponse response = co_await m_services.http->send(std::move(request));
+            auto sending = m_services.http->send(std::move(request));
+            HttpResponse response = co_await std::move(sending);
             lastStatus = response.status;
             std::optional<EncodedText> text
                 = encodedResponseText(std::move(response.body), response.header("Content-Type"));
@@ -115,7 +117,8 @@ QCoro::Task<EncodedText> PlaylistClient::httpGetEncodedText(QString url)
         }
         if (stop)
             break;
-        co_await clock().sleep(wait);
+        auto sleeping = clock().sleep(wait);
+        co_await std::move(sleeping);
     }
     throw AppException(failureMessage(lastStatus, lastBody));
 }
@@ -123,19 +126,23 @@ QCoro::Task<EncodedText> PlaylistClient::httpGetEncodedText(QString url)
 QCoro::Task<std::shared_ptr<const Json>> PlaylistClient::fetchJsonList(QString url)
 {
     const auto self = keepAlive();
-    EncodedText text = co_await httpGetEncodedText(std::move(url));
-    co_return co_await runOffLoop([text = std::move(text)]() -> std::shared_ptr<const Json> {
+    auto fetching = httpGetEncodedText(std::move(url));
+    EncodedText text = co_await std::move(fetching);
+    auto parse = [text = std::move(text)]() -> std::shared_ptr<const Json> {
         Json value = parseJson(text);
         if (!value.is_array())
             return std::make_shared<const Json>(Json::array());
         return std::make_shared<const Json>(std::move(value));
-    });
+    };
+    auto parsing = runOffLoop(std::move(parse));
+    co_return co_await std::move(parsing);
 }
 
 QCoro::Task<Json> PlaylistClient::fetchJsonObject(QString url)
 {
     const auto self = keepAlive();
-    const EncodedText text = co_await httpGetEncodedText(std::move(url));
+    auto fetching = httpGetEncodedText(std::move(url));
+    const EncodedText text = co_await std::move(fetching);
     Json value = parseJson(text);
     if (!value.is_object())
         throw AppException(QStringLiteral("Invalid provider answer: expected a JSON object, got %1")
@@ -148,11 +155,13 @@ QCoro::Task<std::shared_ptr<const Json>> PlaylistClient::fetchListCached(QString
     const auto self = keepAlive();
     const QString entryKey = sourceKey() + u'_' + cacheKey;
     if (!force && m_services.listCache) {
-        std::optional<Json> cached = co_await m_services.listCache->readListCache(entryKey);
+        auto reading = m_services.listCache->readListCache(entryKey);
+        std::optional<Json> cached = co_await std::move(reading);
         if (cached && cached->is_array())
             co_return std::make_shared<const Json>(std::move(*cached));
     }
-    std::shared_ptr<const Json> list = co_await fetchJsonList(std::move(url));
+    auto fetching = fetchJsonList(std::move(url));
+    std::shared_ptr<const Json> list = co_await std::move(fetching);
     if (m_services.listCache && !list->empty())
         spawn(m_services.listCache->writeListCache(entryKey, list), QStringLiteral("list-cache"));
     co_return list;

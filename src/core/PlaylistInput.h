@@ -18,6 +18,10 @@ PlaylistType detectPlaylistInput(const QString& text);
 // leading "live", "movie" or "series". Never fails; anything unreadable gives nothing.
 std::optional<PlaylistConfig> parsePlaylistCredentials(const QString& text);
 
+// An Xtream link read by its query only: the host as name, scheme://host with an explicit non-default port.
+// TODO(catalog): the playlist store's parseXtreamLink follows the same rules; use it once it is merged.
+std::optional<PlaylistConfig> readXtreamQueryLink(const QString& text);
+
 // A query value decoded the way web servers read it ("+" is a blank, then percent-decoding); nothing when
 // the key is absent.
 std::optional<QString> formQueryValue(const QUrl& url, const QString& key);

@@ -1,29 +1,21 @@
 #include "core/ResponseText.h"
 
 #include <QList>
+#include <QStringDecoder>
 
 namespace {
 
-enum class Charset { utf8, latin1, ascii };
-
-std::optional<Charset> knownCharset(const QByteArray& name)
+struct ContentType
 {
-    static const QList<QByteArray> utf8 { "utf-8", "utf8", "unicode-1-1-utf-8" };
-    static const QList<QByteArray> latin1 { "iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1", "l1",
-        "iso-ir-100", "cp819", "ibm819", "csisolatin1", "iso_8859-1:1987" };
-    static const QList<QByteArray> ascii { "us-ascii", "ascii", "iso646-us", "csascii", "ansi_x3.4-1968", "us" };
-    if (utf8.contains(name))
-        return Charset::utf8;
-    if (latin1.contains(name))
-        return Charset::latin1;
-    if (ascii.contains(name))
-        return Charset::ascii;
-    return std::nullopt;
-}
+    QByteArray mediaType;
+    QByteArray charset; // empty when none is named
+};
 
-std::optional<Charset> charsetOf(const QByteArray& contentType)
+ContentType parseContentType(const QByteArray& value)
 {
-    const QList<QByteArray> parts = contentType.split(';');
+    ContentType type;
+    const QList<QByteArray> parts = value.split(';');
+    type.mediaType = parts.value(0).trimmed().toLower();
     for (qsizetype i = 1; i < parts.size(); ++i) {
         const QByteArray parameter = parts[i].trimmed();
         const qsizetype equals = parameter.indexOf('=');
@@ -32,39 +24,51 @@ std::optional<Charset> charsetOf(const QByteArray& contentType)
         QByteArray name = parameter.mid(equals + 1).trimmed();
         if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
             name = name.mid(1, name.size() - 2);
-        // A charset that is named but unknown is read as Latin-1, like no charset at all.
-        return knownCharset(name.trimmed().toLower()).value_or(Charset::latin1);
+        type.charset = name.trimmed();
+        break;
     }
-    if (parts.value(0).trimmed().toLower() == "application/json")
-        return Charset::utf8;
-    return std::nullopt;
+    return type;
+}
+
+bool isJson(const QByteArray& mediaType)
+{
+    return mediaType == "application/json" || mediaType == "text/json" || mediaType.endsWith("+json");
+}
+
+std::optional<EncodedText> validUtf8(QByteArray body)
+{
+    if (!isValidUtf8(body))
+        return std::nullopt;
+    return EncodedText { std::move(body), TextEncoding::utf8 };
 }
 
 } // namespace
 
+// The same choice of charset as HttpClient::decodeBody makes (the charsets the platform's decoder knows; JSON
+// types as UTF-8), kept as bytes: UTF-8 and Latin-1 bodies stay as they came, others are re-encoded as UTF-8.
 std::optional<EncodedText> encodedResponseText(QByteArray body, const QByteArray& contentType)
 {
     if (body.startsWith("\xEF\xBB\xBF")) {
         body.remove(0, 3);
-        if (!isValidUtf8(body))
-            return std::nullopt;
-        return EncodedText { std::move(body), TextEncoding::utf8 };
+        return validUtf8(std::move(body));
     }
-    switch (charsetOf(contentType).value_or(Charset::latin1)) {
-    case Charset::utf8:
-        if (!isValidUtf8(body))
+    const ContentType type = parseContentType(contentType);
+    if (!type.charset.isEmpty()) {
+        const std::optional<QStringConverter::Encoding> encoding
+            = QStringConverter::encodingForName(type.charset.constData());
+        if (!encoding || *encoding == QStringConverter::Latin1)
+            return EncodedText { std::move(body), TextEncoding::latin1 };
+        if (*encoding == QStringConverter::Utf8)
+            return validUtf8(std::move(body));
+        QStringDecoder decoder(*encoding, QStringConverter::Flag::Stateless);
+        const QString text = decoder.decode(body);
+        if (decoder.hasError())
             return std::nullopt;
-        return EncodedText { std::move(body), TextEncoding::utf8 };
-    case Charset::ascii:
-        for (const char c : body) {
-            if (static_cast<unsigned char>(c) >= 0x80)
-                return std::nullopt;
-        }
-        return EncodedText { std::move(body), TextEncoding::latin1 };
-    case Charset::latin1:
-        return EncodedText { std::move(body), TextEncoding::latin1 };
+        return EncodedText { text.toUtf8(), TextEncoding::utf8 };
     }
-    return std::nullopt;
+    if (isJson(type.mediaType))
+        return validUtf8(std::move(body));
+    return EncodedText { std::move(body), TextEncoding::latin1 };
 }
 
 std::optional<QString> decodeResponseText(const QByteArray& body, const QByteArray& contentType)

@@ -51,7 +51,7 @@ const QHash<QString, Table>& tables()
 
 const QStringList& Translations::supportedLanguages()
 {
-    static const QStringList codes{QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("ar")};
+    static const QStringList codes { QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("ar") };
     return codes;
 }
 

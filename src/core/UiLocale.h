@@ -33,7 +33,7 @@ Q_SIGNALS:
 private:
     UiLocale() = default;
 
-    QLocale m_locale{QLocale::English};
+    QLocale m_locale { QLocale::English };
 };
 
 // The language code of the current interface locale.

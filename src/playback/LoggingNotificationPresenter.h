@@ -4,8 +4,8 @@
 
 #include <functional>
 
-// Where the desktop offers no notification area (no tray, headless): the notification is written to the log,
-// so a reminder is never lost silently.
+// Where the desktop offers no notification area (no tray, headless): the notification is written to the app
+// log under "notifications" (or to the given sink), so a reminder is never lost silently.
 class LoggingNotificationPresenter : public NotificationPresenter
 {
 public:

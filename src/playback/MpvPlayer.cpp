@@ -1,5 +1,6 @@
 #include "playback/MpvPlayer.h"
 
+#include "core/AppLog.h"
 #include "platform/AppException.h"
 
 #include <QCoreApplication>
@@ -66,7 +67,8 @@ MpvReportedTracks tracksFromNode(const mpv_node& list)
         const auto type = stringValue(entry, "type");
         if (!id || id->format != MPV_FORMAT_INT64 || !type)
             continue;
-        TrackDescription track{QString::number(id->u.int64), stringValue(entry, "title"), stringValue(entry, "lang")};
+        TrackDescription track { QString::number(id->u.int64), stringValue(entry, "title"),
+            stringValue(entry, "lang") };
         const mpv_node* selected = mapValue(entry, "selected");
         const bool isSelected = selected && selected->format == MPV_FORMAT_FLAG && selected->u.flag;
         if (*type == QLatin1String("audio")) {
@@ -90,7 +92,7 @@ QList<AudioDevice> devicesFromNode(const mpv_node& list)
     for (int i = 0; i < list.u.list->num; ++i) {
         const mpv_node& entry = list.u.list->values[i];
         if (const auto name = stringValue(entry, "name"))
-            devices << AudioDevice{*name, stringValue(entry, "description").value_or(QString())};
+            devices << AudioDevice { *name, stringValue(entry, "description").value_or(QString()) };
     }
     return devices;
 }
@@ -133,16 +135,19 @@ MpvPlayer::MpvPlayer(const QList<MpvOption>& options, const QString& logLevel, Q
     mpv_set_option_string(m_handle, "idle", "yes");
     mpv_set_option_string(m_handle, "keep-open", "no");
     for (const auto& option : options) {
-        const int result = mpv_set_option_string(m_handle, option.name.toUtf8().constData(), option.value.toUtf8().constData());
+        const int result
+            = mpv_set_option_string(m_handle, option.name.toUtf8().constData(), option.value.toUtf8().constData());
         if (result < 0)
-            qWarning("player option %s refused: %s", qPrintable(option.name), mpv_error_string(result));
+            AppLog::log(QStringLiteral("player"),
+                QStringLiteral("player option ") + option.name + QStringLiteral(" refused: ")
+                    + QString::fromUtf8(mpv_error_string(result)));
     }
 
     if (const int result = mpv_initialize(m_handle); result < 0) {
         mpv_terminate_destroy(m_handle);
         m_handle = nullptr;
-        throw AppException(QStringLiteral("The media player could not be started: ")
-                           + QString::fromUtf8(mpv_error_string(result)));
+        throw AppException(
+            QStringLiteral("The media player could not be started: ") + QString::fromUtf8(mpv_error_string(result)));
     }
     mpv_request_log_messages(m_handle, logLevel.toUtf8().constData());
 
@@ -170,7 +175,8 @@ MpvPlayer::~MpvPlayer()
         state->done = true;
         state->error = MPV_ERROR_UNINITIALIZED;
         if (auto waiter = std::exchange(state->waiter, {}))
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
     }
     m_pending.clear();
     mpv_terminate_destroy(m_handle);
@@ -190,7 +196,7 @@ QCoro::Task<> MpvPlayer::open(QString url, bool keepTrackChoice)
         preparations.push_back(setPropertyAsync(QString::fromLatin1("sid"), QString::fromLatin1("auto")));
     }
     preparations.push_back(setPropertyAsync(QString::fromLatin1("pause"), QString::fromLatin1("no")));
-    const QStringList loadCommand{QString::fromLatin1("loadfile"), url, QString::fromLatin1("replace")};
+    const QStringList loadCommand { QString::fromLatin1("loadfile"), url, QString::fromLatin1("replace") };
     Reply load = command(loadCommand);
     for (auto& reply : preparations) {
         try {
@@ -204,53 +210,55 @@ QCoro::Task<> MpvPlayer::open(QString url, bool keepTrackChoice)
 
 QCoro::Task<> MpvPlayer::stop()
 {
-    return awaitReply(command({QString::fromLatin1("stop")}));
+    return awaitReply(command({ QStringLiteral("stop") }));
 }
 
 QCoro::Task<> MpvPlayer::play()
 {
-    return awaitReply(setPropertyAsync(QString::fromLatin1("pause"), QString::fromLatin1("no")));
+    return awaitReply(setPropertyAsync(QStringLiteral("pause"), QStringLiteral("no")));
 }
 
 QCoro::Task<> MpvPlayer::pause()
 {
-    return awaitReply(setPropertyAsync(QString::fromLatin1("pause"), QString::fromLatin1("yes")));
+    return awaitReply(setPropertyAsync(QStringLiteral("pause"), QStringLiteral("yes")));
 }
 
 QCoro::Task<> MpvPlayer::playOrPause()
 {
-    return awaitReply(command({QString::fromLatin1("cycle"), QString::fromLatin1("pause")}));
+    return awaitReply(command({ QStringLiteral("cycle"), QStringLiteral("pause") }));
 }
 
 QCoro::Task<> MpvPlayer::seek(std::chrono::milliseconds position)
 {
     const double seconds = std::max<qint64>(0, position.count()) / 1000.0;
-    return awaitReply(command({QString::fromLatin1("seek"), QString::number(seconds, 'f', 3), QString::fromLatin1("absolute")}));
+    return awaitReply(
+        command({ QStringLiteral("seek"), QString::number(seconds, 'f', 3), QStringLiteral("absolute") }));
 }
 
 QCoro::Task<> MpvPlayer::setVolume(double volume)
 {
-    return awaitReply(setPropertyAsync(QString::fromLatin1("volume"), QString::number(std::clamp(volume, 0.0, 100.0), 'f', 2)));
+    return awaitReply(
+        setPropertyAsync(QStringLiteral("volume"), QString::number(std::clamp(volume, 0.0, 100.0), 'f', 2)));
 }
 
 QCoro::Task<> MpvPlayer::setRate(double rate)
 {
-    return awaitReply(setPropertyAsync(QString::fromLatin1("speed"), QString::number(rate, 'f', 3)));
+    return awaitReply(setPropertyAsync(QStringLiteral("speed"), QString::number(rate, 'f', 3)));
 }
 
 QCoro::Task<> MpvPlayer::setAudioTrack(TrackDescription track)
 {
-    return awaitReply(setPropertyAsync(QString::fromLatin1("aid"), track.id));
+    return awaitReply(setPropertyAsync(QStringLiteral("aid"), track.id));
 }
 
 QCoro::Task<> MpvPlayer::setSubtitleTrack(TrackDescription track)
 {
-    return awaitReply(setPropertyAsync(QString::fromLatin1("sid"), track.id));
+    return awaitReply(setPropertyAsync(QStringLiteral("sid"), track.id));
 }
 
 QCoro::Task<> MpvPlayer::setAudioDevice(QString name)
 {
-    return awaitReply(setPropertyAsync(QString::fromLatin1("audio-device"), name));
+    return awaitReply(setPropertyAsync(QStringLiteral("audio-device"), name));
 }
 
 QCoro::Task<> MpvPlayer::setPlayerProperty(QString name, QString value)
@@ -273,7 +281,7 @@ std::pair<quint64, std::shared_ptr<MpvPlayer::Reply::State>> MpvPlayer::newReque
     const quint64 id = m_nextRequestId++;
     auto state = std::make_shared<Reply::State>();
     m_pending.insert(id, state);
-    return {id, state};
+    return { id, state };
 }
 
 MpvPlayer::Reply MpvPlayer::rejected(const QString& what, int error)
@@ -329,7 +337,8 @@ void MpvPlayer::completeRequest(quint64 id, int error)
     // Resumed from the event loop: the waiting task may do anything, even destroy this player, and must not do
     // it in the middle of the drain.
     if (auto waiter = std::exchange(state->waiter, {}))
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
 }
 
 void MpvPlayer::onWakeup(void* context)
@@ -427,7 +436,7 @@ void MpvPlayer::handlePropertyChange(quint64 id, const mpv_event_property& prope
         refreshPlaying();
         break;
     case trackList:
-        applyTracks(present ? tracksFromNode(*static_cast<mpv_node*>(property.data)) : MpvReportedTracks{}, false);
+        applyTracks(present ? tracksFromNode(*static_cast<mpv_node*>(property.data)) : MpvReportedTracks {}, false);
         break;
     case widthProperty:
         updateVideoWidth(present ? std::optional<int>(int(*static_cast<int64_t*>(property.data))) : std::nullopt);
@@ -436,7 +445,7 @@ void MpvPlayer::handlePropertyChange(quint64 id, const mpv_event_property& prope
         updateVideoHeight(present ? std::optional<int>(int(*static_cast<int64_t*>(property.data))) : std::nullopt);
         break;
     case audioDeviceList:
-        updateAudioDevices(present ? devicesFromNode(*static_cast<mpv_node*>(property.data)) : QList<AudioDevice>{});
+        updateAudioDevices(present ? devicesFromNode(*static_cast<mpv_node*>(property.data)) : QList<AudioDevice> {});
         break;
     default:
         break;
@@ -499,7 +508,7 @@ void MpvPlayer::applyTracks(const MpvReportedTracks& reported, bool reportAlways
     const QString none = m_loaded ? QStringLiteral("no") : QStringLiteral("auto");
     QPointer<MpvPlayer> self(this);
     updateCurrentTracks(reported.selectedAudio.isEmpty() ? none : reported.selectedAudio,
-                        reported.selectedSubtitle.isEmpty() ? none : reported.selectedSubtitle);
+        reported.selectedSubtitle.isEmpty() ? none : reported.selectedSubtitle);
     if (self)
         updateTracks(reported.lists, reportAlways);
 }
@@ -511,5 +520,6 @@ void MpvPlayer::refreshPlaying()
 
 void MpvPlayer::reportErrorLater(const QString& text)
 {
-    QMetaObject::invokeMethod(this, [this, text] { Q_EMIT errorOccurred(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text] { Q_EMIT errorOccurred(text); }, Qt::QueuedConnection);
 }

@@ -33,7 +33,11 @@ public:
             std::coroutine_handle<> waiter;
         };
 
-        Reply(std::shared_ptr<State> state, QString what) : m_state(std::move(state)), m_what(std::move(what)) {}
+        Reply(std::shared_ptr<State> state, QString what)
+            : m_state(std::move(state))
+            , m_what(std::move(what))
+        {
+        }
         bool await_ready() const noexcept { return m_state->done; }
         void await_suspend(std::coroutine_handle<> waiter) noexcept { m_state->waiter = waiter; }
         // Throws AppException when libmpv refused the request.
@@ -46,8 +50,8 @@ public:
 
     // Options are set in order before libmpv initialises (a later entry overrides an earlier one of the same
     // name). Throws AppException when libmpv cannot be created or initialised.
-    explicit MpvPlayer(const QList<MpvOption>& options, const QString& logLevel = QStringLiteral("warn"),
-                       QObject* parent = nullptr);
+    explicit MpvPlayer(
+        const QList<MpvOption>& options, const QString& logLevel = QStringLiteral("warn"), QObject* parent = nullptr);
     // Stops libmpv and waits for its threads; no callback arrives afterwards.
     ~MpvPlayer() override;
 

@@ -7,7 +7,8 @@
 #include <limits>
 
 NotificationService::NotificationService(std::unique_ptr<NotificationPresenter> presenter, QObject* parent)
-    : QObject(parent), m_presenter(std::move(presenter))
+    : QObject(parent)
+    , m_presenter(std::move(presenter))
 {
 }
 
@@ -29,7 +30,9 @@ QCoro::Task<> NotificationService::show(QString body, QString channelId, QString
         m_presenter->createChannel(channelId, channelName);
         m_channels.insert(channelId);
     }
-    co_await m_presenter->present(LocalNotification{int(id), title, body, channelId, channelName});
+    // Built outside the co_await: GCC 12 mishandles aggregate temporaries inside co_await expressions.
+    LocalNotification notification { int(id), title, body, channelId, channelName };
+    co_await m_presenter->present(std::move(notification));
 }
 
 int NotificationService::reminderId(const QString& title, int base)

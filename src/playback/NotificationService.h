@@ -19,9 +19,15 @@ public:
         QString id;
         QString name;
     };
-    static Channel resumeReminders() { return {QStringLiteral("resume_reminders"), QStringLiteral("Resume Watching")}; }
-    static Channel epgReminders() { return {QStringLiteral("epg_reminders"), QStringLiteral("EPG Reminders")}; }
-    static Channel expiryReminders() { return {QStringLiteral("expiry_reminders"), QStringLiteral("Download Expiry")}; }
+    static Channel resumeReminders()
+    {
+        return { QStringLiteral("resume_reminders"), QStringLiteral("Resume Watching") };
+    }
+    static Channel epgReminders() { return { QStringLiteral("epg_reminders"), QStringLiteral("EPG Reminders") }; }
+    static Channel expiryReminders()
+    {
+        return { QStringLiteral("expiry_reminders"), QStringLiteral("Download Expiry") };
+    }
 
     explicit NotificationService(std::unique_ptr<NotificationPresenter> presenter, QObject* parent = nullptr);
     ~NotificationService() override;

@@ -79,5 +79,5 @@ TrackDescription PlayerBackend::findTrack(const QList<TrackDescription>& tracks,
         if (track.id == id)
             return track;
     }
-    return {id, std::nullopt, std::nullopt};
+    return { id, std::nullopt, std::nullopt };
 }

@@ -28,7 +28,10 @@ class PlayerBackend : public QObject
 {
     Q_OBJECT
 public:
-    explicit PlayerBackend(QObject* parent = nullptr) : QObject(parent) {}
+    explicit PlayerBackend(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
     ~PlayerBackend() override = default;
 
     // Opens a URL or a local path; playback starts at once. Every new item starts with the audio and subtitle
@@ -98,8 +101,8 @@ private:
 
     bool m_playing = false;
     bool m_buffering = false;
-    std::chrono::milliseconds m_position{0};
-    std::chrono::milliseconds m_duration{0};
+    std::chrono::milliseconds m_position { 0 };
+    std::chrono::milliseconds m_duration { 0 };
     TrackLists m_tracks;
     QString m_currentAudioId = QStringLiteral("auto");
     QString m_currentSubtitleId = QStringLiteral("auto");

@@ -7,24 +7,23 @@ namespace {
 
 const QSet<QString>& prefixLanguageCodes()
 {
-    static const QSet<QString> codes = {
-        "AR", "EN", "FR", "ES", "DE", "IT", "PT", "NL", "TR", "RU", "PL", "RO", "SV", "NO", "DA", "FI",
-        "EL", "HE", "HI", "JA", "KO", "ZH", "CS", "HU", "BG", "SR", "HR", "FA", "ID", "TH", "VI"};
+    static const QSet<QString> codes = { "AR", "EN", "FR", "ES", "DE", "IT", "PT", "NL", "TR", "RU", "PL", "RO", "SV",
+        "NO", "DA", "FI", "EL", "HE", "HI", "JA", "KO", "ZH", "CS", "HU", "BG", "SR", "HR", "FA", "ID", "TH", "VI" };
     return codes;
 }
 
 // Deliberately not the prefix set: it holds "TB" and lacks codes that end titles for other reasons.
 const QSet<QString>& suffixLanguageCodes()
 {
-    static const QSet<QString> codes = {"AR", "FR", "TR", "TB", "ES", "DE", "PT", "NL", "RU", "PL", "RO", "SV",
-                                        "FI", "HI", "JA", "KO", "ZH", "CS", "HU", "BG", "SR", "HR", "FA", "TH"};
+    static const QSet<QString> codes = { "AR", "FR", "TR", "TB", "ES", "DE", "PT", "NL", "RU", "PL", "RO", "SV", "FI",
+        "HI", "JA", "KO", "ZH", "CS", "HU", "BG", "SR", "HR", "FA", "TH" };
     return codes;
 }
 
 // "Rocky II" is a sequel, not a language.
 const QSet<QString>& romanNumeralSuffixes()
 {
-    static const QSet<QString> numerals = {"II", "IV", "VI", "IX", "XI", "XX"};
+    static const QSet<QString> numerals = { "II", "IV", "VI", "IX", "XI", "XX" };
     return numerals;
 }
 
@@ -51,10 +50,10 @@ ReleaseTags parseReleaseTags(const QString& title)
     static const QRegularExpression prefixPattern(QStringLiteral("^([A-Z]{2})\\s*-\\s*"));
     static const QRegularExpression pairSuffixPattern(QStringLiteral("[\\s_]([A-Z]{2})-([A-Z]{2})\\s*$"));
     static const QRegularExpression singleSuffixPattern(QStringLiteral("[\\s_\\-]([A-Z]{2})\\s*$"));
-    static const QRegularExpression vostPattern(QStringLiteral("\\bVOST[A-Z]{0,2}\\b"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression multiPattern(QStringLiteral("\\bMULTI\\b"),
-                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression vostPattern(
+        QStringLiteral("\\bVOST[A-Z]{0,2}\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression multiPattern(
+        QStringLiteral("\\bMULTI\\b"), QRegularExpression::CaseInsensitiveOption);
 
     ReleaseTags tags;
 
@@ -71,7 +70,8 @@ ReleaseTags parseReleaseTags(const QString& title)
 
     if (!tags.language) {
         const auto m = pairSuffixPattern.match(cleaned);
-        if (m.hasMatch() && suffixLanguageCodes().contains(m.captured(1)) && prefixLanguageCodes().contains(m.captured(2)))
+        if (m.hasMatch() && suffixLanguageCodes().contains(m.captured(1))
+            && prefixLanguageCodes().contains(m.captured(2)))
             tags.language = m.captured(1) + QLatin1Char('/') + m.captured(2);
     }
 

@@ -14,8 +14,8 @@ struct TrackDescription
     std::optional<QString> title;
     std::optional<QString> language;
 
-    static TrackDescription automatic() { return {QStringLiteral("auto"), std::nullopt, std::nullopt}; }
-    static TrackDescription none() { return {QStringLiteral("no"), std::nullopt, std::nullopt}; }
+    static TrackDescription automatic() { return { QStringLiteral("auto"), std::nullopt, std::nullopt }; }
+    static TrackDescription none() { return { QStringLiteral("no"), std::nullopt, std::nullopt }; }
 
     bool isAuto() const { return id == QLatin1String("auto"); }
     bool isNone() const { return id == QLatin1String("no"); }
@@ -27,8 +27,8 @@ struct TrackDescription
 // libmpv's order.
 struct TrackLists
 {
-    QList<TrackDescription> audio = {TrackDescription::automatic(), TrackDescription::none()};
-    QList<TrackDescription> subtitle = {TrackDescription::automatic(), TrackDescription::none()};
+    QList<TrackDescription> audio = { TrackDescription::automatic(), TrackDescription::none() };
+    QList<TrackDescription> subtitle = { TrackDescription::automatic(), TrackDescription::none() };
 
     friend bool operator==(const TrackLists&, const TrackLists&) = default;
 };

@@ -1,9 +1,11 @@
 #include "playback/TrackMemory.h"
 
-#include "playback/PlayerBackend.h"
-#include "playback/TrackNaming.h"
+#include "core/AppLog.h"
+#include "platform/AppException.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Spawn.h"
+#include "playback/PlayerBackend.h"
+#include "playback/TrackNaming.h"
 
 namespace {
 const QString audioKeyPrefix = QStringLiteral("track_audio_");
@@ -13,10 +15,16 @@ const QString playerTag = QStringLiteral("player");
 const QString missDash = QString::fromUtf8("\" yet \xE2\x80\x94 have ");
 } // namespace
 
-TrackMemory::TrackMemory(PlayerBackend& player, PreferenceStore& preferences, ScopeSource scope, LogSink log,
-                         QObject* parent)
-    : QObject(parent), m_player(&player), m_preferences(preferences), m_scope(std::move(scope)), m_log(std::move(log))
+TrackMemory::TrackMemory(
+    PlayerBackend& player, PreferenceStore& preferences, ScopeSource scope, LogSink log, QObject* parent)
+    : QObject(parent)
+    , m_player(&player)
+    , m_preferences(preferences)
+    , m_scope(std::move(scope))
+    , m_log(std::move(log))
 {
+    if (!m_log)
+        m_log = [](const QString& line) { AppLog::log(playerTag, line); };
     connect(&player, &PlayerBackend::tracksChanged, this, &TrackMemory::onTracksReported);
     connect(&player, &PlayerBackend::videoWidthChanged, this, &TrackMemory::onVideoWidth);
     connect(&player, &PlayerBackend::videoHeightChanged, this, &TrackMemory::onVideoHeight);
@@ -52,15 +60,15 @@ QCoro::Task<> TrackMemory::restoreRememberedTracks()
     const QString audio = m_preferences.stringOr(audioKeyPrefix + scope, QString());
     const QString subtitle = m_preferences.stringOr(subtitleKeyPrefix + scope, QString());
     if (!audio.isEmpty())
-        m_rememberedAudio = TrackDescription{audio, std::nullopt, audio};
+        m_rememberedAudio = TrackDescription { audio, std::nullopt, audio };
     if (subtitle == offValue)
         m_rememberedSubtitle = offTrack();
     else if (!subtitle.isEmpty())
-        m_rememberedSubtitle = TrackDescription{subtitle, std::nullopt, subtitle};
+        m_rememberedSubtitle = TrackDescription { subtitle, std::nullopt, subtitle };
     if (audio.isEmpty() && subtitle.isEmpty())
         co_return;
     m_log(QStringLiteral("restored tracks for ") + scope + QStringLiteral(": audio=") + audio + QStringLiteral(" sub=")
-          + subtitle);
+        + subtitle);
     if (m_player)
         reapplyTracks(m_player->tracks());
 }
@@ -79,8 +87,8 @@ void TrackMemory::rememberTracks(const std::optional<QString>& audio, const std:
     }
 }
 
-std::optional<TrackDescription> TrackMemory::match(const QList<TrackDescription>& candidates,
-                                                   const TrackDescription& remembered)
+std::optional<TrackDescription> TrackMemory::match(
+    const QList<TrackDescription>& candidates, const TrackDescription& remembered)
 {
     if (remembered.language) {
         for (const auto& candidate : candidates) {
@@ -126,7 +134,7 @@ void TrackMemory::reapplyTracks(const TrackLists& tracks)
         } else if (!m_audioMissLogged) {
             m_audioMissLogged = true;
             m_log(QStringLiteral("no audio track matches \"") + m_rememberedAudio->language.value_or(QString())
-                  + missDash + candidateValues(audioCandidates));
+                + missDash + candidateValues(audioCandidates));
         }
     }
 
@@ -147,7 +155,7 @@ void TrackMemory::reapplyTracks(const TrackLists& tracks)
         } else if (!m_subtitleMissLogged) {
             m_subtitleMissLogged = true;
             m_log(QStringLiteral("no subtitle track matches \"") + m_rememberedSubtitle->language.value_or(QString())
-                  + missDash + candidateValues(subtitleCandidates));
+                + missDash + candidateValues(subtitleCandidates));
         }
     }
 }
@@ -201,14 +209,26 @@ void TrackMemory::turnSubtitlesOff()
     selectSubtitle(TrackDescription::none());
 }
 
+namespace {
+// A selection nobody waits for: a refusal (the player closed meanwhile) is logged, not treated as a crash.
+QCoro::Task<> sendSelection(QCoro::Task<> selection, TrackMemory::LogSink log)
+{
+    try {
+        co_await std::move(selection);
+    } catch (const AppException& error) {
+        log(QString::fromLatin1("track selection failed: ") + error.message());
+    }
+}
+} // namespace
+
 void TrackMemory::selectAudio(const TrackDescription& track)
 {
     if (m_player)
-        spawn(m_player->setAudioTrack(track), playerTag);
+        spawn(sendSelection(m_player->setAudioTrack(track), m_log), playerTag);
 }
 
 void TrackMemory::selectSubtitle(const TrackDescription& track)
 {
     if (m_player)
-        spawn(m_player->setSubtitleTrack(track), playerTag);
+        spawn(sendSelection(m_player->setSubtitleTrack(track), m_log), playerTag);
 }

@@ -25,10 +25,11 @@ public:
     using ScopeSource = std::function<QString()>;
     using LogSink = std::function<void(const QString& line)>;
 
-    // The scope is read afresh at every read and write (it follows the queue's current item). The log lines
-    // belong under the player's tag. Subscribes to the player's track and video-size reports.
-    TrackMemory(PlayerBackend& player, PreferenceStore& preferences, ScopeSource scope, LogSink log,
-                QObject* parent = nullptr);
+    // The scope is read afresh at every read and write (it follows the queue's current item). The log lines go
+    // to the app log under the tag "player" unless a sink is given. Subscribes to the player's track and
+    // video-size reports.
+    TrackMemory(PlayerBackend& player, PreferenceStore& preferences, ScopeSource scope, LogSink log = {},
+        QObject* parent = nullptr);
 
     // "s<series id>" for an item of a series (the screen's series id first, else the current item's), else
     // "global".
@@ -69,8 +70,8 @@ Q_SIGNALS:
 private:
     void selectAudio(const TrackDescription& track);
     void selectSubtitle(const TrackDescription& track);
-    static std::optional<TrackDescription> match(const QList<TrackDescription>& candidates,
-                                                 const TrackDescription& remembered);
+    static std::optional<TrackDescription> match(
+        const QList<TrackDescription>& candidates, const TrackDescription& remembered);
     static QString candidateValues(const QList<TrackDescription>& candidates);
 
     QPointer<PlayerBackend> m_player;

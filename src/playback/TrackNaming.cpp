@@ -11,20 +11,34 @@ const QHash<QString, QString>& languageNames()
 {
     static const QHash<QString, QString> names = [] {
         const std::pair<QStringList, QString> rows[] = {
-            {{"eng", "en"}, "English"},        {{"fre", "fra", "fr"}, "French"},
-            {{"ara", "ar"}, "Arabic"},         {{"spa", "es"}, "Spanish"},
-            {{"ger", "deu", "de"}, "German"},  {{"ita", "it"}, "Italian"},
-            {{"por", "pt"}, "Portuguese"},     {{"tur", "tr"}, "Turkish"},
-            {{"jpn", "ja"}, "Japanese"},       {{"kor", "ko"}, "Korean"},
-            {{"chi", "zh"}, "Chinese"},        {{"rus", "ru"}, "Russian"},
-            {{"hin", "hi"}, "Hindi"},          {{"nld", "nl"}, "Dutch"},
-            {{"pol", "pl"}, "Polish"},         {{"swe", "sv"}, "Swedish"},
-            {{"dan", "da"}, "Danish"},         {{"nor", "no"}, "Norwegian"},
-            {{"fin", "fi"}, "Finnish"},        {{"ell", "el"}, "Greek"},
-            {{"heb", "he"}, "Hebrew"},         {{"tha", "th"}, "Thai"},
-            {{"vie", "vi"}, "Vietnamese"},     {{"ukr", "uk"}, "Ukrainian"},
-            {{"ron", "ro"}, "Romanian"},       {{"hun", "hu"}, "Hungarian"},
-            {{"ces", "cs"}, "Czech"},          {{"hrv", "hr"}, "Croatian"},
+            { { "eng", "en" }, "English" },
+            { { "fre", "fra", "fr" }, "French" },
+            { { "ara", "ar" }, "Arabic" },
+            { { "spa", "es" }, "Spanish" },
+            { { "ger", "deu", "de" }, "German" },
+            { { "ita", "it" }, "Italian" },
+            { { "por", "pt" }, "Portuguese" },
+            { { "tur", "tr" }, "Turkish" },
+            { { "jpn", "ja" }, "Japanese" },
+            { { "kor", "ko" }, "Korean" },
+            { { "chi", "zh" }, "Chinese" },
+            { { "rus", "ru" }, "Russian" },
+            { { "hin", "hi" }, "Hindi" },
+            { { "nld", "nl" }, "Dutch" },
+            { { "pol", "pl" }, "Polish" },
+            { { "swe", "sv" }, "Swedish" },
+            { { "dan", "da" }, "Danish" },
+            { { "nor", "no" }, "Norwegian" },
+            { { "fin", "fi" }, "Finnish" },
+            { { "ell", "el" }, "Greek" },
+            { { "heb", "he" }, "Hebrew" },
+            { { "tha", "th" }, "Thai" },
+            { { "vie", "vi" }, "Vietnamese" },
+            { { "ukr", "uk" }, "Ukrainian" },
+            { { "ron", "ro" }, "Romanian" },
+            { { "hun", "hu" }, "Hungarian" },
+            { { "ces", "cs" }, "Czech" },
+            { { "hrv", "hr" }, "Croatian" },
         };
         QHash<QString, QString> table;
         for (const auto& [codes, name] : rows)
@@ -38,15 +52,19 @@ const QHash<QString, QString>& languageNames()
 const QHash<QString, QString>& releaseTagNames()
 {
     static const QHash<QString, QString> names = {
-        {"vo", "Original"},
-        {"vost", "Original + subs"},
-        {"vostfr", "Original + French subs"},
-        {"vf", "French"},
-        {"vff", "French (France)"},
-        {"vfq", QString::fromUtf8("French (Qu\xC3\xA9" "bec)")},
-        {"vfi", "French (international)"},
-        {"vq", QString::fromUtf8("French (Qu\xC3\xA9" "bec)")},
-        {"multi", "Multi-language"},
+        { "vo", "Original" },
+        { "vost", "Original + subs" },
+        { "vostfr", "Original + French subs" },
+        { "vf", "French" },
+        { "vff", "French (France)" },
+        { "vfq",
+            QString::fromUtf8("French (Qu\xC3\xA9"
+                              "bec)") },
+        { "vfi", "French (international)" },
+        { "vq",
+            QString::fromUtf8("French (Qu\xC3\xA9"
+                              "bec)") },
+        { "multi", "Multi-language" },
     };
     return names;
 }
@@ -55,8 +73,9 @@ const QRegularExpression& spamTitlePattern()
 {
     // Compiled once: it runs for every track row of every sheet.
     static const QRegularExpression pattern(
-        QStringLiteral("www\\.|https?:|\\.(com|tv|net|org|me|cc|io)\\b|galaxy|rarbg|\\byts\\b|yify|\\bpsa\\b|\\bevo\\b|"
-                       "\\bfgt\\b|ettv|\\btgx\\b|telegram|t\\.me|encoded|excellence|visit\\s|download|join\\s|\\brip\\b|@"),
+        QStringLiteral(
+            "www\\.|https?:|\\.(com|tv|net|org|me|cc|io)\\b|galaxy|rarbg|\\byts\\b|yify|\\bpsa\\b|\\bevo\\b|"
+            "\\bfgt\\b|ettv|\\btgx\\b|telegram|t\\.me|encoded|excellence|visit\\s|download|join\\s|\\brip\\b|@"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
@@ -76,12 +95,12 @@ std::optional<QString> languageName(const QString& lowerCaseCode)
 std::optional<QString> trackRoleLabel(const QString& title)
 {
     static const std::pair<QRegularExpression, QString> roles[] = {
-        {QRegularExpression(QStringLiteral("\\b(sdh|cc|hearing|malentendants?|sourds?)\\b")), "SDH"},
-        {QRegularExpression(QStringLiteral("forc")), "Forced"},
-        {QRegularExpression(QString::fromUtf8("(complet|int\xC3\xA9gral|integral|\\bfull\\b)")), "Full"},
-        {QRegularExpression(QStringLiteral("(commentaire|commentary)")), "Commentary"},
-        {QRegularExpression(QStringLiteral("(audiodescription|descriptive|\\baudio ?desc\\b)")), "Described"},
-        {QRegularExpression(QString::fromUtf8("(karaoke|karaok\xC3\xA9|songs?|lyrics)")), "Songs"},
+        { QRegularExpression(QStringLiteral("\\b(sdh|cc|hearing|malentendants?|sourds?)\\b")), "SDH" },
+        { QRegularExpression(QStringLiteral("forc")), "Forced" },
+        { QRegularExpression(QString::fromUtf8("(complet|int\xC3\xA9gral|integral|\\bfull\\b)")), "Full" },
+        { QRegularExpression(QStringLiteral("(commentaire|commentary)")), "Commentary" },
+        { QRegularExpression(QStringLiteral("(audiodescription|descriptive|\\baudio ?desc\\b)")), "Described" },
+        { QRegularExpression(QString::fromUtf8("(karaoke|karaok\xC3\xA9|songs?|lyrics)")), "Songs" },
     };
     const QString lower = title.toLower();
     for (const auto& [pattern, role] : roles) {
@@ -102,12 +121,12 @@ bool isSpamTrackTitle(const QString& title)
     return trimmed.contains(QLatin1String(" - ")) || trimmed.endsWith(QLatin1Char('!'));
 }
 
-QString trackDisplayName(const std::optional<QString>& title, const std::optional<QString>& language,
-                         const QString& id, int index, const QString& kindWord)
+QString trackDisplayName(const std::optional<QString>& title, const std::optional<QString>& language, const QString& id,
+    int index, const QString& kindWord)
 {
     const QString trimmedTitle = title.value_or(QString()).trimmed();
     const bool titleUsable = !trimmedTitle.isEmpty() && trimmedTitle != QLatin1String("auto")
-                             && trimmedTitle != QLatin1String("no") && !isSpamTrackTitle(trimmedTitle);
+        && trimmedTitle != QLatin1String("no") && !isSpamTrackTitle(trimmedTitle);
 
     const QString code = language.value_or(QString()).toLower().trimmed();
     std::optional<QString> name;

@@ -21,8 +21,8 @@ bool isSpamTrackTitle(const QString& title);
 
 // The name of one row of the audio or subtitle list; index counts from 0 in the list shown and kindWord is
 // "Audio" or "Subtitle".
-QString trackDisplayName(const std::optional<QString>& title, const std::optional<QString>& language,
-                         const QString& id, int index, const QString& kindWord);
+QString trackDisplayName(const std::optional<QString>& title, const std::optional<QString>& language, const QString& id,
+    int index, const QString& kindWord);
 
 // Makes repeated labels distinct: "English (1)", "English (2)"; unique labels stay as they are.
 QStringList numberDuplicateLabels(const QStringList& labels);

@@ -1,11 +1,12 @@
 #include "settings/SettingsServices.h"
 
 #include "platform/PreferenceStore.h"
+#include "settings/PreferenceKeys.h"
 
 void SettingsServices::removeObsoleteApiKey()
 {
     try {
-        const QString key = QStringLiteral("vov_api_key");
+        const QString key = PreferenceKeys::vovApiKey.key();
         if (m_preferences.contains(key))
             m_preferences.remove(key);
     } catch (...) {

@@ -1,13 +1,6 @@
 #pragma once
 
-#include "core/Playlist.h"
-
 #include <QCoroTask>
-
-#include <memory>
-#include <optional>
-
-class PlaylistClient;
 
 // The steps of the program's start-up sequence, each as the subsystem that owns it provides it. The root state
 // runs them in its fixed order under one guard; tests replace single steps to make them throw or hang.
@@ -33,7 +26,5 @@ public:
     virtual QCoro::Task<> runAutoBackup() = 0;
     // 10. The enrichment runtime document; never raises.
     virtual QCoro::Task<> fetchRuntimeDocument() = 0;
-    // 11. The active playlist, and the catalog source built for it.
-    virtual QCoro::Task<std::optional<Playlist>> activePlaylist() = 0;
-    virtual QCoro::Task<std::shared_ptr<PlaylistClient>> buildCatalogSource() = 0;
+    // 11. The active playlist and its catalog source come from the root's RootCatalog.
 };

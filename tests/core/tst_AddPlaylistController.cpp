@@ -28,7 +28,7 @@ struct FakeProvider
             checked << config;
             if (!failure.isEmpty())
                 throw AppException(failure);
-            co_return status;
+            co_return QString(status);
         };
     }
 };

@@ -264,7 +264,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("failing"); // actions answered with 404
         QTest::addColumn<bool>("rowsShown");
         QTest::newRow("every list") << QStringList { "get_live_categories", "get_live_streams", "get_vod_categories",
-            "get_vod_streams", "get_series_categories", "get_series" } << true; // B still answers
+            "get_vod_streams", "get_series_categories", "get_series" } << false; // the primary's failure fails the merge
         QTest::newRow("one list") << QStringList { "get_vod_streams" } << true;
     }
     void failedListsAreReportedAndKeepTheSyncTime()
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(!host->state.loading);
         QCOMPARE(host->state.hasRows(), rowsShown);
         // The lists that arrived are written all the same.
-        QCOMPARE(column(f.database, QStringLiteral("SELECT COUNT(*) FROM live")).first(), failing.size() == 1 ? 3 : 1);
+        QCOMPARE(column(f.database, QStringLiteral("SELECT COUNT(*) FROM live")).first(), failing.size() == 1 ? 3 : 0);
     }
 
     void emptyCatalogAfterTotalFailureShowsTheErrorNotLoading()
@@ -304,10 +304,6 @@ private Q_SLOTS:
         QVERIFY(host->state.statusText != CatalogSync::loadingText);
         QVERIFY(!f.lastSync());
         QVERIFY(!waitForTask(f.database.countRows()));
-
-        // The retry is the manual refresh: once the provider answers, the catalog fills.
-        Fixture working;
-        Q_UNUSED(working);
     }
 
     void replacedSourceStopsWriting()
@@ -325,7 +321,8 @@ private Q_SLOTS:
         bool finished = false;
         bool complete = true;
         auto running = [](CatalogSync& sync, bool& finished, bool& complete) -> QCoro::Task<> {
-            complete = co_await sync.runFull();
+            const bool result = co_await sync.runFull();
+            complete = result;
             finished = true;
         }(sync, finished, complete);
         QTRY_COMPARE(f.a.requestCount(QStringLiteral("get_vod_streams")), 1);

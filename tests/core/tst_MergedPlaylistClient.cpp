@@ -238,7 +238,6 @@ private Q_SLOTS:
         } catch (const AppException& error) {
             QVERIFY(error.message().contains(QLatin1String("HTTP 404")));
         }
-        f.b.answerSeriesInfo(3, "{}");
         QVERIFY_THROWS_EXCEPTION(AppException, waitForTask(merged->getSeriesInfo(100'000'003)));
     }
 

@@ -32,12 +32,12 @@ private Q_SLOTS:
     {
         const QStringList english = Translations::keys(QStringLiteral("en"));
         QCOMPARE(english.size(), 61);
-        for (const QString& code : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        for (const QString& code : { QStringLiteral("fr"), QStringLiteral("ar") }) {
             QCOMPARE(Translations::keys(code), english);
             for (const QString& key : english) {
                 QVERIFY2(!Translations::lookup(code, key).isEmpty(), qPrintable(code + QLatin1Char(' ') + key));
                 QCOMPARE(placeholdersOf(Translations::lookup(code, key)),
-                         placeholdersOf(Translations::lookup(QStringLiteral("en"), key)));
+                    placeholdersOf(Translations::lookup(QStringLiteral("en"), key)));
             }
         }
     }
@@ -49,22 +49,30 @@ private Q_SLOTS:
         QTest::addColumn<TranslateParams>("params");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("English count") << "en" << "settings.playlistCount" << TranslateParams{{"n", "3"}}
+        QTest::newRow("English count") << "en"
+                                       << "settings.playlistCount" << TranslateParams { { "n", "3" } }
                                        << "3/10 playlists";
         QTest::newRow("French fills every place of a repeated placeholder")
-            << "fr" << "player.connLimit" << TranslateParams{{"a", "2"}, {"m", "2"}}
+            << "fr"
+            << "player.connLimit" << TranslateParams { { "a", "2" }, { "m", "2" } }
             << "Limite de connexions atteinte (2/2).\n\nCette playlist n'autorise que 2 flux à la fois — sur tous les "
                "appareils. Arrêtez la lecture sur votre autre appareil (ou attendez quelques secondes que le dernier "
                "flux se ferme) puis réessayez.";
-        QTest::newRow("Arabic") << "ar" << "common.cancel" << TranslateParams{} << "إلغاء";
-        QTest::newRow("unmatched braces stay") << "en" << "update.body" << TranslateParams{{"version", "1.5.0"}}
+        QTest::newRow("Arabic") << "ar"
+                                << "common.cancel" << TranslateParams {} << "إلغاء";
+        QTest::newRow("unmatched braces stay") << "en"
+                                               << "update.body" << TranslateParams { { "version", "1.5.0" } }
                                                << "Kelvora 1.5.0 is available — you have {current}.";
         QTest::newRow("parameters without a place are ignored")
-            << "en" << "common.ok" << TranslateParams{{"n", "3"}} << "OK";
+            << "en"
+            << "common.ok" << TranslateParams { { "n", "3" } } << "OK";
         QTest::newRow("language without a table falls back to English")
-            << "de" << "nav.movies" << TranslateParams{} << "Movies";
-        QTest::newRow("unknown key gives the key") << "fr" << "nav.nowhere" << TranslateParams{} << "nav.nowhere";
-        QTest::newRow("unknown key keeps its braces") << "en" << "x.{n}" << TranslateParams{{"n", "1"}} << "x.1";
+            << "de"
+            << "nav.movies" << TranslateParams {} << "Movies";
+        QTest::newRow("unknown key gives the key") << "fr"
+                                                   << "nav.nowhere" << TranslateParams {} << "nav.nowhere";
+        QTest::newRow("unknown key keeps its braces") << "en"
+                                                      << "x.{n}" << TranslateParams { { "n", "1" } } << "x.1";
     }
 
     void translateLooksUpAndFills()
@@ -83,11 +91,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("platform");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("nothing stored on a French system") << "" << "fr_FR" << "fr";
-        QTest::newRow("unsupported stored code on an Arabic system") << "de" << "ar_EG" << "ar";
-        QTest::newRow("stored choice beats the platform") << "fr" << "ar_EG" << "fr";
-        QTest::newRow("stored English beats the platform") << "en" << "fr_CA" << "en";
-        QTest::newRow("unsupported platform keeps English") << "" << "de_DE" << "en";
+        QTest::newRow("nothing stored on a French system") << ""
+                                                           << "fr_FR"
+                                                           << "fr";
+        QTest::newRow("unsupported stored code on an Arabic system") << "de"
+                                                                     << "ar_EG"
+                                                                     << "ar";
+        QTest::newRow("stored choice beats the platform") << "fr"
+                                                          << "ar_EG"
+                                                          << "fr";
+        QTest::newRow("stored English beats the platform") << "en"
+                                                           << "fr_CA"
+                                                           << "en";
+        QTest::newRow("unsupported platform keeps English") << ""
+                                                            << "de_DE"
+                                                            << "en";
     }
 
     void loadUiLanguagePrefersTheStoredChoice()
@@ -102,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(currentLanguageCode(), expected);
         // The restore never writes: a platform language is not a choice.
         QCOMPARE(preferences.getString(QStringLiteral("app_ui_locale")),
-                 stored.isEmpty() ? std::nullopt : std::optional<QString>(stored));
+            stored.isEmpty() ? std::nullopt : std::optional<QString>(stored));
     }
 
     void setUiLanguageAppliesAndStores()

@@ -1,14 +1,14 @@
+#include "platform/AppException.h"
 #include "playback/MpvPlayer.h"
 #include "playback/PlayerOptions.h"
 #include "playback/TrackNaming.h"
-#include "platform/AppException.h"
-#include "support/WaitForTask.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TaskWait.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -23,65 +23,9 @@ const QString middleDot = QString::fromUtf8(" \xC2\xB7 ");
 std::unique_ptr<MpvPlayer> makePlayer()
 {
     QList<MpvOption> options = PlayerOptions::screenOptions(false, 32);
-    options << MpvOption{"vo", "null"} << MpvOption{"ao", "null"} << MpvOption{"hwdec", "no"};
+    options << MpvOption { "vo", "null" } << MpvOption { "ao", "null" } << MpvOption { "hwdec", "no" };
     return std::make_unique<MpvPlayer>(options);
 }
-
-// Answers every request with one fixed status and remembers what each request carried.
-class StatusServer : public QObject
-{
-public:
-    struct Request
-    {
-        QString path;
-        QString userAgent;
-    };
-
-    explicit StatusServer(int status) : m_status(status)
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                socket->setParent(this);
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
-            }
-        });
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
-    }
-
-    QString url(const QString& path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
-    }
-
-    QList<Request> requests;
-
-private:
-    void answer(QTcpSocket* socket)
-    {
-        QByteArray& buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
-        buffer.remove(0, end + 4);
-        Request request;
-        request.path = QString::fromLatin1(lines.value(0).split(' ').value(1));
-        for (const QByteArray& line : lines) {
-            if (line.toLower().startsWith("user-agent:"))
-                request.userAgent = QString::fromUtf8(line.mid(11).trimmed());
-        }
-        requests << request;
-        const QByteArray body = "unavailable";
-        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Service Unavailable\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    int m_status;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
-};
 
 } // namespace
 
@@ -98,11 +42,11 @@ private Q_SLOTS:
         const TrackLists tracks = player->tracks();
         QCOMPARE(tracks.audio.at(0), TrackDescription::automatic());
         QCOMPARE(tracks.audio.at(1), TrackDescription::none());
-        QCOMPARE(tracks.audio.at(3), (TrackDescription{"2", "vff", "fre"}));
+        QCOMPARE(tracks.audio.at(3), (TrackDescription { "2", "vff", "fre" }));
         QCOMPARE(labelAudioTracks(tracks.audio).labels,
-                 QStringList({"Default", "English (1)", "French" + middleDot + "French (France)", "English (2)"}));
+            QStringList({ "Default", "English (1)", "French" + middleDot + "French (France)", "English (2)" }));
         QCOMPARE(tracks.subtitle.size(), 4);
-        QCOMPARE(labelSubtitleTracks(tracks.subtitle).labels, QStringList({"English" + middleDot + "SDH", "French"}));
+        QCOMPARE(labelSubtitleTracks(tracks.subtitle).labels, QStringList({ "English" + middleDot + "SDH", "French" }));
 
         QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(player->videoWidth(), std::optional<int>(320), 10000);
@@ -110,6 +54,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 9s, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(player->position() > 300ms, 10000);
         QCOMPARE(player->currentAudioTrack().id, QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!player->audioDevices().isEmpty(), 10000);
+        QCOMPARE(player->audioDevices().first().name, QStringLiteral("auto"));
     }
 
     void pauseIsNotPlaying()
@@ -160,31 +106,88 @@ private Q_SLOTS:
 
     void aRefusedStreamGivesOneErrorWithoutItsAddress()
     {
-        StatusServer server(503);
+        ScriptedHttpServer server;
+        server.setDefaultAnswer(ScriptedAnswer::withStatus(503, "unavailable"));
         auto player = makePlayer();
         QSignalSpy errors(player.get(), &PlayerBackend::errorOccurred);
         QStringList logLines;
         connect(player.get(), &PlayerBackend::logMessage, this,
-                [&logLines](const QString& prefix, const QString& level, const QString& text) {
-                    logLines << prefix + "/" + level + ": " + text;
-                });
-        waitForTask(player->open(server.url("/live/user/secret/1.ts")));
+            [&logLines](const QString& prefix, const QString& level, const QString& text) {
+                logLines << prefix + "/" + level + ": " + text;
+            });
+        waitForTask(player->open(server.url("/live/user/secret/1.ts").toString()));
         QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 10000);
 
         const QString text = errors.at(0).at(0).toString();
-        QVERIFY2(text.contains("Failed to open") && text.contains("503"), qPrintable(text + "\n" + logLines.join("\n")));
+        QVERIFY2(
+            text.contains("Failed to open") && text.contains("503"), qPrintable(text + "\n" + logLines.join("\n")));
         QCOMPARE(text, QStringLiteral("Failed to open. (HTTP error 503)"));
         QVERIFY2(!text.contains("secret") && !text.contains("127.0.0.1"), qPrintable(text));
-        QVERIFY(!server.requests.isEmpty());
-        for (const auto& request : server.requests) {
+        QVERIFY(server.requestCount() > 0);
+        for (const auto& request : server.requests()) {
             QCOMPARE(request.path, QStringLiteral("/live/user/secret/1.ts"));
-            QCOMPARE(request.userAgent, PlayerOptions::userAgent());
+            QCOMPARE(QString::fromUtf8(request.userAgent()), PlayerOptions::userAgent());
         }
 
         // The player stays usable, and the failure stays one text.
         waitForTask(player->open(movie));
         QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
         QCOMPARE(errors.size(), 1);
+    }
+
+    void playsALiveStreamOverHttpWithItsUserAgent()
+    {
+        QFile live(QStringLiteral(KELVORA_TEST_MEDIA_DIR "/live.ts"));
+        QVERIFY(live.open(QIODevice::ReadOnly));
+        ScriptedHttpServer server;
+        server.enqueue("/live/u/p/7.ts", ScriptedAnswer { .body = live.readAll(), .contentType = "video/mp2t" });
+        auto player = makePlayer();
+        QSignalSpy errors(player.get(), &PlayerBackend::errorOccurred);
+        waitForTask(player->open(server.url("/live/u/p/7.ts").toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 300ms, 10000);
+        QCOMPARE(player->videoWidth(), std::optional<int>(320));
+        QCOMPARE(QString::fromUtf8(server.lastRequest()->userAgent()), PlayerOptions::userAgent());
+        QCOMPARE(errors.size(), 0);
+    }
+
+    void playsAnHlsPlaylistOverHttp()
+    {
+        // The protocol whitelist must still let the playlist open its segments.
+        ScriptedHttpServer server;
+        server.setHandler("/hls/*", [](const RecordedRequest& request) {
+            QFile file(QStringLiteral(KELVORA_TEST_MEDIA_DIR) + request.path);
+            if (!file.open(QIODevice::ReadOnly))
+                return ScriptedAnswer::withStatus(404);
+            const bool playlist = request.path.endsWith(".m3u8");
+            return ScriptedAnswer { .body = file.readAll(),
+                .contentType = playlist ? "application/vnd.apple.mpegurl" : "video/mp2t" };
+        });
+        auto player = makePlayer();
+        QSignalSpy errors(player.get(), &PlayerBackend::errorOccurred);
+        waitForTask(player->open(server.url("/hls/index.m3u8").toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 300ms, 10000);
+        QVERIFY(server.requestCount("/hls/segment000.ts") > 0);
+        for (const auto& request : server.requests())
+            QCOMPARE(QString::fromUtf8(request.userAgent()), PlayerOptions::userAgent());
+        QCOMPARE(errors.size(), 0);
+    }
+
+    void aStalledStreamIsBufferingAndNotPlaying()
+    {
+        QFile live(QStringLiteral(KELVORA_TEST_MEDIA_DIR "/live.ts"));
+        QVERIFY(live.open(QIODevice::ReadOnly));
+        ScriptedHttpServer server;
+        // About two seconds of the stream, then silence on an open connection.
+        server.enqueue("/live/u/p/8.ts",
+            ScriptedAnswer { .body = live.readAll(), .contentType = "video/mp2t", .stallAfterBytes = 220'000 });
+        auto player = makePlayer();
+        QSignalSpy buffering(player.get(), &PlayerBackend::bufferingChanged);
+        waitForTask(player->open(server.url("/live/u/p/8.ts").toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isBuffering(), 15000);
+        QVERIFY(!player->isPlaying());
+        QCOMPARE(buffering.first().first().toBool(), true);
     }
 
     void unsafeAddressesNeverReachThePlayer_data()

@@ -30,8 +30,8 @@ private Q_SLOTS:
             << "The Movie EN-FR" << OptionalText("FR") << false << false << false;
         QTest::newRow("roman numeral II") << "Rocky II" << none << false << false << false;
         QTest::newRow("roman numeral IV") << "Rocky IV" << none << false << false << false;
-        QTest::newRow("suffix before release tag") << "The Movie DE 1080p" << OptionalText("DE") << false << false
-                                                   << false;
+        QTest::newRow("suffix before release tag")
+            << "The Movie DE 1080p" << OptionalText("DE") << false << false << false;
         QTest::newRow("dot is no separator") << "The.Movie.DE.HEVC" << none << false << false << false;
         QTest::newRow("TB suffix") << "Film_TB" << OptionalText("TB") << false << false << false;
         QTest::newRow("suffix after trailing dots") << "Film FR..." << OptionalText("FR") << false << false << false;

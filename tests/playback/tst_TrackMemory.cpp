@@ -1,7 +1,7 @@
-#include "playback/TrackMemory.h"
 #include "platform/PreferenceStore.h"
+#include "playback/TrackMemory.h"
 #include "support/FakePlayerBackend.h"
-#include "support/WaitForTask.h"
+#include "support/TaskWait.h"
 
 #include <QTest>
 
@@ -11,7 +11,7 @@ const QString dash = QString::fromUtf8("\xE2\x80\x94");
 
 TrackDescription track(const QString& id, std::optional<QString> title, std::optional<QString> language)
 {
-    return {id, std::move(title), std::move(language)};
+    return { id, std::move(title), std::move(language) };
 }
 
 TrackLists lists(QList<TrackDescription> audio, QList<TrackDescription> subtitles = {})
@@ -26,8 +26,9 @@ TrackLists lists(QList<TrackDescription> audio, QList<TrackDescription> subtitle
 struct Screen
 {
     explicit Screen(PreferenceStore& preferences, QString scope = QStringLiteral("global"))
-        : currentScope(std::move(scope)),
-          memory(player, preferences, [this] { return currentScope; }, [this](const QString& line) { log << line; })
+        : currentScope(std::move(scope))
+        , memory(
+              player, preferences, [this] { return currentScope; }, [this](const QString& line) { log << line; })
     {
     }
 
@@ -76,7 +77,7 @@ private Q_SLOTS:
         Screen screen(preferences);
         waitForTask(screen.memory.restoreRememberedTracks());
         screen.startItem();
-        screen.player.reportTracks(lists({track("1", {}, "eng"), track("2", {}, "fre")}, {track("1", {}, "eng")}));
+        screen.player.reportTracks(lists({ track("1", {}, "eng"), track("2", {}, "fre") }, { track("1", {}, "eng") }));
         QCOMPARE(screen.player.commands, QStringList());
         QCOMPARE(screen.log, QStringList());
         QVERIFY(!screen.memory.audioApplied());
@@ -87,26 +88,27 @@ private Q_SLOTS:
         PreferenceStore preferences;
         Screen screen(preferences, QStringLiteral("s42"));
         screen.startItem();
-        const TrackLists first = lists({track("1", {}, "eng"), track("2", "vff", "fre")}, {track("1", "SDH", "eng")});
+        const TrackLists first
+            = lists({ track("1", {}, "eng"), track("2", "vff", "fre") }, { track("1", "SDH", "eng") });
         screen.player.reportTracks(first);
         screen.memory.chooseAudioTrack(first.audio.at(3));
         screen.memory.chooseSubtitleTrack(first.subtitle.at(2));
-        QCOMPARE(screen.player.commands, QStringList({"aid 2", "sid 1"}));
+        QCOMPARE(screen.player.commands, QStringList({ "aid 2", "sid 1" }));
         QCOMPARE(preferences.getString("track_audio_s42"), std::optional<QString>("fre"));
         QCOMPARE(preferences.getString("track_sub_s42"), std::optional<QString>("eng"));
         QVERIFY(!preferences.contains("track_audio_global"));
-        QCOMPARE(screen.log, QStringList({"audio track -> fre", "subtitle track -> eng"}));
+        QCOMPARE(screen.log, QStringList({ "audio track -> fre", "subtitle track -> eng" }));
 
         // The next episode lists French elsewhere: the language finds it.
         screen.startItem();
         screen.log.clear();
-        screen.player.reportTracks(lists({track("1", {}, "fre"), track("2", {}, "eng")}, {track("1", {}, "eng")}));
-        QCOMPARE(screen.player.commands, QStringList({"aid 1", "sid 1"}));
-        QCOMPARE(screen.log, QStringList({"reapply audio fre", "reapply subtitle eng"}));
+        screen.player.reportTracks(lists({ track("1", {}, "fre"), track("2", {}, "eng") }, { track("1", {}, "eng") }));
+        QCOMPARE(screen.player.commands, QStringList({ "aid 1", "sid 1" }));
+        QCOMPARE(screen.log, QStringList({ "reapply audio fre", "reapply subtitle eng" }));
 
         // Further reports of the same item select nothing again.
         screen.player.commands.clear();
-        screen.player.reportTracks(lists({track("1", {}, "fre"), track("2", {}, "eng"), track("3", {}, "fre")}));
+        screen.player.reportTracks(lists({ track("1", {}, "fre"), track("2", {}, "eng"), track("3", {}, "fre") }));
         QCOMPARE(screen.player.commands, QStringList());
     }
 
@@ -116,10 +118,10 @@ private Q_SLOTS:
         preferences.setString("track_audio_global", "fre");
         preferences.setString("track_sub_global", "off");
         Screen screen(preferences);
-        screen.player.reportTracks(lists({track("1", {}, "eng"), track("2", {}, "fre")}, {track("1", {}, "eng")}));
+        screen.player.reportTracks(lists({ track("1", {}, "eng"), track("2", {}, "fre") }, { track("1", {}, "eng") }));
         waitForTask(screen.memory.restoreRememberedTracks());
         QCOMPARE(screen.log.value(0), QStringLiteral("restored tracks for global: audio=fre sub=off"));
-        QCOMPARE(screen.player.commands, QStringList({"aid 2", "sid no"}));
+        QCOMPARE(screen.player.commands, QStringList({ "aid 2", "sid no" }));
         QCOMPARE(screen.memory.rememberedAudio(), std::optional(track("fre", {}, "fre")));
         QCOMPARE(screen.memory.rememberedSubtitle(), std::optional(TrackDescription::none()));
     }
@@ -132,10 +134,10 @@ private Q_SLOTS:
         waitForTask(screen.memory.restoreRememberedTracks());
         screen.startItem();
         screen.log.clear();
-        const TrackLists reported = lists({track("1", {}, "fra"), track("2", {}, {})});
+        const TrackLists reported = lists({ track("1", {}, "fra"), track("2", {}, {}) });
         screen.player.reportTracks(reported);
-        screen.player.reportTracks(lists({track("1", {}, "fra"), track("2", {}, {}), track("3", {}, "ita")}));
-        QCOMPARE(screen.log, QStringList({"no audio track matches \"fre\" yet " + dash + " have auto, fra, 2"}));
+        screen.player.reportTracks(lists({ track("1", {}, "fra"), track("2", {}, {}), track("3", {}, "ita") }));
+        QCOMPARE(screen.log, QStringList({ "no audio track matches \"fre\" yet " + dash + " have auto, fra, 2" }));
         QCOMPARE(screen.player.commands, QStringList());
 
         screen.startItem();
@@ -151,10 +153,10 @@ private Q_SLOTS:
         Screen screen(preferences);
         waitForTask(screen.memory.restoreRememberedTracks());
         screen.startItem();
-        screen.player.reportTracks(lists({track("1", {}, "eng")}));
+        screen.player.reportTracks(lists({ track("1", {}, "eng") }));
         QCOMPARE(screen.player.commands, QStringList());
-        screen.player.reportTracks(lists({track("1", {}, "eng"), track("2", {}, "fre")}, {track("1", {}, "fre")}));
-        QCOMPARE(screen.player.commands, QStringList({"aid 2", "sid 1"}));
+        screen.player.reportTracks(lists({ track("1", {}, "eng"), track("2", {}, "fre") }, { track("1", {}, "fre") }));
+        QCOMPARE(screen.player.commands, QStringList({ "aid 2", "sid 1" }));
     }
 
     void subtitlesOffHoldForEveryItemOfTheScope()
@@ -164,16 +166,16 @@ private Q_SLOTS:
         screen.startItem();
         screen.memory.turnSubtitlesOff();
         QCOMPARE(preferences.getString("track_sub_global"), std::optional<QString>("off"));
-        QCOMPARE(screen.player.commands, QStringList({"sid no"}));
+        QCOMPARE(screen.player.commands, QStringList({ "sid no" }));
         QCOMPARE(screen.log, QStringList());
 
         // Also an item without subtitle tracks, and also when they are already off.
         screen.startItem();
-        screen.player.reportTracks(lists({track("1", {}, "eng")}));
-        QCOMPARE(screen.player.commands, QStringList({"sid no"}));
+        screen.player.reportTracks(lists({ track("1", {}, "eng") }));
+        QCOMPARE(screen.player.commands, QStringList({ "sid no" }));
         screen.startItem();
-        screen.player.reportTracks(lists({track("1", {}, "eng")}, {track("1", {}, "eng")}));
-        QCOMPARE(screen.player.commands, QStringList({"sid no"}));
+        screen.player.reportTracks(lists({ track("1", {}, "eng") }, { track("1", {}, "eng") }));
+        QCOMPARE(screen.player.commands, QStringList({ "sid no" }));
     }
 
     void aStoredSubtitleWaitsForSubtitleTracks()
@@ -184,7 +186,7 @@ private Q_SLOTS:
         waitForTask(screen.memory.restoreRememberedTracks());
         screen.startItem();
         screen.log.clear();
-        screen.player.reportTracks(lists({track("1", {}, "eng")}));
+        screen.player.reportTracks(lists({ track("1", {}, "eng") }));
         QCOMPARE(screen.player.commands, QStringList());
         QCOMPARE(screen.log, QStringList());
         QVERIFY(!screen.memory.subtitleApplied());
@@ -198,8 +200,8 @@ private Q_SLOTS:
         waitForTask(screen.memory.restoreRememberedTracks());
         screen.startItem();
         screen.player.reportCurrentTracks("3", "no");
-        screen.player.reportTracks(lists({track("1", {}, "fre"), track("2", {}, "eng"), track("3", {}, "eng")}));
-        QCOMPARE(screen.player.commands, QStringList({"aid 2"}));
+        screen.player.reportTracks(lists({ track("1", {}, "fre"), track("2", {}, "eng"), track("3", {}, "eng") }));
+        QCOMPARE(screen.player.commands, QStringList({ "aid 2" }));
     }
 
     void theCurrentTrackIsNotSelectedAgain()
@@ -211,7 +213,7 @@ private Q_SLOTS:
         screen.startItem();
         screen.log.clear();
         screen.player.reportCurrentTracks("1", "no");
-        screen.player.reportTracks(lists({track("1", {}, "eng"), track("2", {}, "fre")}));
+        screen.player.reportTracks(lists({ track("1", {}, "eng"), track("2", {}, "fre") }));
         QCOMPARE(screen.player.commands, QStringList());
         QCOMPARE(screen.log, QStringList());
         QVERIFY(screen.memory.audioApplied());
@@ -222,7 +224,7 @@ private Q_SLOTS:
         PreferenceStore preferences;
         Screen screen(preferences);
         screen.startItem();
-        const TrackLists reported = lists({track("1", {}, "eng"), track("2", {}, "fre")});
+        const TrackLists reported = lists({ track("1", {}, "eng"), track("2", {}, "fre") });
         screen.player.reportTracks(reported);
         screen.memory.chooseAudioTrack(reported.audio.at(0));
         QCOMPARE(preferences.getString("track_audio_global"), std::optional<QString>("auto"));
@@ -233,7 +235,7 @@ private Q_SLOTS:
         later.startItem();
         later.player.reportCurrentTracks("2", "no");
         later.player.reportTracks(reported);
-        QCOMPARE(later.player.commands, QStringList({"aid auto"}));
+        QCOMPARE(later.player.commands, QStringList({ "aid auto" }));
     }
 
     void keepsTheAudioLabelAndTheVideoSize()
@@ -241,7 +243,7 @@ private Q_SLOTS:
         PreferenceStore preferences;
         Screen screen(preferences);
         screen.player.reportCurrentTracks("2", "no");
-        screen.player.reportTracks(lists({track("1", {}, "eng"), track("2", "vff", "fre")}));
+        screen.player.reportTracks(lists({ track("1", {}, "eng"), track("2", "vff", "fre") }));
         QCOMPARE(screen.memory.audioLabel(), QStringLiteral("French vff"));
         screen.player.reportVideoSize(1920, 1080);
         screen.player.reportVideoSize(std::nullopt, std::nullopt);

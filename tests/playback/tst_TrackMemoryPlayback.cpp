@@ -1,8 +1,8 @@
+#include "platform/PreferenceStore.h"
 #include "playback/MpvPlayer.h"
 #include "playback/TrackMemory.h"
-#include "platform/PreferenceStore.h"
+#include "support/TaskWait.h"
 #include "support/TempAppFolders.h"
-#include "support/WaitForTask.h"
 
 #include <QTest>
 
@@ -15,7 +15,7 @@ const QString movie = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/movie.mkv");
 std::unique_ptr<MpvPlayer> makePlayer()
 {
     QList<MpvOption> options = PlayerOptions::screenOptions(false, 32);
-    options << MpvOption{"vo", "null"} << MpvOption{"ao", "null"} << MpvOption{"hwdec", "no"};
+    options << MpvOption { "vo", "null" } << MpvOption { "ao", "null" } << MpvOption { "hwdec", "no" };
     return std::make_unique<MpvPlayer>(options);
 }
 
@@ -23,9 +23,10 @@ std::unique_ptr<MpvPlayer> makePlayer()
 struct EpisodeScreen
 {
     EpisodeScreen(PreferenceStore& preferences, qint64 seriesId)
-        : player(makePlayer()),
-          memory(*player, preferences, [seriesId] { return TrackMemory::scopeFor(0, seriesId); },
-                 [this](const QString& line) { log << line; })
+        : player(makePlayer())
+        , memory(
+              *player, preferences, [seriesId] { return TrackMemory::scopeFor(0, seriesId); },
+              [this](const QString& line) { log << line; })
     {
     }
 

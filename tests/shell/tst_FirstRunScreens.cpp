@@ -47,7 +47,7 @@ struct ScreenFixture
             }
             if (!failure.isEmpty())
                 throw AppException(failure);
-            co_return status;
+            co_return QString(status);
         };
         services.openPhonePairing = [this]() -> QCoro::Task<> {
             ++phonePairingOpened;

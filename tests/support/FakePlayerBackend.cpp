@@ -1,6 +1,9 @@
 #include "support/FakePlayerBackend.h"
 
-FakePlayerBackend::FakePlayerBackend(QObject* parent) : PlayerBackend(parent) {}
+FakePlayerBackend::FakePlayerBackend(QObject* parent)
+    : PlayerBackend(parent)
+{
+}
 
 QCoro::Task<> FakePlayerBackend::open(QString url, bool keepTrackChoice)
 {

@@ -18,7 +18,10 @@ public:
     };
 
     // The record outlives the presenter, which the service owns.
-    explicit RecordingNotificationPresenter(Record& record) : m_record(record) {}
+    explicit RecordingNotificationPresenter(Record& record)
+        : m_record(record)
+    {
+    }
 
     QCoro::Task<> initialize() override;
     void createChannel(const QString& channelId, const QString& channelName) override;

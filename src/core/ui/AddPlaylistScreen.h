@@ -3,6 +3,7 @@
 #include "core/AddPlaylistController.h"
 #include "core/ui/Page.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 #include <functional>
@@ -10,7 +11,6 @@
 class FocusableTile;
 class PreferenceStore;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
 class QVBoxLayout;

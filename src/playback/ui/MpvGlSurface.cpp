@@ -7,7 +7,9 @@
 
 #include <mpv/render_gl.h>
 
-MpvGlSurface::MpvGlSurface(MpvPlayer* player, QWidget* parent) : QOpenGLWidget(parent), m_player(player)
+MpvGlSurface::MpvGlSurface(MpvPlayer* player, QWidget* parent)
+    : QOpenGLWidget(parent)
+    , m_player(player)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (m_player)
@@ -21,15 +23,15 @@ MpvGlSurface::~MpvGlSurface()
 
 void MpvGlSurface::initializeGL()
 {
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvGlSurface::freeRenderContext,
-            Qt::DirectConnection);
+    connect(
+        context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvGlSurface::freeRenderContext, Qt::DirectConnection);
     if (!m_player || m_render)
         return;
-    mpv_opengl_init_params glInit{&MpvGlSurface::procAddress, nullptr};
+    mpv_opengl_init_params glInit { &MpvGlSurface::procAddress, nullptr };
     mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
-        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
+        { MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL) },
+        { MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit },
+        { MPV_RENDER_PARAM_INVALID, nullptr },
     };
     if (mpv_render_context_create(&m_render, m_player->handle(), params) < 0) {
         m_render = nullptr;
@@ -50,12 +52,12 @@ void MpvGlSurface::paintGL()
         return;
     }
     const qreal ratio = devicePixelRatioF();
-    mpv_opengl_fbo fbo{int(defaultFramebufferObject()), int(width() * ratio), int(height() * ratio), 0};
+    mpv_opengl_fbo fbo { int(defaultFramebufferObject()), int(width() * ratio), int(height() * ratio), 0 };
     int flipY = 1;
     mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-        {MPV_RENDER_PARAM_FLIP_Y, &flipY},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
+        { MPV_RENDER_PARAM_OPENGL_FBO, &fbo },
+        { MPV_RENDER_PARAM_FLIP_Y, &flipY },
+        { MPV_RENDER_PARAM_INVALID, nullptr },
     };
     mpv_render_context_render(m_render, params);
     Q_EMIT frameDrawn();

@@ -8,9 +8,8 @@
 #include <QOpenGLContext>
 #include <QPainter>
 
-
-
-MpvVideoWidget::MpvVideoWidget(MpvPlayer* player, QWidget* parent) : QWidget(parent)
+MpvVideoWidget::MpvVideoWidget(MpvPlayer* player, QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (player && openGlAvailable()) {
@@ -67,4 +66,3 @@ void MpvVideoWidget::resizeEvent(QResizeEvent* event)
     if (m_surface)
         m_surface->setGeometry(rect());
 }
-

@@ -21,7 +21,7 @@ QCoro::Task<> TrayNotificationPresenter::initialize()
 
 void TrayNotificationPresenter::createChannel(const QString& channelId, const QString& channelName)
 {
-    // The notification area has no channels; the channel's name becomes the tooltip of nothing, so nothing to do.
+    // The notification area has no channels; only the fallback's log names them.
     m_fallback.createChannel(channelId, channelName);
 }
 

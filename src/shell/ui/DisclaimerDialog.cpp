@@ -7,6 +7,7 @@
 #include "core/ui/WideLayout.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Spawn.h"
+#include "settings/PreferenceKeys.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString acceptedKey = QStringLiteral("disclaimer_accepted");
+const QString acceptedKey = PreferenceKeys::disclaimerAccepted.key();
 
 QString colorName(const QColor& color)
 {

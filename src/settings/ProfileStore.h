@@ -1,0 +1,47 @@
+#pragma once
+
+#include "settings/Profile.h"
+
+#include <QList>
+#include <QString>
+
+class PreferenceStore;
+
+// The profiles ("profiles_list") and the one in force ("active_profile_id"). Between one and five profiles;
+// with nothing stored there is only the default profile, which is written with the first profile added.
+//
+// activeProfileId is "default" until restoreActiveProfile runs at start-up; every per-profile key is built
+// from it at the moment of use (profileKey), so a switch applies to the next read or write. Operations hold no
+// copy of the list: each reads, changes and writes it whole. They run synchronously on the event loop, so
+// two of them never interleave.
+class ProfileStore
+{
+public:
+    static constexpr int maxProfiles = 5;
+
+    explicit ProfileStore(PreferenceStore& preferences);
+
+    // The stored profiles in order; the default profile alone when none is stored (nothing is written).
+    // Throws JsonReadError when an element does not decode; the stored list is left alone.
+    QList<Profile> load() const;
+    void save(const QList<Profile>& profiles);
+    // False, writing nothing, when five or more are stored.
+    bool add(const Profile& profile);
+    // False, writing nothing, when one or none is stored. Removing the profile in force makes the first
+    // remaining one the profile in force.
+    bool remove(const QString& id);
+    // Takes effect at once; the stored id follows. No check that a profile has the id.
+    void setActive(const QString& id);
+    // Start-up: the stored id, or "default".
+    void restoreActiveProfile();
+
+    const QString& activeProfileId() const { return m_activeProfileId; }
+    // The profile in force: the first with activeProfileId, else the first profile.
+    Profile activeProfile() const;
+    // The key of a per-profile value: activeProfileId + "_" + baseKey.
+    QString profileKey(const QString& baseKey) const;
+
+private:
+    PreferenceStore& m_preferences;
+    QString m_activeProfileId = QStringLiteral("default");
+};

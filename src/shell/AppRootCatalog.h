@@ -1,0 +1,36 @@
+#pragma once
+
+#include "shell/RootCatalog.h"
+
+#include <functional>
+
+class AppServices;
+
+// The root's catalog over the program's services: the stored playlists under "playlists_list", the catalog
+// database and the catalog source of the active playlist.
+class AppRootCatalog : public RootCatalog
+{
+public:
+    // Builds the catalog source of the active playlist (merged with the other enabled ones).
+    using SourceBuilder = std::function<QCoro::Task<std::shared_ptr<PlaylistClient>>()>;
+
+    AppRootCatalog(AppServices& services, SourceBuilder buildSource);
+
+    QCoro::Task<QList<Playlist>> loadPlaylists() override;
+    QCoro::Task<bool> addPlaylist(Playlist playlist) override;
+    QCoro::Task<> updatePlaylist(Playlist playlist) override;
+    QCoro::Task<> setActivePlaylist(QString id) override;
+    QCoro::Task<> removePlaylist(QString id) override;
+    QCoro::Task<std::optional<Playlist>> activePlaylist() override;
+    QString newPlaylistId() override;
+    QCoro::Task<> clearCatalog() override;
+    QCoro::Task<std::shared_ptr<PlaylistClient>> buildCatalogSource() override;
+
+private:
+    // TODO(catalog): these follow the playlist store's rules; delegate to PlaylistStore once it is merged.
+    QList<Playlist> read() const;
+    void write(const QList<Playlist>& playlists);
+
+    AppServices& m_services;
+    SourceBuilder m_buildSource;
+};

@@ -1,0 +1,61 @@
+#include "shell/AppServices.h"
+
+#include "casting/CastingServices.h"
+#include "downloads/DownloadServices.h"
+#include "enrichment/EnrichmentServices.h"
+#include "library/LibraryServices.h"
+#include "platform/Clock.h"
+#include "platform/HttpClient.h"
+#include "platform/PreferenceStore.h"
+#include "remote/RemoteServices.h"
+#include "settings/SettingsServices.h"
+
+#include <QDir>
+
+AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
+    : QObject(parent)
+    , m_folders(std::move(folders))
+    , m_clock(clock ? clock : &Clock::system())
+{
+    m_folders.ensureExist();
+    m_preferences = std::make_unique<PreferenceStore>(QDir(m_folders.support).filePath(preferencesFileName()));
+    m_http = new HttpClient(this);
+    m_library = std::make_unique<LibraryServices>();
+    m_settings = std::make_unique<SettingsServices>(*m_preferences);
+    m_downloads = std::make_unique<DownloadServices>();
+    m_casting = std::make_unique<CastingServices>();
+    m_remote = std::make_unique<RemoteServices>();
+    m_enrichment = std::make_unique<EnrichmentServices>();
+}
+
+AppServices::~AppServices() = default;
+
+QString AppServices::preferencesFileName()
+{
+    return QStringLiteral("preferences.json");
+}
+
+void AppServices::setLibrary(std::unique_ptr<LibraryServices> library)
+{
+    m_library = std::move(library);
+}
+void AppServices::setSettings(std::unique_ptr<SettingsServices> settings)
+{
+    m_settings = std::move(settings);
+}
+void AppServices::setDownloads(std::unique_ptr<DownloadServices> downloads)
+{
+    m_downloads = std::move(downloads);
+}
+void AppServices::setCasting(std::unique_ptr<CastingServices> casting)
+{
+    m_casting = std::move(casting);
+}
+void AppServices::setRemote(std::unique_ptr<RemoteServices> remote)
+{
+    m_remote = std::move(remote);
+}
+void AppServices::setEnrichment(std::unique_ptr<EnrichmentServices> enrichment)
+{
+    m_enrichment = std::move(enrichment);
+}

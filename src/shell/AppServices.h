@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/AppFolders.h"
+
+#include <QObject>
+
+#include <memory>
+
+class CastingServices;
+class Clock;
+class DownloadServices;
+class EnrichmentServices;
+class HttpClient;
+class LibraryServices;
+class PreferenceStore;
+class RemoteServices;
+class SettingsServices;
+
+// The process-wide services: one per process, made in main, and one per test over temporary folders. Screens
+// and states reach the stores, clients and neighbouring subsystems through it, never through hidden globals.
+// The neighbouring subsystems start as inert defaults; each later subsystem replaces its own.
+class AppServices : public QObject
+{
+    Q_OBJECT
+public:
+    // Opens the preferences in folders.support; clock defaults to the system clock.
+    explicit AppServices(AppFolders folders, Clock* clock = nullptr, QObject* parent = nullptr);
+    ~AppServices() override;
+
+    const AppFolders& folders() const { return m_folders; }
+    Clock& clock() const { return *m_clock; }
+    PreferenceStore& preferences() const { return *m_preferences; }
+    HttpClient& http() const { return *m_http; }
+
+    LibraryServices& library() const { return *m_library; }
+    SettingsServices& settings() const { return *m_settings; }
+    DownloadServices& downloads() const { return *m_downloads; }
+    CastingServices& casting() const { return *m_casting; }
+    RemoteServices& remote() const { return *m_remote; }
+    EnrichmentServices& enrichment() const { return *m_enrichment; }
+
+    void setLibrary(std::unique_ptr<LibraryServices> library);
+    void setSettings(std::unique_ptr<SettingsServices> settings);
+    void setDownloads(std::unique_ptr<DownloadServices> downloads);
+    void setCasting(std::unique_ptr<CastingServices> casting);
+    void setRemote(std::unique_ptr<RemoteServices> remote);
+    void setEnrichment(std::unique_ptr<EnrichmentServices> enrichment);
+
+    // The file name of the preferences in the support folder.
+    static QString preferencesFileName();
+
+private:
+    AppFolders m_folders;
+    Clock* m_clock;
+    std::unique_ptr<PreferenceStore> m_preferences;
+    HttpClient* m_http;
+    std::unique_ptr<LibraryServices> m_library;
+    std::unique_ptr<SettingsServices> m_settings;
+    std::unique_ptr<DownloadServices> m_downloads;
+    std::unique_ptr<CastingServices> m_casting;
+    std::unique_ptr<RemoteServices> m_remote;
+    std::unique_ptr<EnrichmentServices> m_enrichment;
+};

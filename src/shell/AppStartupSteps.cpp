@@ -1,0 +1,69 @@
+#include "shell/AppStartupSteps.h"
+
+#include "core/CatalogLanguageFilter.h"
+#include "core/UiLocale.h"
+#include "downloads/DownloadServices.h"
+#include "enrichment/EnrichmentServices.h"
+#include "settings/SettingsServices.h"
+#include "shell/AppServices.h"
+
+AppStartupSteps::AppStartupSteps(AppServices& services)
+    : m_services(services)
+{
+}
+
+QCoro::Task<> AppStartupSteps::loadUiLanguage()
+{
+    co_await ::loadUiLanguage(m_services.preferences());
+}
+
+QCoro::Task<> AppStartupSteps::restoreActiveProfile()
+{
+    // TODO(catalog): ProfileStore::restoreActiveProfile once the profile store is merged.
+    co_return;
+}
+
+QCoro::Task<> AppStartupSteps::migrateLegacyConfig()
+{
+    // TODO(catalog): PlaylistStore::migrateLegacyConfig once the playlist store is merged.
+    co_return;
+}
+
+QCoro::Task<> AppStartupSteps::removeBlockedPlaylists()
+{
+    // TODO(catalog): PlaylistStore::removeBlockedPlaylists.
+    co_return;
+}
+
+QCoro::Task<> AppStartupSteps::convertM3uXtreamLinks()
+{
+    // TODO(catalog): PlaylistStore::convertM3uXtreamLinks.
+    co_return;
+}
+
+QCoro::Task<> AppStartupSteps::recoverDownloads()
+{
+    co_await m_services.downloads().recoverAtStartup();
+}
+
+QCoro::Task<> AppStartupSteps::loadLanguageFilter()
+{
+    CatalogLanguageFilter::loadFrom(m_services.preferences());
+    co_return;
+}
+
+QCoro::Task<> AppStartupSteps::removeObsoleteApiKey()
+{
+    m_services.settings().removeObsoleteApiKey();
+    co_return;
+}
+
+QCoro::Task<> AppStartupSteps::runAutoBackup()
+{
+    co_await m_services.settings().runAutoBackup();
+}
+
+QCoro::Task<> AppStartupSteps::fetchRuntimeDocument()
+{
+    co_await m_services.enrichment().fetchRuntimeDocument();
+}
