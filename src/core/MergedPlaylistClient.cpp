@@ -1,39 +1,34 @@
 #include "core/MergedPlaylistClient.h"
 
-#include "core/PlaylistStore.h"
-
-#include <QRegularExpression>
 
 namespace {
 
-constexpr std::chrono::milliseconds kSourceTimeout{60'000};
-
-template<typename Record>
-void shift(Record& record, int index);
-
-template<>
-void shift(LiveChannel& record, int index)
+const QRegularExpression& categoryPattern()
 {
-    record.streamId = MergedPlaylistClient::mergedId(index, record.streamId);
-    record.categoryId = MergedPlaylistClient::mergedCategoryId(index, record.categoryId);
+    static const QRegularExpression pattern(QStringLiteral("^ag(\\d+):(.*)$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    return pattern;
 }
 
-template<>
-void shift(Movie& record, int index)
+void shift(LiveChannel& channel, int index)
 {
-    record.streamId = MergedPlaylistClient::mergedId(index, record.streamId);
-    record.categoryId = MergedPlaylistClient::mergedCategoryId(index, record.categoryId);
+    channel.streamId = MergedPlaylistClient::mergedId(index, channel.streamId);
+    channel.categoryId = MergedPlaylistClient::mergedCategoryId(index, channel.categoryId);
 }
 
-template<>
-void shift(Series& record, int index)
+void shift(Movie& movie, int index)
 {
-    record.seriesId = MergedPlaylistClient::mergedId(index, record.seriesId);
-    record.categoryId = MergedPlaylistClient::mergedCategoryId(index, record.categoryId);
+    movie.streamId = MergedPlaylistClient::mergedId(index, movie.streamId);
+    movie.categoryId = MergedPlaylistClient::mergedCategoryId(index, movie.categoryId);
 }
 
-template<typename Record>
-QList<Record> shifted(QList<Record> records, int index)
+void shift(Series& series, int index)
+{
+    series.seriesId = MergedPlaylistClient::mergedId(index, series.seriesId);
+    series.categoryId = MergedPlaylistClient::mergedCategoryId(index, series.categoryId);
+}
+
+template <typename Record> QList<Record> shifted(QList<Record> records, int index)
 {
     for (Record& record : records)
         shift(record, index);
@@ -49,56 +44,69 @@ MergedPlaylistClient::MergedPlaylistClient(std::shared_ptr<PlaylistClient> prima
 {
 }
 
-QString MergedPlaylistClient::mergedCategoryId(int index, const QString& categoryId)
+MergedPlaylistClient::~MergedPlaylistClient() = default;
+
+std::shared_ptr<PlaylistClient> MergedPlaylistClient::clientAt(int index) const
 {
-    return QStringLiteral("ag") + QString::number(index) + QLatin1Char(':') + categoryId;
+    const auto found = m_others.find(index);
+    return found == m_others.end() ? nullptr : found->second;
 }
 
-std::optional<std::pair<int, QString>> MergedPlaylistClient::splitCategoryId(const QString& categoryId)
+QString MergedPlaylistClient::mergedEpisodeId(int index, const QString& id)
 {
-    static const QRegularExpression pattern(QStringLiteral("^ag(\\d+):(.*)$"),
-                                            QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = pattern.match(categoryId);
+    bool ok = false;
+    qint64 value = id.toLongLong(&ok);
+    if (!ok)
+        value = 0;
+    return QString::number(mergedId(index, value));
+}
+
+QString MergedPlaylistClient::mergedCategoryId(int index, const QString& id)
+{
+    return QStringLiteral("ag") + QString::number(index) + u':' + id;
+}
+
+std::optional<MergedPlaylistClient::CategoryRef> MergedPlaylistClient::parseCategoryId(const QString& id)
+{
+    const QRegularExpressionMatch match = categoryPattern().match(id);
     if (!match.hasMatch())
         return std::nullopt;
     bool ok = false;
     const int index = match.captured(1).toInt(&ok);
     if (!ok)
-        return std::nullopt;
-    return std::pair{index, match.captured(2)};
+        return std::nullopt; // more digits than any position can have: no playlist owns it
+    return CategoryRef { index, match.captured(2) };
 }
 
-std::pair<PlaylistClient*, qint64> MergedPlaylistClient::route(qint64 id) const
+MergedPlaylistClient::IdRef MergedPlaylistClient::routeId(qint64 id)
 {
     if (id < idRange)
-        return {m_primary.get(), id};
-    const qint64 index = id / idRange - 1;
-    const auto found = m_others.constFind(int(index));
-    if (index > std::numeric_limits<int>::max() || found == m_others.constEnd())
-        return {nullptr, 0};
-    return {found->get(), id % idRange};
-}
-
-QCoro::Task<CategoryList> MergedPlaylistClient::mergeCategories(PlaylistClient& client, CategoryLoader loader)
-{
-    if (auto* merged = dynamic_cast<MergedPlaylistClient*>(&client))
-        co_return co_await merged->mergeCategories(std::move(loader));
-    co_return co_await loader(client);
+        return IdRef { std::nullopt, id };
+    return IdRef { int(id / idRange - 1), id % idRange };
 }
 
 QCoro::Task<CategoryList> MergedPlaylistClient::mergeCategories(CategoryLoader loader)
 {
-    auto alive = keepAlive();
-    CategoryList categories = co_await mergeCategories(*m_primary, loader);
-    for (auto it = m_others.cbegin(); it != m_others.cend(); ++it) {
+    const auto self = keepAlive();
+    const std::shared_ptr<PlaylistClient> primary = m_primary;
+    const QList<std::pair<int, std::shared_ptr<PlaylistClient>>> others(m_others.begin(), m_others.end());
+    QCoro::Task<CategoryList> primaryLoading = loader(*primary);
+    CategoryList categories = co_await std::move(primaryLoading);
+    for (qsizetype i = 0; i < others.size(); ++i) {
+        const int index = others.at(i).first;
+        const std::shared_ptr<PlaylistClient> client = others.at(i).second;
+        CategoryList theirs;
         try {
-            const CategoryList theirs = co_await mergeCategories(**it, loader);
-            for (Category category : theirs) {
-                category.id = mergedCategoryId(it.key(), category.id);
-                categories.append(std::move(category));
-            }
-        } catch (const std::exception&) {
-            // A merged playlist that cannot answer only leaves its categories out.
+            QCoro::Task<CategoryList> loading = loader(*client);
+            CategoryList loaded = co_await std::move(loading);
+            theirs = std::move(loaded);
+        } catch (...) {
+            // A merged playlist that cannot be reached leaves the others' categories to be shown.
+            continue;
+        }
+        for (Category& category : theirs) {
+            category.id = mergedCategoryId(index, category.id);
+            categories.append(std::move(category));
         }
     }
     co_return categories;
@@ -119,84 +127,91 @@ QCoro::Task<CategoryList> MergedPlaylistClient::getSeriesCategories(bool force)
     return mergeCategories([force](PlaylistClient& client) { return client.getSeriesCategories(force); });
 }
 
-template<typename Record>
+template <typename Record>
 QCoro::Task<QList<Record>> MergedPlaylistClient::mergedStreams(
-    bool force, std::optional<QString> categoryId,
-    std::function<QCoro::Task<QList<Record>>(PlaylistClient&, bool, std::optional<QString>)> load)
+    StreamFetch<Record> fetch, bool force, std::optional<QString> categoryId)
 {
-    auto alive = keepAlive();
+    const auto self = keepAlive();
+    const std::shared_ptr<PlaylistClient> primary = m_primary;
+    const QList<std::pair<int, std::shared_ptr<PlaylistClient>>> others(m_others.begin(), m_others.end());
     if (categoryId) {
-        if (const auto split = splitCategoryId(*categoryId)) {
-            const auto found = m_others.constFind(split->first);
-            if (found == m_others.constEnd())
-                co_return QList<Record>{};
-            auto owner = *found;
-            co_return shifted(co_await load(*owner, force, split->second), split->first);
+        const std::optional<CategoryRef> ref = parseCategoryId(*categoryId);
+        if (!ref) {
+            QCoro::Task<QList<Record>> fetching = ((*primary).*fetch)(force, categoryId);
+            QList<Record> own = co_await std::move(fetching);
+            co_return own;
         }
-        co_return co_await load(*m_primary, force, categoryId);
+        const std::shared_ptr<PlaylistClient> client = clientAt(ref->index);
+        if (!client)
+            co_return QList<Record>();
+        const int index = ref->index;
+        QCoro::Task<QList<Record>> fetching = ((*client).*fetch)(force, std::optional<QString>(ref->id));
+        QList<Record> theirs = co_await std::move(fetching);
+        QList<Record> merged = shifted(std::move(theirs), index);
+        co_return merged;
     }
-    QList<Record> records = co_await load(*m_primary, force, std::nullopt);
-    for (auto it = m_others.cbegin(); it != m_others.cend(); ++it) {
+    QCoro::Task<QList<Record>> primaryFetching = ((*primary).*fetch)(force, std::optional<QString>());
+    QList<Record> records = co_await std::move(primaryFetching);
+    for (qsizetype i = 0; i < others.size(); ++i) {
+        const int index = others.at(i).first;
+        const std::shared_ptr<PlaylistClient> client = others.at(i).second;
+        QList<Record> theirs;
         try {
-            records.append(shifted(co_await load(**it, force, std::nullopt), it.key()));
-        } catch (const std::exception&) {
-            // A merged playlist that cannot answer only leaves its items out.
+            QCoro::Task<QList<Record>> fetching = ((*client).*fetch)(force, std::optional<QString>());
+            QList<Record> fetched = co_await std::move(fetching);
+            theirs = std::move(fetched);
+        } catch (...) {
+            continue; // an unreachable merged playlist adds nothing to the full list
         }
+        QList<Record> merged = shifted(std::move(theirs), index);
+        records.append(merged);
     }
     co_return records;
 }
 
 QCoro::Task<LiveChannelList> MergedPlaylistClient::getLiveStreams(bool force, std::optional<QString> categoryId)
 {
-    return mergedStreams<LiveChannel>(force, std::move(categoryId),
-                                      [](PlaylistClient& client, bool f, std::optional<QString> c) {
-                                          return client.getLiveStreams(f, std::move(c));
-                                      });
+    return mergedStreams<LiveChannel>(&PlaylistClient::getLiveStreams, force, std::move(categoryId));
 }
 
 QCoro::Task<MovieList> MergedPlaylistClient::getVodStreams(bool force, std::optional<QString> categoryId)
 {
-    return mergedStreams<Movie>(force, std::move(categoryId),
-                                [](PlaylistClient& client, bool f, std::optional<QString> c) {
-                                    return client.getVodStreams(f, std::move(c));
-                                });
+    return mergedStreams<Movie>(&PlaylistClient::getVodStreams, force, std::move(categoryId));
 }
 
 QCoro::Task<SeriesList> MergedPlaylistClient::getSeries(bool force, std::optional<QString> categoryId)
 {
-    return mergedStreams<Series>(force, std::move(categoryId),
-                                 [](PlaylistClient& client, bool f, std::optional<QString> c) {
-                                     return client.getSeries(f, std::move(c));
-                                 });
+    return mergedStreams<Series>(&PlaylistClient::getSeries, force, std::move(categoryId));
 }
 
 QCoro::Task<SeriesSeasons> MergedPlaylistClient::getSeriesInfo(qint64 seriesId)
 {
-    auto alive = keepAlive();
-    const auto [client, localId] = route(seriesId);
+    const auto self = keepAlive();
+    const IdRef ref = routeId(seriesId);
+    if (!ref.index) {
+        SeriesSeasons own = co_await m_primary->getSeriesInfo(seriesId);
+        co_return own;
+    }
+    const std::shared_ptr<PlaylistClient> client = clientAt(*ref.index);
     if (!client)
-        co_return SeriesSeasons{};
-    SeriesSeasons seasons = co_await client->getSeriesInfo(localId);
-    if (seriesId < idRange)
-        co_return seasons;
-    const int index = int(seriesId / idRange - 1);
+        co_return SeriesSeasons();
+    SeriesSeasons seasons = co_await client->getSeriesInfo(ref.localId);
     for (SeasonEpisodes& season : seasons) {
-        for (Episode& episode : season.episodes) {
-            bool ok = false;
-            const qint64 number = episode.id.toLongLong(&ok);
-            episode.id = QString::number(mergedId(index, ok ? number : 0));
-        }
+        for (Episode& episode : season.episodes)
+            episode.id = mergedEpisodeId(*ref.index, episode.id);
     }
     co_return seasons;
 }
 
 QCoro::Task<EpgProgramList> MergedPlaylistClient::getShortEpg(qint64 streamId, int limit)
 {
-    auto alive = keepAlive();
-    const auto [client, localId] = route(streamId);
+    const auto self = keepAlive();
+    const IdRef ref = routeId(streamId);
+    const std::shared_ptr<PlaylistClient> client = ref.index ? clientAt(*ref.index) : m_primary;
     if (!client)
-        co_return EpgProgramList{};
-    co_return co_await client->getShortEpg(localId, limit);
+        co_return EpgProgramList();
+    EpgProgramList programs = co_await client->getShortEpg(ref.localId, limit);
+    co_return programs;
 }
 
 QCoro::Task<AccountInfo> MergedPlaylistClient::getAccountInfo()
@@ -206,43 +221,28 @@ QCoro::Task<AccountInfo> MergedPlaylistClient::getAccountInfo()
 
 QString MergedPlaylistClient::liveStreamUrl(qint64 streamId) const
 {
-    const auto [client, localId] = route(streamId);
-    return client ? client->liveStreamUrl(localId) : QString();
+    const IdRef ref = routeId(streamId);
+    const std::shared_ptr<PlaylistClient> client = ref.index ? clientAt(*ref.index) : m_primary;
+    return client ? client->liveStreamUrl(ref.localId) : QString();
 }
 
 QString MergedPlaylistClient::movieStreamUrl(qint64 streamId, const QString& extension) const
 {
-    const auto [client, localId] = route(streamId);
-    return client ? client->movieStreamUrl(localId, extension) : QString();
+    const IdRef ref = routeId(streamId);
+    const std::shared_ptr<PlaylistClient> client = ref.index ? clientAt(*ref.index) : m_primary;
+    return client ? client->movieStreamUrl(ref.localId, extension) : QString();
 }
 
 QString MergedPlaylistClient::episodeStreamUrl(qint64 episodeId, const QString& extension) const
 {
-    const auto [client, localId] = route(episodeId);
-    return client ? client->episodeStreamUrl(localId, extension) : QString();
+    const IdRef ref = routeId(episodeId);
+    const std::shared_ptr<PlaylistClient> client = ref.index ? clientAt(*ref.index) : m_primary;
+    return client ? client->episodeStreamUrl(ref.localId, extension) : QString();
 }
 
 void MergedPlaylistClient::clearCaches()
 {
     m_primary->clearCaches();
-    for (const auto& client : std::as_const(m_others))
-        client->clearCaches();
-}
-
-std::shared_ptr<PlaylistClient> buildCatalogSource(const std::optional<PlaylistConfig>& activeConfig,
-                                                   const PlaylistStore& store, const PlaylistClient::Services& services)
-{
-    if (!activeConfig)
-        return nullptr;
-    auto primary = std::make_shared<PlaylistClient>(*activeConfig, services, kSourceTimeout);
-    MergedPlaylistClient::Others others;
-    const QList<Playlist> playlists = store.load();
-    for (int index = 0; index < playlists.size(); ++index) {
-        const Playlist& playlist = playlists.at(index);
-        if (playlist.enabled && !playlist.isActive)
-            others.insert(index, std::make_shared<PlaylistClient>(playlist.config, services, kSourceTimeout));
-    }
-    if (others.isEmpty())
-        return primary;
-    return std::make_shared<MergedPlaylistClient>(std::move(primary), std::move(others));
+    for (const auto& entry : m_others)
+        entry.second->clearCaches();
 }
