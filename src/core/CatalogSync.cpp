@@ -268,11 +268,24 @@ QCoro::Task<bool> CatalogSync::runFull()
     co_return true;
 }
 
-QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::shared_ptr<PlaylistClient> client)
+QCoro::Task<bool> CatalogSync::writeTable(std::function<CatalogBatch()> build)
 {
     QPointer self(this);
     CatalogDatabase& database = m_services.database;
-    const auto stopped = [&self] { return !self || !self->mayWrite(); };
+    if (!mayWrite())
+        co_return false;
+    QCoro::Task<CatalogBatch> building = runOffLoop(std::move(build));
+    CatalogBatch batch = co_await std::move(building);
+    if (!self || !self->mayWrite())
+        co_return false;
+    QCoro::Task<> writing = database.runBatch(std::move(batch));
+    co_await std::move(writing);
+    co_return bool(self);
+}
+
+QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::shared_ptr<PlaylistClient> client)
+{
+    const TaskResult stopped { TaskOutcome::stopped, {} };
     try {
         switch (table) {
         case Table::liveCategories:
@@ -285,64 +298,43 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
                 : table == Table::vodCategories                                 ? client->getVodCategories(true)
                                                                                 : client->getSeriesCategories(true);
             const CategoryList categories = co_await std::move(fetching);
-            if (stopped())
-                co_return TaskResult { TaskOutcome::stopped, {} };
-            auto build = [categories, type] { return categoryBatch(categories, type); };
-            QCoro::Task<CatalogBatch> building = runOffLoop(std::move(build));
-            CatalogBatch batch = co_await std::move(building);
-            if (stopped())
-                co_return TaskResult { TaskOutcome::stopped, {} };
-            QCoro::Task<> writing = database.runBatch(std::move(batch));
-            co_await std::move(writing);
+            QCoro::Task<bool> writing = writeTable([categories, type] { return categoryBatch(categories, type); });
+            const bool written = co_await std::move(writing);
+            if (!written)
+                co_return stopped;
             break;
         }
         case Table::live: {
-            const LiveChannelList channels = co_await client->getLiveStreams(true);
-            if (stopped())
-                co_return TaskResult { TaskOutcome::stopped, {} };
-            auto build = [channels] { return liveBatch(channels); };
-            QCoro::Task<CatalogBatch> building = runOffLoop(std::move(build));
-            CatalogBatch batch = co_await std::move(building);
-            if (stopped())
-                co_return TaskResult { TaskOutcome::stopped, {} };
-            QCoro::Task<> writing = database.runBatch(std::move(batch));
-            co_await std::move(writing);
-            if (!self)
-                co_return TaskResult { TaskOutcome::stopped, {} };
-            change([&channels](CatalogSyncState& state) { state.liveNow = channels.first(qMin(channels.size(), qsizetype(liveNowCount))); });
+            QCoro::Task<LiveChannelList> fetching = client->getLiveStreams(true);
+            const LiveChannelList channels = co_await std::move(fetching);
+            QCoro::Task<bool> writing = writeTable([channels] { return liveBatch(channels); });
+            const bool written = co_await std::move(writing);
+            if (!written)
+                co_return stopped;
+            change([&channels](CatalogSyncState& state) {
+                state.liveNow = channels.first(qMin(channels.size(), qsizetype(liveNowCount)));
+            });
             break;
         }
         case Table::movies: {
-            const MovieList movies = co_await client->getVodStreams(true);
-            if (stopped())
-                co_return TaskResult { TaskOutcome::stopped, {} };
-            auto build = [movies] { return movieBatch(movies); };
-            QCoro::Task<CatalogBatch> building = runOffLoop(std::move(build));
-            CatalogBatch batch = co_await std::move(building);
-            if (stopped())
-                co_return TaskResult { TaskOutcome::stopped, {} };
-            QCoro::Task<> writing = database.runBatch(std::move(batch));
-            co_await std::move(writing);
-            if (!self)
-                co_return TaskResult { TaskOutcome::stopped, {} };
+            QCoro::Task<MovieList> fetching = client->getVodStreams(true);
+            const MovieList movies = co_await std::move(fetching);
+            QCoro::Task<bool> writing = writeTable([movies] { return movieBatch(movies); });
+            const bool written = co_await std::move(writing);
+            if (!written)
+                co_return stopped;
             change([&movies](CatalogSyncState& state) {
                 state.trendingMovies = movies.first(qMin(movies.size(), qsizetype(trendingMovieCount)));
             });
             break;
         }
         case Table::series: {
-            const SeriesList series = co_await client->getSeries(true);
-            if (stopped())
-                co_return TaskResult { TaskOutcome::stopped, {} };
-            auto build = [series] { return seriesBatch(series); };
-            QCoro::Task<CatalogBatch> building = runOffLoop(std::move(build));
-            CatalogBatch batch = co_await std::move(building);
-            if (stopped())
-                co_return TaskResult { TaskOutcome::stopped, {} };
-            QCoro::Task<> writing = database.runBatch(std::move(batch));
-            co_await std::move(writing);
-            if (!self)
-                co_return TaskResult { TaskOutcome::stopped, {} };
+            QCoro::Task<SeriesList> fetching = client->getSeries(true);
+            const SeriesList series = co_await std::move(fetching);
+            QCoro::Task<bool> writing = writeTable([series] { return seriesBatch(series); });
+            const bool written = co_await std::move(writing);
+            if (!written)
+                co_return stopped;
             change([&series](CatalogSyncState& state) {
                 state.popularSeries = series.first(qMin(series.size(), qsizetype(popularSeriesCount)));
             });

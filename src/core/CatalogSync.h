@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 class CatalogDatabase;
 class Clock;
@@ -89,6 +90,9 @@ private:
     enum class Table { liveCategories, live, vodCategories, movies, seriesCategories, series };
 
     QCoro::Task<TaskResult> syncTable(Table table, std::shared_ptr<PlaylistClient> client);
+    // Builds one table's batch off the event loop and writes it; false when the source was replaced meanwhile
+    // (nothing written) or this sync is gone.
+    QCoro::Task<bool> writeTable(std::function<CatalogBatch()> build);
     bool mayWrite() const;
     // Applies change to the host's state and rebuilds it, only while it is attached.
     template <typename Change> void change(Change change);
