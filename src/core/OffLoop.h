@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoroFuture>
+#include <QCoroSignal>
+#include <QFutureWatcher>
 #include <QCoroTask>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -44,7 +46,12 @@ template <typename Function> auto runOffLoop(Function function) -> QCoro::Task<s
             }
         };
         QFuture<Outcome> future = QtConcurrent::run(std::move(job));
-        Outcome outcome = co_await future;
+        // The result is taken out of the future, not copied: a copy would stay shared with the future's store,
+        // and the first change to a large list on the event loop would then copy it whole.
+        QFutureWatcher<Outcome> watcher;
+        watcher.setFuture(future);
+        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+        Outcome outcome = future.takeResult();
         if (outcome.index() == 1)
             std::rethrow_exception(std::get<1>(outcome));
         co_return std::move(std::get<0>(outcome));

@@ -2,6 +2,7 @@
 
 #include "core/CatalogLanguageFilter.h"
 #include "core/ListCache.h"
+#include "core/OffLoop.h"
 #include "platform/Clock.h"
 #include "platform/Spawn.h"
 
@@ -39,17 +40,21 @@ QString PlaylistClient::actionUrl(const QString& action, const std::optional<QSt
     return url;
 }
 
-template <typename Record> QList<Record> PlaylistClient::keptByName(QList<Record> records) const
+template <typename Record> QCoro::Task<QList<Record>> PlaylistClient::keptByName(QList<Record> records) const
 {
     if (!m_services.keeps && !CatalogLanguageFilter::isEnabled())
-        return records;
-    QList<Record> kept;
-    kept.reserve(records.size());
-    for (Record& record : records) {
-        if (keeps(record.name))
-            kept.append(std::move(record));
-    }
-    return kept;
+        co_return records;
+    // A list of 150,000 names takes longer than a frame to filter, so it is filtered on the pool, in place.
+    NameFilter keepsName = m_services.keeps;
+    if (!keepsName)
+        keepsName = [](const QString& name) { return CatalogLanguageFilter::keeps(name); };
+    auto filter = [keepsName, records = std::move(records)]() mutable {
+        records.removeIf([&keepsName](const Record& record) { return !keepsName(record.name); });
+        return std::move(records);
+    };
+    auto filtering = runOffLoop(std::move(filter));
+    QList<Record> kept = co_await std::move(filtering);
+    co_return kept;
 }
 
 QCoro::Task<CategoryList> PlaylistClient::xtreamCategories(
@@ -90,7 +95,8 @@ QCoro::Task<QList<Record>> PlaylistClient::xtreamStreams(QHash<QString, QList<Re
         const QString cacheKey = kindKey + u'_' + listKey;
         auto fetching = fetchRecordsCached<Record>(url, cacheKey, force);
         QList<Record> records = co_await std::move(fetching);
-        records = keptByName(std::move(records));
+        auto filtering = keptByName(std::move(records));
+        records = co_await std::move(filtering);
         cache.insert(listKey, records);
         co_return records;
     };

@@ -132,7 +132,7 @@ private:
     template <typename Record>
     QCoro::Task<QList<Record>> xtreamStreams(QHash<QString, QList<Record>>& cache, InFlightCalls<QList<Record>>& calls,
         QString action, QString kindKey, bool force, std::optional<QString> categoryId);
-    template <typename Record> QList<Record> keptByName(QList<Record> records) const;
+    template <typename Record> QCoro::Task<QList<Record>> keptByName(QList<Record> records) const;
 
     QCoro::Task<M3uEntryList> loadM3uNow();
     QCoro::Task<CategoryList> m3uLiveCategories(bool force);
