@@ -586,14 +586,25 @@ QCoro::Task<HttpResponse> HttpClient::exchange(
         reply->abort();
     });
     deadline.start(std::max(limit, std::chrono::milliseconds(1)));
-    if (request.maxBodyBytes > 0) {
-        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&tooLarge, &reply, &request] {
-            if (reply->bytesAvailable() > request.maxBodyBytes && !tooLarge) {
-                tooLarge = true;
-                reply->abort();
-            }
-        });
-    }
+    // The body is taken as it arrives: reading a body of tens of megabytes in one piece at the end would hold
+    // the event loop for a long copy, while each piece here is small.
+    QByteArray body;
+    // Without a cap, Qt's network thread hands over everything it has read in one piece.
+    reply->setReadBufferSize(1024 * 1024);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&body, &tooLarge, &reply, &request] {
+        if (tooLarge)
+            return;
+        if (body.isEmpty()) {
+            const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (declared > 0 && (request.maxBodyBytes <= 0 || declared <= request.maxBodyBytes))
+                body.reserve(declared);
+        }
+        body.append(reply->readAll());
+        if (request.maxBodyBytes > 0 && body.size() > request.maxBodyBytes) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
 
     const QPointer<QNetworkReply> alive(reply.get());
     co_await ReplyEnd { reply.get() };
@@ -618,7 +629,8 @@ QCoro::Task<HttpResponse> HttpClient::exchange(
     response.status = status;
     response.url = reply->url();
     response.headers = reply->rawHeaderPairs();
-    response.body = reply->readAll();
+    body.append(reply->readAll());
+    response.body = std::move(body);
     if (request.maxBodyBytes > 0 && response.body.size() > request.maxBodyBytes) {
         throw HttpError(
             HttpError::Kind::other, QStringLiteral("Response body larger than %1 bytes").arg(request.maxBodyBytes));
