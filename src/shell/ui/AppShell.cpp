@@ -9,7 +9,6 @@
 #include "shell/AppServices.h"
 #include "shell/AppStartupSteps.h"
 #include "shell/HomeScreenState.h"
-#include "shell/ProviderPreviewSync.h"
 #include "shell/ui/AppRoot.h"
 #include "shell/ui/HomeScreen.h"
 
@@ -60,7 +59,6 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
         auto* home = new HomeScreenState(m_services, state.client(), state.config().value_or(PlaylistConfig()),
                                          state.playlistName(),
                                          [root, epoch] { return root && root->sourceEpoch() == epoch; });
-        home->setCatalogSyncStart(&runProviderPreviewSync);
         return new HomeScreen(home);
     };
     m_root = new AppRoot(window, *m_state, std::move(pages), services.remote(), this);
