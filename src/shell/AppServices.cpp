@@ -36,14 +36,19 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
 
 AppServices::~AppServices() = default;
 
-std::shared_ptr<PlaylistClient> AppServices::makePlaylistClient(const PlaylistConfig& config) const
+PlaylistClient::Services AppServices::playlistClientServices() const
 {
     PlaylistClient::Services services;
     services.http = m_http;
     services.listCache = m_listCache.get();
     services.clock = m_clock;
     services.keeps = [](const QString& name) { return CatalogLanguageFilter::keeps(name); };
-    return std::make_shared<PlaylistClient>(config, services);
+    return services;
+}
+
+std::shared_ptr<PlaylistClient> AppServices::makePlaylistClient(const PlaylistConfig& config) const
+{
+    return std::make_shared<PlaylistClient>(config, playlistClientServices());
 }
 
 QString AppServices::preferencesFileName()

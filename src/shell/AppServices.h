@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PlaylistClient.h"
 #include "platform/AppFolders.h"
 
 #include <QObject>
@@ -40,6 +41,8 @@ public:
 
     // A provider client for one playlist, over this process's HTTP client, list cache and clock.
     std::shared_ptr<PlaylistClient> makePlaylistClient(const PlaylistConfig& config) const;
+    // What every provider client of this process is built over.
+    PlaylistClient::Services playlistClientServices() const;
 
     LibraryServices& library() const { return *m_library; }
     SettingsServices& settings() const { return *m_settings; }

@@ -1,5 +1,6 @@
 #include "shell/ui/AppShell.h"
 
+#include "core/CatalogSource.h"
 #include "core/PlaylistClient.h"
 #include "core/ui/AddPlaylistScreen.h"
 #include "core/ui/AppWindow.h"
@@ -21,13 +22,15 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
     , m_window(window)
     , m_steps(std::make_unique<AppStartupSteps>(services))
 {
-    // TODO(catalog): buildCatalogSource (merged over the enabled playlists) once it is merged; until then the
-    // active playlist's own client.
+    // The active playlist's client, merged over the other enabled playlists.
     m_catalog = std::make_unique<AppRootCatalog>(services, [this]() -> QCoro::Task<std::shared_ptr<PlaylistClient>> {
-        const auto active = co_await m_catalog->activePlaylist();
+        auto choosing = m_catalog->activePlaylist();
+        const std::optional<Playlist> active = co_await std::move(choosing);
         if (!active)
             co_return std::shared_ptr<PlaylistClient>();
-        co_return m_services.makePlaylistClient(active->config);
+        auto loading = m_catalog->loadPlaylists();
+        const QList<Playlist> playlists = co_await std::move(loading);
+        co_return ::buildCatalogSource(active->config, playlists, m_services.playlistClientServices());
     });
     m_state = new AppRootState(*m_steps, *m_catalog, this);
 
