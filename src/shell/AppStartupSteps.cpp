@@ -1,6 +1,7 @@
 #include "shell/AppStartupSteps.h"
 
 #include "core/CatalogLanguageFilter.h"
+#include "core/PlaylistStore.h"
 #include "core/UiLocale.h"
 #include "downloads/DownloadServices.h"
 #include "enrichment/EnrichmentServices.h"
@@ -25,19 +26,22 @@ QCoro::Task<> AppStartupSteps::restoreActiveProfile()
 
 QCoro::Task<> AppStartupSteps::migrateLegacyConfig()
 {
-    // TODO(catalog): PlaylistStore::migrateLegacyConfig once the playlist store is merged.
+    PlaylistStore store(m_services.preferences(), m_services.clock());
+    store.migrateLegacyConfig();
     co_return;
 }
 
 QCoro::Task<> AppStartupSteps::removeBlockedPlaylists()
 {
-    // TODO(catalog): PlaylistStore::removeBlockedPlaylists.
-    co_return;
+    PlaylistStore store(m_services.preferences(), m_services.clock());
+    auto removing = store.removeBlockedPlaylists(m_services.database());
+    co_await std::move(removing);
 }
 
 QCoro::Task<> AppStartupSteps::convertM3uXtreamLinks()
 {
-    // TODO(catalog): PlaylistStore::convertM3uXtreamLinks.
+    PlaylistStore store(m_services.preferences(), m_services.clock());
+    store.convertM3uXtreamLinks();
     co_return;
 }
 
