@@ -18,6 +18,7 @@ class EnrichmentServices;
 class HttpClient;
 class LibraryServices;
 class PreferenceStore;
+class ProfileStore;
 class RemoteServices;
 class SettingsServices;
 
@@ -38,6 +39,8 @@ public:
     HttpClient& http() const { return *m_http; }
     CatalogDatabase& database() const { return *m_database; }
     ListCache& listCache() const { return *m_listCache; }
+    // The profiles; the one in force is restored at start-up.
+    ProfileStore& profiles() const { return *m_profiles; }
 
     // A provider client for one playlist, over this process's HTTP client, list cache and clock.
     std::shared_ptr<PlaylistClient> makePlaylistClient(const PlaylistConfig& config) const;
@@ -68,6 +71,7 @@ private:
     HttpClient* m_http;
     CatalogDatabase* m_database;
     std::unique_ptr<ListCache> m_listCache;
+    std::unique_ptr<ProfileStore> m_profiles;
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<SettingsServices> m_settings;
     std::unique_ptr<DownloadServices> m_downloads;

@@ -5,6 +5,7 @@
 #include "core/UiLocale.h"
 #include "downloads/DownloadServices.h"
 #include "enrichment/EnrichmentServices.h"
+#include "settings/ProfileStore.h"
 #include "settings/SettingsServices.h"
 #include "shell/AppServices.h"
 
@@ -20,7 +21,7 @@ QCoro::Task<> AppStartupSteps::loadUiLanguage()
 
 QCoro::Task<> AppStartupSteps::restoreActiveProfile()
 {
-    // TODO(catalog): ProfileStore::restoreActiveProfile once the profile store is merged.
+    m_services.profiles().restoreActiveProfile();
     co_return;
 }
 
