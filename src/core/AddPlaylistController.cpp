@@ -1,6 +1,7 @@
 #include "core/AddPlaylistController.h"
 
 #include "core/PlaylistInput.h"
+#include "core/PlaylistStore.h"
 #include "platform/AppException.h"
 
 #include <QFile>
@@ -13,7 +14,7 @@ const QString& m3uMarker = PlaylistConfig::m3uMarker;
 
 std::optional<PlaylistConfig> credentialsFromLink(const QString& text)
 {
-    if (auto config = readXtreamQueryLink(text))
+    if (auto config = parseXtreamLink(text))
         return config;
     return parsePlaylistCredentials(text);
 }

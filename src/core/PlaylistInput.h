@@ -19,7 +19,7 @@ PlaylistType detectPlaylistInput(const QString& text);
 std::optional<PlaylistConfig> parsePlaylistCredentials(const QString& text);
 
 // An Xtream link read by its query only: the host as name, scheme://host with an explicit non-default port.
-// TODO(catalog): the playlist store's parseXtreamLink follows the same rules; use it once it is merged.
+// The program reads links through the playlist store's parseXtreamLink, which follows the same rules.
 std::optional<PlaylistConfig> readXtreamQueryLink(const QString& text);
 
 // A query value decoded the way web servers read it ("+" is a blank, then percent-decoding); nothing when

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PlaylistStore.h"
 #include "shell/RootCatalog.h"
 
 #include <functional>
@@ -27,10 +28,7 @@ public:
     QCoro::Task<std::shared_ptr<PlaylistClient>> buildCatalogSource() override;
 
 private:
-    // TODO(catalog): these follow the playlist store's rules; delegate to PlaylistStore once it is merged.
-    QList<Playlist> read() const;
-    void write(const QList<Playlist>& playlists);
-
     AppServices& m_services;
+    PlaylistStore m_store;
     SourceBuilder m_buildSource;
 };

@@ -2,6 +2,7 @@
 
 #include "core/AppLog.h"
 #include "core/CredentialRedaction.h"
+#include "core/PlaylistStore.h"
 #include "platform/AppException.h"
 #include "platform/Spawn.h"
 #include "core/PlaylistInput.h"
@@ -219,7 +220,7 @@ QCoro::Task<> AppRootState::addPlaylistFromRemote(QString url, std::optional<QSt
         if (name.isEmpty())
             name = QStringLiteral("My IPTV");
         config = PlaylistConfig{name, url, *username, *password};
-    } else if (auto fromLink = readXtreamQueryLink(url)) {
+    } else if (auto fromLink = parseXtreamLink(url)) {
         config = fromLink;
     } else if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"))) {
         const QString host = QUrl(url).host();

@@ -12,6 +12,7 @@
 #include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
 #include "remote/RemoteServices.h"
+#include "settings/ProfileStore.h"
 #include "settings/SettingsServices.h"
 
 #include <QDir>
@@ -26,6 +27,7 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_http = new HttpClient(this);
     m_database = new CatalogDatabase(m_folders.support, this);
     m_listCache = std::make_unique<ListCache>(m_folders.cache, *m_clock);
+    m_profiles = std::make_unique<ProfileStore>(*m_preferences);
     m_library = std::make_unique<LibraryServices>();
     m_settings = std::make_unique<SettingsServices>(*m_preferences);
     m_downloads = std::make_unique<DownloadServices>();
@@ -36,14 +38,19 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
 
 AppServices::~AppServices() = default;
 
-std::shared_ptr<PlaylistClient> AppServices::makePlaylistClient(const PlaylistConfig& config) const
+PlaylistClient::Services AppServices::playlistClientServices() const
 {
     PlaylistClient::Services services;
     services.http = m_http;
     services.listCache = m_listCache.get();
     services.clock = m_clock;
     services.keeps = [](const QString& name) { return CatalogLanguageFilter::keeps(name); };
-    return std::make_shared<PlaylistClient>(config, services);
+    return services;
+}
+
+std::shared_ptr<PlaylistClient> AppServices::makePlaylistClient(const PlaylistConfig& config) const
+{
+    return std::make_shared<PlaylistClient>(config, playlistClientServices());
 }
 
 QString AppServices::preferencesFileName()

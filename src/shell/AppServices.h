@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PlaylistClient.h"
 #include "platform/AppFolders.h"
 
 #include <QObject>
@@ -17,6 +18,7 @@ class EnrichmentServices;
 class HttpClient;
 class LibraryServices;
 class PreferenceStore;
+class ProfileStore;
 class RemoteServices;
 class SettingsServices;
 
@@ -37,9 +39,13 @@ public:
     HttpClient& http() const { return *m_http; }
     CatalogDatabase& database() const { return *m_database; }
     ListCache& listCache() const { return *m_listCache; }
+    // The profiles; the one in force is restored at start-up.
+    ProfileStore& profiles() const { return *m_profiles; }
 
     // A provider client for one playlist, over this process's HTTP client, list cache and clock.
     std::shared_ptr<PlaylistClient> makePlaylistClient(const PlaylistConfig& config) const;
+    // What every provider client of this process is built over.
+    PlaylistClient::Services playlistClientServices() const;
 
     LibraryServices& library() const { return *m_library; }
     SettingsServices& settings() const { return *m_settings; }
@@ -65,6 +71,7 @@ private:
     HttpClient* m_http;
     CatalogDatabase* m_database;
     std::unique_ptr<ListCache> m_listCache;
+    std::unique_ptr<ProfileStore> m_profiles;
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<SettingsServices> m_settings;
     std::unique_ptr<DownloadServices> m_downloads;

@@ -1,9 +1,11 @@
 #include "shell/AppStartupSteps.h"
 
 #include "core/CatalogLanguageFilter.h"
+#include "core/PlaylistStore.h"
 #include "core/UiLocale.h"
 #include "downloads/DownloadServices.h"
 #include "enrichment/EnrichmentServices.h"
+#include "settings/ProfileStore.h"
 #include "settings/SettingsServices.h"
 #include "shell/AppServices.h"
 
@@ -19,25 +21,28 @@ QCoro::Task<> AppStartupSteps::loadUiLanguage()
 
 QCoro::Task<> AppStartupSteps::restoreActiveProfile()
 {
-    // TODO(catalog): ProfileStore::restoreActiveProfile once the profile store is merged.
+    m_services.profiles().restoreActiveProfile();
     co_return;
 }
 
 QCoro::Task<> AppStartupSteps::migrateLegacyConfig()
 {
-    // TODO(catalog): PlaylistStore::migrateLegacyConfig once the playlist store is merged.
+    PlaylistStore store(m_services.preferences(), m_services.clock());
+    store.migrateLegacyConfig();
     co_return;
 }
 
 QCoro::Task<> AppStartupSteps::removeBlockedPlaylists()
 {
-    // TODO(catalog): PlaylistStore::removeBlockedPlaylists.
-    co_return;
+    PlaylistStore store(m_services.preferences(), m_services.clock());
+    auto removing = store.removeBlockedPlaylists(m_services.database());
+    co_await std::move(removing);
 }
 
 QCoro::Task<> AppStartupSteps::convertM3uXtreamLinks()
 {
-    // TODO(catalog): PlaylistStore::convertM3uXtreamLinks.
+    PlaylistStore store(m_services.preferences(), m_services.clock());
+    store.convertM3uXtreamLinks();
     co_return;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/HomeScreenState.h"
 
 #include "core/AppLog.h"
+#include "core/CatalogSync.h"
 #include "core/CatalogLanguageFilter.h"
 #include "core/CatalogNameRules.h"
 #include "core/PlaylistClient.h"
@@ -22,7 +23,11 @@ HomeScreenState::HomeScreenState(AppServices& services, std::shared_ptr<Playlist
     , m_config(std::move(config))
     , m_playlistName(std::move(playlistName))
     , m_isCurrent(std::move(isCurrent))
+    , m_sync(new CatalogSync(*this, CatalogSync::Services{services.database(), services.preferences(), services.clock()},
+                             this))
 {
+    // Until the start has read the catalog, an empty home says it is loading.
+    m_syncState.loading = true;
 }
 
 HomeScreenState::~HomeScreenState() = default;
@@ -30,8 +35,8 @@ HomeScreenState::~HomeScreenState() = default;
 void HomeScreenState::onStart()
 {
     // TODO(catalog): the profile, Continue Watching and favorites loads once the stores are merged.
-    if (m_syncStart)
-        spawn(m_syncStart(*this), QStringLiteral("uncaught"));
+    if (m_client)
+        spawn(m_sync->start(), QStringLiteral("uncaught"));
     spawn(loadStartupSettings(), QStringLiteral("uncaught"));
     spawn(checkForUpdate(), QStringLiteral("uncaught"));
 }
@@ -44,49 +49,20 @@ void HomeScreenState::setTabIndex(int index)
     Q_EMIT changed();
 }
 
-void HomeScreenState::setLoading(bool loading)
+QString HomeScreenState::playlistName() const
 {
-    m_loading = loading;
-    Q_EMIT changed();
+    return m_playlistName.value_or(QString());
 }
 
-void HomeScreenState::setStatus(const QString& text, bool isError)
+QCoro::Task<> HomeScreenState::refreshNow()
 {
-    m_statusText = text;
-    m_statusIsError = isError;
-    Q_EMIT changed();
+    auto task = m_sync->refreshNow();
+    co_await std::move(task);
 }
 
-void HomeScreenState::setAccount(std::optional<AccountInfo> account)
+void HomeScreenState::showMessage(const QString& text, std::chrono::milliseconds duration)
 {
-    m_account = std::move(account);
-    Q_EMIT changed();
-}
-
-void HomeScreenState::setPreviewsFromProvider(const MovieList& movies, const SeriesList& series,
-                                              const LiveChannelList& live)
-{
-    m_trendingMovies = movies.mid(0, movieRowLimit);
-    m_popularSeries = series.mid(0, seriesRowLimit);
-    m_liveNow = live.mid(0, liveRowLimit);
-    Q_EMIT changed();
-}
-
-void HomeScreenState::setPreviewsFromDatabase(const MovieList& movies, const SeriesList& series,
-                                              const LiveChannelList& live)
-{
-    if (!movies.isEmpty())
-        m_trendingMovies = movies;
-    if (!series.isEmpty())
-        m_popularSeries = series;
-    if (!live.isEmpty())
-        m_liveNow = live;
-    Q_EMIT changed();
-}
-
-bool HomeScreenState::hasPreviews() const
-{
-    return !m_trendingMovies.isEmpty() || !m_popularSeries.isEmpty() || !m_liveNow.isEmpty();
+    Q_EMIT messageShown(text, duration);
 }
 
 QCoro::Task<> HomeScreenState::loadStartupSettings()

@@ -1,4 +1,5 @@
 #include "core/AppLog.h"
+#include "core/CatalogDatabase.h"
 #include "core/Playlist.h"
 #include "core/ui/AddPlaylistScreen.h"
 #include "core/ui/AppStyles.h"
@@ -7,12 +8,14 @@
 #include "settings/PreferenceKeys.h"
 #include "shell/AppRootState.h"
 #include "shell/AppServices.h"
+#include "shell/HomeScreenState.h"
 #include "shell/ui/AppRoot.h"
 #include "shell/ui/AppShell.h"
 #include "shell/ui/DisclaimerDialog.h"
 #include "shell/ui/HomeScreen.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/TaskWait.h"
 #include "support/TempAppFolders.h"
 #include "support/WidgetTestHelpers.h"
 
@@ -82,6 +85,14 @@ struct ProgramRun
     QWidget* base() { return window.navigator().base(); }
     AddPlaylistScreen* addScreen() { return qobject_cast<AddPlaylistScreen*>(base()); }
     HomeScreen* home() { return qobject_cast<HomeScreen*>(base()); }
+    // Home with its rows, and its catalog start over (the account check included): nothing still runs against
+    // this run's services when it ends.
+    bool homeSettled(int tiles)
+    {
+        HomeScreen* screen = home();
+        return screen && screen->tileCount() == tiles && !screen->state().loading()
+            && screen->state().account().has_value();
+    }
 };
 
 // Lets the program run, moving the fake clock on so that the provider client's retry waits pass at once.
@@ -105,6 +116,15 @@ QList<Playlist> storedPlaylists(const TempAppFolders& temp)
     for (const Json& element : Json::parse(text.toStdString()))
         playlists << Playlist::fromJson(element);
     return playlists;
+}
+
+QStringList names(CatalogDatabase& database, const QString& table)
+{
+    QStringList values;
+    const QString sql = QStringLiteral("SELECT name FROM %1 ORDER BY name").arg(table);
+    for (const CatalogRow& row : waitForTask(database.query(sql)))
+        values << row.value(QStringLiteral("name")).toString();
+    return values;
 }
 
 quint16 closedPort()
@@ -145,11 +165,17 @@ private Q_SLOTS:
             screen->passwordField()->setText(QStringLiteral("s3cret"));
             screen->passwordField()->setFocus();
             WidgetTest::sendKey(Qt::Key_Return);
-            QVERIFY(runUntil(clock, [&] { return run.home() && run.home()->tileCount() == 4; }));
+            QVERIFY(runUntil(clock, [&] { return run.homeSettled(4); }));
             QCOMPARE(run.home()->statusShown(), QString());
             QTest::qWait(30);
             WidgetTest::saveScreenshot(&run.window, QStringLiteral("home-first"));
             QVERIFY(provider.requestCount(QStringLiteral("/player_api.php")) >= 4);
+            // The synchronisation kept what the provider listed.
+            CatalogDatabase& database = run.services.database();
+            QCOMPARE(names(database, QStringLiteral("live")),
+                     QStringList({QStringLiteral("News One"), QStringLiteral("Sports Two")}));
+            QCOMPARE(names(database, QStringLiteral("movies")), QStringList({QStringLiteral("The Movie")}));
+            QCOMPARE(names(database, QStringLiteral("series")), QStringList({QStringLiteral("The Show")}));
         }
         const QList<Playlist> stored = storedPlaylists(temp);
         QCOMPARE(stored.size(), 1);
@@ -166,9 +192,15 @@ private Q_SLOTS:
         connect(&second.window.navigator(), &Navigator::topChanged, this,
                 [&](QWidget* top) { shown << QString::fromLatin1(top ? top->metaObject()->className() : "none"); });
         QVERIFY(second.start());
-        QVERIFY(runUntil(clock, [&] { return second.home() && second.home()->tileCount() == 4; }));
+        QVERIFY(runUntil(clock, [&] { return second.homeSettled(4); }));
         QVERIFY(!shown.contains(QStringLiteral("AddPlaylistScreen")));
-        QCOMPARE(provider.requestCount(QStringLiteral("/player_api.php")), 0);
+        // Only the account check reaches the provider; the rows come from the catalog database.
+        QVERIFY(runUntil(clock, [&] { return provider.requestCount(QStringLiteral("/player_api.php")) >= 1; }));
+        QTest::qWait(30);
+        const QList<RecordedRequest> requests = provider.requests(QStringLiteral("/player_api.php"));
+        QCOMPARE(requests.size(), 1);
+        QVERIFY(!requests[0].query.hasQueryItem(QStringLiteral("action")));
+        QCOMPARE(provider.requestCount(), 1);
         QVERIFY(!second.window.findChild<DisclaimerDialog*>());
     }
 
@@ -186,7 +218,10 @@ private Q_SLOTS:
         FakeClock clock;
         ScriptedHttpServer provider;
         const QString base = provider.url(QStringLiteral("")).toString();
-        provider.enqueue(QStringLiteral("/list.m3u"), ScriptedAnswer::text(m3uPlaylist(base), "audio/x-mpegurl"));
+        const QByteArray playlist = m3uPlaylist(base);
+        provider.setHandler(QStringLiteral("/list.m3u"), [playlist](const RecordedRequest&) {
+            return ScriptedAnswer::text(playlist, "audio/x-mpegurl");
+        });
         const QString filePath = temp.root() + QStringLiteral("/Channels.m3u");
         {
             QFile file(filePath);
@@ -207,7 +242,7 @@ private Q_SLOTS:
             }
             screen->connectButton()->setFocus();
             WidgetTest::sendKey(Qt::Key_Return);
-            QVERIFY(runUntil(clock, [&] { return run.home() && run.home()->tileCount() == 2; }));
+            QVERIFY(runUntil(clock, [&] { return run.homeSettled(2); }));
         }
         const QList<Playlist> stored = storedPlaylists(temp);
         QCOMPARE(stored.size(), 1);
@@ -217,7 +252,7 @@ private Q_SLOTS:
 
         ProgramRun second(temp, clock);
         QVERIFY(second.start());
-        QVERIFY(runUntil(clock, [&] { return second.home() && second.home()->tileCount() == 2; }));
+        QVERIFY(runUntil(clock, [&] { return second.homeSettled(2); }));
     }
 
     void failuresShowTheirMessage_data()

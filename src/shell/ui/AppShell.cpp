@@ -1,5 +1,6 @@
 #include "shell/ui/AppShell.h"
 
+#include "core/CatalogSource.h"
 #include "core/PlaylistClient.h"
 #include "core/ui/AddPlaylistScreen.h"
 #include "core/ui/AppWindow.h"
@@ -9,7 +10,6 @@
 #include "shell/AppServices.h"
 #include "shell/AppStartupSteps.h"
 #include "shell/HomeScreenState.h"
-#include "shell/ProviderPreviewSync.h"
 #include "shell/ui/AppRoot.h"
 #include "shell/ui/HomeScreen.h"
 
@@ -22,13 +22,15 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
     , m_window(window)
     , m_steps(std::make_unique<AppStartupSteps>(services))
 {
-    // TODO(catalog): buildCatalogSource (merged over the enabled playlists) once it is merged; until then the
-    // active playlist's own client.
+    // The active playlist's client, merged over the other enabled playlists.
     m_catalog = std::make_unique<AppRootCatalog>(services, [this]() -> QCoro::Task<std::shared_ptr<PlaylistClient>> {
-        const auto active = co_await m_catalog->activePlaylist();
+        auto choosing = m_catalog->activePlaylist();
+        const std::optional<Playlist> active = co_await std::move(choosing);
         if (!active)
             co_return std::shared_ptr<PlaylistClient>();
-        co_return m_services.makePlaylistClient(active->config);
+        auto loading = m_catalog->loadPlaylists();
+        const QList<Playlist> playlists = co_await std::move(loading);
+        co_return ::buildCatalogSource(active->config, playlists, m_services.playlistClientServices());
     });
     m_state = new AppRootState(*m_steps, *m_catalog, this);
 
@@ -60,7 +62,6 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
         auto* home = new HomeScreenState(m_services, state.client(), state.config().value_or(PlaylistConfig()),
                                          state.playlistName(),
                                          [root, epoch] { return root && root->sourceEpoch() == epoch; });
-        home->setCatalogSyncStart(&runProviderPreviewSync);
         return new HomeScreen(home);
     };
     m_root = new AppRoot(window, *m_state, std::move(pages), services.remote(), this);

@@ -71,7 +71,7 @@ HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     header->addWidget(label(QStringLiteral("Kelvora"), 24, AppStyles::accent(), 800));
-    m_title = label(m_state->playlistName().value_or(QString()), 16, AppStyles::mutedText());
+    m_title = label(m_state->shownPlaylistName().value_or(QString()), 16, AppStyles::mutedText());
     header->addWidget(m_title);
     header->addStretch(1);
     column->addLayout(header);
@@ -90,6 +90,12 @@ HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
     m_status->setObjectName(QStringLiteral("homeStatus"));
     m_status->setWordWrap(true);
     column->addWidget(m_status);
+
+    // A failed synchronisation that left the home empty: the error above, and a way to try again.
+    m_retry = makeTile(QStringLiteral("Retry"), [this] { spawn(m_state->refreshNow(), QStringLiteral("home")); });
+    m_retry->setObjectName(QStringLiteral("homeRetry"));
+    m_retry->setFixedSize(120, 44);
+    column->addWidget(m_retry);
 
     m_resumeCard = new QWidget;
     m_resumeCard->setObjectName(QStringLiteral("resumeCard"));
@@ -117,6 +123,10 @@ HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
     column->addWidget(scroll, 1);
 
     connect(m_state, &HomeScreenState::changed, this, &HomeScreen::apply);
+    connect(m_state, &HomeScreenState::messageShown, this, [this](const QString& text, std::chrono::milliseconds duration) {
+        if (AppWindow* window = appWindow())
+            spawn(window->showSnackbar(text, duration), QStringLiteral("home"));
+    });
     apply();
 }
 
@@ -138,6 +148,7 @@ void HomeScreen::apply()
     m_status->setVisible(!status.isEmpty());
     m_status->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; background: transparent;")
                                 .arg(m_state->statusIsError() ? QStringLiteral("#FFCF6679") : hex(AppStyles::mutedText())));
+    m_retry->setVisible(m_state->offersRetry());
     m_resumeCard->setVisible(m_state->showResumeCard());
     m_resumeText->setText(QStringLiteral("Resume ") + m_state->lastChannelName().value_or(QString()));
     const int signature = int(m_state->liveNow().size() * 10007 + m_state->trendingMovies().size() * 101

@@ -36,6 +36,7 @@ private:
     bool m_started = false;
     QPointer<QLabel> m_title;
     QPointer<QLabel> m_status;
+    QPointer<FocusableTile> m_retry;
     QPointer<QWidget> m_resumeCard;
     QPointer<QLabel> m_resumeText;
     QPointer<QWidget> m_rows;
