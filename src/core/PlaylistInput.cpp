@@ -102,20 +102,3 @@ std::optional<PlaylistConfig> parsePlaylistCredentials(const QString& text)
     return std::nullopt;
 }
 
-std::optional<PlaylistConfig> readXtreamQueryLink(const QString& text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        return std::nullopt;
-    const auto username = formQueryValue(url, QStringLiteral("username"));
-    const auto password = formQueryValue(url, QStringLiteral("password"));
-    if (!username || !password)
-        return std::nullopt;
-    QString server = url.scheme() + QStringLiteral("://") + url.host(QUrl::FullyEncoded);
-    const int port = url.port();
-    const bool defaultPort = (port == 80 && url.scheme() == QLatin1String("http"))
-        || (port == 443 && url.scheme() == QLatin1String("https"));
-    if (port >= 0 && !defaultPort)
-        server += QLatin1Char(':') + QString::number(port);
-    return PlaylistConfig{url.host(), server, *username, *password};
-}

@@ -18,10 +18,6 @@ PlaylistType detectPlaylistInput(const QString& text);
 // leading "live", "movie" or "series". Never fails; anything unreadable gives nothing.
 std::optional<PlaylistConfig> parsePlaylistCredentials(const QString& text);
 
-// An Xtream link read by its query only: the host as name, scheme://host with an explicit non-default port.
-// The program reads links through the playlist store's parseXtreamLink, which follows the same rules.
-std::optional<PlaylistConfig> readXtreamQueryLink(const QString& text);
-
 // A query value decoded the way web servers read it ("+" is a blank, then percent-decoding); nothing when
 // the key is absent.
 std::optional<QString> formQueryValue(const QUrl& url, const QString& key);
