@@ -34,7 +34,7 @@ HomeScreenState::~HomeScreenState() = default;
 
 void HomeScreenState::onStart()
 {
-    // TODO(catalog): the profile, Continue Watching and favorites loads once the stores are merged.
+    // TODO: load the profile, Continue Watching and favorites from their stores.
     if (m_client)
         spawn(m_sync->start(), QStringLiteral("uncaught"));
     spawn(loadStartupSettings(), QStringLiteral("uncaught"));
@@ -108,7 +108,7 @@ QCoro::Task<> HomeScreenState::openScreen(HomeOpenRequest request)
     }
     QPointer self(this);
     co_await m_opener(std::move(request));
-    // TODO(catalog): reload Continue Watching and favorites here once the stores are merged.
+    // TODO: reload Continue Watching and favorites here.
 }
 
 QCoro::Task<> HomeScreenState::openLiveChannel(LiveChannel channel)
