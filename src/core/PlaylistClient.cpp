@@ -112,18 +112,24 @@ QCoro::Task<CategoryList> PlaylistClient::getLiveCategories(bool force)
         m_liveCategories, QStringLiteral("get_live_categories"), QStringLiteral("live_cats"), force);
 }
 
+QCoro::Task<CategoryList> PlaylistClient::m3uGroupCategories(bool force, QStringList (*groupsOf)(const PlaylistClient&))
+{
+    const auto self = keepAlive();
+    auto loading = loadM3u(force);
+    const M3uEntryList loaded = co_await std::move(loading);
+    const QStringList groups = groupsOf(*this);
+    co_return m3uCategories(groups);
+}
+
 QCoro::Task<CategoryList> PlaylistClient::getVodCategories(bool force)
 {
     if (m_config.isM3u()) {
-        return [](PlaylistClient* client, bool force) -> QCoro::Task<CategoryList> {
-            const auto self = client->keepAlive();
-            auto loading = client->loadM3u(force);
-            const M3uEntryList loaded = co_await std::move(loading);
+        return m3uGroupCategories(force, [](const PlaylistClient& client) {
             QStringList groups;
-            for (const qint64 index : client->m_m3uIndex.movieEntryIndexes)
-                groups.append((*client->m_m3uEntries)[index].group);
-            co_return m3uCategories(groups);
-        }(this, force);
+            for (const qint64 index : client.m_m3uIndex.movieEntryIndexes)
+                groups.append((*client.m_m3uEntries)[index].group);
+            return groups;
+        });
     }
     return xtreamCategories(m_vodCategories, QStringLiteral("get_vod_categories"), QStringLiteral("vod_cats"), force);
 }
@@ -131,15 +137,12 @@ QCoro::Task<CategoryList> PlaylistClient::getVodCategories(bool force)
 QCoro::Task<CategoryList> PlaylistClient::getSeriesCategories(bool force)
 {
     if (m_config.isM3u()) {
-        return [](PlaylistClient* client, bool force) -> QCoro::Task<CategoryList> {
-            const auto self = client->keepAlive();
-            auto loading = client->loadM3u(force);
-            const M3uEntryList loaded = co_await std::move(loading);
+        return m3uGroupCategories(force, [](const PlaylistClient& client) {
             QStringList groups;
-            for (const M3uSeriesGroup& group : client->m_m3uIndex.seriesGroups)
+            for (const M3uSeriesGroup& group : client.m_m3uIndex.seriesGroups)
                 groups.append(group.group);
-            co_return m3uCategories(groups);
-        }(this, force);
+            return groups;
+        });
     }
     return xtreamCategories(
         m_seriesCategories, QStringLiteral("get_series_categories"), QStringLiteral("series_cats"), force);
