@@ -82,6 +82,11 @@ void WatchHistoryStore::removeByUrl(const QString& url)
     writeHistory(m_preferences, key, history);
 }
 
+void WatchHistoryStore::clear()
+{
+    m_preferences.remove(storageKey());
+}
+
 QList<WatchHistoryEntry> WatchHistoryStore::loadAll() const
 {
     return readHistory(m_preferences, storageKey(), m_clock.now()).records();

@@ -26,6 +26,8 @@ public:
     // Marks the first entry of the url completed, in place; writes nothing when there is none.
     void markCompleted(const QString& url);
     void removeByUrl(const QString& url);
+    // Forgets the profile's whole history: the preference is removed.
+    void clear();
     QList<WatchHistoryEntry> loadAll() const;
     QString storageKey() const;
 

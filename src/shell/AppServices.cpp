@@ -3,8 +3,10 @@
 #include "casting/CastingServices.h"
 #include "core/CatalogDatabase.h"
 #include "core/CatalogLanguageFilter.h"
+#include "core/FavoritesStore.h"
 #include "core/ListCache.h"
 #include "core/PlaylistClient.h"
+#include "core/WatchHistoryStore.h"
 #include "downloads/DownloadServices.h"
 #include "enrichment/EnrichmentServices.h"
 #include "library/LibraryServices.h"
@@ -14,6 +16,7 @@
 #include "remote/RemoteServices.h"
 #include "settings/ProfileStore.h"
 #include "settings/SettingsServices.h"
+#include "shell/AppPlayerHooks.h"
 
 #include <QDir>
 
@@ -28,6 +31,9 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_database = new CatalogDatabase(m_folders.support, this);
     m_listCache = std::make_unique<ListCache>(m_folders.cache, *m_clock);
     m_profiles = std::make_unique<ProfileStore>(*m_preferences);
+    m_watchHistory = std::make_unique<WatchHistoryStore>(*m_preferences, *m_profiles, *m_clock);
+    m_favorites = std::make_unique<FavoritesStore>(*m_preferences, *m_profiles);
+    m_playerHooks = std::make_unique<AppPlayerHooks>(*this);
     m_library = std::make_unique<LibraryServices>();
     m_settings = std::make_unique<SettingsServices>(*m_preferences);
     m_downloads = std::make_unique<DownloadServices>();
@@ -45,6 +51,17 @@ PlaylistClient::Services AppServices::playlistClientServices() const
     services.listCache = m_listCache.get();
     services.clock = m_clock;
     services.keeps = [](const QString& name) { return CatalogLanguageFilter::keeps(name); };
+    return services;
+}
+
+PlayerScreenState::Services AppServices::playerScreenServices() const
+{
+    PlayerScreenState::Services services;
+    services.preferences = m_preferences.get();
+    services.clock = m_clock;
+    services.hooks = m_playerHooks.get();
+    services.history = m_watchHistory.get();
+    services.playerOptions = m_extraPlayerOptions;
     return services;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/PlaylistClient.h"
 #include "platform/AppFolders.h"
+#include "playback/PlayerScreenState.h"
 
 #include <QObject>
 
@@ -15,12 +16,15 @@ struct PlaylistConfig;
 class Clock;
 class DownloadServices;
 class EnrichmentServices;
+class FavoritesStore;
 class HttpClient;
 class LibraryServices;
+class PlayerHooks;
 class PreferenceStore;
 class ProfileStore;
 class RemoteServices;
 class SettingsServices;
+class WatchHistoryStore;
 
 // The process-wide services: one per process, made in main, and one per test over temporary folders. Screens
 // and states reach the stores, clients and neighbouring subsystems through it, never through hidden globals.
@@ -41,6 +45,14 @@ public:
     ListCache& listCache() const { return *m_listCache; }
     // The profiles; the one in force is restored at start-up.
     ProfileStore& profiles() const { return *m_profiles; }
+    // The watch history and the favorites of the profile in force.
+    WatchHistoryStore& watchHistory() const { return *m_watchHistory; }
+    FavoritesStore& favorites() const { return *m_favorites; }
+
+    // What every player screen of this process is built over.
+    PlayerScreenState::Services playerScreenServices() const;
+    // libmpv options appended to every player's own (tests silence the audio output with them).
+    void setExtraPlayerOptions(QList<MpvOption> options) { m_extraPlayerOptions = std::move(options); }
 
     // A provider client for one playlist, over this process's HTTP client, list cache and clock.
     std::shared_ptr<PlaylistClient> makePlaylistClient(const PlaylistConfig& config) const;
@@ -72,6 +84,10 @@ private:
     CatalogDatabase* m_database;
     std::unique_ptr<ListCache> m_listCache;
     std::unique_ptr<ProfileStore> m_profiles;
+    std::unique_ptr<WatchHistoryStore> m_watchHistory;
+    std::unique_ptr<FavoritesStore> m_favorites;
+    std::unique_ptr<PlayerHooks> m_playerHooks;
+    QList<MpvOption> m_extraPlayerOptions;
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<SettingsServices> m_settings;
     std::unique_ptr<DownloadServices> m_downloads;

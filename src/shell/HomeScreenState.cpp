@@ -2,9 +2,6 @@
 
 #include "core/AppLog.h"
 #include "core/CatalogSync.h"
-#include "core/CatalogLanguageFilter.h"
-#include "core/CatalogNameRules.h"
-#include "core/PlaylistClient.h"
 #include "enrichment/EnrichmentServices.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
@@ -34,10 +31,14 @@ HomeScreenState::~HomeScreenState() = default;
 
 void HomeScreenState::onStart()
 {
-    // TODO: load the profile, Continue Watching and favorites from their stores.
+    // None of these waits for another; each writes only its own fields.
+    spawn(refreshProfile(), QStringLiteral("uncaught"));
+    spawn(loadContinueWatching(), QStringLiteral("uncaught"));
+    spawn(loadFavorites(), QStringLiteral("uncaught"));
     if (m_client)
         spawn(m_sync->start(), QStringLiteral("uncaught"));
     spawn(loadStartupSettings(), QStringLiteral("uncaught"));
+    restoreFocus();
     spawn(checkForUpdate(), QStringLiteral("uncaught"));
 }
 
@@ -100,63 +101,24 @@ void HomeScreenState::hideResumeCard()
     Q_EMIT changed();
 }
 
-QCoro::Task<> HomeScreenState::openScreen(HomeOpenRequest request)
+void HomeScreenState::onBackPressed()
 {
-    if (!m_opener) {
-        AppLog::log(QStringLiteral("home"), QStringLiteral("nothing opens this item yet"));
-        co_return;
+    if (m_tabIndex != 0) {
+        setTabIndex(0);
+        restoreFocus();
+        return;
     }
-    QPointer self(this);
-    co_await m_opener(std::move(request));
-    // TODO: reload Continue Watching and favorites here.
-}
-
-QCoro::Task<> HomeScreenState::openLiveChannel(LiveChannel channel)
-{
-    HomeOpenRequest request;
-    request.target = HomeOpenRequest::Target::player;
-    request.title = applyNameRules(channel.shownName());
-    request.url = m_client ? m_client->liveStreamUrl(channel.streamId) : QString();
-    request.icon = channel.icon;
-    request.config = m_config;
-    co_await openScreen(std::move(request));
-}
-
-QCoro::Task<> HomeScreenState::openMovie(Movie movie)
-{
-    HomeOpenRequest request;
-    request.target = HomeOpenRequest::Target::details;
-    request.title = applyNameRules(movie.name);
-    request.url = m_client ? m_client->movieStreamUrl(movie.streamId, movie.containerExtension) : QString();
-    request.icon = movie.icon;
-    request.rawName = movie.name;
-    request.config = m_config;
-    request.client = m_client;
-    co_await openScreen(std::move(request));
-}
-
-QCoro::Task<> HomeScreenState::openSeries(Series series)
-{
-    HomeOpenRequest request;
-    request.target = HomeOpenRequest::Target::details;
-    request.title = applyNameRules(series.name);
-    request.icon = series.cover;
-    request.seriesId = series.seriesId;
-    request.rawName = series.name;
-    request.config = m_config;
-    request.client = m_client;
-    co_await openScreen(std::move(request));
-}
-
-QCoro::Task<> HomeScreenState::openResumeChannel()
-{
-    hideResumeCard();
-    HomeOpenRequest request;
-    request.target = HomeOpenRequest::Target::player;
-    request.title = m_lastChannelName.value_or(QString());
-    request.url = m_lastChannelUrl.value_or(QString());
-    request.config = m_config;
-    co_await openScreen(std::move(request));
+    if (!m_confirmExit) {
+        Q_EMIT exitRequested();
+        return;
+    }
+    const qint64 now = m_services.clock().nowMs();
+    if (!m_lastBackPressMs || now - *m_lastBackPressMs >= exitConfirmWindowMs) {
+        m_lastBackPressMs = now;
+        showMessage(QStringLiteral("Press back again to exit"), std::chrono::seconds(2));
+        return;
+    }
+    Q_EMIT exitRequested();
 }
 
 QCoro::Task<> HomeScreenState::checkForUpdate()

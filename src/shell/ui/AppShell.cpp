@@ -11,6 +11,7 @@
 #include "shell/AppStartupSteps.h"
 #include "shell/HomeScreenState.h"
 #include "shell/ui/AppRoot.h"
+#include "shell/ui/HomeOpener.h"
 #include "shell/ui/HomeScreen.h"
 
 #include <QFileDialog>
@@ -62,6 +63,7 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
         auto* home = new HomeScreenState(m_services, state.client(), state.config().value_or(PlaylistConfig()),
                                          state.playlistName(),
                                          [root, epoch] { return root && root->sourceEpoch() == epoch; });
+        home->setOpener(makeHomeOpener(m_services, m_window));
         return new HomeScreen(home);
     };
     m_root = new AppRoot(window, *m_state, std::move(pages), services.remote(), this);

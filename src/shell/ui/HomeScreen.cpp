@@ -10,10 +10,16 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+// As many tiles as the full layout shows per row.
+constexpr qsizetype continueWatchingTileLimit = 15;
+constexpr qsizetype previewTileLimit = 25;
 
 QString hex(const QColor& color)
 {
@@ -74,6 +80,9 @@ HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
     m_title = label(m_state->shownPlaylistName().value_or(QString()), 16, AppStyles::mutedText());
     header->addWidget(m_title);
     header->addStretch(1);
+    m_profile = label(QString(), 14, AppStyles::lightText(), 600);
+    m_profile->setObjectName(QStringLiteral("homeProfile"));
+    header->addWidget(m_profile);
     column->addLayout(header);
 
     auto* tabs = new QHBoxLayout;
@@ -123,6 +132,15 @@ HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
     column->addWidget(scroll, 1);
 
     connect(m_state, &HomeScreenState::changed, this, &HomeScreen::apply);
+    connect(m_state, &HomeScreenState::focusRestoreRequested, this, [this] {
+        // Once the next frame is drawn, and again a little later for rows that arrive meanwhile.
+        QTimer::singleShot(0, this, &HomeScreen::tryRestoreFocus);
+        QTimer::singleShot(500, this, &HomeScreen::tryRestoreFocus);
+    });
+    connect(m_state, &HomeScreenState::exitRequested, this, [this] {
+        if (AppWindow* window = appWindow())
+            window->close();
+    });
     connect(m_state, &HomeScreenState::messageShown, this, [this](const QString& text, std::chrono::milliseconds duration) {
         if (AppWindow* window = appWindow())
             spawn(window->showSnackbar(text, duration), QStringLiteral("home"));
@@ -139,6 +157,12 @@ void HomeScreen::showEvent(QShowEvent* event)
     }
 }
 
+bool HomeScreen::onBackRequested()
+{
+    m_state->onBackPressed();
+    return true;
+}
+
 void HomeScreen::apply()
 {
     QString status = m_state->statusText();
@@ -151,12 +175,80 @@ void HomeScreen::apply()
     m_retry->setVisible(m_state->offersRetry());
     m_resumeCard->setVisible(m_state->showResumeCard());
     m_resumeText->setText(QStringLiteral("Resume ") + m_state->lastChannelName().value_or(QString()));
-    const int signature = int(m_state->liveNow().size() * 10007 + m_state->trendingMovies().size() * 101
-                              + m_state->popularSeries().size());
+    const auto& profile = m_state->profile();
+    m_profile->setText(profile ? profile->avatar + QLatin1Char(' ') + profile->name : QString());
+    const QString signature = rowsSignature();
     if (signature != m_shownRowsSignature) {
         m_shownRowsSignature = signature;
         rebuildRows();
     }
+}
+
+QString HomeScreen::rowsSignature() const
+{
+    // Rows are rebuilt only when what they show changed, so the focus stays put on other rebuilds.
+    QStringList parts;
+    for (const WatchHistoryEntry& entry : m_state->continueWatching())
+        parts << entry.url + QLatin1Char('|') + entry.title + QLatin1Char('|') + entry.icon;
+    parts << QStringLiteral("#");
+    for (const FavoriteItem& favorite : m_state->favorites())
+        parts << favorite.type + QString::number(favorite.id);
+    parts << QStringLiteral("#%1/%2/%3")
+                 .arg(m_state->liveNow().size())
+                 .arg(m_state->trendingMovies().size())
+                 .arg(m_state->popularSeries().size());
+    if (!m_state->liveNow().isEmpty())
+        parts << QString::number(m_state->liveNow().first().streamId);
+    if (!m_state->trendingMovies().isEmpty())
+        parts << QString::number(m_state->trendingMovies().first().streamId);
+    if (!m_state->popularSeries().isEmpty())
+        parts << QString::number(m_state->popularSeries().first().seriesId);
+    return parts.join(QLatin1Char('\n'));
+}
+
+void HomeScreen::addRow(const QString& title, const QList<RowItem>& items, bool preview, std::function<void()> onClear)
+{
+    if (items.isEmpty())
+        return;
+    auto* row = new QWidget;
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(label(title, 17, AppStyles::lightText(), 700));
+    heading->addStretch(1);
+    if (onClear) {
+        auto* clear = makeTile(QStringLiteral("Clear"), std::move(onClear));
+        clear->setObjectName(QStringLiteral("homeClearHistory"));
+        clear->setFixedSize(90, 36);
+        heading->addWidget(clear);
+        m_allTiles << clear;
+    }
+    column->addLayout(heading);
+    auto* scroll = new TvScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(112);
+    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* strip = new QWidget;
+    auto* tiles = new QHBoxLayout(strip);
+    tiles->setContentsMargins(6, 6, 6, 6);
+    tiles->setSpacing(12);
+    QStringList titles;
+    for (const RowItem& item : items) {
+        auto* tile = makeTile(item.title, item.onTap);
+        tiles->addWidget(tile);
+        titles << item.title;
+        m_allTiles << tile;
+        if (preview)
+            m_tiles << tile;
+    }
+    m_rowTitles.insert(title, titles);
+    tiles->addStretch(1);
+    scroll->setWidget(strip);
+    scroll->setWidgetResizable(true);
+    column->addWidget(scroll);
+    m_rowsLayout->addWidget(row);
 }
 
 void HomeScreen::rebuildRows()
@@ -169,52 +261,121 @@ void HomeScreen::rebuildRows()
         delete item;
     }
     m_tiles.clear();
-    auto addRow = [this](const QString& title, QList<QPair<QString, std::function<void()>>> items) {
-        if (items.isEmpty())
-            return;
-        auto* row = new QWidget;
-        auto* column = new QVBoxLayout(row);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(label(title, 17, AppStyles::lightText(), 700));
-        auto* scroll = new TvScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setFixedHeight(112);
-        scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-        auto* strip = new QWidget;
-        auto* tiles = new QHBoxLayout(strip);
-        tiles->setContentsMargins(6, 6, 6, 6);
-        tiles->setSpacing(12);
-        for (auto& [name, onTap] : items) {
-            auto* tile = makeTile(name, onTap);
-            tiles->addWidget(tile);
-            m_tiles << tile;
-        }
-        tiles->addStretch(1);
-        scroll->setWidget(strip);
-        scroll->setWidgetResizable(true);
-        column->addWidget(scroll);
-        m_rowsLayout->addWidget(row);
-    };
-    QList<QPair<QString, std::function<void()>>> live;
+    m_allTiles.clear();
+    m_rowTitles.clear();
+
+    QList<RowItem> history;
+    for (const WatchHistoryEntry& entry : m_state->continueWatching().mid(0, continueWatchingTileLimit))
+        history.append({applyNameRules(entry.title),
+                        [this, entry] { spawn(m_state->openHistoryEntry(entry), QStringLiteral("home")); }});
+    const qsizetype historyStart = m_allTiles.size();
+    addRow(QStringLiteral("Continue Watching"), history, false,
+           [this] { spawn(m_state->clearContinueWatching(), QStringLiteral("home")); });
+    // The Menu key or a right click on a Continue Watching tile opens its sheet. The row's tiles follow its
+    // Clear button.
+    for (qsizetype entryIndex = 0; entryIndex < history.size(); ++entryIndex) {
+        FocusableTile* tile = m_allTiles[historyStart + 1 + entryIndex];
+        tile->setProperty("historyIndex", int(entryIndex));
+        tile->installEventFilter(this);
+    }
+
+    QList<RowItem> favorites;
+    for (const FavoriteItem& favorite : m_state->favorites())
+        favorites.append({applyNameRules(favorite.name),
+                          [this, favorite] { spawn(m_state->openFavorite(favorite), QStringLiteral("home")); }});
+    addRow(QStringLiteral("Favorites"), favorites, false);
+
+    QList<RowItem> live;
     for (const LiveChannel& channel : m_state->liveNow())
         live.append({applyNameRules(channel.shownName()),
                      [this, channel] { spawn(m_state->openLiveChannel(channel), QStringLiteral("home")); }});
-    QList<QPair<QString, std::function<void()>>> movies;
-    for (const Movie& movie : m_state->trendingMovies())
+    QList<RowItem> movies;
+    for (const Movie& movie : m_state->trendingMovies().mid(0, previewTileLimit))
         movies.append({applyNameRules(movie.name),
                        [this, movie] { spawn(m_state->openMovie(movie), QStringLiteral("home")); }});
-    QList<QPair<QString, std::function<void()>>> series;
-    for (const Series& show : m_state->popularSeries())
+    QList<RowItem> series;
+    for (const Series& show : m_state->popularSeries().mid(0, previewTileLimit))
         series.append({applyNameRules(show.name),
                        [this, show] { spawn(m_state->openSeries(show), QStringLiteral("home")); }});
-    addRow(QStringLiteral("Live Now"), live);
-    addRow(QStringLiteral("Trending Movies"), movies);
-    addRow(QStringLiteral("Popular Series"), series);
+    addRow(QStringLiteral("Live Now"), live, true);
+    addRow(QStringLiteral("Trending Movies"), movies, true);
+    addRow(QStringLiteral("Popular Series"), series, true);
     m_rowsLayout->addStretch(1);
-    if (!m_tiles.isEmpty() && isVisible() && (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget())))
-        m_tiles.first()->setFocus();
+    if (!m_allTiles.isEmpty() && isVisible()
+        && (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget())))
+        tryRestoreFocus();
+}
+
+bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    const QVariant index = watched->property("historyIndex");
+    if (index.isValid()) {
+        const bool menuKey = event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu;
+        if (menuKey || event->type() == QEvent::ContextMenu) {
+            const auto& entries = m_state->continueWatching();
+            if (index.toInt() < entries.size())
+                showHistorySheet(entries[index.toInt()]);
+            return true;
+        }
+    }
+    return Page::eventFilter(watched, event);
+}
+
+void HomeScreen::showHistorySheet(const WatchHistoryEntry& entry)
+{
+    AppWindow* window = appWindow();
+    if (!window)
+        return;
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("historySheet"));
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(24, 16, 24, 16);
+    column->setSpacing(10);
+    column->addWidget(label(applyNameRules(entry.title), 17, AppStyles::lightText(), 700));
+    QPointer<QWidget> sheetRef(sheet);
+    QPointer<HomeScreenState> state(m_state);
+    // Each action closes the sheet before it runs.
+    auto action = [window, sheetRef, state, entry](auto run) {
+        return [window, sheetRef, state, entry, run] {
+            if (sheetRef)
+                window->navigator().close(sheetRef);
+            if (state)
+                spawn(run(*state, entry), QStringLiteral("home"));
+        };
+    };
+    const QList<QPair<QString, std::function<void()>>> actions = {
+        {QStringLiteral("Resume Playing"),
+         action([](HomeScreenState& s, WatchHistoryEntry e) { return s.resumeHistoryEntry(std::move(e)); })},
+        {QStringLiteral("Play from Beginning"),
+         action([](HomeScreenState& s, WatchHistoryEntry e) { return s.restartHistoryEntry(std::move(e)); })},
+        {QStringLiteral("Remove from Continue Watching"),
+         action([](HomeScreenState& s, WatchHistoryEntry e) { return s.removeContinueWatchingEntry(std::move(e)); })},
+    };
+    for (const auto& [text, run] : actions) {
+        auto* tile = makeTile(text, run);
+        tile->setFixedSize(320, 44);
+        column->addWidget(tile);
+    }
+    spawn(window->showBottomSheet(sheet), QStringLiteral("home"));
+}
+
+void HomeScreen::tryRestoreFocus()
+{
+    // Only when nothing holds the focus (the window itself counts as nothing) and the Home tab is in view.
+    QWidget* focused = QApplication::focusWidget();
+    AppWindow* window = appWindow();
+    if (focused && focused != window)
+        return;
+    if (!isVisible() || m_state->tabIndex() != 0 || m_allTiles.isEmpty())
+        return;
+    // The first row's first tile stands in for the Live TV quick tile of the full layout.
+    for (const QPointer<FocusableTile>& tile : std::as_const(m_allTiles)) {
+        if (tile && tile->objectName() != QLatin1String("homeClearHistory")) {
+            tile->setFocus();
+            return;
+        }
+    }
 }
 
 QWidget* HomeScreen::firstTile() const
@@ -230,4 +391,14 @@ QString HomeScreen::statusShown() const
 int HomeScreen::tileCount() const
 {
     return int(m_tiles.size());
+}
+
+QStringList HomeScreen::rowTitles(const QString& row) const
+{
+    return m_rowTitles.value(row);
+}
+
+QString HomeScreen::profileShown() const
+{
+    return m_profile->text();
 }

@@ -2,15 +2,21 @@
 
 #include "core/ui/Page.h"
 
+#include <QHash>
 #include <QPointer>
+
+#include <functional>
 
 class FocusableTile;
 class HomeScreenState;
 class QLabel;
 class QVBoxLayout;
+struct WatchHistoryEntry;
 
-// The hub of the program: the header, the five tab names, the synchronisation's status, the Resume Channel
-// card and the rows of the catalog's previews. It owns its state; a new catalog source gets a new screen.
+// The hub of the program: the header with the profile, the five tab names, the synchronisation's status, the
+// Resume Channel card, and the rows: Continue Watching, Favorites and the catalog's previews. It owns its
+// state; a new catalog source gets a new screen. A Continue Watching tile opens its sheet (resume, restart,
+// remove) with the Menu key or a right click.
 class HomeScreen : public Page
 {
     Q_OBJECT
@@ -23,24 +29,45 @@ public:
     // The first tile of the previews, or null while they are empty.
     QWidget* firstTile() const;
     QString statusShown() const;
+    // The tiles of the catalog's previews.
     int tileCount() const;
+    // The titles shown in a row ("Continue Watching", "Favorites", "Live Now", ...), in order.
+    QStringList rowTitles(const QString& row) const;
+    QString profileShown() const;
+
+    // Back never closes the home: it goes to the Home tab, or asks to leave the program.
+    bool onBackRequested() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct RowItem
+    {
+        QString title;
+        std::function<void()> onTap;
+    };
+
     void rebuildRows();
+    void addRow(const QString& title, const QList<RowItem>& items, bool preview, std::function<void()> onClear = {});
     void apply();
+    QString rowsSignature() const;
+    void tryRestoreFocus();
+    void showHistorySheet(const WatchHistoryEntry& entry);
 
     HomeScreenState* m_state;
     bool m_started = false;
     QPointer<QLabel> m_title;
+    QPointer<QLabel> m_profile;
     QPointer<QLabel> m_status;
     QPointer<FocusableTile> m_retry;
     QPointer<QWidget> m_resumeCard;
     QPointer<QLabel> m_resumeText;
     QPointer<QWidget> m_rows;
     QVBoxLayout* m_rowsLayout = nullptr;
-    QList<QPointer<FocusableTile>> m_tiles;
-    int m_shownRowsSignature = -1;
+    QList<QPointer<FocusableTile>> m_tiles; // of the previews
+    QList<QPointer<FocusableTile>> m_allTiles; // every row's, first row first
+    QHash<QString, QStringList> m_rowTitles;
+    QString m_shownRowsSignature;
 };

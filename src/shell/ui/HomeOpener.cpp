@@ -1,0 +1,53 @@
+#include "shell/ui/HomeOpener.h"
+
+#include "core/AppLog.h"
+#include "core/ui/AppWindow.h"
+#include "library/LibraryServices.h"
+#include "platform/AppException.h"
+#include "platform/Spawn.h"
+#include "playback/ui/PlayerScreen.h"
+#include "shell/AppServices.h"
+
+#include <QPointer>
+
+namespace {
+
+// Null, with the reason shown or logged, when there is nothing to open.
+QWidget* createPage(AppServices& services, AppWindow& window, HomeOpenRequest request)
+{
+    if (auto* player = std::get_if<PlayerScreenArgs>(&request)) {
+        try {
+            return new PlayerScreen(std::move(*player), services.playerScreenServices());
+        } catch (const std::exception& error) {
+            spawn(window.showSnackbar(AppException::messageOf(error)), QStringLiteral("home"));
+            return nullptr;
+        }
+    }
+    QWidget* details = services.library().createContentDetailsScreen(std::get<ContentDetailsArgs>(request));
+    if (!details)
+        AppLog::log(QStringLiteral("home"), QStringLiteral("no details page to open"));
+    return details;
+}
+
+// A plain function rather than a coroutine lambda: the opener may be dropped while a page is open, and a
+// lambda's captures would go with it.
+QCoro::Task<bool> openOver(AppServices* services, QPointer<AppWindow> window, HomeOpenRequest request)
+{
+    if (!window)
+        co_return false;
+    QWidget* page = createPage(*services, *window, std::move(request));
+    if (!page)
+        co_return false;
+    auto showing = window->navigator().push(page);
+    co_await std::move(showing);
+    co_return true;
+}
+
+} // namespace
+
+HomeScreenState::Opener makeHomeOpener(AppServices& services, AppWindow& window)
+{
+    QPointer<AppWindow> target(&window);
+    AppServices* owner = &services;
+    return [owner, target](HomeOpenRequest request) { return openOver(owner, target, std::move(request)); };
+}
