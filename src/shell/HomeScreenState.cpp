@@ -31,6 +31,9 @@ HomeScreenState::~HomeScreenState() = default;
 
 void HomeScreenState::onStart()
 {
+    // Without a source there is no catalog to load, rather than one loading for ever.
+    if (!m_client)
+        m_syncState.loading = false;
     // None of these waits for another; each writes only its own fields.
     spawn(refreshProfile(), QStringLiteral("uncaught"));
     spawn(loadContinueWatching(), QStringLiteral("uncaught"));

@@ -4,7 +4,9 @@
 #include "core/ui/AddPlaylistScreen.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
+#include "core/ui/FocusableTile.h"
 #include "platform/PreferenceStore.h"
+#include "playback/ui/PlayerScreen.h"
 #include "settings/PreferenceKeys.h"
 #include "shell/AppRootState.h"
 #include "shell/AppServices.h"
@@ -176,6 +178,18 @@ private Q_SLOTS:
                      QStringList({QStringLiteral("News One"), QStringLiteral("Sports Two")}));
             QCOMPARE(names(database, QStringLiteral("movies")), QStringList({QStringLiteral("The Movie")}));
             QCOMPARE(names(database, QStringLiteral("series")), QStringList({QStringLiteral("The Show")}));
+
+            // A live channel of the home plays in the player over it; Back returns home.
+            run.services.setExtraPlayerOptions({{"ao", "null"}, {"vo", "null"}});
+            auto* tile = qobject_cast<FocusableTile*>(run.home()->firstTile());
+            QVERIFY(tile);
+            tile->activate();
+            QTRY_VERIFY(qobject_cast<PlayerScreen*>(run.window.navigator().topPage()));
+            const auto& args = qobject_cast<PlayerScreen*>(run.window.navigator().topPage())->state().args();
+            QCOMPARE(args.title, QStringLiteral("News One"));
+            QCOMPARE(args.url, QStringLiteral("http://127.0.0.1:%1/live/alice/s3cret/101.ts").arg(provider.port()));
+            WidgetTest::sendKey(Qt::Key_Escape);
+            QVERIFY(runUntil(clock, [&] { return run.window.navigator().topPage() == run.base(); }));
         }
         const QList<Playlist> stored = storedPlaylists(temp);
         QCOMPARE(stored.size(), 1);

@@ -354,7 +354,9 @@ void HomeScreen::showHistorySheet(const WatchHistoryEntry& entry)
     };
     for (const auto& [text, run] : actions) {
         auto* tile = makeTile(text, run);
-        tile->setFixedSize(320, 44);
+        tile->setMinimumWidth(320);
+        tile->setMaximumWidth(QWIDGETSIZE_MAX);
+        tile->setFixedHeight(44);
         column->addWidget(tile);
     }
     spawn(window->showBottomSheet(sheet), QStringLiteral("home"));
