@@ -106,6 +106,21 @@ private Q_SLOTS:
         QVERIFY(!w.home->findChild<QWidget*>(QStringLiteral("resumeCard"))->isVisible());
     }
 
+    void resumeCardCloses()
+    {
+        HomeWindow w;
+        w.services.preferences().setString(PreferenceKeys::lastLiveChannelUrl.key(), QStringLiteral("http://h/live/5.ts"));
+        w.services.preferences().setString(PreferenceKeys::lastLiveChannelName.key(), QStringLiteral("News 24"));
+        QVERIFY(w.show());
+        auto* card = w.home->findChild<QWidget*>(QStringLiteral("resumeCard"));
+        QTRY_VERIFY(card->isVisible());
+        w.home->findChild<FocusableTile*>(QStringLiteral("resumeCardClose"))->activate();
+        QVERIFY(!card->isVisible());
+        // Offered once: it does not come back later.
+        w.clock.advance(5s);
+        QVERIFY(!card->isVisible());
+    }
+
     void historySheetRemovesAnEntry()
     {
         HomeWindow w;

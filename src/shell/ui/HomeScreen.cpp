@@ -118,6 +118,10 @@ HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
     });
     resume->setFixedSize(120, 44);
     resumeRow->addWidget(resume);
+    auto* dismiss = makeTile(QStringLiteral("✕"), [this] { m_state->hideResumeCard(); });
+    dismiss->setObjectName(QStringLiteral("resumeCardClose"));
+    dismiss->setFixedSize(44, 44);
+    resumeRow->addWidget(dismiss);
     column->addWidget(m_resumeCard);
 
     auto* scroll = new TvScrollArea;
