@@ -80,6 +80,7 @@ class TestHomeScreen : public QObject
 private Q_SLOTS:
     void initTestCase() { AppStyles::setAnimationScale(0); }
     void init() { AppLog::reset(); }
+    void cleanup() { QTest::qWait(10); }
 
     void showsTheProfileRowsAndTheResumeCard()
     {
@@ -134,6 +135,7 @@ private Q_SLOTS:
         QTRY_COMPARE(w.window.navigator().depth(), 2);
         QCOMPARE(w.window.navigator().kindOf(w.window.navigator().top()), Navigator::EntryKind::sheet);
         QTest::qWait(30);
+        QCOMPARE(w.window.navigator().depth(), 2);
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-history-sheet"));
 
         FocusableTile* remove = nullptr;

@@ -19,9 +19,15 @@ Navigator::Navigator(AppWindow* window)
 Navigator::~Navigator()
 {
     // Whoever still awaits an entry learns that it is gone.
+    // The awaiting side resumes through a queued call to the completion object, so each one has to outlive
+    // the navigator until that call has run; deleting it with its parent would drop the call and leave the
+    // awaiting coroutine suspended for ever.
     const QList<Entry> entries = std::exchange(m_entries, {});
-    for (const Entry& entry : entries)
+    for (const Entry& entry : entries) {
+        entry.completion->setParent(nullptr);
         Q_EMIT entry.completion->finished(QVariant());
+        entry.completion->deleteLater();
+    }
 }
 
 QCoro::Task<QVariant> Navigator::push(QWidget* page)
@@ -77,6 +83,7 @@ void Navigator::replaceBase(QWidget* page)
         focusTop(false);
         Q_EMIT topChanged(page);
     }
+    old.completion->setParent(nullptr);
     Q_EMIT old.completion->finished(QVariant());
     old.completion->deleteLater();
 }
@@ -176,6 +183,8 @@ void Navigator::finishEntry(int index, const QVariant& result)
         focusTop(true);
         Q_EMIT topChanged(top());
     }
+    // Kept apart from the navigator until the awaiting side has resumed (see the destructor).
+    entry.completion->setParent(nullptr);
     Q_EMIT entry.completion->finished(result);
     entry.completion->deleteLater();
 }

@@ -317,8 +317,10 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
         const bool menuKey = event->type() == QEvent::KeyPress
             && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu;
         if (menuKey || event->type() == QEvent::ContextMenu) {
+            // The Menu key may also arrive as a context-menu request: one sheet at a time.
+            AppWindow* window = appWindow();
             const auto& entries = m_state->continueWatching();
-            if (index.toInt() < entries.size())
+            if (window && window->navigator().top() == this && index.toInt() < entries.size())
                 showHistorySheet(entries[index.toInt()]);
             return true;
         }
