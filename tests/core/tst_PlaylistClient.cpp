@@ -33,6 +33,12 @@ QByteArray liveItems(int count, const QList<int>& brokenIds = {})
     return QByteArray::fromStdString(items.dump());
 }
 
+// One category whose name makes the list half a megabyte long, ending in tail.
+QByteArray longCategoryList(const QByteArray& tail = {})
+{
+    return "[{\"category_id\":\"1\",\"category_name\":\"" + QByteArray(512 * 1024, 'a') + tail + "\"}]";
+}
+
 } // namespace
 
 class TestPlaylistClient : public QObject
@@ -139,6 +145,11 @@ private Q_SLOTS:
             << QList<qint64> { 600, 800, 1200, 1600, 2000 } << 5 << "HTTP 503 from provider: busy";
         QTest::newRow("JSON that is not UTF-8 is an error of the attempt")
             << QList<ScriptedAnswer> { ScriptedAnswer::json("[\"\xff\"]"), ScriptedAnswer::json("[]") }
+            << QList<qint64> { 400 } << 2 << "";
+        // A list this long is checked off the event loop: the same outcome.
+        QTest::newRow("long JSON that is not UTF-8 is an error of the attempt")
+            << QList<ScriptedAnswer> { ScriptedAnswer::json(longCategoryList("\xff")),
+                   ScriptedAnswer::json(longCategoryList()) }
             << QList<qint64> { 400 } << 2 << "";
     }
 
