@@ -8,6 +8,9 @@
 
 #include <QUrl>
 
+#include <tuple>
+#include <utility>
+
 PlaylistClient::PlaylistClient(PlaylistConfig config, Services services, std::chrono::milliseconds timeout)
     : m_config(std::move(config))
     , m_services(std::move(services))
@@ -97,7 +100,10 @@ QCoro::Task<QList<Record>> PlaylistClient::xtreamStreams(QHash<QString, QList<Re
         QList<Record> records = co_await std::move(fetching);
         auto filtering = keptByName(std::move(records));
         records = co_await std::move(filtering);
+        QList<Record> replaced = cache.take(listKey);
         cache.insert(listKey, records);
+        if (!replaced.isEmpty())
+            releaseOffLoop(std::move(replaced));
         co_return records;
     };
     auto shared = calls.run(callKey, std::move(fetch));
@@ -304,9 +310,9 @@ void PlaylistClient::clearCaches()
     m_liveCategories.reset();
     m_vodCategories.reset();
     m_seriesCategories.reset();
-    m_liveStreamCache.clear();
-    m_vodStreamCache.clear();
-    m_seriesCache.clear();
+    // A catalog's lists are hundreds of thousands of records.
+    releaseOffLoop(std::make_tuple(std::exchange(m_liveStreamCache, {}), std::exchange(m_vodStreamCache, {}),
+        std::exchange(m_seriesCache, {})));
     if (m_services.listCache)
         spawn(m_services.listCache->clear(), QStringLiteral("list-cache"));
 }
