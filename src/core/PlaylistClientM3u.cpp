@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 struct LoadedPlaylist
@@ -73,8 +75,9 @@ QCoro::Task<M3uEntryList> PlaylistClient::loadM3uNow()
     };
     auto parsing = runOffLoop(std::move(parse));
     LoadedPlaylist loaded = co_await std::move(parsing);
-    m_m3uEntries = loaded.entries;
-    m_m3uIndex = std::move(loaded.index);
+    // The playlist replaced can hold hundreds of thousands of entries.
+    releaseOffLoop(std::make_pair(
+        std::exchange(m_m3uEntries, loaded.entries), std::exchange(m_m3uIndex, std::move(loaded.index))));
     co_return loaded.entries;
 }
 
