@@ -30,6 +30,13 @@ bool PlaylistClient::keeps(const QString& name) const
     return m_services.keeps ? m_services.keeps(name) : CatalogLanguageFilter::keeps(name);
 }
 
+PlaylistClient::NameFilter PlaylistClient::nameFilter() const
+{
+    if (m_services.keeps)
+        return m_services.keeps;
+    return [](const QString& name) { return CatalogLanguageFilter::keeps(name); };
+}
+
 Clock& PlaylistClient::clock() const
 {
     return m_services.clock ? *m_services.clock : Clock::system();
@@ -48,9 +55,7 @@ template <typename Record> QCoro::Task<QList<Record>> PlaylistClient::keptByName
     if (!m_services.keeps && !CatalogLanguageFilter::isEnabled())
         co_return records;
     // A list of 150,000 names takes longer than a frame to filter, so it is filtered on the pool, in place.
-    NameFilter keepsName = m_services.keeps;
-    if (!keepsName)
-        keepsName = [](const QString& name) { return CatalogLanguageFilter::keeps(name); };
+    NameFilter keepsName = nameFilter();
     auto filter = [keepsName, records = std::move(records)]() mutable {
         records.removeIf([&keepsName](const Record& record) { return !keepsName(record.name); });
         return std::move(records);
@@ -169,12 +174,20 @@ QCoro::Task<MovieList> PlaylistClient::getVodStreams(bool force, std::optional<Q
             const auto self = client->keepAlive();
             auto loading = client->loadM3u(force);
             const M3uEntryList loaded = co_await std::move(loading);
-            MovieList movies;
-            for (const qint64 index : client->m_m3uIndex.movieEntryIndexes) {
-                const M3uEntry& entry = (*client->m_m3uEntries)[index];
-                if ((!categoryId || entry.group == *categoryId) && client->keeps(entry.title))
-                    movies.append(movieFromEntry(entry, index));
-            }
+            // A playlist's films can be a hundred thousand records: they are built on the pool, from the loaded
+            // playlist as it is now, which is only read there.
+            auto build = [entries = *client->m_m3uEntries, indexes = client->m_m3uIndex.movieEntryIndexes,
+                              keeps = client->nameFilter(), categoryId] {
+                MovieList movies;
+                for (const qint64 index : indexes) {
+                    const M3uEntry& entry = entries[index];
+                    if ((!categoryId || entry.group == *categoryId) && keeps(entry.title))
+                        movies.append(movieFromEntry(entry, index));
+                }
+                return movies;
+            };
+            auto building = runOffLoop(std::move(build));
+            MovieList movies = co_await std::move(building);
             co_return movies;
         }(this, force, std::move(categoryId));
     }
@@ -189,11 +202,16 @@ QCoro::Task<SeriesList> PlaylistClient::getSeries(bool force, std::optional<QStr
             const auto self = client->keepAlive();
             auto loading = client->loadM3u(force);
             const M3uEntryList loaded = co_await std::move(loading);
-            SeriesList series;
-            for (const M3uSeriesGroup& group : client->m_m3uIndex.seriesGroups) {
-                if ((!categoryId || group.group == *categoryId) && client->keeps(group.name))
-                    series.append(seriesFromGroup(group));
-            }
+            auto build = [groups = client->m_m3uIndex.seriesGroups, keeps = client->nameFilter(), categoryId] {
+                SeriesList series;
+                for (const M3uSeriesGroup& group : groups) {
+                    if ((!categoryId || group.group == *categoryId) && keeps(group.name))
+                        series.append(seriesFromGroup(group));
+                }
+                return series;
+            };
+            auto building = runOffLoop(std::move(build));
+            SeriesList series = co_await std::move(building);
             co_return series;
         }(this, force, std::move(categoryId));
     }

@@ -111,12 +111,21 @@ QCoro::Task<LiveChannelList> PlaylistClient::m3uLiveStreams(bool force, std::opt
     }
     auto loading = loadM3u(force);
     const M3uEntryList loaded = co_await std::move(loading);
-    LiveChannelList channels;
-    for (const qint64 index : m_m3uIndex.liveEntryIndexes) {
-        const M3uEntry& entry = (*m_m3uEntries)[index];
-        if ((!categoryId || entry.group == *categoryId) && keeps(entry.title))
-            channels.append(liveChannelFromEntry(entry, index));
-    }
+    // Built on the pool, like the films: from the loaded playlist as it is now, which is only read there.
+    auto build = [entries = *m_m3uEntries, indexes = m_m3uIndex.liveEntryIndexes, keeps = nameFilter(), categoryId] {
+        LiveChannelList channels;
+        for (const qint64 index : indexes) {
+            const M3uEntry& entry = entries[index];
+            if ((!categoryId || entry.group == *categoryId) && keeps(entry.title))
+                channels.append(liveChannelFromEntry(entry, index));
+        }
+        return channels;
+    };
+    auto building = runOffLoop(std::move(build));
+    LiveChannelList channels = co_await std::move(building);
+    LiveChannelList replaced = m_liveStreamCache.take(listKey);
     m_liveStreamCache.insert(listKey, channels);
+    if (!replaced.isEmpty())
+        releaseOffLoop(std::move(replaced));
     co_return channels;
 }
