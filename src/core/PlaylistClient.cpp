@@ -123,22 +123,30 @@ QCoro::Task<CategoryList> PlaylistClient::getLiveCategories(bool force)
         m_liveCategories, QStringLiteral("get_live_categories"), QStringLiteral("live_cats"), force);
 }
 
-QCoro::Task<CategoryList> PlaylistClient::m3uGroupCategories(bool force, QStringList (*groupsOf)(const PlaylistClient&))
+QCoro::Task<CategoryList> PlaylistClient::m3uGroupCategories(
+    bool force, QStringList (*groupsOf)(const M3uEntryList& entries, const M3uIndex& index))
 {
     const auto self = keepAlive();
     auto loading = loadM3u(force);
     const M3uEntryList loaded = co_await std::move(loading);
-    const QStringList groups = groupsOf(*this);
-    co_return m3uCategories(groups);
+    // Collecting the groups of a hundred thousand entries takes longer than a frame: it runs on the pool, over the
+    // loaded playlist as it is now, which is only read there.
+    auto collect = [entries = *m_m3uEntries, index = m_m3uIndex, groupsOf] {
+        return m3uCategories(groupsOf(entries, index));
+    };
+    auto collecting = runOffLoop(std::move(collect));
+    CategoryList categories = co_await std::move(collecting);
+    co_return categories;
 }
 
 QCoro::Task<CategoryList> PlaylistClient::getVodCategories(bool force)
 {
     if (m_config.isM3u()) {
-        return m3uGroupCategories(force, [](const PlaylistClient& client) {
+        return m3uGroupCategories(force, [](const M3uEntryList& entries, const M3uIndex& index) {
             QStringList groups;
-            for (const qint64 index : client.m_m3uIndex.movieEntryIndexes)
-                groups.append((*client.m_m3uEntries)[index].group);
+            groups.reserve(index.movieEntryIndexes.size());
+            for (const qint64 entry : index.movieEntryIndexes)
+                groups.append(entries[entry].group);
             return groups;
         });
     }
@@ -148,9 +156,9 @@ QCoro::Task<CategoryList> PlaylistClient::getVodCategories(bool force)
 QCoro::Task<CategoryList> PlaylistClient::getSeriesCategories(bool force)
 {
     if (m_config.isM3u()) {
-        return m3uGroupCategories(force, [](const PlaylistClient& client) {
+        return m3uGroupCategories(force, [](const M3uEntryList&, const M3uIndex& index) {
             QStringList groups;
-            for (const M3uSeriesGroup& group : client.m_m3uIndex.seriesGroups)
+            for (const M3uSeriesGroup& group : index.seriesGroups)
                 groups.append(group.group);
             return groups;
         });

@@ -139,7 +139,8 @@ private:
     QCoro::Task<M3uEntryList> loadM3uNow();
     QCoro::Task<CategoryList> m3uLiveCategories(bool force);
     // The categories named by groups of the loaded M3U playlist (movies or series).
-    QCoro::Task<CategoryList> m3uGroupCategories(bool force, QStringList (*groupsOf)(const PlaylistClient&));
+    QCoro::Task<CategoryList> m3uGroupCategories(
+        bool force, QStringList (*groupsOf)(const M3uEntryList& entries, const M3uIndex& index));
     QCoro::Task<LiveChannelList> m3uLiveStreams(bool force, std::optional<QString> categoryId);
 
     PlaylistConfig m_config;

@@ -93,11 +93,17 @@ QCoro::Task<CategoryList> PlaylistClient::m3uLiveCategories(bool force)
         co_return std::as_const(*m_liveCategories);
     auto loading = loadM3u(force);
     const M3uEntryList loaded = co_await std::move(loading);
-    QStringList groups;
-    groups.reserve(m_m3uIndex.liveEntryIndexes.size());
-    for (const qint64 index : m_m3uIndex.liveEntryIndexes)
-        groups.append((*m_m3uEntries)[index].group);
-    m_liveCategories = categoriesOfGroups(groups);
+    // On the pool, like the other lists of the playlist.
+    auto collect = [entries = *m_m3uEntries, indexes = m_m3uIndex.liveEntryIndexes] {
+        QStringList groups;
+        groups.reserve(indexes.size());
+        for (const qint64 index : indexes)
+            groups.append(entries[index].group);
+        return categoriesOfGroups(groups);
+    };
+    auto collecting = runOffLoop(std::move(collect));
+    CategoryList categories = co_await std::move(collecting);
+    m_liveCategories = std::move(categories);
     co_return std::as_const(*m_liveCategories);
 }
 
