@@ -321,8 +321,8 @@ int main(int argc, char** argv)
     std::printf("longest event-loop block: %.1f ms (target 16 ms) -> %s\n", double(syncGapNs) / 1e6,
         syncGapNs <= 16'000'000 ? "met" : "MISSED");
     std::printf("refresh:              %9.1f ms  (%s)\n", refreshMs, refreshed ? "complete" : "INCOMPLETE");
-    std::printf("longest event-loop block in the refresh: %.1f ms (target 16 ms) -> %s\n",
-        double(refreshGapNs) / 1e6, refreshGapNs <= 16'000'000 ? "met" : "MISSED");
+    std::printf("longest event-loop block in the refresh: %.1f ms (target 16 ms) -> %s\n", double(refreshGapNs) / 1e6,
+        refreshGapNs <= 16'000'000 ? "met" : "MISSED");
     std::printf("peak resident (VmHWM): %.1f MB (%.1f MB before the sync)\n", double(peak) / 1e6,
         double(residentBefore) / 1e6);
 

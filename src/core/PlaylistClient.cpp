@@ -131,9 +131,8 @@ QCoro::Task<CategoryList> PlaylistClient::m3uGroupCategories(
     const M3uEntryList loaded = co_await std::move(loading);
     // Collecting the groups of a hundred thousand entries takes longer than a frame: it runs on the pool, over the
     // loaded playlist as it is now, which is only read there.
-    auto collect = [entries = *m_m3uEntries, index = m_m3uIndex, groupsOf] {
-        return m3uCategories(groupsOf(entries, index));
-    };
+    auto collect
+        = [entries = *m_m3uEntries, index = m_m3uIndex, groupsOf] { return m3uCategories(groupsOf(entries, index)); };
     auto collecting = runOffLoop(std::move(collect));
     CategoryList categories = co_await std::move(collecting);
     co_return categories;
@@ -185,7 +184,7 @@ QCoro::Task<MovieList> PlaylistClient::getVodStreams(bool force, std::optional<Q
             // A playlist's films can be a hundred thousand records: they are built on the pool, from the loaded
             // playlist as it is now, which is only read there.
             auto build = [entries = *client->m_m3uEntries, indexes = client->m_m3uIndex.movieEntryIndexes,
-                              keeps = client->nameFilter(), categoryId] {
+                             keeps = client->nameFilter(), categoryId] {
                 MovieList movies;
                 for (const qint64 index : indexes) {
                     const M3uEntry& entry = entries[index];
@@ -337,8 +336,8 @@ void PlaylistClient::clearCaches()
     m_vodCategories.reset();
     m_seriesCategories.reset();
     // A catalog's lists are hundreds of thousands of records.
-    releaseOffLoop(std::make_tuple(std::exchange(m_liveStreamCache, {}), std::exchange(m_vodStreamCache, {}),
-        std::exchange(m_seriesCache, {})));
+    releaseOffLoop(std::make_tuple(
+        std::exchange(m_liveStreamCache, {}), std::exchange(m_vodStreamCache, {}), std::exchange(m_seriesCache, {})));
     if (m_services.listCache)
         spawn(m_services.listCache->clear(), QStringLiteral("list-cache"));
 }

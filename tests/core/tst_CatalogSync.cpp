@@ -357,8 +357,8 @@ private Q_SLOTS:
         runPassingWaits(sync.start(), f.clock, &passed);
 
         QCOMPARE(passed, waits);
-        QCOMPARE(userAgentsOf(f.a.server(), QStringLiteral("get_vod_streams")),
-            firstUserAgents(int(attempts.size()) + 1));
+        QCOMPARE(
+            userAgentsOf(f.a.server(), QStringLiteral("get_vod_streams")), firstUserAgents(int(attempts.size()) + 1));
         QCOMPARE(host->statuses, (QStringList { CatalogSync::checkingText, CatalogSync::loadingText, QString() }));
         QVERIFY(!host->state.statusIsError);
         QVERIFY(!host->state.syncFailed);

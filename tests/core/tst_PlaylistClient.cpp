@@ -147,10 +147,9 @@ private Q_SLOTS:
             << QList<ScriptedAnswer> { ScriptedAnswer::json("[\"\xff\"]"), ScriptedAnswer::json("[]") }
             << QList<qint64> { 400 } << 2 << "";
         // A list this long is checked off the event loop: the same outcome.
-        QTest::newRow("long JSON that is not UTF-8 is an error of the attempt")
-            << QList<ScriptedAnswer> { ScriptedAnswer::json(longCategoryList("\xff")),
-                   ScriptedAnswer::json(longCategoryList()) }
-            << QList<qint64> { 400 } << 2 << "";
+        QTest::newRow("long JSON that is not UTF-8 is an error of the attempt") << QList<ScriptedAnswer> {
+            ScriptedAnswer::json(longCategoryList("\xff")), ScriptedAnswer::json(longCategoryList())
+        } << QList<qint64> { 400 } << 2 << "";
     }
 
     void retriesUnderTheLadder()
