@@ -450,12 +450,16 @@ private Q_SLOTS:
         m_server->enqueue(
             api + QStringLiteral("?action=get_series"), ScriptedAnswer::json("[{\"series_id\":1,\"name\":\"S\"}]"));
         auto client = makeClient();
-        runPassingWaits(client->getSeries(), *m_clock);
+        const SeriesList held = runPassingWaits(client->getSeries(), *m_clock);
         QVERIFY(waitForFile(cacheFile(*client, QStringLiteral("series_all"))));
         client->clearCaches();
         const QDir folder(m_cache->catalogCacheDir());
         for (int i = 0; i < 200 && !(folder.exists() && folder.isEmpty()); ++i)
             QTest::qWait(5);
+        // The client lets go of its lists off the event loop; a caller's list is untouched by that.
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(held.size(), 1);
+        QCOMPARE(held.first().name, QStringLiteral("S"));
         QVERIFY(QDir(m_cache->catalogCacheDir()).exists());
         QVERIFY(QDir(m_cache->catalogCacheDir()).isEmpty());
         runPassingWaits(client->getSeries(), *m_clock);
