@@ -1,7 +1,8 @@
 // A full catalog synchronisation against a loopback provider of realistic size, beside the raw cost of the same
 // work: the transfer of the three large lists and a raw SQLite insert of the same rows.
 //   bench_catalog_sync [live = 20000] [movies = 150000] [series = 30000]
-// Prints the wall time, rows per second, the peak resident size and the longest event-loop block during the sync.
+// Prints the wall time, rows per second, the peak resident size and the longest event-loop block during the sync,
+// then the same for a refresh that replaces the catalog just written.
 #include "MemoryProbe.h"
 
 #include "core/CatalogDatabase.h"
@@ -277,6 +278,23 @@ int main(int argc, char** argv)
     const double syncMs = double(timer.nsecsElapsed()) / 1e6;
     ticker.stop();
     const long long peak = MemoryProbe::peakBytes();
+    const qint64 syncGapNs = longestGapNs;
+
+    // The refresh button on the catalog just written: the client's lists are dropped, all six are fetched again
+    // and every table is replaced, so the records of the first sync are released on the way.
+    longestGapNs = 0;
+    lastTick = gapClock.nsecsElapsed();
+    ticker.start();
+    timer.restart();
+    runLoop([&]() -> QCoro::Task<bool> {
+        auto refreshing = sync.refreshNow();
+        co_await std::move(refreshing);
+        co_return true;
+    }());
+    const double refreshMs = double(timer.nsecsElapsed()) / 1e6;
+    ticker.stop();
+    const qint64 refreshGapNs = longestGapNs;
+    const bool refreshed = host.state.statusText.isEmpty() && !host.state.statusIsError;
 
     const qint64 rows = liveCount + movieCount + seriesCount + 1000;
     std::vector<CatalogBatch> batches;
@@ -300,8 +318,11 @@ int main(int argc, char** argv)
     std::printf("raw SQLite insert:    %9.1f ms\n", insertMs);
     std::printf("target (2 x (insert + transfer)): %.1f ms -> %s\n", 2 * (insertMs + transferMs),
         syncMs <= 2 * (insertMs + transferMs) ? "met" : "MISSED");
-    std::printf("longest event-loop block: %.1f ms (target 16 ms) -> %s\n", double(longestGapNs) / 1e6,
-        longestGapNs <= 16'000'000 ? "met" : "MISSED");
+    std::printf("longest event-loop block: %.1f ms (target 16 ms) -> %s\n", double(syncGapNs) / 1e6,
+        syncGapNs <= 16'000'000 ? "met" : "MISSED");
+    std::printf("refresh:              %9.1f ms  (%s)\n", refreshMs, refreshed ? "complete" : "INCOMPLETE");
+    std::printf("longest event-loop block in the refresh: %.1f ms (target 16 ms) -> %s\n", double(refreshGapNs) / 1e6,
+        refreshGapNs <= 16'000'000 ? "met" : "MISSED");
     std::printf("peak resident (VmHWM): %.1f MB (%.1f MB before the sync)\n", double(peak) / 1e6,
         double(residentBefore) / 1e6);
 

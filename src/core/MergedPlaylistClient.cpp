@@ -1,5 +1,8 @@
 #include "core/MergedPlaylistClient.h"
 
+#include "core/OffLoop.h"
+
+#include <utility>
 
 namespace {
 
@@ -152,21 +155,30 @@ QCoro::Task<QList<Record>> MergedPlaylistClient::mergedStreams(
     }
     QCoro::Task<QList<Record>> primaryFetching = ((*primary).*fetch)(force, std::optional<QString>());
     QList<Record> records = co_await std::move(primaryFetching);
+    QList<std::pair<int, QList<Record>>> parts;
     for (qsizetype i = 0; i < others.size(); ++i) {
         const int index = others.at(i).first;
         const std::shared_ptr<PlaylistClient> client = others.at(i).second;
-        QList<Record> theirs;
         try {
             QCoro::Task<QList<Record>> fetching = ((*client).*fetch)(force, std::optional<QString>());
             QList<Record> fetched = co_await std::move(fetching);
-            theirs = std::move(fetched);
+            parts.append({ index, std::move(fetched) });
         } catch (...) {
-            continue; // an unreachable merged playlist adds nothing to the full list
+            // An unreachable merged playlist adds nothing to the full list.
         }
-        QList<Record> merged = shifted(std::move(theirs), index);
-        records.append(merged);
     }
-    co_return records;
+    if (parts.isEmpty())
+        co_return records;
+    // The lists are shared with the clients' caches, so joining them copies every record: hundreds of thousands
+    // of them, which is done on the pool.
+    auto merge = [records = std::move(records), parts = std::move(parts)]() mutable {
+        for (auto& [index, theirs] : parts)
+            records.append(shifted(std::exchange(theirs, {}), index));
+        return std::move(records);
+    };
+    auto merging = runOffLoop(std::move(merge));
+    QList<Record> merged = co_await std::move(merging);
+    co_return merged;
 }
 
 QCoro::Task<LiveChannelList> MergedPlaylistClient::getLiveStreams(bool force, std::optional<QString> categoryId)

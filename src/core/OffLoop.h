@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Spawn.h"
+
 #include <QCoroFuture>
 #include <QCoroSignal>
 #include <QFutureWatcher>
@@ -56,4 +58,13 @@ template <typename Function> auto runOffLoop(Function function) -> QCoro::Task<s
             std::rethrow_exception(std::get<1>(outcome));
         co_return std::move(std::get<0>(outcome));
     }
+}
+
+// Releases held on the thread pool, without waiting: freeing a list of hundreds of thousands of records takes
+// longer than a frame. Only for what nothing on the loop uses any more; what held shares with others (Qt's
+// implicitly shared lists and texts) is only unreferenced there, which their atomic counts allow.
+template <typename Held> void releaseOffLoop(Held held)
+{
+    auto release = [held = std::move(held)]() mutable { Held released = std::move(held); };
+    spawn(runOffLoop(std::move(release)), QStringLiteral("release"));
 }

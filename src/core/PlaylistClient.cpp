@@ -8,6 +8,9 @@
 
 #include <QUrl>
 
+#include <tuple>
+#include <utility>
+
 PlaylistClient::PlaylistClient(PlaylistConfig config, Services services, std::chrono::milliseconds timeout)
     : m_config(std::move(config))
     , m_services(std::move(services))
@@ -25,6 +28,13 @@ QString PlaylistClient::sourceKey() const
 bool PlaylistClient::keeps(const QString& name) const
 {
     return m_services.keeps ? m_services.keeps(name) : CatalogLanguageFilter::keeps(name);
+}
+
+PlaylistClient::NameFilter PlaylistClient::nameFilter() const
+{
+    if (m_services.keeps)
+        return m_services.keeps;
+    return [](const QString& name) { return CatalogLanguageFilter::keeps(name); };
 }
 
 Clock& PlaylistClient::clock() const
@@ -45,9 +55,7 @@ template <typename Record> QCoro::Task<QList<Record>> PlaylistClient::keptByName
     if (!m_services.keeps && !CatalogLanguageFilter::isEnabled())
         co_return records;
     // A list of 150,000 names takes longer than a frame to filter, so it is filtered on the pool, in place.
-    NameFilter keepsName = m_services.keeps;
-    if (!keepsName)
-        keepsName = [](const QString& name) { return CatalogLanguageFilter::keeps(name); };
+    NameFilter keepsName = nameFilter();
     auto filter = [keepsName, records = std::move(records)]() mutable {
         records.removeIf([&keepsName](const Record& record) { return !keepsName(record.name); });
         return std::move(records);
@@ -97,7 +105,10 @@ QCoro::Task<QList<Record>> PlaylistClient::xtreamStreams(QHash<QString, QList<Re
         QList<Record> records = co_await std::move(fetching);
         auto filtering = keptByName(std::move(records));
         records = co_await std::move(filtering);
+        QList<Record> replaced = cache.take(listKey);
         cache.insert(listKey, records);
+        if (!replaced.isEmpty())
+            releaseOffLoop(std::move(replaced));
         co_return records;
     };
     auto shared = calls.run(callKey, std::move(fetch));
@@ -112,22 +123,29 @@ QCoro::Task<CategoryList> PlaylistClient::getLiveCategories(bool force)
         m_liveCategories, QStringLiteral("get_live_categories"), QStringLiteral("live_cats"), force);
 }
 
-QCoro::Task<CategoryList> PlaylistClient::m3uGroupCategories(bool force, QStringList (*groupsOf)(const PlaylistClient&))
+QCoro::Task<CategoryList> PlaylistClient::m3uGroupCategories(
+    bool force, QStringList (*groupsOf)(const M3uEntryList& entries, const M3uIndex& index))
 {
     const auto self = keepAlive();
     auto loading = loadM3u(force);
     const M3uEntryList loaded = co_await std::move(loading);
-    const QStringList groups = groupsOf(*this);
-    co_return m3uCategories(groups);
+    // Collecting the groups of a hundred thousand entries takes longer than a frame: it runs on the pool, over the
+    // loaded playlist as it is now, which is only read there.
+    auto collect
+        = [entries = *m_m3uEntries, index = m_m3uIndex, groupsOf] { return m3uCategories(groupsOf(entries, index)); };
+    auto collecting = runOffLoop(std::move(collect));
+    CategoryList categories = co_await std::move(collecting);
+    co_return categories;
 }
 
 QCoro::Task<CategoryList> PlaylistClient::getVodCategories(bool force)
 {
     if (m_config.isM3u()) {
-        return m3uGroupCategories(force, [](const PlaylistClient& client) {
+        return m3uGroupCategories(force, [](const M3uEntryList& entries, const M3uIndex& index) {
             QStringList groups;
-            for (const qint64 index : client.m_m3uIndex.movieEntryIndexes)
-                groups.append((*client.m_m3uEntries)[index].group);
+            groups.reserve(index.movieEntryIndexes.size());
+            for (const qint64 entry : index.movieEntryIndexes)
+                groups.append(entries[entry].group);
             return groups;
         });
     }
@@ -137,9 +155,9 @@ QCoro::Task<CategoryList> PlaylistClient::getVodCategories(bool force)
 QCoro::Task<CategoryList> PlaylistClient::getSeriesCategories(bool force)
 {
     if (m_config.isM3u()) {
-        return m3uGroupCategories(force, [](const PlaylistClient& client) {
+        return m3uGroupCategories(force, [](const M3uEntryList&, const M3uIndex& index) {
             QStringList groups;
-            for (const M3uSeriesGroup& group : client.m_m3uIndex.seriesGroups)
+            for (const M3uSeriesGroup& group : index.seriesGroups)
                 groups.append(group.group);
             return groups;
         });
@@ -163,12 +181,20 @@ QCoro::Task<MovieList> PlaylistClient::getVodStreams(bool force, std::optional<Q
             const auto self = client->keepAlive();
             auto loading = client->loadM3u(force);
             const M3uEntryList loaded = co_await std::move(loading);
-            MovieList movies;
-            for (const qint64 index : client->m_m3uIndex.movieEntryIndexes) {
-                const M3uEntry& entry = (*client->m_m3uEntries)[index];
-                if ((!categoryId || entry.group == *categoryId) && client->keeps(entry.title))
-                    movies.append(movieFromEntry(entry, index));
-            }
+            // A playlist's films can be a hundred thousand records: they are built on the pool, from the loaded
+            // playlist as it is now, which is only read there.
+            auto build = [entries = *client->m_m3uEntries, indexes = client->m_m3uIndex.movieEntryIndexes,
+                             keeps = client->nameFilter(), categoryId] {
+                MovieList movies;
+                for (const qint64 index : indexes) {
+                    const M3uEntry& entry = entries[index];
+                    if ((!categoryId || entry.group == *categoryId) && keeps(entry.title))
+                        movies.append(movieFromEntry(entry, index));
+                }
+                return movies;
+            };
+            auto building = runOffLoop(std::move(build));
+            MovieList movies = co_await std::move(building);
             co_return movies;
         }(this, force, std::move(categoryId));
     }
@@ -183,11 +209,16 @@ QCoro::Task<SeriesList> PlaylistClient::getSeries(bool force, std::optional<QStr
             const auto self = client->keepAlive();
             auto loading = client->loadM3u(force);
             const M3uEntryList loaded = co_await std::move(loading);
-            SeriesList series;
-            for (const M3uSeriesGroup& group : client->m_m3uIndex.seriesGroups) {
-                if ((!categoryId || group.group == *categoryId) && client->keeps(group.name))
-                    series.append(seriesFromGroup(group));
-            }
+            auto build = [groups = client->m_m3uIndex.seriesGroups, keeps = client->nameFilter(), categoryId] {
+                SeriesList series;
+                for (const M3uSeriesGroup& group : groups) {
+                    if ((!categoryId || group.group == *categoryId) && keeps(group.name))
+                        series.append(seriesFromGroup(group));
+                }
+                return series;
+            };
+            auto building = runOffLoop(std::move(build));
+            SeriesList series = co_await std::move(building);
             co_return series;
         }(this, force, std::move(categoryId));
     }
@@ -304,9 +335,9 @@ void PlaylistClient::clearCaches()
     m_liveCategories.reset();
     m_vodCategories.reset();
     m_seriesCategories.reset();
-    m_liveStreamCache.clear();
-    m_vodStreamCache.clear();
-    m_seriesCache.clear();
+    // A catalog's lists are hundreds of thousands of records.
+    releaseOffLoop(std::make_tuple(
+        std::exchange(m_liveStreamCache, {}), std::exchange(m_vodStreamCache, {}), std::exchange(m_seriesCache, {})));
     if (m_services.listCache)
         spawn(m_services.listCache->clear(), QStringLiteral("list-cache"));
 }

@@ -122,6 +122,8 @@ protected:
     // Keeps this client alive across the suspension points of a call, when it is owned by a shared_ptr.
     std::shared_ptr<PlaylistClient> keepAlive() { return weak_from_this().lock(); }
     bool keeps(const QString& name) const;
+    // The name filter that keeps() applies, as a value that can be used off the event loop.
+    NameFilter nameFilter() const;
     Clock& clock() const;
     // apiUrl + "&action=" + action, + "&category_id=" + the id when given.
     QString actionUrl(const QString& action, const std::optional<QString>& categoryId = std::nullopt) const;
@@ -137,7 +139,8 @@ private:
     QCoro::Task<M3uEntryList> loadM3uNow();
     QCoro::Task<CategoryList> m3uLiveCategories(bool force);
     // The categories named by groups of the loaded M3U playlist (movies or series).
-    QCoro::Task<CategoryList> m3uGroupCategories(bool force, QStringList (*groupsOf)(const PlaylistClient&));
+    QCoro::Task<CategoryList> m3uGroupCategories(
+        bool force, QStringList (*groupsOf)(const M3uEntryList& entries, const M3uIndex& index));
     QCoro::Task<LiveChannelList> m3uLiveStreams(bool force, std::optional<QString> categoryId);
 
     PlaylistConfig m_config;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 struct LoadedPlaylist
@@ -73,8 +75,9 @@ QCoro::Task<M3uEntryList> PlaylistClient::loadM3uNow()
     };
     auto parsing = runOffLoop(std::move(parse));
     LoadedPlaylist loaded = co_await std::move(parsing);
-    m_m3uEntries = loaded.entries;
-    m_m3uIndex = std::move(loaded.index);
+    // The playlist replaced can hold hundreds of thousands of entries.
+    releaseOffLoop(std::make_pair(
+        std::exchange(m_m3uEntries, loaded.entries), std::exchange(m_m3uIndex, std::move(loaded.index))));
     co_return loaded.entries;
 }
 
@@ -90,11 +93,17 @@ QCoro::Task<CategoryList> PlaylistClient::m3uLiveCategories(bool force)
         co_return std::as_const(*m_liveCategories);
     auto loading = loadM3u(force);
     const M3uEntryList loaded = co_await std::move(loading);
-    QStringList groups;
-    groups.reserve(m_m3uIndex.liveEntryIndexes.size());
-    for (const qint64 index : m_m3uIndex.liveEntryIndexes)
-        groups.append((*m_m3uEntries)[index].group);
-    m_liveCategories = categoriesOfGroups(groups);
+    // On the pool, like the other lists of the playlist.
+    auto collect = [entries = *m_m3uEntries, indexes = m_m3uIndex.liveEntryIndexes] {
+        QStringList groups;
+        groups.reserve(indexes.size());
+        for (const qint64 index : indexes)
+            groups.append(entries[index].group);
+        return categoriesOfGroups(groups);
+    };
+    auto collecting = runOffLoop(std::move(collect));
+    CategoryList categories = co_await std::move(collecting);
+    m_liveCategories = std::move(categories);
     co_return std::as_const(*m_liveCategories);
 }
 
@@ -108,12 +117,21 @@ QCoro::Task<LiveChannelList> PlaylistClient::m3uLiveStreams(bool force, std::opt
     }
     auto loading = loadM3u(force);
     const M3uEntryList loaded = co_await std::move(loading);
-    LiveChannelList channels;
-    for (const qint64 index : m_m3uIndex.liveEntryIndexes) {
-        const M3uEntry& entry = (*m_m3uEntries)[index];
-        if ((!categoryId || entry.group == *categoryId) && keeps(entry.title))
-            channels.append(liveChannelFromEntry(entry, index));
-    }
+    // Built on the pool, like the films: from the loaded playlist as it is now, which is only read there.
+    auto build = [entries = *m_m3uEntries, indexes = m_m3uIndex.liveEntryIndexes, keeps = nameFilter(), categoryId] {
+        LiveChannelList channels;
+        for (const qint64 index : indexes) {
+            const M3uEntry& entry = entries[index];
+            if ((!categoryId || entry.group == *categoryId) && keeps(entry.title))
+                channels.append(liveChannelFromEntry(entry, index));
+        }
+        return channels;
+    };
+    auto building = runOffLoop(std::move(build));
+    LiveChannelList channels = co_await std::move(building);
+    LiveChannelList replaced = m_liveStreamCache.take(listKey);
     m_liveStreamCache.insert(listKey, channels);
+    if (!replaced.isEmpty())
+        releaseOffLoop(std::move(replaced));
     co_return channels;
 }

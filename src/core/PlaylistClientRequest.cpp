@@ -15,6 +15,10 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// Bodies larger than this are checked against their charset on the thread pool: checking that a list of tens of
+// megabytes is valid UTF-8 takes longer than a frame.
+constexpr qsizetype textCheckedOnLoopBytes = 256 * 1024;
+
 bool isRetriedStatus(int status)
 {
     return status == 403 || status == 429 || status == 456 || status == 502 || status == 503;
@@ -102,8 +106,18 @@ QCoro::Task<EncodedText> PlaylistClient::httpGetEncodedText(QString url)
             auto sending = m_services.http->send(std::move(request));
             HttpResponse response = co_await std::move(sending);
             lastStatus = response.status;
-            std::optional<EncodedText> text
-                = encodedResponseText(std::move(response.body), response.header("Content-Type"));
+            const QByteArray contentType = response.header("Content-Type");
+            std::optional<EncodedText> text;
+            if (response.body.size() <= textCheckedOnLoopBytes) {
+                text = encodedResponseText(std::move(response.body), contentType);
+            } else {
+                auto check = [body = std::move(response.body), contentType]() mutable {
+                    return encodedResponseText(std::move(body), contentType);
+                };
+                auto checking = runOffLoop(std::move(check));
+                std::optional<EncodedText> checked = co_await std::move(checking);
+                text = std::move(checked);
+            }
             if (!text) {
                 wait = milliseconds(400 * (j + 1));
             } else if (response.status == 200 && !looksLikeHtml(*text)) {
@@ -204,7 +218,10 @@ QCoro::Task<QList<Record>> PlaylistClient::fetchRecordsCached(QString url, QStri
     auto fetching = httpGetEncodedText(std::move(url));
     EncodedText text = co_await std::move(fetching);
     using Fetched = std::pair<QList<Record>, QByteArray>;
-    auto read = [text = std::move(text)]() -> Fetched {
+    // The text comes back only for the list cache; otherwise it is released here, off the loop, since returning
+    // tens of megabytes to the loop just to free them there stalls it.
+    const bool cacheText = m_services.listCache != nullptr;
+    auto read = [text = std::move(text), cacheText]() -> Fetched {
         QByteArray utf8 = utf8Of(text);
         JsonItems<Record> items;
         try {
@@ -213,8 +230,8 @@ QCoro::Task<QList<Record>> PlaylistClient::fetchRecordsCached(QString url, QStri
             throw AppException(QString::fromUtf8(error.what()));
         }
         // A JSON value other than an array is an empty list, and an empty list is not cached.
-        if (!items.isArray || items.total == 0)
-            utf8.clear();
+        if (!cacheText || !items.isArray || items.total == 0)
+            utf8 = QByteArray();
         return Fetched(std::move(items.records), std::move(utf8));
     };
     auto decoding = runOffLoop(std::move(read));

@@ -15,6 +15,9 @@ namespace {
 // slow renderer) does not make the process hold a whole film in memory.
 constexpr qint64 streamReadBufferBytes = 4 * 1024 * 1024;
 
+// The most a whole-body request takes over from Qt's network thread at a time.
+constexpr qint64 bodyPieceBytes = 256 * 1024;
+
 bool isTransportError(QNetworkReply::NetworkError error)
 {
     // Codes below 200 are connection, TLS and proxy failures; the protocol codes below are malformed answers.
@@ -587,10 +590,12 @@ QCoro::Task<HttpResponse> HttpClient::exchange(
     });
     deadline.start(std::max(limit, std::chrono::milliseconds(1)));
     // The body is taken as it arrives: reading a body of tens of megabytes in one piece at the end would hold
-    // the event loop for a long copy, while each piece here is small.
+    // the event loop for a long copy, while each piece here is small. Small matters more than it seems: each
+    // piece lands in memory not touched before, and the page faults of that cost about 4 ms per MiB on the
+    // loop, with several pieces often handled in one pass of the loop.
     QByteArray body;
     // Without a cap, Qt's network thread hands over everything it has read in one piece.
-    reply->setReadBufferSize(1024 * 1024);
+    reply->setReadBufferSize(bodyPieceBytes);
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&body, &tooLarge, &reply, &request] {
         if (tooLarge)
             return;

@@ -1,3 +1,4 @@
+#include "ClientTestSupport.h"
 #include "core/AppLog.h"
 #include "core/CatalogDatabase.h"
 #include "core/CatalogLanguageFilter.h"
@@ -82,6 +83,42 @@ QList<qint64> movieIds(const MovieList& movies)
     for (const Movie& movie : movies)
         ids.append(movie.streamId);
     return ids;
+}
+
+// The answers to one scripted attempt: "503", "403", "429"... (that status), "html" (a provider's error page with
+// status 200), "drop" (the connection closes unanswered), or "ok" (the given list). The network stack sends a
+// request once more by itself when a connection closes before any answer, so a failed attempt there takes two
+// dropped connections.
+QList<ScriptedAnswer> attemptAnswers(const QString& kind, const QByteArray& list = {})
+{
+    if (kind == QLatin1String("ok"))
+        return { ScriptedAnswer::json(list) };
+    if (kind == QLatin1String("html"))
+        return { ScriptedAnswer::text(" <!DOCTYPE html><title>Busy</title>", "text/html") };
+    if (kind == QLatin1String("drop"))
+        return { ScriptedAnswer::dropped(), ScriptedAnswer::dropped() };
+    return { ScriptedAnswer::withStatus(kind.toInt(), "busy") };
+}
+
+// The user agent of each attempt at an action (a request the network stack sent again counts once).
+QList<QByteArray> userAgentsOf(const ScriptedHttpServer& server, const QString& action)
+{
+    QList<QByteArray> agents;
+    for (const RecordedRequest& request : server.requests(QStringLiteral("/player_api.php"))) {
+        if (request.query.queryItemValue(QStringLiteral("action")) != action)
+            continue;
+        if (agents.isEmpty() || agents.constLast() != request.userAgent())
+            agents.append(request.userAgent());
+    }
+    return agents;
+}
+
+QList<QByteArray> firstUserAgents(int count)
+{
+    QList<QByteArray> agents;
+    for (int attempt = 1; attempt <= count; ++attempt)
+        agents.append(PlaylistClient::userAgent(attempt));
+    return agents;
 }
 
 } // namespace
@@ -288,6 +325,102 @@ private Q_SLOTS:
         QCOMPARE(host->state.hasRows(), rowsShown);
         // The lists that arrived are written all the same.
         QCOMPARE(column(f.database, QStringLiteral("SELECT COUNT(*) FROM live")).first(), failing.size() == 1 ? 3 : 0);
+    }
+
+    // The provider's retry waits run on the injected clock while the other lists go on; the time stored is the
+    // clock's time at the end, after the waits.
+    void retriedListCompletesTheSync_data()
+    {
+        QTest::addColumn<QStringList>("attempts"); // answers to get_vod_streams before the list itself
+        QTest::addColumn<QList<qint64>>("waits");
+        QTest::newRow("rate limited") << QStringList { "503", "429" } << QList<qint64> { 600, 1200 };
+        QTest::newRow("error page, then no connection") << QStringList { "html", "drop" } << QList<qint64> { 400, 800 };
+        QTest::newRow("four failures") << QStringList { "502", "drop", "456", "html" }
+                                       << QList<qint64> { 600, 800, 1800, 1600 };
+    }
+    void retriedListCompletesTheSync()
+    {
+        QFETCH(QStringList, attempts);
+        QFETCH(QList<qint64>, waits);
+        Fixture f;
+        const QByteArray movies = R"([{"stream_id":24,"name":"Late Film","category_id":"2"}])";
+        QList<ScriptedAnswer> answers;
+        for (const QString& kind : attempts)
+            answers.append(attemptAnswers(kind));
+        answers.append(attemptAnswers(QStringLiteral("ok"), movies));
+        f.a.server().enqueue(QStringLiteral("/player_api.php?action=get_vod_streams"), answers);
+        const qint64 startedAt = f.clock.nowMs();
+
+        auto host = f.host();
+        CatalogSync sync(*host, f.syncServices());
+        QList<qint64> passed;
+        runPassingWaits(sync.start(), f.clock, &passed);
+
+        QCOMPARE(passed, waits);
+        QCOMPARE(
+            userAgentsOf(f.a.server(), QStringLiteral("get_vod_streams")), firstUserAgents(int(attempts.size()) + 1));
+        QCOMPARE(host->statuses, (QStringList { CatalogSync::checkingText, CatalogSync::loadingText, QString() }));
+        QVERIFY(!host->state.statusIsError);
+        QVERIFY(!host->state.syncFailed);
+        qint64 waited = 0;
+        for (const qint64 wait : waits)
+            waited += wait;
+        QCOMPARE(f.lastSync(), std::optional<qint64>(startedAt + waited));
+        QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM movies WHERE stream_id < 50000000")),
+            QList<qint64> { 24 });
+        QCOMPARE(movieIds(host->state.trendingMovies).first(), 24);
+        QCOMPARE(column(f.database, QStringLiteral("SELECT COUNT(*) FROM live")).first(), 3);
+        QCOMPARE(column(f.database, QStringLiteral("SELECT COUNT(*) FROM series")).first(), 2);
+        QCOMPARE(column(f.database, QStringLiteral("SELECT COUNT(*) FROM categories")).first(), 6);
+    }
+
+    // Five failed attempts fail the list after every wait of the ladder: the refresh reports it, writes the other
+    // lists, and keeps the old movies and the time of the last complete synchronisation.
+    void listFailingEveryAttemptFailsTheSync_data()
+    {
+        QTest::addColumn<QString>("attempt");
+        QTest::addColumn<QList<qint64>>("waits");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("503") << "503" << QList<qint64> { 600, 1200, 1800, 2400, 3000 }
+                             << "Catalog sync failed: Exception: HTTP 503 from provider: busy";
+        QTest::newRow("403") << "403" << QList<qint64> { 600, 1200, 1800, 2400, 3000 }
+                             << "Catalog sync failed: HTTP 403. Provider rejected this URL or connection.";
+        QTest::newRow("no connection") << "drop" << QList<qint64> { 400, 800, 1200, 1600, 2000 }
+                                       << "Catalog sync failed: Exception: Network unreachable — could not contact "
+                                          "provider.";
+    }
+    void listFailingEveryAttemptFailsTheSync()
+    {
+        QFETCH(QString, attempt);
+        QFETCH(QList<qint64>, waits);
+        QFETCH(QString, status);
+        Fixture f;
+        auto host = f.host();
+        CatalogSync sync(*host, f.syncServices());
+        waitForTask(sync.start());
+        const std::optional<qint64> syncedAt = f.lastSync();
+        QVERIFY(syncedAt);
+        const QList<qint64> oldMovies
+            = column(f.database, QStringLiteral("SELECT stream_id FROM movies ORDER BY rowid"));
+        f.a.answer(QStringLiteral("get_live_streams"), R"([{"stream_id":13,"name":"A Three","category_id":"1"}])");
+        f.a.server().enqueue(QStringLiteral("/player_api.php?action=get_vod_streams"), attemptAnswers(attempt));
+        f.a.server().clearRequests();
+        host->statuses.clear();
+
+        QList<qint64> passed;
+        runPassingWaits(sync.refreshNow(), f.clock, &passed);
+
+        QCOMPARE(passed, waits);
+        QCOMPARE(userAgentsOf(f.a.server(), QStringLiteral("get_vod_streams")), firstUserAgents(5));
+        QCOMPARE(host->statuses, (QStringList { CatalogSync::refreshingText, CatalogSync::loadingText, status }));
+        QVERIFY(host->state.statusIsError);
+        QVERIFY(host->state.syncFailed);
+        QVERIFY(!host->state.refreshing);
+        QVERIFY(host->messages.isEmpty());
+        QCOMPARE(f.lastSync(), syncedAt);
+        QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM movies ORDER BY rowid")), oldMovies);
+        QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM live WHERE stream_id < 50000000")),
+            QList<qint64> { 13 });
     }
 
     void emptyCatalogAfterTotalFailureShowsTheErrorNotLoading()

@@ -33,6 +33,12 @@ QByteArray liveItems(int count, const QList<int>& brokenIds = {})
     return QByteArray::fromStdString(items.dump());
 }
 
+// One category whose name makes the list half a megabyte long, ending in tail.
+QByteArray longCategoryList(const QByteArray& tail = {})
+{
+    return "[{\"category_id\":\"1\",\"category_name\":\"" + QByteArray(512 * 1024, 'a') + tail + "\"}]";
+}
+
 } // namespace
 
 class TestPlaylistClient : public QObject
@@ -140,6 +146,10 @@ private Q_SLOTS:
         QTest::newRow("JSON that is not UTF-8 is an error of the attempt")
             << QList<ScriptedAnswer> { ScriptedAnswer::json("[\"\xff\"]"), ScriptedAnswer::json("[]") }
             << QList<qint64> { 400 } << 2 << "";
+        // A list this long is checked off the event loop: the same outcome.
+        QTest::newRow("long JSON that is not UTF-8 is an error of the attempt") << QList<ScriptedAnswer> {
+            ScriptedAnswer::json(longCategoryList("\xff")), ScriptedAnswer::json(longCategoryList())
+        } << QList<qint64> { 400 } << 2 << "";
     }
 
     void retriesUnderTheLadder()
@@ -440,12 +450,16 @@ private Q_SLOTS:
         m_server->enqueue(
             api + QStringLiteral("?action=get_series"), ScriptedAnswer::json("[{\"series_id\":1,\"name\":\"S\"}]"));
         auto client = makeClient();
-        runPassingWaits(client->getSeries(), *m_clock);
+        const SeriesList held = runPassingWaits(client->getSeries(), *m_clock);
         QVERIFY(waitForFile(cacheFile(*client, QStringLiteral("series_all"))));
         client->clearCaches();
         const QDir folder(m_cache->catalogCacheDir());
         for (int i = 0; i < 200 && !(folder.exists() && folder.isEmpty()); ++i)
             QTest::qWait(5);
+        // The client lets go of its lists off the event loop; a caller's list is untouched by that.
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(held.size(), 1);
+        QCOMPARE(held.first().name, QStringLiteral("S"));
         QVERIFY(QDir(m_cache->catalogCacheDir()).exists());
         QVERIFY(QDir(m_cache->catalogCacheDir()).isEmpty());
         runPassingWaits(client->getSeries(), *m_clock);
