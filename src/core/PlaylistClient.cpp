@@ -185,13 +185,7 @@ QCoro::Task<MovieList> PlaylistClient::getVodStreams(bool force, std::optional<Q
             // playlist as it is now, which is only read there.
             auto build = [entries = *client->m_m3uEntries, indexes = client->m_m3uIndex.movieEntryIndexes,
                              keeps = client->nameFilter(), categoryId] {
-                MovieList movies;
-                for (const qint64 index : indexes) {
-                    const M3uEntry& entry = entries[index];
-                    if ((!categoryId || entry.group == *categoryId) && keeps(entry.title))
-                        movies.append(movieFromEntry(entry, index));
-                }
-                return movies;
+                return recordsOfEntries<MovieList>(entries, indexes, categoryId, keeps, movieFromEntry);
             };
             auto building = runOffLoop(std::move(build));
             MovieList movies = co_await std::move(building);

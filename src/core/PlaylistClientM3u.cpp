@@ -119,13 +119,7 @@ QCoro::Task<LiveChannelList> PlaylistClient::m3uLiveStreams(bool force, std::opt
     const M3uEntryList loaded = co_await std::move(loading);
     // Built on the pool, like the films: from the loaded playlist as it is now, which is only read there.
     auto build = [entries = *m_m3uEntries, indexes = m_m3uIndex.liveEntryIndexes, keeps = nameFilter(), categoryId] {
-        LiveChannelList channels;
-        for (const qint64 index : indexes) {
-            const M3uEntry& entry = entries[index];
-            if ((!categoryId || entry.group == *categoryId) && keeps(entry.title))
-                channels.append(liveChannelFromEntry(entry, index));
-        }
-        return channels;
+        return recordsOfEntries<LiveChannelList>(entries, indexes, categoryId, keeps, liveChannelFromEntry);
     };
     auto building = runOffLoop(std::move(build));
     LiveChannelList channels = co_await std::move(building);
