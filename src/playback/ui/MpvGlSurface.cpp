@@ -19,6 +19,12 @@ MpvGlSurface::MpvGlSurface(MpvPlayer* player, QWidget* parent)
 MpvGlSurface::~MpvGlSurface()
 {
     freeRenderContext();
+    // The base class destroys the GL context after this destructor has run; its aboutToBeDestroyed must not
+    // reach this object's slot then.
+    if (QOpenGLContext* glContext = context())
+        disconnect(glContext, nullptr, this, nullptr);
+    if (m_player)
+        disconnect(m_player, nullptr, this, nullptr);
 }
 
 void MpvGlSurface::initializeGL()
