@@ -176,46 +176,16 @@ QCoro::Task<LiveChannelList> PlaylistClient::getLiveStreams(bool force, std::opt
 
 QCoro::Task<MovieList> PlaylistClient::getVodStreams(bool force, std::optional<QString> categoryId)
 {
-    if (m_config.isM3u()) {
-        return [](PlaylistClient* client, bool force, std::optional<QString> categoryId) -> QCoro::Task<MovieList> {
-            const auto self = client->keepAlive();
-            auto loading = client->loadM3u(force);
-            const M3uEntryList loaded = co_await std::move(loading);
-            // A playlist's films can be a hundred thousand records: they are built on the pool, from the loaded
-            // playlist as it is now, which is only read there.
-            auto build = [entries = *client->m_m3uEntries, indexes = client->m_m3uIndex.movieEntryIndexes,
-                             keeps = client->nameFilter(), categoryId] {
-                return recordsOfEntries<MovieList>(entries, indexes, categoryId, keeps, movieFromEntry);
-            };
-            auto building = runOffLoop(std::move(build));
-            MovieList movies = co_await std::move(building);
-            co_return movies;
-        }(this, force, std::move(categoryId));
-    }
+    if (m_config.isM3u())
+        return m3uVodStreams(force, std::move(categoryId));
     return xtreamStreams(m_vodStreamCache, m_vodCalls, QStringLiteral("get_vod_streams"), QStringLiteral("vod"), force,
         std::move(categoryId));
 }
 
 QCoro::Task<SeriesList> PlaylistClient::getSeries(bool force, std::optional<QString> categoryId)
 {
-    if (m_config.isM3u()) {
-        return [](PlaylistClient* client, bool force, std::optional<QString> categoryId) -> QCoro::Task<SeriesList> {
-            const auto self = client->keepAlive();
-            auto loading = client->loadM3u(force);
-            const M3uEntryList loaded = co_await std::move(loading);
-            auto build = [groups = client->m_m3uIndex.seriesGroups, keeps = client->nameFilter(), categoryId] {
-                SeriesList series;
-                for (const M3uSeriesGroup& group : groups) {
-                    if ((!categoryId || group.group == *categoryId) && keeps(group.name))
-                        series.append(seriesFromGroup(group));
-                }
-                return series;
-            };
-            auto building = runOffLoop(std::move(build));
-            SeriesList series = co_await std::move(building);
-            co_return series;
-        }(this, force, std::move(categoryId));
-    }
+    if (m_config.isM3u())
+        return m3uSeries(force, std::move(categoryId));
     return xtreamStreams(m_seriesCache, m_seriesCalls, QStringLiteral("get_series"), QStringLiteral("series"), force,
         std::move(categoryId));
 }

@@ -142,6 +142,8 @@ private:
     QCoro::Task<CategoryList> m3uGroupCategories(
         bool force, QStringList (*groupsOf)(const M3uEntryList& entries, const M3uIndex& index));
     QCoro::Task<LiveChannelList> m3uLiveStreams(bool force, std::optional<QString> categoryId);
+    QCoro::Task<MovieList> m3uVodStreams(bool force, std::optional<QString> categoryId);
+    QCoro::Task<SeriesList> m3uSeries(bool force, std::optional<QString> categoryId);
 
     PlaylistConfig m_config;
     Services m_services;

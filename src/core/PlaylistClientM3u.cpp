@@ -129,3 +129,36 @@ QCoro::Task<LiveChannelList> PlaylistClient::m3uLiveStreams(bool force, std::opt
         releaseOffLoop(std::move(replaced));
     co_return channels;
 }
+
+QCoro::Task<MovieList> PlaylistClient::m3uVodStreams(bool force, std::optional<QString> categoryId)
+{
+    const auto self = keepAlive();
+    auto loading = loadM3u(force);
+    const M3uEntryList loaded = co_await std::move(loading);
+    // A playlist's films can be a hundred thousand records: they are built on the pool, from the loaded playlist
+    // as it is now, which is only read there.
+    auto build = [entries = *m_m3uEntries, indexes = m_m3uIndex.movieEntryIndexes, keeps = nameFilter(), categoryId] {
+        return recordsOfEntries<MovieList>(entries, indexes, categoryId, keeps, movieFromEntry);
+    };
+    auto building = runOffLoop(std::move(build));
+    MovieList movies = co_await std::move(building);
+    co_return movies;
+}
+
+QCoro::Task<SeriesList> PlaylistClient::m3uSeries(bool force, std::optional<QString> categoryId)
+{
+    const auto self = keepAlive();
+    auto loading = loadM3u(force);
+    const M3uEntryList loaded = co_await std::move(loading);
+    auto build = [groups = m_m3uIndex.seriesGroups, keeps = nameFilter(), categoryId] {
+        SeriesList series;
+        for (const M3uSeriesGroup& group : groups) {
+            if ((!categoryId || group.group == *categoryId) && keeps(group.name))
+                series.append(seriesFromGroup(group));
+        }
+        return series;
+    };
+    auto building = runOffLoop(std::move(build));
+    SeriesList series = co_await std::move(building);
+    co_return series;
+}
