@@ -24,14 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A key from the keyboard or remote, through the window system path; a held key sends only its repeats.
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false)
-{
-    if (autoRepeat)
-        WidgetTest::sendAutoRepeatPress(Qt::Key(key), modifiers);
-    else
-        WidgetTest::sendKey(Qt::Key(key), modifiers);
-}
+using WidgetTest::press;
 
 QCoro::Task<> captureResult(QCoro::Task<QVariant> task, std::optional<QVariant>* out)
 {

@@ -13,14 +13,7 @@
 
 namespace {
 
-// A key from the keyboard or remote, through the window system path; a held key sends only its repeats.
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false)
-{
-    if (autoRepeat)
-        WidgetTest::sendAutoRepeatPress(Qt::Key(key), modifiers);
-    else
-        WidgetTest::sendKey(Qt::Key(key), modifiers);
-}
+using WidgetTest::press;
 
 // Records the keys that the controls inside it leave.
 class KeyRecorder : public Page

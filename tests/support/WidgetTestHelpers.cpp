@@ -87,6 +87,14 @@ void sendAutoRepeatPress(Qt::Key key, Qt::KeyboardModifiers modifiers)
     sendKeyPress(key, modifiers, true);
 }
 
+void press(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
+{
+    if (autoRepeat)
+        sendAutoRepeatPress(Qt::Key(key), modifiers);
+    else
+        sendKey(Qt::Key(key), modifiers);
+}
+
 void sendKeyPress(Qt::Key key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
 {
     sendKeyEvent(QEvent::KeyPress, key, modifiers, autoRepeat);

@@ -20,6 +20,8 @@ void sendKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void sendAutoRepeatPress(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void sendKeyPress(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false);
 void sendKeyRelease(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A key from the keyboard or a remote: a press and release, or, held, only its repeated press.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false);
 
 // Grabs the widget's window and writes "<name>.png" into the folder named by KELVORA_SCREENSHOT_DIR when that
 // is set; does nothing otherwise. Returns the written path (empty when nothing was written).
