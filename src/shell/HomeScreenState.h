@@ -71,7 +71,6 @@ public:
     const SeriesList& popularSeries() const { return m_syncState.popularSeries; }
     const LiveChannelList& liveNow() const { return m_syncState.liveNow; }
     bool loading() const { return m_syncState.loading; }
-    bool refreshing() const { return m_syncState.refreshing; }
     const QString& statusText() const { return m_syncState.statusText; }
     bool statusIsError() const { return m_syncState.statusIsError; }
     // A failed synchronisation left the home without rows: it offers a retry.

@@ -210,10 +210,12 @@ QString HomeScreen::rowsSignature() const
     return parts.join(QLatin1Char('\n'));
 }
 
-void HomeScreen::addRow(const QString& title, const QList<RowItem>& items, bool preview, std::function<void()> onClear)
+QList<FocusableTile*> HomeScreen::addRow(const QString& title, const QList<RowItem>& items, bool preview,
+                                         std::function<void()> onClear)
 {
+    QList<FocusableTile*> rowTiles;
     if (items.isEmpty())
-        return;
+        return rowTiles;
     auto* row = new QWidget;
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
@@ -225,7 +227,6 @@ void HomeScreen::addRow(const QString& title, const QList<RowItem>& items, bool 
         clear->setObjectName(QStringLiteral("homeClearHistory"));
         clear->setFixedSize(90, 36);
         heading->addWidget(clear);
-        m_allTiles << clear;
     }
     column->addLayout(heading);
     auto* scroll = new TvScrollArea;
@@ -244,6 +245,7 @@ void HomeScreen::addRow(const QString& title, const QList<RowItem>& items, bool 
         tiles->addWidget(tile);
         titles << item.title;
         m_allTiles << tile;
+        rowTiles << tile;
         if (preview)
             m_tiles << tile;
     }
@@ -253,6 +255,7 @@ void HomeScreen::addRow(const QString& title, const QList<RowItem>& items, bool 
     scroll->setWidgetResizable(true);
     column->addWidget(scroll);
     m_rowsLayout->addWidget(row);
+    return rowTiles;
 }
 
 void HomeScreen::rebuildRows()
@@ -272,15 +275,12 @@ void HomeScreen::rebuildRows()
     for (const WatchHistoryEntry& entry : m_state->continueWatching().mid(0, continueWatchingTileLimit))
         history.append({applyNameRules(entry.title),
                         [this, entry] { spawn(m_state->openHistoryEntry(entry), QStringLiteral("home")); }});
-    const qsizetype historyStart = m_allTiles.size();
-    addRow(QStringLiteral("Continue Watching"), history, false,
-           [this] { spawn(m_state->clearContinueWatching(), QStringLiteral("home")); });
-    // The Menu key or a right click on a Continue Watching tile opens its sheet. The row's tiles follow its
-    // Clear button.
-    for (qsizetype entryIndex = 0; entryIndex < history.size(); ++entryIndex) {
-        FocusableTile* tile = m_allTiles[historyStart + 1 + entryIndex];
-        tile->setProperty("historyIndex", int(entryIndex));
-        tile->installEventFilter(this);
+    const QList<FocusableTile*> historyTiles = addRow(QStringLiteral("Continue Watching"), history, false,
+        [this] { spawn(m_state->clearContinueWatching(), QStringLiteral("home")); });
+    // The Menu key or a right click on a Continue Watching tile opens its sheet.
+    for (qsizetype entryIndex = 0; entryIndex < historyTiles.size(); ++entryIndex) {
+        historyTiles[entryIndex]->setProperty("historyIndex", int(entryIndex));
+        historyTiles[entryIndex]->installEventFilter(this);
     }
 
     QList<RowItem> favorites;
@@ -378,12 +378,8 @@ void HomeScreen::tryRestoreFocus()
     if (!isVisible() || m_state->tabIndex() != 0 || m_allTiles.isEmpty())
         return;
     // The first row's first tile stands in for the Live TV quick tile of the full layout.
-    for (const QPointer<FocusableTile>& tile : std::as_const(m_allTiles)) {
-        if (tile && tile->objectName() != QLatin1String("homeClearHistory")) {
-            tile->setFocus();
-            return;
-        }
-    }
+    if (FocusableTile* first = m_allTiles.first())
+        first->setFocus();
 }
 
 QWidget* HomeScreen::firstTile() const

@@ -50,7 +50,9 @@ private:
     };
 
     void rebuildRows();
-    void addRow(const QString& title, const QList<RowItem>& items, bool preview, std::function<void()> onClear = {});
+    // The row's item tiles (its Clear button, when it has one, is not among them).
+    QList<FocusableTile*> addRow(const QString& title, const QList<RowItem>& items, bool preview,
+                                 std::function<void()> onClear = {});
     void apply();
     QString rowsSignature() const;
     void tryRestoreFocus();
@@ -67,7 +69,7 @@ private:
     QPointer<QWidget> m_rows;
     QVBoxLayout* m_rowsLayout = nullptr;
     QList<QPointer<FocusableTile>> m_tiles; // of the previews
-    QList<QPointer<FocusableTile>> m_allTiles; // every row's, first row first
+    QList<QPointer<FocusableTile>> m_allTiles; // every row's items, first row first
     QHash<QString, QStringList> m_rowTitles;
     QString m_shownRowsSignature;
 };
