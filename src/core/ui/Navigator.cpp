@@ -10,6 +10,20 @@
 
 #include "platform/Spawn.h"
 
+namespace {
+
+// Tells whoever awaits the entry how it ended. The awaiting side resumes through a queued call to the
+// completion object, so that object must outlive the navigator and the window until the call has run: deleting
+// it with its parent would drop the call and leave the awaiting coroutine suspended for ever.
+void complete(RouteCompletion* completion, const QVariant& result)
+{
+    completion->setParent(nullptr);
+    Q_EMIT completion->finished(result);
+    completion->deleteLater();
+}
+
+} // namespace
+
 Navigator::Navigator(AppWindow* window)
     : QObject(window)
     , m_window(window)
@@ -19,15 +33,9 @@ Navigator::Navigator(AppWindow* window)
 Navigator::~Navigator()
 {
     // Whoever still awaits an entry learns that it is gone.
-    // The awaiting side resumes through a queued call to the completion object, so each one has to outlive
-    // the navigator until that call has run; deleting it with its parent would drop the call and leave the
-    // awaiting coroutine suspended for ever.
     const QList<Entry> entries = std::exchange(m_entries, {});
-    for (const Entry& entry : entries) {
-        entry.completion->setParent(nullptr);
-        Q_EMIT entry.completion->finished(QVariant());
-        entry.completion->deleteLater();
-    }
+    for (const Entry& entry : entries)
+        complete(entry.completion, QVariant());
 }
 
 QCoro::Task<QVariant> Navigator::push(QWidget* page)
@@ -83,9 +91,7 @@ void Navigator::replaceBase(QWidget* page)
         focusTop(false);
         Q_EMIT topChanged(page);
     }
-    old.completion->setParent(nullptr);
-    Q_EMIT old.completion->finished(QVariant());
-    old.completion->deleteLater();
+    complete(old.completion, QVariant());
 }
 
 void Navigator::pop(const QVariant& result)
@@ -183,10 +189,7 @@ void Navigator::finishEntry(int index, const QVariant& result)
         focusTop(true);
         Q_EMIT topChanged(top());
     }
-    // Kept apart from the navigator until the awaiting side has resumed (see the destructor).
-    entry.completion->setParent(nullptr);
-    Q_EMIT entry.completion->finished(result);
-    entry.completion->deleteLater();
+    complete(entry.completion, result);
 }
 
 void Navigator::arrange()
