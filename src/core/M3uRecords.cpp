@@ -68,3 +68,12 @@ SeriesSeasons seasonsOf(const M3uSeriesGroup& group)
     }
     return seasons;
 }
+
+QStringList groupsOfEntries(const M3uEntryList& entries, const QList<qint64>& indexes)
+{
+    QStringList groups;
+    groups.reserve(indexes.size());
+    for (const qint64 index : indexes)
+        groups.append(entries[index].group);
+    return groups;
+}

@@ -22,6 +22,9 @@ LiveChannel liveChannelFromEntry(const M3uEntry& entry, qint64 index);
 Movie movieFromEntry(const M3uEntry& entry, qint64 index);
 Series seriesFromGroup(const M3uSeriesGroup& group);
 
+// The group titles of the entries at indexes, in that order (repeats included).
+QStringList groupsOfEntries(const M3uEntryList& entries, const QList<qint64>& indexes);
+
 // The records (made by make(entry, index)) of the entries at indexes, in that order: those of the group, or of
 // every group without one, whose titles keeps lets through.
 template<typename List, typename Keeps, typename Make>

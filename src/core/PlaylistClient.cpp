@@ -142,11 +142,7 @@ QCoro::Task<CategoryList> PlaylistClient::getVodCategories(bool force)
 {
     if (m_config.isM3u()) {
         return m3uGroupCategories(force, [](const M3uEntryList& entries, const M3uIndex& index) {
-            QStringList groups;
-            groups.reserve(index.movieEntryIndexes.size());
-            for (const qint64 entry : index.movieEntryIndexes)
-                groups.append(entries[entry].group);
-            return groups;
+            return groupsOfEntries(entries, index.movieEntryIndexes);
         });
     }
     return xtreamCategories(m_vodCategories, QStringLiteral("get_vod_categories"), QStringLiteral("vod_cats"), force);

@@ -95,11 +95,7 @@ QCoro::Task<CategoryList> PlaylistClient::m3uLiveCategories(bool force)
     const M3uEntryList loaded = co_await std::move(loading);
     // On the pool, like the other lists of the playlist.
     auto collect = [entries = *m_m3uEntries, indexes = m_m3uIndex.liveEntryIndexes] {
-        QStringList groups;
-        groups.reserve(indexes.size());
-        for (const qint64 index : indexes)
-            groups.append(entries[index].group);
-        return categoriesOfGroups(groups);
+        return categoriesOfGroups(groupsOfEntries(entries, indexes));
     };
     auto collecting = runOffLoop(std::move(collect));
     CategoryList categories = co_await std::move(collecting);
