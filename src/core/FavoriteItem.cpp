@@ -28,8 +28,8 @@ QString FavoriteItem::encode() const
 
 FavoriteItem FavoriteItem::decode(const QString& text)
 {
-    const Json object = Json::parse(JsonRead::toUtf8(text), nullptr, false);
-    if (object.is_discarded())
+    const std::optional<Json> object = JsonRead::parseText(text);
+    if (!object)
         throw JsonReadError(QStringLiteral("A favorite is not valid JSON"));
-    return fromJson(object);
+    return fromJson(*object);
 }

@@ -28,13 +28,14 @@ public:
     static QString cacheKeyDigest(const QString& key);
     QString filePathFor(const QString& key);
 
-    // The decoded entry, or nothing when it is missing, older than 24 hours, unreadable or not JSON. A file
-    // modified in the future counts as fresh.
+    // The decoded entry, or nothing when it is missing, older than 24 hours, unreadable, not JSON or nested too
+    // deep (BoundedJson). A file modified in the future counts as fresh.
     QCoro::Task<std::optional<Json>> readListCache(QString key);
     // The entry's bytes under the same rules of age, undecoded: whether they hold JSON is the caller's to find
     // out (a large list is read item by item, never as a whole tree).
     QCoro::Task<std::optional<QByteArray>> readListCacheText(QString key);
-    // Replaces the entry atomically, so a reader never sees half a file.
+    // Replaces the entry atomically, so a reader never sees half a file. A list nested deeper than BoundedJson
+    // allows is not written.
     QCoro::Task<> writeListCache(QString key, std::shared_ptr<const Json> list);
     // The same with the list's JSON text (UTF-8) as it is.
     QCoro::Task<> writeListCacheText(QString key, QByteArray text);

@@ -59,6 +59,9 @@ public:
 
     static constexpr std::chrono::milliseconds defaultTimeout { 90'000 };
     static constexpr int attempts = 5;
+    // The largest answer (a provider list, a playlist) the client takes: a server that streams without end
+    // must not fill memory. Larger answers fail with "Response too large".
+    static constexpr qint64 maxResponseBytes = qint64(512) * 1024 * 1024;
 
     PlaylistClient(PlaylistConfig config, Services services, std::chrono::milliseconds timeout = defaultTimeout);
     PlaylistClient(const PlaylistClient&) = delete;

@@ -52,8 +52,8 @@ QString WatchHistoryEntry::encode() const
 
 WatchHistoryEntry WatchHistoryEntry::decode(const QString& text, const QDateTime& now)
 {
-    const Json object = Json::parse(JsonRead::toUtf8(text), nullptr, false);
-    if (object.is_discarded())
+    const std::optional<Json> object = JsonRead::parseText(text);
+    if (!object)
         throw JsonReadError(QStringLiteral("A history entry is not valid JSON"));
-    return fromJson(object, now);
+    return fromJson(*object, now);
 }

@@ -75,6 +75,16 @@ HttpError timeoutError(std::chrono::milliseconds limit)
     return { HttpError::Kind::timeout, QStringLiteral("Request timed out after %1 ms").arg(limit.count()) };
 }
 
+HttpError tooLargeError(int status)
+{
+    return { HttpError::Kind::tooLarge, QStringLiteral("Response too large"), status };
+}
+
+HttpError withStatus(const HttpError& error, int status)
+{
+    return { error.kind(), error.message(), status };
+}
+
 QByteArray findHeader(const HttpHeaders& headers, const QByteArray& name)
 {
     for (const auto& [key, value] : headers) {
@@ -130,11 +140,6 @@ ContentType parseContentType(const QByteArray& value)
         break;
     }
     return result;
-}
-
-bool isJson(const QByteArray& mediaType)
-{
-    return mediaType == "application/json" || mediaType == "text/json" || mediaType.endsWith("+json");
 }
 
 QString decodeStrictly(QStringDecoder& decoder, QByteArray body)
@@ -520,10 +525,15 @@ QString HttpClient::decodeBody(const QByteArray& body, const QByteArray& content
         if (decoder.isValid()) {
             return decodeStrictly(decoder, body);
         }
-    } else if (isJson(type.mediaType)) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-        return decodeStrictly(decoder, body);
+        return QString::fromLatin1(body);
     }
+    // No charset named: UTF-8 when the bytes are valid UTF-8 (real answers without a charset are UTF-8 far more
+    // often than Latin-1), else Latin-1.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QByteArrayView text = body.startsWith("\xEF\xBB\xBF") ? QByteArrayView(body).sliced(3) : QByteArrayView(body);
+    QString decoded = decoder.decode(text);
+    if (!decoder.hasError())
+        return decoded;
     return QString::fromLatin1(body);
 }
 
@@ -596,20 +606,37 @@ QCoro::Task<HttpResponse> HttpClient::exchange(
     QByteArray body;
     // Without a cap, Qt's network thread hands over everything it has read in one piece.
     reply->setReadBufferSize(bodyPieceBytes);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&body, &tooLarge, &reply, &request] {
-        if (tooLarge)
-            return;
-        if (body.isEmpty()) {
-            const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            if (declared > 0 && (request.maxBodyBytes <= 0 || declared <= request.maxBodyBytes))
-                body.reserve(declared);
-        }
-        body.append(reply->readAll());
-        if (request.maxBodyBytes > 0 && body.size() > request.maxBodyBytes) {
+    // An announced length over the limit ends the exchange before any of the body is read.
+    const auto declaredTooLarge = [&reply, &request] {
+        const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        return request.maxBodyBytes > 0 && declared > request.maxBodyBytes;
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&tooLarge, &reply, declaredTooLarge] {
+        if (!tooLarge && declaredTooLarge()) {
             tooLarge = true;
             reply->abort();
         }
     });
+    QObject::connect(
+        reply.get(), &QNetworkReply::readyRead, reply.get(), [&body, &tooLarge, &reply, &request, declaredTooLarge] {
+            if (tooLarge)
+                return;
+            if (body.isEmpty()) {
+                if (declaredTooLarge()) {
+                    tooLarge = true;
+                    reply->abort();
+                    return;
+                }
+                const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+                if (declared > 0)
+                    body.reserve(declared);
+            }
+            body.append(reply->readAll());
+            if (request.maxBodyBytes > 0 && body.size() > request.maxBodyBytes) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
 
     const QPointer<QNetworkReply> alive(reply.get());
     co_await ReplyEnd { reply.get() };
@@ -618,17 +645,18 @@ QCoro::Task<HttpResponse> HttpClient::exchange(
         (void)reply.release();
         throw HttpError(HttpError::Kind::cancelled, QStringLiteral("Request cancelled"));
     }
+    // A failure after the status line arrived carries that status: the caller may report "HTTP 503" where
+    // the provider did answer, instead of "unreachable".
+    const int status = statusOf(reply.get());
     if (timedOut) {
-        throw timeoutError(reportedLimit);
+        throw withStatus(timeoutError(reportedLimit), status);
     }
     if (tooLarge) {
-        throw HttpError(
-            HttpError::Kind::other, QStringLiteral("Response body larger than %1 bytes").arg(request.maxBodyBytes));
+        throw tooLargeError(status);
     }
-    const int status = statusOf(reply.get());
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError && (status == 0 || isTransportError(error))) {
-        throw errorFor(error);
+        throw withStatus(errorFor(error), status);
     }
     HttpResponse response;
     response.status = status;
@@ -637,8 +665,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(
     body.append(reply->readAll());
     response.body = std::move(body);
     if (request.maxBodyBytes > 0 && response.body.size() > request.maxBodyBytes) {
-        throw HttpError(
-            HttpError::Kind::other, QStringLiteral("Response body larger than %1 bytes").arg(request.maxBodyBytes));
+        throw tooLargeError(status);
     }
     co_return response;
 }

@@ -37,7 +37,9 @@ struct HttpRequest
     // Redirects followed before giving up; 0 returns the 3xx answer itself. Following never goes from https
     // to http.
     int maxRedirects = 5;
-    // A body longer than this fails the exchange (0 = no limit); keeps a hostile peer from filling memory.
+    // A body longer than this fails the exchange with HttpError::Kind::tooLarge (0 = no limit), checked against
+    // the announced Content-Length before any of the body is read and again as the body arrives; keeps a
+    // hostile or endless peer from filling memory.
     qint64 maxBodyBytes = 0;
 };
 
@@ -59,16 +61,22 @@ struct HttpResponse
 class HttpError : public AppException
 {
 public:
-    enum class Kind { timeout, connection, tls, cancelled, decoding, other };
-    HttpError(Kind kind, QString message)
+    // tooLarge: the body passed HttpRequest::maxBodyBytes ("Response too large").
+    enum class Kind { timeout, connection, tls, cancelled, decoding, tooLarge, other };
+    HttpError(Kind kind, QString message, int status = 0)
         : AppException(std::move(message))
         , m_kind(kind)
+        , m_status(status)
     {
     }
     Kind kind() const { return m_kind; }
+    // The HTTP status of the answer when its status line had arrived before the exchange failed (a connection
+    // dropped or timed out in the middle of the body); 0 when no answer had begun.
+    int status() const { return m_status; }
 
 private:
     Kind m_kind;
+    int m_status;
 };
 
 // A response whose body is read as it arrives (downloads, relays). Emits headersReceived once, then
@@ -164,10 +172,9 @@ public:
     // The User-Agent sent when a request names none: the runtime's name and version ("Qt/6.4.2").
     static QByteArray defaultUserAgent();
 
-    // Decodes a body by the charset of its Content-Type: the named charset when known, UTF-8 for JSON
-    // (application/json, text/json, */*+json) without a charset, Latin-1 otherwise (no Content-Type, another
-    // type, an unknown charset). A UTF-8 byte-order mark is dropped. Throws HttpError (decoding) when the body
-    // is not valid in the charset it is decoded with.
+    // Decodes a body by the charset of its Content-Type: the named charset when known (Latin-1 when unknown);
+    // without one, UTF-8 when the body is valid UTF-8, else Latin-1. A UTF-8 byte-order mark is dropped. Throws
+    // HttpError (decoding) when the body is not valid in a charset that was named.
     static QString decodeBody(const QByteArray& body, const QByteArray& contentType);
 
     QNetworkAccessManager* networkAccessManager() const { return m_manager; }

@@ -46,8 +46,8 @@ QString Profile::encode() const
 
 Profile Profile::decode(const QString& text)
 {
-    const Json object = Json::parse(JsonRead::toUtf8(text), nullptr, false);
-    if (object.is_discarded())
+    const std::optional<Json> object = JsonRead::parseText(text);
+    if (!object)
         throw JsonReadError(QStringLiteral("A profile is not valid JSON"));
-    return fromJson(object);
+    return fromJson(*object);
 }

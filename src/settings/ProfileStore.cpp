@@ -1,5 +1,7 @@
 #include "settings/ProfileStore.h"
 
+#include "core/JsonRead.h"
+#include "platform/PreferenceStore.h"
 #include "settings/PreferenceKeys.h"
 
 ProfileStore::ProfileStore(PreferenceStore& preferences)
@@ -9,7 +11,12 @@ ProfileStore::ProfileStore(PreferenceStore& preferences)
 
 QList<Profile> ProfileStore::load() const
 {
-    const QStringList stored = m_preferences.stringListOr(PreferenceKeys::profilesList.key());
+    const QString key = PreferenceKeys::profilesList.key();
+    const std::optional<QStringList> list = m_preferences.getStringList(key);
+    // A value of another type is not an empty list: reading it as one would let the next add replace it.
+    if (!list && m_preferences.contains(key))
+        throw JsonReadError(QStringLiteral("Stored profiles are not a list of texts"));
+    const QStringList stored = list.value_or(QStringList());
     if (stored.isEmpty())
         return {Profile::defaultProfile()};
     QList<Profile> profiles;

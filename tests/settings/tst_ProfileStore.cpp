@@ -84,6 +84,17 @@ private Q_SLOTS:
         QVERIFY(after.activeProfile().isKid);
     }
 
+    // A profiles value of another type is not "no profiles": the first add would replace it.
+    void aStoredValueOfTheWrongTypeFailsTheLoad()
+    {
+        PreferenceStore preferences;
+        preferences.setString(QStringLiteral("profiles_list"), QStringLiteral("[\"{}\"]"));
+        ProfileStore store(preferences);
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, store.load());
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, store.add(kid("x")));
+        QCOMPARE(preferences.getString(QStringLiteral("profiles_list")), QStringLiteral("[\"{}\"]"));
+    }
+
     void decoding_data()
     {
         QTest::addColumn<QString>("text");
