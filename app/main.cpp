@@ -2,6 +2,7 @@
 #include "platform/AppFolders.h"
 #include "shell/AppServices.h"
 #include "shell/StartApp.h"
+#include "shell/ui/AppIcon.h"
 #include "shell/ui/AppShell.h"
 #include "shell/ui/GuardedApplication.h"
 
@@ -10,6 +11,8 @@ int main(int argc, char** argv)
     GuardedApplication app(argc, argv);
     GuardedApplication::setApplicationName(QStringLiteral("Kelvora"));
     GuardedApplication::setOrganizationName(QStringLiteral("Kelvora"));
+    // Before any window or the notification area's entry exists: both take it from the application.
+    installAppIcon();
     const AppFolders folders = AppFolders::standard();
     startApp(folders.support);
 

@@ -15,6 +15,7 @@
 #include "settings/PreferenceKeys.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 const QString CatalogSync::checkingText = QStringLiteral("Checking playlist URL...");
 const QString CatalogSync::loadingText = QStringLiteral("Loading catalog…");
@@ -166,11 +167,15 @@ void CatalogSync::reportAccountFailure(std::exception_ptr error)
 
 void CatalogSync::finishLoading()
 {
-    change([](CatalogSyncState& state) {
+    const bool syncing = m_runningSyncs > 0;
+    change([syncing](CatalogSyncState& state) {
         state.loading = false;
-        // A failure stays readable: it is cleared by the next check, refresh or synchronisation.
-        if (state.hasRows() && !state.statusIsError)
+        // Rows on the screen make an earlier account failure moot; a failed synchronisation stays readable until
+        // the next one, and a background synchronisation keeps "Loading catalog…" until it ends.
+        if (state.hasRows() && !state.syncFailed && !syncing) {
             state.statusText.clear();
+            state.statusIsError = false;
+        }
     });
 }
 
@@ -216,6 +221,11 @@ QCoro::Task<> CatalogSync::start()
 QCoro::Task<bool> CatalogSync::runFull()
 {
     QPointer self(this);
+    ++m_runningSyncs;
+    auto ended = qScopeGuard([self] {
+        if (self)
+            --self->m_runningSyncs;
+    });
     change([](CatalogSyncState& state) {
         state.statusText = loadingText;
         state.statusIsError = false;

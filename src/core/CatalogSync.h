@@ -102,4 +102,6 @@ private:
 
     CatalogSyncHost& m_host;
     Services m_services;
+    // Full synchronisations under way (the background refresh may run past the start).
+    int m_runningSyncs = 0;
 };

@@ -19,6 +19,8 @@ class EnrichmentServices;
 class FavoritesStore;
 class HttpClient;
 class LibraryServices;
+class NotificationPresenter;
+class NotificationService;
 class PlayerHooks;
 class PreferenceStore;
 class ProfileStore;
@@ -48,6 +50,11 @@ public:
     // The watch history and the favorites of the profile in force.
     WatchHistoryStore& watchHistory() const { return *m_watchHistory; }
     FavoritesStore& favorites() const { return *m_favorites; }
+    // Local notifications (the reminders). They go to the log until the window's shell installs the desktop's
+    // presenter (setNotificationPresenter).
+    NotificationService& notifications() const { return *m_notifications; }
+    // Replaces the notification service by one over presenter (before anything was shown).
+    void setNotificationPresenter(std::unique_ptr<NotificationPresenter> presenter);
 
     // What every player screen of this process is built over.
     PlayerScreenState::Services playerScreenServices() const;
@@ -86,6 +93,7 @@ private:
     std::unique_ptr<ProfileStore> m_profiles;
     std::unique_ptr<WatchHistoryStore> m_watchHistory;
     std::unique_ptr<FavoritesStore> m_favorites;
+    std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<PlayerHooks> m_playerHooks;
     QList<MpvOption> m_extraPlayerOptions;
     std::unique_ptr<LibraryServices> m_library;

@@ -285,15 +285,44 @@ private Q_SLOTS:
         auto host = f.host();
         CatalogSync sync(*host, f.syncServices());
         waitForTask(sync.start());
-        // First the stored rows, then the refreshed ones.
+        // First the stored rows, then the refreshed ones; "Loading catalog…" shows the whole time between.
         QVERIFY(movieIds(host->state.trendingMovies).contains(21));
+        QVERIFY(!host->state.loading);
+        QCOMPARE(host->state.statusText, CatalogSync::loadingText);
         QTRY_COMPARE(f.lastSync(), std::optional<qint64>(restartedAt));
         QTRY_COMPARE(host->statuses.constLast(), QString());
-        QVERIFY(host->statuses.contains(CatalogSync::loadingText));
+        QCOMPARE(host->statuses, (QStringList { CatalogSync::checkingText, CatalogSync::loadingText, QString() }));
         QVERIFY(!movieIds(host->state.trendingMovies).contains(21));
         QVERIFY(movieIds(host->state.trendingMovies).contains(23));
         QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM movies WHERE stream_id < 50000000")),
             QList<qint64> { 23 });
+    }
+
+    // The account check fails while the first synchronisation runs, and the synchronisation then succeeds: the
+    // catalog is there, so the account failure goes with the loading status.
+    void anAccountFailureGivesWayToAFullCatalog()
+    {
+        Fixture f;
+        f.a.server().enqueue(QStringLiteral("/player_api.php"), ScriptedAnswer::withStatus(401, "no"));
+        // The lists arrive only after the account check has failed over an empty catalog.
+        for (const QString action : { "get_live_categories", "get_live_streams", "get_vod_categories",
+                 "get_vod_streams", "get_series_categories", "get_series" }) {
+            ScriptedAnswer late = ScriptedAnswer::json(action.endsWith(QLatin1String("categories"))
+                    ? R"([{"category_id":"1","category_name":"A"}])"
+                    : R"([{"stream_id":1,"series_id":1,"name":"One","category_id":"1"}])");
+            late.headerDelayMs = 300;
+            f.a.server().enqueue(QStringLiteral("/player_api.php?action=") + action, late);
+        }
+        auto host = f.host();
+        CatalogSync sync(*host, f.syncServices());
+        waitForTask(sync.start());
+
+        QVERIFY2(host->statuses.contains(CatalogSync::failureText(
+                     CatalogSync::accountFailurePrefix, QStringLiteral("Exception: HTTP 401 from provider: no"))),
+            qPrintable(host->statuses.join(QLatin1Char('|'))));
+        QVERIFY(host->state.hasRows());
+        QCOMPARE(host->state.statusText, QString());
+        QVERIFY(!host->state.statusIsError);
     }
 
     void failedListsAreReportedAndKeepTheSyncTime_data()

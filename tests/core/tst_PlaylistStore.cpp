@@ -1,4 +1,5 @@
 #include "core/CatalogDatabase.h"
+#include "core/PlaylistInput.h"
 #include "core/PlaylistStore.h"
 #include "platform/PreferenceStore.h"
 #include "support/FakeClock.h"
@@ -75,7 +76,9 @@ private Q_SLOTS:
         QCOMPARE(ids(store.load()), QStringList({"a*", "b"}));
     }
 
-    void anUnreadableElementIsSkippedAndKept()
+    // An element that does not decode keeps its place on every write and counts toward the ten; a value that is
+    // not a list at all is kept aside before anything replaces it.
+    void anUnreadableElementIsSkippedAndKeptInPlace()
     {
         PreferenceStore preferences;
         FakeClock clock;
@@ -86,10 +89,35 @@ private Q_SLOTS:
         QCOMPARE(ids(store.load()), QStringList({"a*", "c"}));
         store.setEnabled("c", false);
         store.save(store.load());
-        const Json stored = Json::parse(preferences.stringOr(QStringLiteral("playlists_list"), {}).toStdString());
-        QCOMPARE(int(stored.size()), 3);
-        QCOMPARE(QString::fromStdString(stored.at(2).dump()), QStringLiteral("{\"id\":\"bad\",\"addedAt\":\"yesterday\"}"));
-        QCOMPARE(stored.at(1).at("enabled").get<bool>(), false);
+        store.remove("a");
+        store.add(xtream("d"));
+        const auto stored = [&preferences] {
+            return Json::parse(preferences.stringOr(QStringLiteral("playlists_list"), {}).toStdString());
+        };
+        QCOMPARE(int(stored().size()), 3);
+        QCOMPARE(QString::fromStdString(stored().at(0).dump()),
+            QStringLiteral("{\"id\":\"bad\",\"addedAt\":\"yesterday\"}"));
+        QCOMPARE(stored().at(1).at("enabled").get<bool>(), false);
+        QCOMPARE(ids(store.load()), QStringList({ "c*", "d" }));
+
+        for (int i = 0; i < 7; ++i)
+            QVERIFY(store.add(xtream(QStringLiteral("pl_%1").arg(i))));
+        QCOMPARE(store.load().size(), 9);
+        QVERIFY(!store.add(xtream(QStringLiteral("pl_10"))));
+        QCOMPARE(int(stored().size()), 10);
+    }
+
+    void aValueThatIsNotAListIsKeptAside()
+    {
+        PreferenceStore preferences;
+        FakeClock clock;
+        PlaylistStore store(preferences, clock);
+        const QString damaged = QStringLiteral("[{\"id\":\"a\"},");
+        preferences.setString(QStringLiteral("playlists_list"), damaged);
+        QVERIFY(store.load().isEmpty());
+        QVERIFY(store.add(xtream("b")));
+        QCOMPARE(ids(store.load()), QStringList({ "b*" }));
+        QCOMPARE(preferences.getString(QStringLiteral("playlists_list.unreadable")), damaged);
     }
 
     void parseXtreamLink_data()
@@ -104,8 +132,11 @@ private Q_SLOTS:
                                          << "http://host.example:8080" << "u" << "p";
         QTest::newRow("https default dropped") << "HTTPS://host.example:443/get.php?username=u&password=p"
                                                << "https://host.example" << "u" << "p";
+        // "+" is a blank in a query value, as the provider's server reads it; "%2B" is a plus.
         QTest::newRow("encoded credentials") << "http://h/get.php?username=a%26b&password=p%2Bq+r"
-                                             << "http://h" << "a&b" << "p+q+r";
+                                             << "http://h"
+                                             << "a&b"
+                                             << "p+q r";
         QTest::newRow("password missing") << "http://h/get.php?username=u" << "" << "" << "";
         QTest::newRow("credentials in the path") << "http://h/live/u/p/1.ts" << "" << "" << "";
         QTest::newRow("not an address") << "get.php?username=u&password=p" << "" << "" << "";
@@ -127,6 +158,11 @@ private Q_SLOTS:
         QCOMPARE(config->username, username);
         QCOMPARE(config->password, password);
         QCOMPARE(config->name, QUrl(server).host());
+        // The add-playlist screen's reader takes the same credentials from the same link.
+        const std::optional<PlaylistConfig> pasted = parsePlaylistCredentials(link);
+        QVERIFY(pasted);
+        QCOMPARE(pasted->username, username);
+        QCOMPARE(pasted->password, password);
     }
 
     void startUpMigrations()

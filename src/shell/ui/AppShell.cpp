@@ -5,6 +5,7 @@
 #include "core/ui/AddPlaylistScreen.h"
 #include "core/ui/AppWindow.h"
 #include "platform/Spawn.h"
+#include "playback/ui/TrayNotificationPresenter.h"
 #include "shell/AppRootCatalog.h"
 #include "shell/AppRootState.h"
 #include "shell/AppServices.h"
@@ -23,6 +24,8 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
     , m_window(window)
     , m_steps(std::make_unique<AppStartupSteps>(services))
 {
+    // Reminders go to the desktop's notification area, or into this window where the desktop has none.
+    services.setNotificationPresenter(std::make_unique<TrayNotificationPresenter>(&window));
     // The active playlist's client, merged over the other enabled playlists.
     m_catalog = std::make_unique<AppRootCatalog>(services, [this]() -> QCoro::Task<std::shared_ptr<PlaylistClient>> {
         auto choosing = m_catalog->activePlaylist();
