@@ -1,6 +1,6 @@
 #include "core/ui/AddPlaylistScreen.h"
 
-#include "core/Translations.h"
+#include "core/i18n/Translations.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/BusySpinner.h"
