@@ -4,7 +4,6 @@
 #include "platform/AppException.h"
 #include "platform/AppFolders.h"
 #include "platform/Clock.h"
-#include "shell/services/AppVersion.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -136,7 +135,7 @@ void AppLog::logCrash(const QString& tag, std::exception_ptr error, const std::o
     logCrash(tag, errorText(error), stack);
 }
 
-QCoro::Task<> AppLog::openLogFile()
+QCoro::Task<> AppLog::openLogFile(QString versionText)
 {
     try {
         LogState& s = state();
@@ -167,7 +166,7 @@ QCoro::Task<> AppLog::openLogFile()
         if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
             co_return;
         s.sink = std::move(file);
-        log(QStringLiteral("log"), QStringLiteral("=== app start: ") + appVersionText() + QStringLiteral(" ==="));
+        log(QStringLiteral("log"), QStringLiteral("=== app start: ") + versionText + QStringLiteral(" ==="));
     } catch (...) {
     }
     co_return;

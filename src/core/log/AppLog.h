@@ -37,9 +37,11 @@ public:
     static void logCrash(const QString& tag, const QString& error, const std::optional<QString>& stack = {});
     static void logCrash(const QString& tag, std::exception_ptr error, const std::optional<QString>& stack = {});
 
-    // Rotates an oversized file, opens the file for appending and writes the start line. Never fails: when
-    // anything goes wrong, entries keep reaching the console and memory only.
-    static QCoro::Task<> openLogFile();
+    // Rotates an oversized file, opens the file for appending and writes the start line
+    // "=== app start: <versionText> ===". The version comes from the caller because the program's version belongs
+    // to the shell above this layer. Never fails: when anything goes wrong, entries keep reaching the console and
+    // memory only. Runs on the event loop.
+    static QCoro::Task<> openLogFile(QString versionText);
     // The whole file as UTF-8; "" before openLogFile has set the file, when it is missing or unreadable.
     static QCoro::Task<QString> readLogFile();
     // The entries in memory joined by "\n".

@@ -3,7 +3,7 @@
 #include "core/stores/StoredList.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
-#include "settings/ProfileStore.h"
+#include "core/stores/ProfileKeySource.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void writeFavorites(PreferenceStore& preferences, const QString& key, const Favo
 
 } // namespace
 
-FavoritesStore::FavoritesStore(PreferenceStore& preferences, const ProfileStore& profiles)
+FavoritesStore::FavoritesStore(PreferenceStore& preferences, const ProfileKeySource& profiles)
     : m_preferences(preferences)
     , m_profiles(profiles)
 {

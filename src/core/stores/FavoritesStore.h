@@ -6,7 +6,7 @@
 #include <QString>
 
 class PreferenceStore;
-class ProfileStore;
+class ProfileKeySource;
 
 // The active profile's favorites: the preference profileKey("favorites"), a list of favorite JSON texts,
 // newest first, never two with the same id and type. Nothing is kept in memory. A favorite that does not
@@ -14,7 +14,7 @@ class ProfileStore;
 class FavoritesStore
 {
 public:
-    FavoritesStore(PreferenceStore& preferences, const ProfileStore& profiles);
+    FavoritesStore(PreferenceStore& preferences, const ProfileKeySource& profiles);
 
     QList<FavoriteItem> load() const;
     bool contains(qint64 id, const QString& type) const;
@@ -27,5 +27,5 @@ public:
 
 private:
     PreferenceStore& m_preferences;
-    const ProfileStore& m_profiles;
+    const ProfileKeySource& m_profiles;
 };

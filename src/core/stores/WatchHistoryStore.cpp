@@ -4,7 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
-#include "settings/ProfileStore.h"
+#include "core/stores/ProfileKeySource.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void writeHistory(PreferenceStore& preferences, const QString& key, const Histor
 
 } // namespace
 
-WatchHistoryStore::WatchHistoryStore(PreferenceStore& preferences, const ProfileStore& profiles, Clock& clock)
+WatchHistoryStore::WatchHistoryStore(PreferenceStore& preferences, const ProfileKeySource& profiles, Clock& clock)
     : m_preferences(preferences)
     , m_profiles(profiles)
     , m_clock(clock)

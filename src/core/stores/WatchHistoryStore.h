@@ -7,7 +7,7 @@
 
 class Clock;
 class PreferenceStore;
-class ProfileStore;
+class ProfileKeySource;
 
 // The active profile's watch history: the preference profileKey("watch_history"), a list of entry JSON texts,
 // newest first, one per url, at most 50. Nothing is kept in memory; each operation reads, changes and writes
@@ -17,7 +17,7 @@ class WatchHistoryStore
 public:
     static constexpr int maxEntries = 50;
 
-    WatchHistoryStore(PreferenceStore& preferences, const ProfileStore& profiles, Clock& clock);
+    WatchHistoryStore(PreferenceStore& preferences, const ProfileKeySource& profiles, Clock& clock);
 
     // Puts the item at the head with watchedAt = now, replacing the entries of its url. A url once completed
     // stays completed.
@@ -33,6 +33,6 @@ public:
 
 private:
     PreferenceStore& m_preferences;
-    const ProfileStore& m_profiles;
+    const ProfileKeySource& m_profiles;
     Clock& m_clock;
 };

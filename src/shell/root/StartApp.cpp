@@ -2,6 +2,7 @@
 
 #include "core/log/AppLog.h"
 #include "platform/Spawn.h"
+#include "shell/services/AppVersion.h"
 
 #include <QPixmapCache>
 
@@ -105,7 +106,7 @@ void startApp(const QString& supportFolder, Clock* clock)
     installErrorGuard();
     QPixmapCache::setCacheLimit(int(imageCacheLimitBytes / 1024));
     AppLog::configure(supportFolder, clock);
-    spawn(AppLog::openLogFile(), QStringLiteral("log"));
+    spawn(AppLog::openLogFile(appVersionText()), QStringLiteral("log"));
     installToolkitErrorHandler();
 }
 

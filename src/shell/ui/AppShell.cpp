@@ -11,6 +11,7 @@
 #include "shell/root/AppStartupSteps.h"
 #include "shell/services/AppServices.h"
 #include "shell/ui/AppRoot.h"
+#include "shell/ui/DisclaimerDialog.h"
 #include "shell/ui/HomeOpener.h"
 #include "shell/ui/HomeScreen.h"
 
@@ -38,7 +39,10 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
     AppRoot::Pages pages;
     pages.addPlaylist = [this](AddPlaylistController::AddedHandler onAdded) -> QWidget* {
         AddPlaylistScreen::Services screenServices;
-        screenServices.preferences = &m_services.preferences();
+        PreferenceStore* preferences = &m_services.preferences();
+        screenServices.showDisclaimer = [preferences](QWidget* screen) {
+            return showDisclaimerIfNeeded(screen, *preferences);
+        };
         AppServices* appServices = &m_services;
         screenServices.accountCheck = [appServices](PlaylistConfig config) -> QCoro::Task<QString> {
             // A short-lived client of its own, with the default time-out, as the check asks.

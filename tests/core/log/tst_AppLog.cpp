@@ -56,7 +56,7 @@ private:
     {
         AppLog::reset();
         AppLog::configure(temp.folders().support);
-        QCoro::waitFor(AppLog::openLogFile());
+        QCoro::waitFor(AppLog::openLogFile(appVersionText()));
         AppLog::flush();
     }
 
@@ -119,7 +119,7 @@ private Q_SLOTS:
         AppLog::configure(temp.folders().support);
         AppLog::log(QStringLiteral("early"), QStringLiteral("before the file"));
         QCOMPARE(QCoro::waitFor(AppLog::readLogFile()), QString());
-        QCoro::waitFor(AppLog::openLogFile());
+        QCoro::waitFor(AppLog::openLogFile(appVersionText()));
         AppLog::log(QStringLiteral("late"), QStringLiteral("after the file"));
         const QString text = QCoro::waitFor(AppLog::readLogFile());
         QVERIFY(!text.contains(QStringLiteral("before the file")));

@@ -37,7 +37,7 @@ struct ScreenFixture
         if (accepted)
             preferences.setBool(QStringLiteral("disclaimer_accepted"), true);
         AddPlaylistScreen::Services services;
-        services.preferences = &preferences;
+        services.showDisclaimer = [this](QWidget* screen) { return showDisclaimerIfNeeded(screen, preferences); };
         services.accountCheck = [this](PlaylistConfig) -> QCoro::Task<QString> {
             while (holdCheck) {
                 QTimer tick;
