@@ -1,8 +1,8 @@
 #include "settings/ProfileStore.h"
 
-#include "core/JsonRead.h"
+#include "core/records/JsonRead.h"
+#include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
-#include "settings/PreferenceKeys.h"
 
 ProfileStore::ProfileStore(PreferenceStore& preferences)
     : m_preferences(preferences)

@@ -1,0 +1,312 @@
+#include "core/ui/AppStyles.h"
+#include "core/ui/AppWindow.h"
+#include "core/ui/CategoryTile.h"
+#include "core/ui/FocusableTile.h"
+#include "core/ui/Page.h"
+#include "core/ui/TvTextField.h"
+#include "support/WidgetTestHelpers.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+using WidgetTest::press;
+
+// Records the keys that the controls inside it leave.
+class KeyRecorder : public Page
+{
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        keys.append(event->key());
+        event->ignore();
+    }
+};
+
+bool near(QColor actual, QColor expected, int tolerance = 24)
+{
+    return std::abs(actual.red() - expected.red()) <= tolerance
+        && std::abs(actual.green() - expected.green()) <= tolerance
+        && std::abs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+QString describe(QColor color)
+{
+    return color.name(QColor::HexArgb);
+}
+
+} // namespace
+
+class TestTvControls : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { AppStyles::setAnimationScale(0); }
+
+    void init()
+    {
+        m_window = std::make_unique<AppWindow>();
+        m_window->resize(1000, 600);
+        m_page = new KeyRecorder;
+        m_window->navigator().replaceBase(m_page);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void tileActivationKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("autoRepeat");
+        QTest::addColumn<bool>("veto");
+        QTest::addColumn<int>("taps");
+
+        QTest::newRow("Select") << int(Qt::Key_Select) << 0 << false << false << 1;
+        QTest::newRow("Return") << int(Qt::Key_Return) << 0 << false << false << 1;
+        QTest::newRow("numpad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << false << 1;
+        QTest::newRow("Space") << int(Qt::Key_Space) << 0 << false << false << 1;
+        QTest::newRow("vetoed Return goes on") << int(Qt::Key_Return) << 0 << false << true << 0;
+        QTest::newRow("vetoed numpad Enter goes on")
+            << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << true << 0;
+        QTest::newRow("Select ignores the veto") << int(Qt::Key_Select) << 0 << false << true << 1;
+        QTest::newRow("held OK does not repeat") << int(Qt::Key_Return) << 0 << true << false << 0;
+        QTest::newRow("Ctrl+Return is not activation")
+            << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << false << 0;
+        QTest::newRow("a letter goes on") << int(Qt::Key_A) << 0 << false << false << 0;
+    }
+
+    void tileActivationKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, autoRepeat);
+        QFETCH(bool, veto);
+        QFETCH(int, taps);
+        int tapped = 0;
+        auto* tile = new FocusableTile(
+            new QLabel(QStringLiteral("tile")), [&tapped] { ++tapped; }, m_page);
+        tile->setGeometry(40, 40, 200, 120);
+        if (veto)
+            tile->setEnterVeto([] { return true; });
+        tile->show();
+        tile->setFocus();
+        press(key, Qt::KeyboardModifiers(modifiers), autoRepeat);
+        QCOMPARE(tapped, taps);
+        // A key the tile used stops there; any other travels on to the enclosing handlers.
+        QCOMPARE(m_page->keys.contains(key), taps == 0);
+    }
+
+    void tileRunsOnTapOnClickAndAutofocuses()
+    {
+        int tapped = 0;
+        auto* first = new FocusableTile(
+            new QLabel(QStringLiteral("first")), [] {}, m_page);
+        first->setGeometry(40, 40, 200, 120);
+        auto* second = new FocusableTile(new QLabel(QStringLiteral("second")), [&tapped] { ++tapped; });
+        second->setAutofocus(true);
+        second->setParent(m_page);
+        second->setGeometry(300, 40, 200, 120);
+        second->show();
+        QCOMPARE(QApplication::focusWidget(), second);
+        QVERIFY(second->isFocused());
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, first->mapTo(m_window.get(), QPoint(5, 5)));
+        QCOMPARE(tapped, 0);
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, second->mapTo(m_window.get(), QPoint(20, 20)));
+        QCOMPARE(tapped, 1);
+    }
+
+    void focusedTileShowsItsRingAndGlow()
+    {
+        auto* plain = new FocusableTile(new QLabel, {}, m_page);
+        plain->setGeometry(100, 100, 200, 120);
+        auto* focused = new FocusableTile(new QLabel, {}, m_page);
+        focused->setGeometry(400, 100, 200, 120);
+        plain->show();
+        focused->show();
+        focused->setFocus();
+        const QImage shot = m_window->grab().toImage();
+        WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("tile_focus_glow"));
+
+        const QColor background = AppStyles::background();
+        // The ring: the left edge, half-way down.
+        const QColor ring = shot.pixelColor(focused->x() + 1, focused->y() + 60);
+        QVERIFY2(near(ring, AppStyles::accent()), qPrintable(describe(ring)));
+        // The glow: a few pixels outside the tile, a cyan tint over the background.
+        const QColor glow = shot.pixelColor(focused->x() - 3, focused->y() + 60);
+        QVERIFY2(
+            glow.blue() > background.blue() + 4 && glow.green() > background.green() + 4, qPrintable(describe(glow)));
+        // The same places around the tile without focus show only the background.
+        QCOMPARE(shot.pixelColor(plain->x() + 1, plain->y() + 60), background);
+        QCOMPARE(shot.pixelColor(plain->x() - 3, plain->y() + 60), background);
+
+        plain->setFocus();
+        const QImage after = m_window->grab().toImage();
+        QCOMPARE(after.pixelColor(focused->x() - 3, focused->y() + 60), background);
+        QVERIFY(near(after.pixelColor(plain->x() + 1, plain->y() + 60), AppStyles::accent()));
+    }
+
+    void textFieldArrows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("withMoveLeft");
+        QTest::addColumn<QString>("expected"); // the object name of the focus after the key, or a callback
+
+        QTest::newRow("800 Left moves the caret") << 800 << int(Qt::Key_Left) << false << "field";
+        QTest::newRow("800 Right moves the caret") << 800 << int(Qt::Key_Right) << false << "field";
+        QTest::newRow("800 Up stays") << 800 << int(Qt::Key_Up) << false << "field";
+        QTest::newRow("800 Down stays") << 800 << int(Qt::Key_Down) << false << "field";
+        QTest::newRow("800 Enter stays") << 800 << int(Qt::Key_Return) << false << "field";
+        QTest::newRow("801 Up leaves upwards") << 801 << int(Qt::Key_Up) << false << "above";
+        QTest::newRow("801 Right leaves to the right") << 801 << int(Qt::Key_Right) << false << "right";
+        QTest::newRow("801 Left leaves to the left") << 801 << int(Qt::Key_Left) << false << "left";
+        QTest::newRow("801 Left runs onMoveLeft") << 801 << int(Qt::Key_Left) << true << "onMoveLeft";
+        QTest::newRow("801 Down runs onMoveDown") << 801 << int(Qt::Key_Down) << false << "onMoveDown";
+        QTest::newRow("801 Enter runs onMoveDown") << 801 << int(Qt::Key_Return) << false << "onMoveDown";
+    }
+
+    void textFieldArrows()
+    {
+        QFETCH(int, width);
+        QFETCH(int, key);
+        QFETCH(bool, withMoveLeft);
+        QFETCH(QString, expected);
+        m_window->resize(width, 600);
+
+        auto tileAt = [this](const QString& name, QRect geometry) {
+            auto* tile = new FocusableTile(new QLabel(name), {}, m_page);
+            tile->setObjectName(name);
+            tile->setGeometry(geometry);
+            tile->show();
+            return tile;
+        };
+        tileAt(QStringLiteral("above"), { 300, 20, 200, 80 });
+        tileAt(QStringLiteral("left"), { 20, 200, 150, 60 });
+        tileAt(QStringLiteral("right"), { 640, 200, 150, 60 });
+        tileAt(QStringLiteral("below"), { 300, 400, 200, 80 });
+        auto* field = new TvTextField(m_page);
+        field->setObjectName(QStringLiteral("field"));
+        field->setGeometry(250, 200, 300, 60);
+        field->setText(QStringLiteral("news"));
+        QString called;
+        field->setOnMoveDown([&called] { called = QStringLiteral("onMoveDown"); });
+        if (withMoveLeft)
+            field->setOnMoveLeft([&called] { called = QStringLiteral("onMoveLeft"); });
+        field->show();
+        field->setFocus();
+        field->setCursorPosition(2);
+
+        press(key);
+        if (expected == QLatin1String("field")) {
+            QTest::qWait(0);
+            QCOMPARE(QApplication::focusWidget(), field);
+            const int caret = key == Qt::Key_Left ? 1 : key == Qt::Key_Right ? 3 : 2;
+            QCOMPARE(field->cursorPosition(), caret);
+            QVERIFY(called.isEmpty());
+        } else if (expected.startsWith(QLatin1String("on"))) {
+            QTRY_COMPARE(called, expected);
+            QVERIFY(!field->hasFocus());
+        } else {
+            QTRY_VERIFY(QApplication::focusWidget());
+            QCOMPARE(QApplication::focusWidget()->objectName(), expected);
+            QCOMPARE(field->cursorPosition(), 2); // the caret never moved
+        }
+    }
+
+    void textFieldHeldArrowLeavesAndAClosedFieldDropsTheMove()
+    {
+        m_window->resize(1000, 600);
+        auto* above = new FocusableTile(new QLabel, {}, m_page);
+        above->setGeometry(300, 20, 200, 80);
+        auto* field = new TvTextField(m_page);
+        field->setGeometry(250, 200, 300, 60);
+        above->show();
+        field->show();
+        field->setFocus();
+        press(Qt::Key_Up, Qt::NoModifier, true);
+        QTRY_COMPARE(QApplication::focusWidget(), above);
+
+        bool called = false;
+        field->setOnMoveDown([&called] { called = true; });
+        field->setFocus();
+        // Sent straight to the field, so that the screen goes before the event loop turns again.
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(field, &down);
+        field->hide();
+        QTest::qWait(10);
+        QVERIFY(!called);
+    }
+
+    void categoryTileKeys()
+    {
+        int taps = 0;
+        int moves = 0;
+        auto* tile = new CategoryTile(QStringLiteral("Sports"), true, m_page);
+        tile->setGeometry(0, 40, 240, 44);
+        tile->setOnTap([&taps] { ++taps; });
+        tile->setOnMoveRight([&moves] { ++moves; });
+        auto* below = new CategoryTile(QStringLiteral("News"), true, m_page);
+        below->setGeometry(0, 90, 240, 44);
+        tile->show();
+        below->show();
+        tile->setFocus();
+        press(Qt::Key_Return);
+        press(Qt::Key_Select);
+        press(Qt::Key_Right);
+        QCOMPARE(taps, 2);
+        QCOMPARE(moves, 1);
+        QVERIFY(m_page->keys.isEmpty());
+        // Other arrows fall to the window's directional focus.
+        press(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), below);
+    }
+
+    void categoryTileLooks()
+    {
+        const auto make = [this](int y, bool wide) {
+            auto* tile = new CategoryTile(QStringLiteral("Documentaries"), wide, m_page);
+            tile->setBadge(QStringLiteral("12"));
+            tile->setGeometry(0, y, 240, 44);
+            tile->show();
+            return tile;
+        };
+        CategoryTile* idle = make(20, true);
+        CategoryTile* selected = make(80, true);
+        selected->setSelected(true);
+        CategoryTile* narrow = make(140, false);
+        auto* elsewhere = new FocusableTile(new QLabel, {}, m_page);
+        elsewhere->setGeometry(500, 20, 100, 100);
+        elsewhere->show();
+        elsewhere->setFocus();
+        const QImage shot = m_window->grab().toImage();
+        WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("category_tiles"));
+        const QColor background = AppStyles::background();
+
+        // Idle: no bar, no background.
+        QCOMPARE(shot.pixelColor(idle->x() + 1, idle->y() + 2), background);
+        QCOMPARE(shot.pixelColor(idle->x() + 100, idle->y() + 2), background);
+        // Selected: the accent bar and a faint accent background.
+        QVERIFY(near(shot.pixelColor(selected->x() + 1, selected->y() + 22), AppStyles::accent(), 8));
+        const QColor tint = shot.pixelColor(selected->x() + 200, selected->y() + 2);
+        QVERIFY2(tint != background && tint.blue() > background.blue(), qPrintable(describe(tint)));
+        // The badge chip shows only when wide: its fill above the text line.
+        auto chipPixel = [&shot](CategoryTile* tile) { return shot.pixelColor(tile->x() + 20, tile->y() + 14); };
+        QVERIFY2(chipPixel(idle) != background, qPrintable(describe(chipPixel(idle))));
+        QCOMPARE(chipPixel(narrow), background);
+    }
+
+private:
+    std::unique_ptr<AppWindow> m_window;
+    KeyRecorder* m_page = nullptr;
+};
+
+QTEST_MAIN(TestTvControls)
+#include "tst_TvControls.moc"
