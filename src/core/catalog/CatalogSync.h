@@ -56,7 +56,8 @@ public:
     QCoro::Task<bool> runFull();
     // A full synchronisation when the last complete one is 24 hours old or more (or none is recorded).
     QCoro::Task<> refreshIfStale();
-    // The newest 50 series and movies and the first 30 channels, through the language filter.
+    // The newest popularSeriesCount series and trendingMovieCount movies and the first liveNowCount channels,
+    // through the language filter.
     QCoro::Task<> loadFromDatabase();
     // The account of the catalog source; a failure shows only while the home has no rows.
     QCoro::Task<> probeAccount();
@@ -71,14 +72,6 @@ public:
     static QString maskedUsername(const QString& username);
     // The log line of the start: active="name" server=<redacted> user=<masked>.
     static QString playlistLogLine(const QString& name, const PlaylistConfig& config);
-
-    // The batches that replace a table's rows with these records, in their order; clean_name is the name
-    // after the name rules, lower-cased. type is "live", "vod" or "series".
-    static CatalogBatch categoryBatch(const CategoryList& categories, const QString& type);
-    static CatalogBatch liveBatch(const LiveChannelList& channels);
-    static CatalogBatch movieBatch(const MovieList& movies);
-    static CatalogBatch seriesBatch(const SeriesList& series);
-    static QString cleanName(const QString& name);
 
 private:
     enum class TaskOutcome { written, failed, stopped };
