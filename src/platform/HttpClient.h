@@ -18,6 +18,9 @@ class QNetworkReply;
 
 // The app's one HTTP client, over one QNetworkAccessManager. TLS certificates are verified and SSL errors are
 // never ignored.
+//
+// Threads: every call is made on the event loop and every task resumes there; Qt's network thread does the
+// transfer. Failures are HttpError only, whose message never holds the address.
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -25,13 +28,17 @@ public:
     explicit HttpClient(QObject* parent = nullptr);
     ~HttpClient() override;
 
-    // Any HTTP status is returned as a response; throws HttpError only when no complete answer arrived.
+    // Any HTTP status (4xx and 5xx included) is returned as a response, never thrown. Throws HttpError when no
+    // complete answer arrived: an invalid address, a connection, TLS or proxy failure, the time-out of the whole
+    // exchange, too many or insecure redirects, a body over maxBodyBytes, or the client destroyed meanwhile.
     QCoro::Task<HttpResponse> send(HttpRequest request);
+    // send() of a GET with these headers and time-out.
     QCoro::Task<HttpResponse> get(const QUrl& url, HttpHeaders headers = {},
         std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
 
     // Starts a streamed exchange; headerTimeout limits the wait for the headers (0 = none). request.timeout
-    // is not applied to streams.
+    // is not applied to streams. Never throws: an invalid address or any later failure is reported through the
+    // stream (error(), finished), from the event loop.
     std::unique_ptr<HttpStream> openStream(
         const HttpRequest& request, std::chrono::milliseconds headerTimeout = std::chrono::milliseconds(0));
 

@@ -23,6 +23,10 @@ class PreferenceStore;
 // The six lists are fetched together and each is written as one batch (delete, then inserts, in one transaction
 // on the database thread); rows are built off the event loop. The time of the synchronisation is stored only
 // when all six lists were written; otherwise the home shows the failure with "Catalog sync failed".
+//
+// Failures go to the home's status text, not to the caller: start, runFull, refreshIfStale, loadFromDatabase and
+// probeAccount never throw. Only the batch building runs off the event loop (and the statements on the
+// database's thread); every task resumes on the event loop and changes the home's state only there.
 class CatalogSync : public QObject
 {
     Q_OBJECT
@@ -61,7 +65,8 @@ public:
     QCoro::Task<> loadFromDatabase();
     // The account of the catalog source; a failure shows only while the home has no rows.
     QCoro::Task<> probeAccount();
-    // The refresh button: ignored while one runs; "Playlist refreshed." only when everything was written.
+    // The refresh button: ignored while one runs; "Playlist refreshed." only when everything was written. An
+    // unexpected failure is rethrown after the refreshing state has ended (the button's spawn logs it).
     QCoro::Task<> refreshNow();
 
     // prefix + the meaning of an HTTP 403 or 401 in errorText, else prefix + ": " + errorText.
