@@ -5,9 +5,9 @@
 // seconds=<bytes to records>", best of the runs.
 #include "MemoryProbe.h"
 
-#include "core/M3uIndex.h"
-#include "core/M3uParser.h"
-#include "core/M3uRecords.h"
+#include "core/sources/M3uIndex.h"
+#include "core/sources/M3uParser.h"
+#include "core/sources/M3uRecords.h"
 
 #include <QElapsedTimer>
 #include <QFile>

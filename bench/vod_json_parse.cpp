@@ -5,9 +5,9 @@
 //   bench_vod_json_parse <vod_streams.json> [runs = 3]
 #include "MemoryProbe.h"
 
-#include "core/JsonItemStream.h"
-#include "core/Movie.h"
-#include "core/TextEncoding.h"
+#include "core/records/Movie.h"
+#include "core/sources/JsonItemStream.h"
+#include "core/sources/TextEncoding.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "enrichment/TitleCleaning.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
-#include "settings/PreferenceKeys.h"
+#include "platform/PreferenceKeys.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "enrichment/ContentWarningSettings.h"
 
 #include "platform/PreferenceStore.h"
-#include "settings/PreferenceKeys.h"
+#include "platform/PreferenceKeys.h"
 
 QString contentFilterModeText(ContentFilterMode mode)
 {

@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
-#include "settings/PreferenceKeys.h"
+#include "platform/PreferenceKeys.h"
 
 #include <QLocale>
 #include <QMessageAuthenticationCode>

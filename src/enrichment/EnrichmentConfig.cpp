@@ -1,6 +1,6 @@
 #include "enrichment/EnrichmentConfig.h"
 
-#include "core/AppLog.h"
+#include "core/log/AppLog.h"
 
 #include <QDir>
 #include <QFile>

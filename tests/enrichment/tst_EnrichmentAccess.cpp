@@ -1,6 +1,6 @@
 #include "EnrichmentTestSupport.h"
-#include "core/AppLog.h"
-#include "settings/PreferenceKeys.h"
+#include "core/log/AppLog.h"
+#include "platform/PreferenceKeys.h"
 
 #include <QFile>
 #include <QTest>

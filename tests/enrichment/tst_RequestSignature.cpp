@@ -3,7 +3,7 @@
 
 #include "EnrichmentTestSupport.h"
 #include "SignatureCheck.h"
-#include "settings/PreferenceKeys.h"
+#include "platform/PreferenceKeys.h"
 
 #include <QTest>
 

@@ -2,14 +2,14 @@
 // from the configured service, and the next catalog sync stores names cleaned by its rules.
 
 #include "EnrichmentTestSupport.h"
-#include "core/AppLog.h"
-#include "core/CatalogDatabase.h"
-#include "core/CatalogNameRules.h"
-#include "core/CatalogSource.h"
-#include "core/CatalogSync.h"
-#include "core/CatalogSyncHost.h"
-#include "shell/AppServices.h"
-#include "shell/AppStartupSteps.h"
+#include "core/log/AppLog.h"
+#include "core/catalog/CatalogDatabase.h"
+#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/CatalogSource.h"
+#include "core/catalog/CatalogSync.h"
+#include "core/catalog/CatalogSyncHost.h"
+#include "shell/services/AppServices.h"
+#include "shell/root/AppStartupSteps.h"
 #include "support/FakeCatalogProvider.h"
 #include "support/TaskWait.h"
 

@@ -1,6 +1,6 @@
 #include "playback/ui/MpvGlSurface.h"
 
-#include "playback/MpvPlayer.h"
+#include "playback/player/MpvPlayer.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
