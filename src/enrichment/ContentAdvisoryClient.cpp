@@ -4,8 +4,8 @@
 #include "enrichment/ServiceJson.h"
 #include "enrichment/TitleCleaning.h"
 #include "platform/Clock.h"
-#include "platform/PreferenceStore.h"
 #include "platform/PreferenceKeys.h"
+#include "platform/PreferenceStore.h"
 
 #include <QRegularExpression>
 

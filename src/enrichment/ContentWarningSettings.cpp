@@ -1,7 +1,7 @@
 #include "enrichment/ContentWarningSettings.h"
 
-#include "platform/PreferenceStore.h"
 #include "platform/PreferenceKeys.h"
+#include "platform/PreferenceStore.h"
 
 QString contentFilterModeText(ContentFilterMode mode)
 {

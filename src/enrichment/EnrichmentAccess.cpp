@@ -1,8 +1,8 @@
 #include "enrichment/EnrichmentAccess.h"
 
 #include "platform/Clock.h"
-#include "platform/PreferenceStore.h"
 #include "platform/PreferenceKeys.h"
+#include "platform/PreferenceStore.h"
 
 #include <QLocale>
 #include <QMessageAuthenticationCode>

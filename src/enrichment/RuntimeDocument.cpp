@@ -1,7 +1,7 @@
 #include "enrichment/RuntimeDocument.h"
 
-#include "core/log/AppLog.h"
 #include "core/catalog/CatalogNameRules.h"
+#include "core/log/AppLog.h"
 #include "enrichment/EnrichmentAccess.h"
 #include "enrichment/ServiceJson.h"
 #include "platform/Clock.h"

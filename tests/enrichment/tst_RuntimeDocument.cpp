@@ -1,6 +1,6 @@
 #include "EnrichmentTestSupport.h"
-#include "core/log/AppLog.h"
 #include "core/catalog/CatalogNameRules.h"
+#include "core/log/AppLog.h"
 #include "support/TaskWait.h"
 
 #include <QTest>

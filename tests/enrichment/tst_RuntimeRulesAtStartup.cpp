@@ -2,14 +2,14 @@
 // from the configured service, and the next catalog sync stores names cleaned by its rules.
 
 #include "EnrichmentTestSupport.h"
-#include "core/log/AppLog.h"
 #include "core/catalog/CatalogDatabase.h"
 #include "core/catalog/CatalogNameRules.h"
 #include "core/catalog/CatalogSource.h"
 #include "core/catalog/CatalogSync.h"
 #include "core/catalog/CatalogSyncHost.h"
-#include "shell/services/AppServices.h"
+#include "core/log/AppLog.h"
 #include "shell/root/AppStartupSteps.h"
+#include "shell/services/AppServices.h"
 #include "support/FakeCatalogProvider.h"
 #include "support/TaskWait.h"
 
