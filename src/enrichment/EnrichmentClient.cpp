@@ -79,7 +79,9 @@ QCoro::Task<EnrichmentClient::Lookup> EnrichmentClient::lookup(QString title, En
         }
         if (response.status != 200)
             co_return Lookup { Outcome::failed, std::nullopt };
-        const auto json = ServiceJson::parse(response.body);
+        // Decoded by the charset the answer names (UTF-8 for JSON without one); a body that does not decode
+        // fails like any other error.
+        const auto json = ServiceJson::parse(response.text().toUtf8());
         if (!json)
             co_return Lookup { Outcome::failed, std::nullopt };
         auto read = EnrichedTitle::fromJson(*json);
@@ -137,7 +139,7 @@ QCoro::Task<QStringList> EnrichmentClient::personCredits(QString name)
             m_access.metadataWorkerUrl(), QStringLiteral("/v1/person"), query, m_access.timeouts().titles);
         if (response.status != 200)
             co_return QStringList();
-        const auto json = ServiceJson::parse(response.body);
+        const auto json = ServiceJson::parse(response.text().toUtf8());
         if (!json || !json->is_object())
             co_return QStringList();
         QStringList titles;
