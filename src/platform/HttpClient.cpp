@@ -154,24 +154,24 @@ QCoro::Task<HttpResponse> HttpClient::exchange(
     });
     QObject::connect(
         reply.get(), &QNetworkReply::readyRead, reply.get(), [&body, &tooLarge, &reply, &request, declaredTooLarge] {
-        if (tooLarge)
-            return;
-        if (body.isEmpty()) {
-            if (declaredTooLarge()) {
+            if (tooLarge)
+                return;
+            if (body.isEmpty()) {
+                if (declaredTooLarge()) {
+                    tooLarge = true;
+                    reply->abort();
+                    return;
+                }
+                const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+                if (declared > 0)
+                    body.reserve(declared);
+            }
+            body.append(reply->readAll());
+            if (request.maxBodyBytes > 0 && body.size() > request.maxBodyBytes) {
                 tooLarge = true;
                 reply->abort();
-                return;
             }
-            const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            if (declared > 0)
-                body.reserve(declared);
-        }
-        body.append(reply->readAll());
-        if (request.maxBodyBytes > 0 && body.size() > request.maxBodyBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
+        });
 
     const QPointer<QNetworkReply> alive(reply.get());
     co_await ReplyEnd { reply.get() };
