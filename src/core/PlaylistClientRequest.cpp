@@ -5,6 +5,7 @@
 #include "core/ListCache.h"
 #include "core/OffLoop.h"
 #include "core/ResponseText.h"
+#include "core/StreamListReader.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/Spawn.h"
@@ -198,10 +199,9 @@ QCoro::Task<QList<Record>> PlaylistClient::fetchRecordsCached(QString url, QStri
         auto reading = m_services.listCache->readListCacheText(entryKey);
         std::optional<QByteArray> cached = co_await std::move(reading);
         if (cached) {
-            auto read = [text = std::move(*cached)]() -> std::optional<QList<Record>> {
+            auto read = [text = std::move(*cached)]() mutable -> std::optional<QList<Record>> {
                 try {
-                    JsonItems<Record> items
-                        = readJsonItems(text, [](const Json& item) { return Record::fromJson(item); });
+                    JsonItems<Record> items = readStreamList<Record>(text);
                     if (items.isArray)
                         return std::move(items.records);
                 } catch (const Json::exception&) {
@@ -225,7 +225,7 @@ QCoro::Task<QList<Record>> PlaylistClient::fetchRecordsCached(QString url, QStri
         QByteArray utf8 = utf8Of(text);
         JsonItems<Record> items;
         try {
-            items = readJsonItems(utf8, [](const Json& item) { return Record::fromJson(item); });
+            items = readStreamList<Record>(utf8);
         } catch (const Json::exception& error) {
             throw AppException(QString::fromUtf8(error.what()));
         }

@@ -24,10 +24,10 @@ QByteArray liveItems(int count, const QList<int>& brokenIds = {})
 {
     Json items = Json::array();
     for (int i = 0; i < count; ++i) {
-        Json item = { { "num", i + 1 }, { "name", "Channel " + std::to_string(i) }, { "stream_id", i },
+        Json item = { { "num", i + 1 }, { "name", "Channel " + std::to_string(i) }, { "stream_id", i + 1 },
             { "category_id", "1" } };
         if (brokenIds.contains(i))
-            item["stream_id"] = std::to_string(i);
+            item["stream_id"] = "ch" + std::to_string(i + 1);
         items.push_back(item);
     }
     return QByteArray::fromStdString(items.dump());
@@ -210,7 +210,7 @@ private Q_SLOTS:
         const LiveChannelList channels = runPassingWaits(client->getLiveStreams(), *m_clock);
         QCOMPARE(output.text(), QByteArray("[xtream] skipped 3 malformed of 100 items\n"));
         QCOMPARE(channels.size(), 97);
-        QCOMPARE(channels[5].streamId, 6);
+        QCOMPARE(channels[5].streamId, 7);
     }
 
     void skipsItemsThatAreNotObjects()
