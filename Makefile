@@ -17,7 +17,7 @@ configure: setup
 
 # automoc does not always notice a new Q_OBJECT header picked up by a glob; dropping its stamps makes it rescan.
 build: configure
-	@rm -f $(BUILD_DIR)/kelvora_lib_autogen/timestamp $(BUILD_DIR)/tests/kelvora_testkit_autogen/timestamp
+	@rm -f $(BUILD_DIR)/src/*_autogen/timestamp $(BUILD_DIR)/tests/kelvora_testkit_autogen/timestamp
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build

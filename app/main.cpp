@@ -1,7 +1,7 @@
 #include "core/ui/AppWindow.h"
 #include "platform/AppFolders.h"
-#include "shell/AppServices.h"
-#include "shell/StartApp.h"
+#include "shell/root/StartApp.h"
+#include "shell/services/AppServices.h"
 #include "shell/ui/AppShell.h"
 #include "shell/ui/GuardedApplication.h"
 

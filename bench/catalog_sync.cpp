@@ -10,11 +10,11 @@
 // The last line is machine-readable.
 #include "MemoryProbe.h"
 
-#include "core/CatalogDatabase.h"
-#include "core/CatalogSource.h"
-#include "core/CatalogSync.h"
-#include "core/CatalogSyncHost.h"
-#include "core/SqliteStatement.h"
+#include "core/catalog/CatalogDatabase.h"
+#include "core/catalog/CatalogSource.h"
+#include "core/catalog/CatalogSync.h"
+#include "core/catalog/CatalogSyncHost.h"
+#include "core/catalog/SqliteStatement.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"

@@ -10,9 +10,9 @@
 //     Writes title, address, group, tvg-id and logo of every entry, one line each, tab-separated.
 #include "MemoryProbe.h"
 
-#include "core/M3uIndex.h"
-#include "core/M3uParser.h"
-#include "core/M3uRecords.h"
+#include "core/sources/M3uIndex.h"
+#include "core/sources/M3uParser.h"
+#include "core/sources/M3uRecords.h"
 
 #include <QElapsedTimer>
 #include <QFile>

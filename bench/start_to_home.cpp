@@ -7,15 +7,15 @@
 //     A later start over that folder: prints "home_ready_monotonic_ns=<CLOCK_MONOTONIC>" the moment the home
 //     has painted its rows, and exits at once. The caller takes the time from its own clock reading just before
 //     it started this process, so the dynamic loader's work counts as the user sees it.
-#include "core/Playlist.h"
-#include "core/PlaylistStore.h"
+#include "core/records/Playlist.h"
+#include "core/stores/PlaylistStore.h"
 #include "core/ui/AppWindow.h"
 #include "platform/AppFolders.h"
+#include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
-#include "settings/PreferenceKeys.h"
-#include "shell/AppServices.h"
-#include "shell/HomeScreenState.h"
-#include "shell/StartApp.h"
+#include "shell/home/HomeScreenState.h"
+#include "shell/root/StartApp.h"
+#include "shell/services/AppServices.h"
 #include "shell/ui/AppShell.h"
 #include "shell/ui/GuardedApplication.h"
 #include "shell/ui/HomeScreen.h"

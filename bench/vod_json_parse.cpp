@@ -8,10 +8,10 @@
 //     process; prints "kelvora items=<n> seconds=<file to records>" and exits.
 #include "MemoryProbe.h"
 
-#include "core/JsonItemStream.h"
-#include "core/Movie.h"
-#include "core/StreamListReader.h"
-#include "core/TextEncoding.h"
+#include "core/records/Movie.h"
+#include "core/sources/JsonItemStream.h"
+#include "core/sources/StreamListReader.h"
+#include "core/sources/TextEncoding.h"
 
 #include <QElapsedTimer>
 #include <QFile>

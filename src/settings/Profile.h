@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/JsonRead.h"
+#include "core/records/JsonRead.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "settings/ProfileStore.h"
 
-#include "settings/PreferenceKeys.h"
+#include "platform/PreferenceKeys.h"
 
 ProfileStore::ProfileStore(PreferenceStore& preferences)
     : m_preferences(preferences)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/stores/ProfileKeySource.h"
 #include "settings/Profile.h"
 
 #include <QList>
@@ -14,7 +15,7 @@ class PreferenceStore;
 // from it at the moment of use (profileKey), so a switch applies to the next read or write. Operations hold no
 // copy of the list: each reads, changes and writes it whole. They run synchronously on the event loop, so
 // two of them never interleave.
-class ProfileStore
+class ProfileStore : public ProfileKeySource
 {
 public:
     static constexpr int maxProfiles = 5;
@@ -39,7 +40,7 @@ public:
     // The profile in force: the first with activeProfileId, else the first profile.
     Profile activeProfile() const;
     // The key of a per-profile value: activeProfileId + "_" + baseKey.
-    QString profileKey(const QString& baseKey) const;
+    QString profileKey(const QString& baseKey) const override;
 
 private:
     PreferenceStore& m_preferences;

@@ -1,7 +1,7 @@
 #include "settings/SettingsServices.h"
 
+#include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
-#include "settings/PreferenceKeys.h"
 
 void SettingsServices::removeObsoleteApiKey()
 {

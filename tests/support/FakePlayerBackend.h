@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/PlayerBackend.h"
+#include "playback/player/PlayerBackend.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/NotificationPresenter.h"
+#include "playback/notifications/NotificationPresenter.h"
 
 #include <QList>
 #include <QStringList>

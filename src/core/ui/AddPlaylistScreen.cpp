@@ -1,6 +1,6 @@
 #include "core/ui/AddPlaylistScreen.h"
 
-#include "core/Translations.h"
+#include "core/i18n/Translations.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/BusySpinner.h"
@@ -9,7 +9,6 @@
 #include "core/ui/TvScrollArea.h"
 #include "core/ui/WideLayout.h"
 #include "platform/Spawn.h"
-#include "shell/ui/DisclaimerDialog.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -118,11 +117,11 @@ void AddPlaylistScreen::showEvent(QShowEvent* event)
         connect(animation, &QPropertyAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
-    if (!m_fromSettings && !m_disclaimerChecked && m_services.preferences) {
+    if (!m_fromSettings && !m_disclaimerChecked && m_services.showDisclaimer) {
         m_disclaimerChecked = true;
         // After the first frame, so the dialog opens over a drawn screen.
         QTimer::singleShot(0, this, [this] {
-            spawn(showDisclaimerIfNeeded(this, *m_services.preferences), QStringLiteral("disclaimer"));
+            spawn(m_services.showDisclaimer(this), QStringLiteral("disclaimer"));
         });
     }
 }

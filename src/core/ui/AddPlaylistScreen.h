@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AddPlaylistController.h"
+#include "core/input/AddPlaylistController.h"
 #include "core/ui/Page.h"
 
 #include <QLineEdit>
@@ -9,7 +9,6 @@
 #include <functional>
 
 class FocusableTile;
-class PreferenceStore;
 class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
@@ -32,8 +31,9 @@ public:
         AddPlaylistController::RemoteOpener openRemoteControl;
         // The screen-side pairing page that shows a QR code; completes when closed.
         std::function<QCoro::Task<>()> openPhonePairing;
-        // Where the disclaimer's acceptance is kept.
-        PreferenceStore* preferences = nullptr;
+        // Shows the content disclaimer over the given screen unless it was accepted before; completes when it is
+        // closed. Asked once, after the first frame, and only of the first-run screen.
+        std::function<QCoro::Task<>(QWidget* screen)> showDisclaimer;
     };
 
     AddPlaylistScreen(Services services, AddPlaylistController::AddedHandler onAdded, bool fromSettings,

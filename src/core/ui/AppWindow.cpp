@@ -1,6 +1,6 @@
 #include "core/ui/AppWindow.h"
 
-#include "core/UiLocale.h"
+#include "core/i18n/UiLocale.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/DirectionalFocus.h"
 #include "core/ui/OverlayPanel.h"

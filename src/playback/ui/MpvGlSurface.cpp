@@ -1,7 +1,7 @@
 #include "playback/ui/MpvGlSurface.h"
 
-#include "playback/MpvLibrary.h"
-#include "playback/MpvPlayer.h"
+#include "playback/player/MpvLibrary.h"
+#include "playback/player/MpvPlayer.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>

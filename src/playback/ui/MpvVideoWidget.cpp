@@ -1,6 +1,6 @@
 #include "playback/ui/MpvVideoWidget.h"
 
-#include "playback/MpvPlayer.h"
+#include "playback/player/MpvPlayer.h"
 #include "playback/ui/MpvGlSurface.h"
 
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "core/ui/AppStyles.h"
 #include "platform/Spawn.h"
-#include "playback/MpvPlayer.h"
+#include "playback/player/MpvPlayer.h"
 #include "playback/ui/MpvVideoWidget.h"
 #include "playback/ui/PlayerLoadingIndicator.h"
 

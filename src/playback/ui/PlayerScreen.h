@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/ui/Page.h"
-#include "playback/PlayerScreenArgs.h"
-#include "playback/PlayerScreenState.h"
+#include "playback/screen/PlayerScreenArgs.h"
+#include "playback/screen/PlayerScreenState.h"
 
 #include <QPointer>
 

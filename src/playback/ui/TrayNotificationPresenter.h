@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/LoggingNotificationPresenter.h"
+#include "playback/notifications/LoggingNotificationPresenter.h"
 
 #include <QPointer>
 

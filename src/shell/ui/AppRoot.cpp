@@ -1,12 +1,12 @@
 #include "shell/ui/AppRoot.h"
 
-#include "core/AppLog.h"
+#include "core/log/AppLog.h"
 #include "core/ui/AddPlaylistScreen.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/ArtworkCache.h"
 #include "platform/Spawn.h"
 #include "remote/RemoteServices.h"
-#include "shell/AppRootState.h"
+#include "shell/root/AppRootState.h"
 #include "shell/ui/SplashScreen.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AddPlaylistController.h"
+#include "core/input/AddPlaylistController.h"
 
 #include <QObject>
 #include <QPointer>

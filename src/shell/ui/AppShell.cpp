@@ -1,16 +1,17 @@
 #include "shell/ui/AppShell.h"
 
-#include "core/CatalogSource.h"
-#include "core/PlaylistClient.h"
+#include "core/catalog/CatalogSource.h"
+#include "core/sources/PlaylistClient.h"
 #include "core/ui/AddPlaylistScreen.h"
 #include "core/ui/AppWindow.h"
 #include "platform/Spawn.h"
-#include "shell/AppRootCatalog.h"
-#include "shell/AppRootState.h"
-#include "shell/AppServices.h"
-#include "shell/AppStartupSteps.h"
-#include "shell/HomeScreenState.h"
+#include "shell/home/HomeScreenState.h"
+#include "shell/root/AppRootCatalog.h"
+#include "shell/root/AppRootState.h"
+#include "shell/root/AppStartupSteps.h"
+#include "shell/services/AppServices.h"
 #include "shell/ui/AppRoot.h"
+#include "shell/ui/DisclaimerDialog.h"
 #include "shell/ui/HomeOpener.h"
 #include "shell/ui/HomeScreen.h"
 
@@ -38,7 +39,10 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
     AppRoot::Pages pages;
     pages.addPlaylist = [this](AddPlaylistController::AddedHandler onAdded) -> QWidget* {
         AddPlaylistScreen::Services screenServices;
-        screenServices.preferences = &m_services.preferences();
+        PreferenceStore* preferences = &m_services.preferences();
+        screenServices.showDisclaimer = [preferences](QWidget* screen) {
+            return showDisclaimerIfNeeded(screen, *preferences);
+        };
         AppServices* appServices = &m_services;
         screenServices.accountCheck = [appServices](PlaylistConfig config) -> QCoro::Task<QString> {
             // A short-lived client of its own, with the default time-out, as the check asks.

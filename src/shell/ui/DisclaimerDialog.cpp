@@ -5,14 +5,14 @@
 #include "core/ui/FocusableTile.h"
 #include "core/ui/TvScrollArea.h"
 #include "core/ui/WideLayout.h"
+#include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Spawn.h"
-#include "settings/PreferenceKeys.h"
 
 #include <QCoroTimer>
 #include <QLabel>
-#include <QTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {

@@ -1,6 +1,6 @@
 #include "shell/ui/GuardedApplication.h"
 
-#include "shell/StartApp.h"
+#include "shell/root/StartApp.h"
 
 GuardedApplication::GuardedApplication(int& argc, char** argv)
     : QApplication(argc, argv)

@@ -1,12 +1,12 @@
 #include "shell/ui/HomeOpener.h"
 
-#include "core/AppLog.h"
+#include "core/log/AppLog.h"
 #include "core/ui/AppWindow.h"
 #include "library/LibraryServices.h"
 #include "platform/AppException.h"
 #include "platform/Spawn.h"
 #include "playback/ui/PlayerScreen.h"
-#include "shell/AppServices.h"
+#include "shell/services/AppServices.h"
 
 #include <QPointer>
 

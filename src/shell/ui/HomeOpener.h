@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/HomeScreenState.h"
+#include "shell/home/HomeScreenState.h"
 
 class AppServices;
 class AppWindow;

@@ -1,12 +1,12 @@
 #include "shell/ui/HomeScreen.h"
 
-#include "core/CatalogNameRules.h"
+#include "core/catalog/CatalogNameRules.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/FocusableTile.h"
 #include "core/ui/TvScrollArea.h"
 #include "platform/Spawn.h"
-#include "shell/HomeScreenState.h"
+#include "shell/home/HomeScreenState.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,0 +1,269 @@
+#include "core/catalog/CatalogDatabase.h"
+
+#include "core/catalog/SqliteStatement.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sqlite3.h>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+const QString CatalogDatabase::fileName = QStringLiteral("iptv.db");
+
+namespace {
+
+const char* const kCreateTables[] = {
+    "CREATE TABLE series (series_id INTEGER PRIMARY KEY, name TEXT NOT NULL, clean_name TEXT NOT NULL, cover TEXT, "
+    "plot TEXT, cast_info TEXT, genre TEXT, rating TEXT, category_id TEXT, tmdb_id TEXT)",
+    "CREATE TABLE movies (stream_id INTEGER PRIMARY KEY, name TEXT NOT NULL, clean_name TEXT NOT NULL, icon TEXT, "
+    "rating TEXT, category_id TEXT, container_ext TEXT, tmdb_id TEXT)",
+    "CREATE TABLE live (stream_id INTEGER PRIMARY KEY, name TEXT NOT NULL, clean_name TEXT NOT NULL, icon TEXT, "
+    "category_id TEXT, epg_id TEXT)",
+    "CREATE TABLE categories (id TEXT NOT NULL, name TEXT NOT NULL, clean_name TEXT NOT NULL, type TEXT NOT NULL, "
+    "parent_id INTEGER DEFAULT 0, PRIMARY KEY (id, type))",
+};
+
+const char* const kEpgColumns = " epg (id TEXT PRIMARY KEY, epg_id TEXT NOT NULL, stream_id INTEGER DEFAULT 0, "
+                                "title TEXT NOT NULL, description TEXT DEFAULT '', lang TEXT DEFAULT '', "
+                                "start INTEGER NOT NULL, end INTEGER NOT NULL)";
+
+const char* const kCreateIndexes[] = {
+    "CREATE INDEX idx_series_clean ON series(clean_name)",
+    "CREATE INDEX idx_movies_clean ON movies(clean_name)",
+    "CREATE INDEX idx_live_clean ON live(clean_name)",
+    "CREATE INDEX idx_series_cat ON series(category_id)",
+    "CREATE INDEX idx_movies_cat ON movies(category_id)",
+    "CREATE INDEX idx_live_cat ON live(category_id)",
+    "CREATE INDEX idx_categories_type ON categories(type)",
+    "CREATE INDEX idx_epg_channel ON epg(epg_id)",
+    "CREATE INDEX idx_epg_time ON epg(start, end)",
+};
+
+void exec(sqlite3* db, const char* sql)
+{
+    SqliteStatement::exec(db, QString::fromUtf8(sql));
+}
+
+int userVersion(sqlite3* db)
+{
+    SqliteStatement statement(db, QStringLiteral("PRAGMA user_version"));
+    return statement.step() ? statement.value(0).toInt() : 0;
+}
+
+template<typename T>
+struct Outcome
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template<>
+struct Outcome<void>
+{
+    std::exception_ptr error;
+};
+
+} // namespace
+
+// The connection lives on the database thread: only jobs running there open, use or (at the end) close it.
+struct CatalogDatabase::Connection
+{
+    QString path;
+    sqlite3* db = nullptr;
+
+    ~Connection()
+    {
+        if (db)
+            sqlite3_close_v2(db);
+    }
+
+    sqlite3* ensureOpen()
+    {
+        if (db)
+            return db;
+        sqlite3* handle = nullptr;
+        const int rc = sqlite3_open_v2(QDir::toNativeSeparators(path).toUtf8().constData(), &handle,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
+                                           : QString::fromUtf8(sqlite3_errstr(rc));
+            const int code = handle ? sqlite3_extended_errcode(handle) : rc;
+            sqlite3_close_v2(handle);
+            SqliteError::raise(code, message);
+        }
+        sqlite3_extended_result_codes(handle, 1);
+        // Another process (a second instance, a backup tool) may hold the file briefly.
+        sqlite3_busy_timeout(handle, 5000);
+        try {
+            // Schema changes and the version mark commit together: an interrupted upgrade is rolled back and
+            // runs again at the next start.
+            exec(handle, "BEGIN IMMEDIATE");
+            try {
+                const int version = userVersion(handle);
+                if (version == 0)
+                    CatalogDatabase::onCreate(handle);
+                else if (version < schemaVersion)
+                    CatalogDatabase::onUpgrade(handle, version, schemaVersion);
+                if (version != schemaVersion)
+                    exec(handle, "PRAGMA user_version = 4");
+                exec(handle, "COMMIT");
+            } catch (...) {
+                sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        } catch (...) {
+            sqlite3_close_v2(handle);
+            throw;
+        }
+        db = handle;
+        return db;
+    }
+};
+
+CatalogDatabase::CatalogDatabase(const QString& supportFolder, QObject* parent)
+    : QObject(parent)
+    , m_path(QDir(supportFolder).filePath(fileName))
+    , m_connection(std::make_shared<Connection>())
+{
+    m_connection->path = m_path;
+    m_pool.setMaxThreadCount(1);
+    // The thread is kept for the life of the database so its statements never wait for a new one.
+    m_pool.setExpiryTimeout(-1);
+}
+
+CatalogDatabase::~CatalogDatabase()
+{
+    m_pool.waitForDone();
+}
+
+namespace {
+
+// Runs job(db) on the database thread and hands its result or its failure back to the awaiting coroutine.
+template<typename Result, typename Job>
+QCoro::Task<Result> runOnDatabaseThread(QThreadPool* pool, std::shared_ptr<CatalogDatabase::Connection> connection,
+                                        Job job)
+{
+    auto outcome = std::make_shared<Outcome<Result>>();
+    QFuture<void> done = QtConcurrent::run(pool, [connection, outcome, job = std::move(job)]() mutable {
+        try {
+            sqlite3* db = connection->ensureOpen();
+            if constexpr (std::is_void_v<Result>)
+                job(db);
+            else
+                outcome->value.emplace(job(db));
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+    });
+    co_await qCoro(done).waitForFinished();
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<Result>)
+        co_return std::move(*outcome->value);
+}
+
+} // namespace
+
+template<typename Fn>
+auto CatalogDatabase::onDatabaseThread(Fn fn)
+{
+    return runOnDatabaseThread<std::invoke_result_t<Fn, sqlite3*>>(&m_pool, m_connection, std::move(fn));
+}
+
+QCoro::Task<> CatalogDatabase::open()
+{
+    return onDatabaseThread([](sqlite3*) {});
+}
+
+QCoro::Task<CatalogRows> CatalogDatabase::query(QString sql, QVariantList values)
+{
+    return onDatabaseThread([sql = std::move(sql), values = std::move(values)](sqlite3* db) {
+        SqliteStatement statement(db, sql);
+        statement.bindAll(values);
+        CatalogRows rows;
+        while (statement.step())
+            rows.append(statement.row());
+        return rows;
+    });
+}
+
+QCoro::Task<qint64> CatalogDatabase::execute(QString sql, QVariantList values)
+{
+    return onDatabaseThread([sql = std::move(sql), values = std::move(values)](sqlite3* db) {
+        SqliteStatement statement(db, sql);
+        statement.bindAll(values);
+        statement.run();
+        return qint64(sqlite3_changes64(db));
+    });
+}
+
+QCoro::Task<> CatalogDatabase::runBatch(CatalogBatch batch)
+{
+    return onDatabaseThread([batch = std::move(batch)](sqlite3* db) {
+        exec(db, "BEGIN IMMEDIATE");
+        try {
+            std::vector<std::optional<SqliteStatement>> prepared(size_t(batch.statements().size()));
+            for (const CatalogBatch::Step& step : batch.steps()) {
+                auto& statement = prepared[size_t(step.sqlIndex)];
+                if (!statement)
+                    statement.emplace(db, batch.statements().at(step.sqlIndex));
+                statement->bindAll(batch.values(step), step.valueCount);
+                statement->run();
+                statement->reset();
+            }
+            prepared.clear();
+            exec(db, "COMMIT");
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    });
+}
+
+QCoro::Task<> CatalogDatabase::clearCatalog()
+{
+    return onDatabaseThread([](sqlite3* db) {
+        for (const char* sql :
+             {"DELETE FROM series", "DELETE FROM movies", "DELETE FROM live", "DELETE FROM categories"})
+            exec(db, sql);
+    });
+}
+
+QCoro::Task<bool> CatalogDatabase::countRows()
+{
+    return onDatabaseThread([](sqlite3* db) {
+        SqliteStatement statement(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM series) + (SELECT COUNT(*) FROM "
+                                                     "movies) + (SELECT COUNT(*) FROM live)"));
+        const qint64 count = statement.step() ? statement.value(0).toLongLong() : 0;
+        return count > 0;
+    });
+}
+
+void CatalogDatabase::onCreate(sqlite3* db)
+{
+    for (const char* sql : kCreateTables)
+        exec(db, sql);
+    exec(db, (QByteArray("CREATE TABLE") + kEpgColumns).constData());
+    for (const char* sql : kCreateIndexes)
+        exec(db, sql);
+}
+
+void CatalogDatabase::onUpgrade(sqlite3* db, int oldVersion, int newVersion)
+{
+    Q_UNUSED(newVersion)
+    if (oldVersion <= 2) {
+        // Versions 1 and 2 stored rows in shapes the readers no longer understand; the next sync refills them.
+        for (const char* sql : {"DROP TABLE IF EXISTS series", "DROP TABLE IF EXISTS movies",
+                                "DROP TABLE IF EXISTS live", "DROP TABLE IF EXISTS categories"})
+            exec(db, sql);
+        onCreate(db);
+    } else if (oldVersion == 3) {
+        exec(db, (QByteArray("CREATE TABLE IF NOT EXISTS") + kEpgColumns).constData());
+        exec(db, "CREATE INDEX IF NOT EXISTS idx_epg_channel ON epg(epg_id)");
+        exec(db, "CREATE INDEX IF NOT EXISTS idx_epg_time ON epg(start, end)");
+    }
+}

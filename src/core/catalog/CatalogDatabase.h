@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/catalog/CatalogBatch.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QVariantMap>
+
+#include <memory>
+
+struct sqlite3;
+
+// One row of a query: column name to value (INTEGER as qint64, REAL as double, TEXT as QString, NULL as a null
+// QVariant).
+using CatalogRow = QVariantMap;
+using CatalogRows = QList<CatalogRow>;
+
+// The local SQLite catalog "iptv.db" of the catalog source: categories, live channels, movies, series and the
+// programme guide table. One instance per process, shared by every screen.
+//
+// Every statement runs on one database thread and is awaited from the event loop, so a sync batch of a hundred
+// thousand rows never freezes the window. That thread is the only one touching the connection; statements run
+// one after another in the order they were issued, so a batch's transaction is never interleaved with another
+// caller's statement. The connection is opened by the first statement (or open()); a failed open keeps no
+// connection and is raised again by the next call.
+class CatalogDatabase : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int schemaVersion = 4;
+    static const QString fileName; // "iptv.db"
+
+    explicit CatalogDatabase(const QString& supportFolder, QObject* parent = nullptr);
+    ~CatalogDatabase() override;
+
+    QString path() const { return m_path; }
+
+    // Opens the file (creating or upgrading its schema) unless it is open already.
+    QCoro::Task<> open();
+
+    // Runs one statement and returns its rows.
+    QCoro::Task<CatalogRows> query(QString sql, QVariantList values = {});
+    // Runs one statement and returns the number of rows it changed.
+    QCoro::Task<qint64> execute(QString sql, QVariantList values = {});
+    // Runs the batch as one transaction; on failure it is rolled back whole and the error raised.
+    QCoro::Task<> runBatch(CatalogBatch batch);
+
+    // Deletes the rows of series, movies, live and categories, one statement each in this order; the guide
+    // keeps its rows. A failure stops at its table and leaves the later ones as they were.
+    QCoro::Task<> clearCatalog();
+    // Whether series, movies and live hold any row (categories are not counted).
+    QCoro::Task<bool> countRows();
+
+    // The schema steps, on a raw connection inside the opening transaction.
+    static void onCreate(sqlite3* db);
+    static void onUpgrade(sqlite3* db, int oldVersion, int newVersion);
+
+    // Private to the database; named here so its thread's helpers can hold it.
+    struct Connection;
+
+private:
+
+    // The public operations hand their work here and return its task directly (they are not coroutines
+    // themselves: GCC 12 destroys a coroutine parameter twice when a lambda init-capture moves it).
+    template<typename Fn>
+    auto onDatabaseThread(Fn fn);
+
+    QString m_path;
+    std::shared_ptr<Connection> m_connection;
+    QThreadPool m_pool;
+};

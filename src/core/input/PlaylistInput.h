@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/records/PlaylistConfig.h"
+#include "core/records/PlaylistType.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// "PlaylistType." followed by the value's name.
+QString playlistTypeText(PlaylistType type);
+
+// Recognises a pasted line by fixed, case-sensitive rules on the trimmed text; the first rule that holds wins.
+PlaylistType detectPlaylistInput(const QString& text);
+
+// Credentials from a link: the "username" and "password" query values, or the two path segments after a
+// leading "live", "movie" or "series". Never fails; anything unreadable gives nothing.
+std::optional<PlaylistConfig> parsePlaylistCredentials(const QString& text);
+
+// A query value decoded the way web servers read it ("+" is a blank, then percent-decoding); nothing when
+// the key is absent.
+std::optional<QString> formQueryValue(const QUrl& url, const QString& key);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/records/JsonRead.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// The state of a provider account.
+struct AccountInfo
+{
+    QString status;
+    std::optional<QDateTime> expiresAt; // local time; none for accounts that do not expire
+    qint64 maxConnections = 1;
+    qint64 activeConnections = 0;
+
+    // Reads the object under "user_info" when the answer has one, else the answer itself. Throws JsonReadError
+    // on a value of the wrong type, also in "username" and "allowed_output_formats", which are checked but
+    // not kept.
+    static AccountInfo fromJson(const Json& object);
+
+    friend bool operator==(const AccountInfo&, const AccountInfo&) = default;
+};

@@ -1,0 +1,20 @@
+#include "core/records/Episode.h"
+
+std::optional<Episode> Episode::fromJson(const Json& value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    Episode episode;
+    episode.id = JsonRead::textForm(value, "id");
+    episode.episodeNum = JsonRead::integer(value, "episode_num", 0);
+    episode.title = JsonRead::text(value, "title");
+    episode.containerExtension = JsonRead::text(value, "container_extension", QStringLiteral("mp4"));
+    if (const Json* info = JsonRead::member(value, "info")) {
+        if (!info->is_object())
+            throw JsonReadError(QStringLiteral("Invalid provider data: \"info\" is %1, expected object")
+                                    .arg(QString::fromLatin1(info->type_name())));
+        episode.plot = JsonRead::text(*info, "plot");
+        episode.duration = JsonRead::text(*info, "duration");
+    }
+    return episode;
+}

@@ -1,0 +1,67 @@
+#include "core/sources/M3uIndex.h"
+
+#include <QHash>
+
+namespace {
+
+// The characters of "[-–—:\s]+$".
+bool isShowNameTail(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'-' || u == u'–' || u == u'—' || u == u':' || u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+
+} // namespace
+
+QString M3uIndex::showName(const QString& title, const std::optional<EpisodeMark>& mark)
+{
+    QStringView show = title;
+    if (mark) {
+        show = show.first(mark->start);
+        qsizetype end = show.size();
+        while (end > 0 && isShowNameTail(show[end - 1]))
+            --end;
+        show = show.first(end);
+    }
+    show = show.trimmed();
+    return show.isEmpty() ? title : show.toString();
+}
+
+M3uIndex M3uIndex::build(const M3uEntryList& entries)
+{
+    M3uIndex index;
+    QHash<QString, qsizetype> groupByShow;
+    // Entries of one group title come in runs; its verdict is worked out once per run.
+    QString lastGroup;
+    std::optional<M3uKind> lastGroupKind;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const M3uEntry& entry = entries[i];
+        if (i == 0 || entry.group != lastGroup) {
+            lastGroup = entry.group;
+            lastGroupKind = kindOfGroupTitle(lastGroup);
+        }
+        switch (classifyM3uEntry(entry, lastGroupKind)) {
+        case M3uKind::movie:
+            index.movieEntryIndexes.append(i);
+            break;
+        case M3uKind::live:
+            index.liveEntryIndexes.append(i);
+            break;
+        case M3uKind::series: {
+            const std::optional<EpisodeMark> mark = findEpisodeMark(entry.title);
+            const QString key = showName(entry.title, mark);
+            auto found = groupByShow.constFind(key);
+            if (found == groupByShow.constEnd()) {
+                found = groupByShow.insert(key, index.seriesGroups.size());
+                index.seriesGroups.append(M3uSeriesGroup { i, key, entry.logo, entry.group, {} });
+            }
+            M3uSeriesGroup& group = index.seriesGroups[*found];
+            const int season = mark ? mark->season : 1;
+            const int episode = mark ? mark->episode : int(group.episodes.size()) + 1;
+            group.episodes.append(M3uEpisodeRef { i, season, episode, entry.title, urlExtension(entry.url) });
+            break;
+        }
+        }
+    }
+    return index;
+}

@@ -1,0 +1,334 @@
+#include "core/sources/M3uParser.h"
+
+#include "core/records/CountryPrefix.h"
+
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+// The text's code units: UTF-16 for decoded text, bytes in UTF-8 or Latin-1 otherwise. Everything the parser
+// looks for ("#", ",", "=", quotes, line feeds, ASCII key characters) is ASCII, and in UTF-8 an ASCII byte is
+// never part of a longer character, so scanning the units finds exactly what scanning the characters would.
+template <typename Unit> class Units
+{
+public:
+    using View = std::basic_string_view<Unit>;
+
+    explicit Units(TextEncoding encoding = TextEncoding::utf8)
+        : m_encoding(encoding)
+    {
+    }
+
+    QString string(View view) const
+    {
+        if constexpr (std::is_same_v<Unit, char16_t>)
+            return QString(reinterpret_cast<const QChar*>(view.data()), qsizetype(view.size()));
+        else
+            return decodeText(QByteArrayView(view.data(), qsizetype(view.size())), m_encoding);
+    }
+
+    static qsizetype find(View view, Unit unit, qsizetype from)
+    {
+        if constexpr (std::is_same_v<Unit, char16_t>) {
+            return QStringView(view.data(), qsizetype(view.size())).indexOf(QChar(unit), from);
+        } else {
+            if (from >= qsizetype(view.size()))
+                return -1;
+            const void* found = std::memchr(view.data() + from, unit, view.size() - size_t(from));
+            return found ? static_cast<const char*>(found) - view.data() : -1;
+        }
+    }
+
+    // White space as QChar::isSpace reads it, so lines trim as QString::trimmed would trim them.
+    View trimmed(View view) const
+    {
+        while (!view.empty()) {
+            const qsizetype length = spaceAtStart(view);
+            if (length == 0)
+                break;
+            view.remove_prefix(size_t(length));
+        }
+        while (!view.empty()) {
+            const qsizetype length = spaceAtEnd(view);
+            if (length == 0)
+                break;
+            view.remove_suffix(size_t(length));
+        }
+        return view;
+    }
+
+    // Like trimmed, also passing over byte-order marks at the start.
+    View skipLeadingSpaceAndMarks(View view) const
+    {
+        while (!view.empty()) {
+            qsizetype length = spaceAtStart(view);
+            if (length == 0)
+                length = byteOrderMarkAtStart(view);
+            if (length == 0)
+                break;
+            view.remove_prefix(size_t(length));
+        }
+        return view;
+    }
+
+private:
+    static bool isAsciiSpace(unsigned unit) { return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D); }
+
+    // The code point of the UTF-8 sequence of the given length at data (already validated).
+    static char32_t utf8CodePoint(const char* data, qsizetype length)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+        char32_t point = bytes[0] & (0x7F >> length);
+        for (qsizetype i = 1; i < length; ++i)
+            point = (point << 6) | (bytes[i] & 0x3F);
+        return point;
+    }
+
+    static qsizetype utf8Length(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+    qsizetype spaceAtStart(View view) const
+    {
+        const auto first = std::make_unsigned_t<Unit>(view.front());
+        if (first < 0x80)
+            return isAsciiSpace(first) ? 1 : 0;
+        if constexpr (std::is_same_v<Unit, char16_t>) {
+            return QChar::isSpace(char32_t(first)) ? 1 : 0;
+        } else {
+            if (m_encoding == TextEncoding::latin1)
+                return QChar::isSpace(char32_t(first)) ? 1 : 0;
+            const qsizetype length = utf8Length(first);
+            if (length > qsizetype(view.size()))
+                return 0;
+            return QChar::isSpace(utf8CodePoint(view.data(), length)) ? length : 0;
+        }
+    }
+
+    qsizetype spaceAtEnd(View view) const
+    {
+        const auto last = std::make_unsigned_t<Unit>(view.back());
+        if (last < 0x80)
+            return isAsciiSpace(last) ? 1 : 0;
+        if constexpr (std::is_same_v<Unit, char16_t>) {
+            return QChar::isSpace(char32_t(last)) ? 1 : 0;
+        } else {
+            if (m_encoding == TextEncoding::latin1)
+                return QChar::isSpace(char32_t(last)) ? 1 : 0;
+            qsizetype start = qsizetype(view.size()) - 1;
+            while (start > 0 && (static_cast<unsigned char>(view[size_t(start)]) & 0xC0) == 0x80)
+                --start;
+            const qsizetype length = qsizetype(view.size()) - start;
+            return QChar::isSpace(utf8CodePoint(view.data() + start, length)) ? length : 0;
+        }
+    }
+
+    qsizetype byteOrderMarkAtStart(View view) const
+    {
+        if constexpr (std::is_same_v<Unit, char16_t>) {
+            return view.front() == u'\uFEFF' ? 1 : 0;
+        } else {
+            return m_encoding == TextEncoding::utf8 && view.substr(0, 3) == std::string_view("\xEF\xBB\xBF") ? 3 : 0;
+        }
+    }
+
+    TextEncoding m_encoding;
+};
+
+bool isKeyUnit(unsigned u)
+{
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
+}
+
+template <typename Unit> struct Attributes
+{
+    std::basic_string_view<Unit> group;
+    std::basic_string_view<Unit> logo;
+    std::basic_string_view<Unit> tvgId;
+    std::basic_string_view<Unit> tvgCountry;
+};
+
+template <typename Unit> bool equalsAscii(std::basic_string_view<Unit> view, std::string_view ascii)
+{
+    if (view.size() != ascii.size())
+        return false;
+    for (size_t i = 0; i < ascii.size(); ++i) {
+        if (view[i] != Unit(ascii[i]))
+            return false;
+    }
+    return true;
+}
+
+// Every key="value" pair of the line, as the pattern ([\w-]+)="([^"]*)" finds them from left to right; a later
+// duplicate wins.
+template <typename Unit> Attributes<Unit> scanAttributes(std::basic_string_view<Unit> line)
+{
+    using View = std::basic_string_view<Unit>;
+    const Unit opener[] = { Unit('='), Unit('"') };
+    const View equalsQuote(opener, 2);
+    Attributes<Unit> attributes;
+    size_t pos = 0;
+    while (true) {
+        const size_t equals = line.find(equalsQuote, pos);
+        if (equals == View::npos)
+            break;
+        size_t keyStart = equals;
+        while (keyStart > pos && isKeyUnit(std::make_unsigned_t<Unit>(line[keyStart - 1])))
+            --keyStart;
+        if (keyStart == equals) {
+            pos = equals + 1;
+            continue;
+        }
+        const size_t close = line.find(Unit('"'), equals + 2);
+        if (close == View::npos)
+            break; // no later pair can close either
+        const View key = line.substr(keyStart, equals - keyStart);
+        const View value = line.substr(equals + 2, close - equals - 2);
+        if (equalsAscii(key, "group-title"))
+            attributes.group = value;
+        else if (equalsAscii(key, "tvg-logo"))
+            attributes.logo = value;
+        else if (equalsAscii(key, "tvg-id"))
+            attributes.tvgId = value;
+        else if (equalsAscii(key, "tvg-country"))
+            attributes.tvgCountry = value;
+        pos = close + 1;
+    }
+    return attributes;
+}
+
+template <typename Unit> bool startsWithAscii(std::basic_string_view<Unit> view, std::string_view ascii)
+{
+    return view.size() >= ascii.size() && equalsAscii(view.substr(0, ascii.size()), ascii);
+}
+
+// Entries of one group are usually in a run, and a playlist has far fewer groups than entries: each group
+// title is decoded, split for its country and stored once, keyed by its raw units.
+template <typename Unit> class Parser
+{
+public:
+    using View = std::basic_string_view<Unit>;
+
+    explicit Parser(Units<Unit> units)
+        : m_units(units)
+    {
+    }
+
+    M3uEntryList parse(View text)
+    {
+        M3uEntryList entries;
+        View pendingInfo;
+        bool hasPendingInfo = false;
+        const qsizetype size = qsizetype(text.size());
+        qsizetype pos = 0;
+        while (pos <= size) {
+            qsizetype end = Units<Unit>::find(text, Unit('\n'), pos);
+            if (end < 0)
+                end = size;
+            const View line = m_units.trimmed(text.substr(size_t(pos), size_t(end - pos)));
+            pos = end + 1;
+            if (line.empty())
+                continue;
+            if (!hasPendingInfo) {
+                if (startsWithAscii(line, "#EXTINF:")) {
+                    pendingInfo = line;
+                    hasPendingInfo = true;
+                }
+                continue;
+            }
+            // Directives between an entry and its address (#EXTVLCOPT, #KODIPROP, #EXTGRP, even another
+            // #EXTINF) are passed over.
+            if (line.front() == Unit('#'))
+                continue;
+            entries.append(makeEntry(pendingInfo, line));
+            hasPendingInfo = false;
+        }
+        return entries;
+    }
+
+private:
+    struct Group
+    {
+        QString title;
+        QString country;
+    };
+
+    M3uEntry makeEntry(View info, View url)
+    {
+        M3uEntry entry;
+        const size_t comma = info.rfind(Unit(','));
+        if (comma != View::npos)
+            entry.title = m_units.string(m_units.trimmed(info.substr(comma + 1)));
+        entry.url = m_units.string(url);
+        const Attributes<Unit> attributes = scanAttributes(info);
+        const Group& group = groupOf(attributes.group);
+        entry.group = group.title;
+        entry.logo = m_units.string(attributes.logo);
+        entry.tvgId = m_units.string(attributes.tvgId);
+        entry.country = group.country.isEmpty() ? countryOf(attributes.tvgCountry) : group.country;
+        return entry;
+    }
+
+    const Group& groupOf(View raw)
+    {
+        if (m_lastGroup && raw == m_lastGroupRaw)
+            return *m_lastGroup;
+        auto found = m_groups.find(raw);
+        if (found == m_groups.end()) {
+            QString title = m_units.string(raw);
+            QString country = CountryPrefix::ofCategoryName(title).country;
+            found = m_groups.emplace(raw, Group { std::move(title), std::move(country) }).first;
+        }
+        m_lastGroupRaw = raw;
+        m_lastGroup = &found->second;
+        return *m_lastGroup;
+    }
+
+    QString countryOf(View raw)
+    {
+        if (raw.empty())
+            return {};
+        auto found = m_countries.find(raw);
+        if (found == m_countries.end())
+            found = m_countries.emplace(raw, m_units.string(raw)).first;
+        return found->second;
+    }
+
+    Units<Unit> m_units;
+    std::unordered_map<View, Group> m_groups;
+    std::unordered_map<View, QString> m_countries;
+    View m_lastGroupRaw;
+    const Group* m_lastGroup = nullptr;
+};
+
+template <typename Unit> bool looksLikeM3uIn(std::basic_string_view<Unit> text, Units<Unit> units)
+{
+    return startsWithAscii(units.skipLeadingSpaceAndMarks(text), "#EXTM3U");
+}
+
+std::u16string_view unitsOf(QStringView text)
+{
+    return { reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()) };
+}
+
+} // namespace
+
+M3uEntryList parseM3u(QStringView text)
+{
+    return Parser<char16_t>(Units<char16_t>()).parse(unitsOf(text));
+}
+
+M3uEntryList parseM3u(QByteArrayView bytes, TextEncoding encoding)
+{
+    return Parser<char>(Units<char>(encoding)).parse(std::string_view(bytes.data(), size_t(bytes.size())));
+}
+
+bool looksLikeM3u(QStringView text)
+{
+    return looksLikeM3uIn(unitsOf(text), Units<char16_t>());
+}
+
+bool looksLikeM3u(QByteArrayView bytes, TextEncoding encoding)
+{
+    return looksLikeM3uIn(std::string_view(bytes.data(), size_t(bytes.size())), Units<char>(encoding));
+}

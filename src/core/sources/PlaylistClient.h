@@ -1,0 +1,168 @@
+#pragma once
+
+#include "core/records/AccountInfo.h"
+#include "core/records/Category.h"
+#include "core/records/EpgProgram.h"
+#include "core/records/Episode.h"
+#include "core/records/JsonRead.h"
+#include "core/records/LiveChannel.h"
+#include "core/records/Movie.h"
+#include "core/records/PlaylistConfig.h"
+#include "core/records/Series.h"
+#include "core/sources/InFlightCalls.h"
+#include "core/sources/M3uEntry.h"
+#include "core/sources/M3uIndex.h"
+#include "core/sources/M3uRecords.h"
+#include "core/sources/TextEncoding.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+class HttpClient;
+class ListCache;
+
+// The client of one playlist's provider. For an Xtream Codes account it reads the player API with one retry
+// routine, keeps the lists in memory and in the disk list cache, and builds stream addresses; for an M3U
+// playlist (username "__m3u__") it loads and indexes the whole playlist once and answers every operation from
+// that index.
+//
+// Create it with std::make_shared: a call in progress keeps its client alive, so a client replaced while a
+// screen still awaits it does not vanish under the call.
+//
+// Overlapping calls for the same list share one request (and one parse): the first starts it, later ones wait
+// for its result. Forced and unforced calls share only with their own kind. Every M3U load shares the load in
+// progress, forced or not, since that load is as fresh as a new one would be.
+class PlaylistClient : public std::enable_shared_from_this<PlaylistClient>
+{
+public:
+    using NameFilter = std::function<bool(const QString& name)>;
+
+    // What the client uses of the app. Without a list cache nothing is kept on disk; without a clock the
+    // system clock times the retry waits; without a name filter the app's CatalogLanguageFilter decides.
+    struct Services
+    {
+        HttpClient* http = nullptr;
+        ListCache* listCache = nullptr;
+        Clock* clock = nullptr;
+        NameFilter keeps;
+    };
+
+    static constexpr std::chrono::milliseconds defaultTimeout { 90'000 };
+    static constexpr int attempts = 5;
+
+    PlaylistClient(PlaylistConfig config, Services services, std::chrono::milliseconds timeout = defaultTimeout);
+    PlaylistClient(const PlaylistClient&) = delete;
+    PlaylistClient& operator=(const PlaylistClient&) = delete;
+    virtual ~PlaylistClient();
+
+    const PlaylistConfig& config() const { return m_config; }
+    std::chrono::milliseconds timeout() const { return m_timeout; }
+    const Services& services() const { return m_services; }
+    // server (as stored) + "_" + username; prefixes every disk cache key.
+    QString sourceKey() const;
+    // The User-Agent of attempt n (1 to 5); the fifth is the HTTP client's own.
+    static QByteArray userAgent(int attempt);
+
+    // Lists, in the provider's (or the playlist's) order. force bypasses the in-memory and disk caches.
+    virtual QCoro::Task<CategoryList> getLiveCategories(bool force = false);
+    virtual QCoro::Task<CategoryList> getVodCategories(bool force = false);
+    virtual QCoro::Task<CategoryList> getSeriesCategories(bool force = false);
+    // Without a category: every stream, cached under "all".
+    virtual QCoro::Task<LiveChannelList> getLiveStreams(
+        bool force = false, std::optional<QString> categoryId = std::nullopt);
+    virtual QCoro::Task<MovieList> getVodStreams(bool force = false, std::optional<QString> categoryId = std::nullopt);
+    virtual QCoro::Task<SeriesList> getSeries(bool force = false, std::optional<QString> categoryId = std::nullopt);
+    // Seasons labelled "Season " + the provider's key, in the provider's order (M3U: ascending season numbers).
+    virtual QCoro::Task<SeriesSeasons> getSeriesInfo(qint64 seriesId);
+    // Never fails: any error gives an empty list.
+    virtual QCoro::Task<EpgProgramList> getShortEpg(qint64 streamId, int limit);
+    virtual QCoro::Task<AccountInfo> getAccountInfo();
+
+    virtual QString liveStreamUrl(qint64 streamId) const;
+    virtual QString movieStreamUrl(qint64 streamId, const QString& extension) const;
+    virtual QString episodeStreamUrl(qint64 episodeId, const QString& extension) const;
+
+    // Forgets the in-memory lists and starts emptying the disk list cache. A loaded M3U playlist stays loaded.
+    virtual void clearCaches();
+
+    // The request routine: five attempts with rotating user agents and growing waits; see the .cpp.
+    QCoro::Task<QString> httpGetText(QString url);
+    // The same, giving the validated bytes and their encoding instead of a decoded copy.
+    QCoro::Task<EncodedText> httpGetEncodedText(QString url);
+    // A JSON value other than an array gives an empty array; a body that is not JSON fails.
+    QCoro::Task<std::shared_ptr<const Json>> fetchJsonList(QString url);
+    // Anything but a JSON object fails.
+    QCoro::Task<Json> fetchJsonObject(QString url);
+    // The disk cache entry sourceKey + "_" + cacheKey when not forced and it holds an array; else the fetched
+    // list, written to the disk cache (without waiting) when it is not empty.
+    QCoro::Task<std::shared_ptr<const Json>> fetchListCached(QString url, QString cacheKey, bool force);
+    // The same list read straight into stream records (LiveChannel, Movie or Series) item by item, off the event
+    // loop, without a tree of the whole list: malformed items are skipped and counted as readJsonItems says. The
+    // disk cache gets the list's text when it is a non-empty array.
+    template <typename Record> QCoro::Task<QList<Record>> fetchRecordsCached(QString url, QString cacheKey, bool force);
+
+    // M3U: the whole playlist, loaded on first use (or when forced) from its URL or local file.
+    QCoro::Task<M3uEntryList> loadM3u(bool force = false);
+    void indexM3uEntries(const M3uEntryList& entries);
+    static CategoryList m3uCategories(const QStringList& groupTitles) { return categoriesOfGroups(groupTitles); }
+    const std::optional<M3uEntryList>& m3uEntries() const { return m_m3uEntries; }
+    const M3uIndex& m3uIndex() const { return m_m3uIndex; }
+
+protected:
+    // Keeps this client alive across the suspension points of a call, when it is owned by a shared_ptr.
+    std::shared_ptr<PlaylistClient> keepAlive() { return weak_from_this().lock(); }
+    bool keeps(const QString& name) const;
+    // The name filter that keeps() applies, as a value that can be used off the event loop.
+    NameFilter nameFilter() const;
+    Clock& clock() const;
+    // apiUrl + "&action=" + action, + "&category_id=" + the id when given.
+    QString actionUrl(const QString& action, const std::optional<QString>& categoryId = std::nullopt) const;
+
+private:
+    QCoro::Task<CategoryList> xtreamCategories(
+        std::optional<CategoryList>& cache, QString action, QString cacheKey, bool force);
+    template <typename Record>
+    QCoro::Task<QList<Record>> xtreamStreams(QHash<QString, QList<Record>>& cache, InFlightCalls<QList<Record>>& calls,
+        QString action, QString kindKey, bool force, std::optional<QString> categoryId);
+    template <typename Record> QCoro::Task<QList<Record>> keptByName(QList<Record> records) const;
+
+    QCoro::Task<M3uEntryList> loadM3uNow();
+    QCoro::Task<CategoryList> m3uLiveCategories(bool force);
+    // The categories named by groups of the loaded M3U playlist (movies or series).
+    QCoro::Task<CategoryList> m3uGroupCategories(
+        bool force, QStringList (*groupsOf)(const M3uEntryList& entries, const M3uIndex& index));
+    QCoro::Task<LiveChannelList> m3uLiveStreams(bool force, std::optional<QString> categoryId);
+    QCoro::Task<MovieList> m3uVodStreams(bool force, std::optional<QString> categoryId);
+    QCoro::Task<SeriesList> m3uSeries(bool force, std::optional<QString> categoryId);
+
+    PlaylistConfig m_config;
+    Services m_services;
+    std::chrono::milliseconds m_timeout;
+
+    std::optional<CategoryList> m_liveCategories;
+    std::optional<CategoryList> m_vodCategories;
+    std::optional<CategoryList> m_seriesCategories;
+    QHash<QString, LiveChannelList> m_liveStreamCache;
+    QHash<QString, MovieList> m_vodStreamCache;
+    QHash<QString, SeriesList> m_seriesCache;
+
+    // The entry list doubles as the map from entry index to address.
+    std::optional<M3uEntryList> m_m3uEntries;
+    M3uIndex m_m3uIndex;
+
+    InFlightCalls<CategoryList> m_categoryCalls;
+    InFlightCalls<LiveChannelList> m_liveCalls;
+    InFlightCalls<MovieList> m_vodCalls;
+    InFlightCalls<SeriesList> m_seriesCalls;
+    InFlightCalls<M3uEntryList> m_m3uLoads;
+};

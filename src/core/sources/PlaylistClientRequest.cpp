@@ -1,0 +1,247 @@
+// The request routine and the JSON fetches of PlaylistClient.
+#include "core/sources/PlaylistClient.h"
+
+#include "core/sources/JsonItemStream.h"
+#include "core/sources/ListCache.h"
+#include "core/sources/ResponseText.h"
+#include "core/sources/StreamListReader.h"
+#include "platform/Clock.h"
+#include "platform/HttpClient.h"
+#include "platform/OffLoop.h"
+#include "platform/Spawn.h"
+
+#include <QUrl>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// Bodies larger than this are checked against their charset on the thread pool: checking that a list of tens of
+// megabytes is valid UTF-8 takes longer than a frame.
+constexpr qsizetype textCheckedOnLoopBytes = 256 * 1024;
+
+bool isRetriedStatus(int status)
+{
+    return status == 403 || status == 429 || status == 456 || status == 502 || status == 503;
+}
+
+QString failureMessage(int lastStatus, const QString& lastBody)
+{
+    if (lastStatus == 403 || lastStatus == 456)
+        return QStringLiteral("Provider blocked the request (HTTP %1). Your IP may be rate-limited by the IPTV "
+                              "provider. Wait 15–60 min and retry.")
+            .arg(lastStatus);
+    if (lastStatus == 0)
+        return QStringLiteral("Network unreachable — could not contact provider.");
+    QString message = QStringLiteral("HTTP %1 from provider").arg(lastStatus);
+    if (!lastBody.isEmpty() && lastBody.size() < 200)
+        message += QStringLiteral(": ") + lastBody.trimmed();
+    return message;
+}
+
+QByteArray utf8Of(const EncodedText& text)
+{
+    return text.encoding == TextEncoding::utf8 ? text.bytes : text.decoded().toUtf8();
+}
+
+Json parseJson(const EncodedText& text)
+{
+    const QByteArray utf8 = utf8Of(text);
+    try {
+        return Json::parse(utf8.constBegin(), utf8.constEnd());
+    } catch (const Json::exception& error) {
+        throw AppException(QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+QByteArray PlaylistClient::userAgent(int attempt)
+{
+    switch (attempt) {
+    case 1:
+        return "TiviMate/5.0.0 (Linux;Android 13) ExoPlayerLib/2.18.1";
+    case 2:
+        return "VLC/3.0.20 LibVLC/3.0.20";
+    case 3:
+        return "IPTVSmartersPlayer";
+    case 4:
+        return "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+               "Chrome/120.0.0.0 Safari/537.36";
+    default:
+        return HttpClient::defaultUserAgent();
+    }
+}
+
+// Five attempts, each with the next user agent: providers that rate-limit or block one client string often let
+// another through. An HTML page with status 200 is a provider's error page, never data. 403, 429, 456, 502
+// and 503 are retried after (attempt × 600 ms); pages, time-outs and connection errors after (attempt × 400 ms);
+// any other status ends at once. The last status and body seen decide the failure text.
+QCoro::Task<QString> PlaylistClient::httpGetText(QString url)
+{
+    const auto self = keepAlive();
+    auto fetching = httpGetEncodedText(std::move(url));
+    const EncodedText text = co_await std::move(fetching);
+    co_return text.decoded();
+}
+
+QCoro::Task<EncodedText> PlaylistClient::httpGetEncodedText(QString url)
+{
+    const auto self = keepAlive();
+    int lastStatus = 0;
+    QString lastBody;
+    const QUrl address(url);
+    for (int j = 0; j < attempts; ++j) {
+        milliseconds wait { 0 };
+        bool stop = false;
+        try {
+            if (!address.isValid() || address.scheme().isEmpty() || address.host().isEmpty())
+                throw HttpError(HttpError::Kind::other, QStringLiteral("Invalid address"));
+            if (!m_services.http)
+                throw HttpError(HttpError::Kind::connection, QStringLiteral("No HTTP client"));
+            HttpRequest request;
+            request.url = address;
+            request.headers
+                = { { "User-Agent", userAgent(j + 1) }, { "Accept", "*/*" }, { "Connection", "keep-alive" } };
+            request.timeout = m_timeout;
+            auto sending = m_services.http->send(std::move(request));
+            HttpResponse response = co_await std::move(sending);
+            lastStatus = response.status;
+            const QByteArray contentType = response.header("Content-Type");
+            std::optional<EncodedText> text;
+            if (response.body.size() <= textCheckedOnLoopBytes) {
+                text = encodedResponseText(std::move(response.body), contentType);
+            } else {
+                auto check = [body = std::move(response.body), contentType]() mutable {
+                    return encodedResponseText(std::move(body), contentType);
+                };
+                auto checking = runOffLoop(std::move(check));
+                std::optional<EncodedText> checked = co_await std::move(checking);
+                text = std::move(checked);
+            }
+            if (!text) {
+                wait = milliseconds(400 * (j + 1));
+            } else if (response.status == 200 && !looksLikeHtml(*text)) {
+                co_return std::move(*text);
+            } else {
+                lastBody = text->decoded();
+                if (response.status == 200) {
+                    wait = milliseconds(400 * (j + 1));
+                } else if (isRetriedStatus(response.status)) {
+                    wait = milliseconds(600 * (j + 1));
+                } else {
+                    stop = true;
+                }
+            }
+        } catch (const HttpError&) {
+            wait = milliseconds(400 * (j + 1));
+        }
+        if (stop)
+            break;
+        auto sleeping = clock().sleep(wait);
+        co_await std::move(sleeping);
+    }
+    throw AppException(failureMessage(lastStatus, lastBody));
+}
+
+QCoro::Task<std::shared_ptr<const Json>> PlaylistClient::fetchJsonList(QString url)
+{
+    const auto self = keepAlive();
+    auto fetching = httpGetEncodedText(std::move(url));
+    EncodedText text = co_await std::move(fetching);
+    auto parse = [text = std::move(text)]() -> std::shared_ptr<const Json> {
+        Json value = parseJson(text);
+        if (!value.is_array())
+            return std::make_shared<const Json>(Json::array());
+        return std::make_shared<const Json>(std::move(value));
+    };
+    auto parsing = runOffLoop(std::move(parse));
+    co_return co_await std::move(parsing);
+}
+
+QCoro::Task<Json> PlaylistClient::fetchJsonObject(QString url)
+{
+    const auto self = keepAlive();
+    auto fetching = httpGetEncodedText(std::move(url));
+    const EncodedText text = co_await std::move(fetching);
+    Json value = parseJson(text);
+    if (!value.is_object())
+        throw AppException(QStringLiteral("Invalid provider answer: expected a JSON object, got %1")
+                               .arg(QString::fromLatin1(value.type_name())));
+    co_return value;
+}
+
+QCoro::Task<std::shared_ptr<const Json>> PlaylistClient::fetchListCached(QString url, QString cacheKey, bool force)
+{
+    const auto self = keepAlive();
+    const QString entryKey = sourceKey() + u'_' + cacheKey;
+    if (!force && m_services.listCache) {
+        auto reading = m_services.listCache->readListCache(entryKey);
+        std::optional<Json> cached = co_await std::move(reading);
+        if (cached && cached->is_array())
+            co_return std::make_shared<const Json>(std::move(*cached));
+    }
+    auto fetching = fetchJsonList(std::move(url));
+    std::shared_ptr<const Json> list = co_await std::move(fetching);
+    if (m_services.listCache && !list->empty())
+        spawn(m_services.listCache->writeListCache(entryKey, list), QStringLiteral("list-cache"));
+    co_return list;
+}
+
+template <typename Record>
+QCoro::Task<QList<Record>> PlaylistClient::fetchRecordsCached(QString url, QString cacheKey, bool force)
+{
+    const auto self = keepAlive();
+    const QString entryKey = sourceKey() + u'_' + cacheKey;
+    // Reading 100,000 items takes long enough to stall the screen, so it runs on the pool; it touches nothing of
+    // the client.
+    if (!force && m_services.listCache) {
+        auto reading = m_services.listCache->readListCacheText(entryKey);
+        std::optional<QByteArray> cached = co_await std::move(reading);
+        if (cached) {
+            auto read = [text = std::move(*cached)]() mutable -> std::optional<QList<Record>> {
+                try {
+                    JsonItems<Record> items = readStreamList<Record>(text);
+                    if (items.isArray)
+                        return std::move(items.records);
+                } catch (const Json::exception&) {
+                    // Not JSON: a cache miss.
+                }
+                return std::nullopt;
+            };
+            auto decoding = runOffLoop(std::move(read));
+            std::optional<QList<Record>> records = co_await std::move(decoding);
+            if (records)
+                co_return std::move(*records);
+        }
+    }
+    auto fetching = httpGetEncodedText(std::move(url));
+    EncodedText text = co_await std::move(fetching);
+    using Fetched = std::pair<QList<Record>, QByteArray>;
+    // The text comes back only for the list cache; otherwise it is released here, off the loop, since returning
+    // tens of megabytes to the loop just to free them there stalls it.
+    const bool cacheText = m_services.listCache != nullptr;
+    auto read = [text = std::move(text), cacheText]() -> Fetched {
+        QByteArray utf8 = utf8Of(text);
+        JsonItems<Record> items;
+        try {
+            items = readStreamList<Record>(utf8);
+        } catch (const Json::exception& error) {
+            throw AppException(QString::fromUtf8(error.what()));
+        }
+        // A JSON value other than an array is an empty list, and an empty list is not cached.
+        if (!cacheText || !items.isArray || items.total == 0)
+            utf8 = QByteArray();
+        return Fetched(std::move(items.records), std::move(utf8));
+    };
+    auto decoding = runOffLoop(std::move(read));
+    Fetched fetched = co_await std::move(decoding);
+    if (m_services.listCache && !fetched.second.isEmpty())
+        spawn(m_services.listCache->writeListCacheText(entryKey, std::move(fetched.second)),
+            QStringLiteral("list-cache"));
+    co_return std::move(fetched.first);
+}
+
+template QCoro::Task<LiveChannelList> PlaylistClient::fetchRecordsCached<LiveChannel>(QString, QString, bool);
+template QCoro::Task<MovieList> PlaylistClient::fetchRecordsCached<Movie>(QString, QString, bool);
+template QCoro::Task<SeriesList> PlaylistClient::fetchRecordsCached<Series>(QString, QString, bool);

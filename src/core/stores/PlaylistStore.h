@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/records/Playlist.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class CatalogDatabase;
+class Clock;
+class PreferenceStore;
+
+// The saved playlists: the preference "playlists_list", the JSON text of a list of playlists in the order they
+// were added, at most ten, normally exactly one active. Nothing is kept in memory: every operation reads the
+// list and, when it changes it, writes it whole. Operations run synchronously on the event loop, so two of
+// them never interleave.
+//
+// An element that does not decode as a playlist is skipped and logged, and written back unchanged (after the
+// readable ones) by every later save: one damaged element never hides or erases the others.
+class PlaylistStore
+{
+public:
+    static constexpr int maxPlaylists = 10;
+    static inline const QString legacyDefaultName = QStringLiteral("My IPTV");
+
+    // blockedHostFragments: playlists whose server contains one are removed at start-up.
+    PlaylistStore(PreferenceStore& preferences, Clock& clock, QStringList blockedHostFragments = {});
+
+    // The readable playlists in stored order; empty when the value is missing or not a JSON list.
+    QList<Playlist> load() const;
+    // Writes the list (followed by any unreadable elements still stored).
+    void save(const QList<Playlist>& playlists);
+    // The first active playlist; when none is marked, the first is marked (and stored) and returned.
+    std::optional<Playlist> active();
+    // Marks the playlists with that id active and clears every other mark (an unknown id clears all).
+    void setActive(const QString& id);
+    // Replaces the first playlist with the same id; nothing is written when there is none.
+    void update(const Playlist& playlist);
+    // False, writing nothing, when ten or more are stored. The first playlist of an empty store is stored active.
+    bool add(Playlist playlist);
+    // Removes every playlist with the id. When the active one went, the first remaining becomes active.
+    void remove(const QString& id);
+    void setEnabled(const QString& id, bool enabled);
+
+    // "pl_" + milliseconds since the epoch.
+    QString newPlaylistId() const;
+
+    // Start-up migrations, in this order.
+    // A single configuration kept under "xtream_config" by old versions becomes the first playlist.
+    bool migrateLegacyConfig();
+    // Removes the playlists of blocked hosts, clearing the catalog after each.
+    QCoro::Task<> removeBlockedPlaylists(CatalogDatabase& database);
+    // M3U playlists whose address is a get.php link with credentials become Xtream Codes playlists.
+    void convertM3uXtreamLinks();
+
+private:
+    struct Stored;
+    Stored read() const;
+    void write(const QList<Playlist>& playlists, const QList<Json>& unreadable);
+
+    PreferenceStore& m_preferences;
+    Clock& m_clock;
+    QStringList m_blockedHostFragments;
+};
+
+// Reads an Xtream Codes link such as a get.php playlist address: the "username" and "password" query values,
+// and scheme://host with the port only when the link names one that is not the scheme's default. The name is
+// the host. Nothing when either credential is missing or the text is not an address.
+std::optional<PlaylistConfig> parseXtreamLink(const QString& url);

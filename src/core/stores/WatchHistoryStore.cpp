@@ -1,0 +1,93 @@
+#include "core/stores/WatchHistoryStore.h"
+
+#include "core/stores/StoredList.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceKeys.h"
+#include "platform/PreferenceStore.h"
+#include "core/stores/ProfileKeySource.h"
+
+namespace {
+
+const QString kLogTag = QStringLiteral("history");
+using History = StoredList<WatchHistoryEntry>;
+
+History readHistory(const PreferenceStore& preferences, const QString& key, const QDateTime& now)
+{
+    return History::read(preferences.stringListOr(key),
+                         [&](const QString& text) { return WatchHistoryEntry::decode(text, now); }, kLogTag);
+}
+
+void writeHistory(PreferenceStore& preferences, const QString& key, const History& history)
+{
+    preferences.setStringList(key, history.texts([](const WatchHistoryEntry& entry) { return entry.encode(); }));
+}
+
+} // namespace
+
+WatchHistoryStore::WatchHistoryStore(PreferenceStore& preferences, const ProfileKeySource& profiles, Clock& clock)
+    : m_preferences(preferences)
+    , m_profiles(profiles)
+    , m_clock(clock)
+{
+}
+
+QString WatchHistoryStore::storageKey() const
+{
+    return m_profiles.profileKey(PreferenceKeys::watchHistory.key());
+}
+
+void WatchHistoryStore::record(const QString& title, const QString& url, const QString& type, const QString& icon,
+                               qint64 positionMs, qint64 durationMs, qint64 seriesId)
+{
+    const QString key = storageKey();
+    const QDateTime now = m_clock.now();
+    History history = readHistory(m_preferences, key, now);
+    bool completed = false;
+    for (const auto& element : std::as_const(history.elements)) {
+        if (element.record && element.record->url == url) {
+            completed = element.record->completed;
+            break;
+        }
+    }
+    history.elements.removeIf([&](const History::Element& element) {
+        return element.record && element.record->url == url;
+    });
+    history.elements.prepend(
+        {WatchHistoryEntry{title, url, type, icon, positionMs, durationMs, seriesId, completed, now}, {}});
+    if (history.elements.size() > maxEntries)
+        history.elements.resize(maxEntries);
+    writeHistory(m_preferences, key, history);
+}
+
+void WatchHistoryStore::markCompleted(const QString& url)
+{
+    const QString key = storageKey();
+    History history = readHistory(m_preferences, key, m_clock.now());
+    for (auto& element : history.elements) {
+        if (element.record && element.record->url == url) {
+            element.record->completed = true;
+            writeHistory(m_preferences, key, history);
+            return;
+        }
+    }
+}
+
+void WatchHistoryStore::removeByUrl(const QString& url)
+{
+    const QString key = storageKey();
+    History history = readHistory(m_preferences, key, m_clock.now());
+    history.elements.removeIf([&](const History::Element& element) {
+        return element.record && element.record->url == url;
+    });
+    writeHistory(m_preferences, key, history);
+}
+
+void WatchHistoryStore::clear()
+{
+    m_preferences.remove(storageKey());
+}
+
+QList<WatchHistoryEntry> WatchHistoryStore::loadAll() const
+{
+    return readHistory(m_preferences, storageKey(), m_clock.now()).records();
+}

@@ -1,0 +1,66 @@
+#include "playback/player/PlayerOptions.h"
+
+#include <QStringList>
+
+QString PlayerOptions::userAgent()
+{
+    return QStringLiteral("TiviMate/5.0.0 (Linux; Android 13) ExoPlayerLib/2.18.1");
+}
+
+QStringList PlayerOptions::protocolWhitelist()
+{
+    return { "udp", "rtp", "tcp", "tls", "data", "file", "http", "https", "crypto" };
+}
+
+bool PlayerOptions::isAllowedUrl(const QString& url)
+{
+    const QString trimmed = url.trimmed();
+    // "-" is standard input to libmpv.
+    if (trimmed.isEmpty() || trimmed == QLatin1String("-"))
+        return false;
+    const qsizetype schemeEnd = trimmed.indexOf(QLatin1String("://"));
+    if (schemeEnd < 0)
+        return true;
+    return protocolWhitelist().contains(trimmed.left(schemeEnd).toLower());
+}
+
+QList<MpvOption> PlayerOptions::creationOptions(bool live, int bufferSizeMb)
+{
+    const qint64 bufferBytes = live ? 33'554'432 : qint64(bufferSizeMb) * 1024 * 1024;
+    return {
+        { "demuxer-max-bytes", QString::number(bufferBytes) },
+        // The brackets keep the commas inside the one value.
+        { "demuxer-lavf-o", "protocol_whitelist=[" + protocolWhitelist().join(',') + "]" },
+        // libmpv would start an outside program (yt-dlp) for every URL it cannot open itself.
+        { "ytdl", "no" },
+        { "load-unsafe-playlists", "no" },
+    };
+}
+
+QList<MpvOption> PlayerOptions::optionProfile(bool live)
+{
+    QList<MpvOption> options = {
+        { "audio-device", "auto" },
+        { "audio-fallback-to-null", "yes" },
+        { "framedrop", "vo" },
+        { "hwdec", "auto-safe" },
+        { "cache", "yes" },
+        { "demuxer-max-bytes", live ? "80000000" : "268435456" },
+        { "demuxer-max-back-bytes", live ? "20000000" : "134217728" },
+        { "demuxer-readahead-secs", live ? "20" : "90" },
+        { "cache-secs", live ? "45" : "180" },
+        { "network-timeout", "30" },
+        { "stream-lavf-o", "reconnect=1,reconnect_streamed=1,reconnect_delay_max=5" },
+        { "user-agent", userAgent() },
+        { "force-seekable", "yes" },
+        { "hr-seek", live ? "no" : "yes" },
+    };
+    if (!live)
+        options.append(MpvOption { "demuxer-seekable-cache", "yes" });
+    return options;
+}
+
+QList<MpvOption> PlayerOptions::screenOptions(bool live, int bufferSizeMb)
+{
+    return creationOptions(live, bufferSizeMb) + optionProfile(live);
+}

@@ -1,0 +1,193 @@
+#include "core/catalog/CatalogNameRules.h"
+#include "core/log/AppLog.h"
+#include "core/log/CredentialRedaction.h"
+#include "platform/AppException.h"
+#include "platform/Clock.h"
+#include "platform/Spawn.h"
+#include "playback/player/MpvPlayer.h"
+#include "playback/screen/LastLiveChannel.h"
+#include "playback/screen/PlayerHooks.h"
+#include "playback/screen/PlayerScreenState.h"
+#include "playback/screen/PlayerTitles.h"
+#include "playback/tracks/TrackMemory.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+
+// The order matters where a step needs an earlier one: the settings are read before the player is created
+// (the on-demand buffer size comes from them), and the view gets the player before the first item opens.
+void PlayerScreenState::onStart()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_mounted = true;
+
+    // The details screen's hidden probe player must never play alongside this one.
+    spawn(hooks().disposeLanguageProbePlayer(), QStringLiteral("player.probe"));
+
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        m_lifecycleSubscription = connect(app, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { onLifecycleChange(state); });
+    }
+    hooks().installRemoteCommandHandler(*this);
+    QTimer::singleShot(0, this, [this] {
+        if (m_mounted)
+            publishRemoteState();
+    });
+
+    queueIndex = m_args.startIndex;
+    resumePositionMs = m_args.resumePositionMs;
+    queue = m_args.queue.value_or(
+        QList<PlayQueueItem> { PlayQueueItem { m_args.title, m_args.url, m_args.icon, m_args.seriesId } });
+
+    // Favourite and offline state arrive with the player hooks of the library and downloads.
+    readPlayerSettings();
+    m_downloadSubscription = hooks().watchDownloadProgress(*this);
+
+    // Orientation and system UI requests of a phone have nothing to do on a desktop.
+
+    m_player = createPlayer();
+    m_trackMemory = std::make_unique<TrackMemory>(*m_player, *m_services.preferences,
+        [this] { return TrackMemory::scopeFor(m_args.seriesId, currentItem().seriesId); });
+    spawn(m_trackMemory->restoreRememberedTracks(), QStringLiteral("player.tracks"));
+    Q_EMIT playerCreated(m_player.get());
+
+    QTimer::singleShot(0, this, [this] {
+        if (m_mounted)
+            Q_EMIT focusRequested();
+    });
+
+    spawn(applyMpvOptions(), QStringLiteral("player.options"));
+    subscribeToPlayer();
+    spawn(playItem(currentItem().url), QStringLiteral("player.play"));
+
+    // The control overlay's hide timer starts with the controls.
+    spawn(loadNowNext(), QStringLiteral("player.nownext"));
+    spawn(loadAutoplayNextEpisode(), QStringLiteral("player.autoplay"));
+}
+
+QList<MpvOption> PlayerScreenState::playerConfiguration() const
+{
+    return PlayerOptions::screenOptions(m_args.isLiveScreen(), bufferSizeMb) + m_services.playerOptions;
+}
+
+std::unique_ptr<PlayerBackend> PlayerScreenState::createPlayer()
+{
+    const QList<MpvOption> options = playerConfiguration();
+    if (m_services.createBackend)
+        return m_services.createBackend(options);
+    return std::make_unique<MpvPlayer>(options);
+}
+
+QCoro::Task<> PlayerScreenState::applyMpvOptions()
+{
+    // Everything of the profile was set before the player initialised (createPlayer), so no write can land
+    // after the first item opened.
+    co_return;
+}
+
+QCoro::Task<> PlayerScreenState::setMpvProperty(PlayerBackend* player, QString name, QString value)
+{
+    if (!player)
+        co_return;
+    co_await player->setPlayerProperty(std::move(name), std::move(value));
+}
+
+void PlayerScreenState::subscribeToPlayer()
+{
+    PlayerBackend* player = m_player.get();
+    subscriptions << connect(player, &PlayerBackend::playingChanged, this, &PlayerScreenState::onPlayingChanged);
+    subscriptions << connect(player, &PlayerBackend::bufferingChanged, this, &PlayerScreenState::onBufferingChanged);
+
+    freezeTimer = clock().createTimer();
+    connect(freezeTimer.get(), &ClockTimer::timeout, this, &PlayerScreenState::checkFrozenClock);
+    freezeTimer->start(std::chrono::seconds(2));
+
+    m_logSubscription = connect(player, &PlayerBackend::logMessage, this, &PlayerScreenState::onMpvLog);
+    m_audioDevicesSubscription
+        = connect(player, &PlayerBackend::audioDevicesChanged, this, &PlayerScreenState::onAudioDevicesChanged);
+    subscriptions << connect(player, &PlayerBackend::positionChanged, this, &PlayerScreenState::onPositionChanged);
+    subscriptions << connect(player, &PlayerBackend::durationChanged, this, &PlayerScreenState::onDurationChanged);
+    subscriptions << connect(player, &PlayerBackend::errorOccurred, this, [this](const QString& text) {
+        // A report that arrives while the screen closes is dropped.
+        if (m_mounted)
+            onPlaybackError(text);
+    });
+    subscriptions << connect(player, &PlayerBackend::completed, this, &PlayerScreenState::onCompleted);
+    // The picture size and the track lists go to the track memory, which subscribed itself.
+}
+
+QCoro::Task<> PlayerScreenState::playItem(QString url)
+{
+    QPointer self(this);
+    const PlayQueueItem item = currentItem();
+    log(QStringLiteral("play \"%1\" url=%2").arg(item.title, redactCredentials(url)));
+
+    loading = true;
+    hasError = false;
+    errorMessage.clear();
+    rebuild();
+
+    if (m_trackMemory)
+        m_trackMemory->startItem();
+
+    cancelStallWatchdog();
+    stallReconnects = 0;
+    tvAudioRetries = 0;
+    tvAudioRetryTimer.reset();
+    audioForcedNull = false;
+
+    PlayerBackend* player = m_player.get();
+    if (!player)
+        co_return;
+    try {
+        co_await player->stop();
+    } catch (const std::exception&) {
+        // A player that was not playing may refuse the stop.
+    }
+    if (!self || m_player.get() != player)
+        co_return;
+
+    if (!PlayerOptions::isAllowedUrl(url)) {
+        // Not a protocol the player may open: reported as a failed load, as libmpv would.
+        onPlaybackError(QStringLiteral("Failed to open the stream: unsupported address."));
+        co_return;
+    }
+    // A new item starts with the audio and subtitle choice at "auto".
+    try {
+        co_await player->open(url);
+    } catch (const AppException& error) {
+        // Refused before loading began, so no failed load will be reported for it.
+        if (self && m_mounted)
+            onPlaybackError(error.message());
+        co_return;
+    }
+    if (!self || m_player.get() != player)
+        co_return;
+
+    if (volume != 100) {
+        try {
+            co_await player->setVolume(volume);
+        } catch (const std::exception&) {
+        }
+        if (!self || m_player.get() != player)
+            co_return;
+    }
+
+    if (hooks().isCasting()) {
+        try {
+            co_await player->setVolume(0);
+        } catch (const std::exception&) {
+        }
+        if (!self || m_player.get() != player)
+            co_return;
+        const PlayQueueItem current = currentItem();
+        spawn(hooks().recastCurrentItem(current, url, dedupeTitle(applyNameRules(current.title)), isLive()),
+            QStringLiteral("cast"));
+    }
+
+    LastLiveChannel::remember(*m_services.preferences, url, currentItem().title);
+}

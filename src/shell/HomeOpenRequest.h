@@ -1,9 +1,0 @@
-#pragma once
-
-#include "library/ContentDetailsArgs.h"
-#include "playback/PlayerScreenArgs.h"
-
-#include <variant>
-
-// What the home asks to open over itself: the player, or the details page of a movie or a series.
-using HomeOpenRequest = std::variant<PlayerScreenArgs, ContentDetailsArgs>;

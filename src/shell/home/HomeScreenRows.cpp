@@ -1,0 +1,160 @@
+// The home's rows that belong to the profile in force: the profile itself, Continue Watching and the
+// favorites, and the pictures that history entries lack.
+
+#include "shell/home/HomeScreenState.h"
+
+#include "core/catalog/CatalogNameRules.h"
+#include "core/stores/FavoritesStore.h"
+#include "core/stores/WatchHistoryStore.h"
+#include "enrichment/EnrichmentServices.h"
+#include "platform/Spawn.h"
+#include "settings/ProfileStore.h"
+#include "shell/home/ContinueWatching.h"
+#include "shell/services/AppServices.h"
+
+#include <QPointer>
+
+namespace {
+
+QString matchName(const QString& name)
+{
+    return applyNameRules(name).toLower();
+}
+
+// The catalog item whose cleaned name and the entry's contain one another. A name that the rules leave empty
+// matches nothing: it would otherwise lend its picture to every entry.
+template<typename List, typename Name, typename Picture>
+std::optional<QString> findPicture(const List& items, const QString& key, Name name, Picture picture)
+{
+    for (const auto& item : items) {
+        const QString candidate = matchName(name(item));
+        if (candidate.isEmpty() || !(candidate.contains(key) || key.contains(candidate)))
+            continue;
+        const QString url = picture(item);
+        if (!url.isEmpty())
+            return url;
+    }
+    return std::nullopt;
+}
+
+QString enrichmentType(const QString& historyType)
+{
+    if (historyType == QLatin1String("series"))
+        return QStringLiteral("tv");
+    if (historyType == QLatin1String("movie"))
+        return QStringLiteral("movie");
+    return QString();
+}
+
+const WatchHistoryEntry* findByUrl(const QList<WatchHistoryEntry>& history, const QString& url)
+{
+    for (const WatchHistoryEntry& entry : history) {
+        if (entry.url == url)
+            return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QCoro::Task<> HomeScreenState::refreshProfile()
+{
+    // The stored list is never empty: without profiles it holds the default one.
+    m_profile = m_services.profiles().activeProfile();
+    Q_EMIT changed();
+    co_return;
+}
+
+QCoro::Task<> HomeScreenState::loadContinueWatching()
+{
+    QList<WatchHistoryEntry> reduced = dedupeContinueWatching(m_services.watchHistory().loadAll());
+    m_continueWatching = reduced;
+    Q_EMIT changed();
+    spawn(fillMissingArtwork(std::move(reduced)), QStringLiteral("uncaught"));
+    co_return;
+}
+
+QCoro::Task<> HomeScreenState::loadFavorites()
+{
+    m_favorites = m_services.favorites().load();
+    Q_EMIT changed();
+    co_return;
+}
+
+void HomeScreenState::reloadRows()
+{
+    spawn(loadContinueWatching(), QStringLiteral("uncaught"));
+    spawn(loadFavorites(), QStringLiteral("uncaught"));
+}
+
+std::optional<QString> HomeScreenState::pictureFromCatalog(const QString& key) const
+{
+    if (auto cover = findPicture(
+            m_syncState.popularSeries, key, [](const Series& s) { return s.name; },
+            [](const Series& s) { return s.cover; }))
+        return cover;
+    return findPicture(
+        m_syncState.trendingMovies, key, [](const Movie& m) { return m.name; }, [](const Movie& m) { return m.icon; });
+}
+
+QCoro::Task<> HomeScreenState::fillMissingArtwork(QList<WatchHistoryEntry> entries)
+{
+    QPointer self(this);
+    const int clearsAtStart = m_historyClears;
+    bool changedAny = false;
+    for (const WatchHistoryEntry& entry : entries) {
+        if (!self || m_historyClears != clearsAtStart)
+            co_return;
+        if (!entry.icon.isEmpty())
+            continue;
+        const QString name = applyNameRules(entry.title);
+        if (name.isEmpty())
+            continue;
+        std::optional<QString> picture = pictureFromCatalog(name.toLower());
+        if (!picture) {
+            std::optional<EnrichedTitle> enriched;
+            try {
+                auto asking = m_services.enrichment().enrich(name, enrichmentType(entry.type));
+                enriched = co_await std::move(asking);
+            } catch (...) {
+                // A failed lookup is a lookup without a picture.
+            }
+            if (!self || m_historyClears != clearsAtStart)
+                co_return;
+            if (enriched && !enriched->posterUrl.isEmpty())
+                picture = enriched->posterUrl;
+        }
+        if (!picture)
+            continue;
+        // The history may have moved on while we looked: an entry removed or cleared meanwhile stays gone,
+        // and one the player has updated keeps its newer progress.
+        WatchHistoryStore& history = m_services.watchHistory();
+        const QList<WatchHistoryEntry> stored = history.loadAll();
+        const WatchHistoryEntry* current = findByUrl(stored, entry.url);
+        if (!current)
+            continue;
+        history.record(current->title, current->url, current->type, *picture, current->positionMs,
+                       current->durationMs, current->seriesId);
+        changedAny = true;
+    }
+    if (!changedAny || !self)
+        co_return;
+    m_continueWatching = dedupeContinueWatching(m_services.watchHistory().loadAll());
+    Q_EMIT changed();
+}
+
+QCoro::Task<> HomeScreenState::removeContinueWatchingEntry(WatchHistoryEntry entry)
+{
+    m_services.watchHistory().removeByUrl(entry.url);
+    spawn(loadContinueWatching(), QStringLiteral("uncaught"));
+    co_return;
+}
+
+QCoro::Task<> HomeScreenState::clearContinueWatching()
+{
+    m_services.watchHistory().clear();
+    ++m_historyClears;
+    m_continueWatching.clear();
+    Q_EMIT changed();
+    co_return;
+}

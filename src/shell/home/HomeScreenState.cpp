@@ -1,0 +1,134 @@
+#include "shell/home/HomeScreenState.h"
+
+#include "core/catalog/CatalogSync.h"
+#include "core/log/AppLog.h"
+#include "enrichment/EnrichmentServices.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceKeys.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Spawn.h"
+#include "shell/services/AppServices.h"
+
+#include <QPointer>
+
+HomeScreenState::HomeScreenState(AppServices& services, std::shared_ptr<PlaylistClient> client, PlaylistConfig config,
+                                 std::optional<QString> playlistName, std::function<bool()> isCurrent,
+                                 QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_client(std::move(client))
+    , m_config(std::move(config))
+    , m_playlistName(std::move(playlistName))
+    , m_isCurrent(std::move(isCurrent))
+    , m_sync(new CatalogSync(*this, CatalogSync::Services{services.database(), services.preferences(), services.clock()},
+                             this))
+{
+    // Until the start has read the catalog, an empty home says it is loading.
+    m_syncState.loading = true;
+}
+
+HomeScreenState::~HomeScreenState() = default;
+
+void HomeScreenState::onStart()
+{
+    // Without a source there is no catalog to load, rather than one loading for ever.
+    if (!m_client)
+        m_syncState.loading = false;
+    // None of these waits for another; each writes only its own fields.
+    spawn(refreshProfile(), QStringLiteral("uncaught"));
+    spawn(loadContinueWatching(), QStringLiteral("uncaught"));
+    spawn(loadFavorites(), QStringLiteral("uncaught"));
+    if (m_client)
+        spawn(m_sync->start(), QStringLiteral("uncaught"));
+    spawn(loadStartupSettings(), QStringLiteral("uncaught"));
+    restoreFocus();
+    spawn(checkForUpdate(), QStringLiteral("uncaught"));
+}
+
+void HomeScreenState::setTabIndex(int index)
+{
+    if (m_tabIndex == index)
+        return;
+    m_tabIndex = index;
+    Q_EMIT changed();
+}
+
+QString HomeScreenState::playlistName() const
+{
+    return m_playlistName.value_or(QString());
+}
+
+QCoro::Task<> HomeScreenState::refreshNow()
+{
+    auto task = m_sync->refreshNow();
+    co_await std::move(task);
+}
+
+void HomeScreenState::showMessage(const QString& text, std::chrono::milliseconds duration)
+{
+    Q_EMIT messageShown(text, duration);
+}
+
+QCoro::Task<> HomeScreenState::loadStartupSettings()
+{
+    QPointer self(this);
+    try {
+        const PreferenceStore& preferences = m_services.preferences();
+        m_confirmExit = preferences.boolOr(PreferenceKeys::settingConfirmExit.key(), true);
+        if (!preferences.boolOr(PreferenceKeys::settingResumeLastChannel.key(), true))
+            co_return;
+        const QString url = preferences.stringOr(PreferenceKeys::lastLiveChannelUrl.key(), QString());
+        const QString name = preferences.stringOr(PreferenceKeys::lastLiveChannelName.key(), QString());
+        if (url.isEmpty() || name.isEmpty())
+            co_return;
+        m_lastChannelUrl = url;
+        m_lastChannelName = name;
+        m_showResumeCard = true;
+        Q_EMIT changed();
+        // Offered once, for five seconds.
+        m_resumeCardTimer = m_services.clock().createTimer();
+        m_resumeCardTimer->setSingleShot(true);
+        connect(m_resumeCardTimer.get(), &ClockTimer::timeout, this, &HomeScreenState::hideResumeCard);
+        m_resumeCardTimer->start(std::chrono::seconds(5));
+    } catch (...) {
+        // A setting that cannot be read leaves the home as it is.
+    }
+    co_return;
+}
+
+void HomeScreenState::hideResumeCard()
+{
+    if (!m_showResumeCard)
+        return;
+    m_showResumeCard = false;
+    Q_EMIT changed();
+}
+
+void HomeScreenState::onBackPressed()
+{
+    if (m_tabIndex != 0) {
+        setTabIndex(0);
+        restoreFocus();
+        return;
+    }
+    if (!m_confirmExit) {
+        Q_EMIT exitRequested();
+        return;
+    }
+    const qint64 now = m_services.clock().nowMs();
+    if (!m_lastBackPressMs || now - *m_lastBackPressMs >= exitConfirmWindowMs) {
+        m_lastBackPressMs = now;
+        showMessage(QStringLiteral("Press back again to exit"), std::chrono::seconds(2));
+        return;
+    }
+    Q_EMIT exitRequested();
+}
+
+QCoro::Task<> HomeScreenState::checkForUpdate()
+{
+    QPointer self(this);
+    const auto offer = co_await m_services.enrichment().checkForUpdate();
+    if (!self || !offer)
+        co_return;
+    Q_EMIT updateOffered();
+}

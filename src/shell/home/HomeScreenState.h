@@ -1,0 +1,168 @@
+#pragma once
+
+#include "core/catalog/CatalogSyncHost.h"
+#include "core/records/AccountInfo.h"
+#include "core/records/FavoriteItem.h"
+#include "core/records/LiveChannel.h"
+#include "core/records/Movie.h"
+#include "core/records/PlaylistConfig.h"
+#include "core/records/Series.h"
+#include "core/records/WatchHistoryEntry.h"
+#include "settings/Profile.h"
+#include "shell/home/HomeOpenRequest.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppServices;
+class CatalogSync;
+class ClockTimer;
+class PlaylistClient;
+
+// The state of the home screen: the profile in force, Continue Watching, the favorites, the previews of the
+// catalog, the synchronisation's status, the offer to resume the last live channel and the tab in view. One
+// state belongs to one catalog source: a new source gets a fresh state that starts over. It owns the catalog
+// synchronisation of its source.
+//
+// Members by concern: HomeScreenState.cpp (life, synchronisation, start-up settings, Back),
+// HomeScreenRows.cpp (profile, Continue Watching, favorites, missing artwork), HomeScreenOpening.cpp (what
+// the rows open). Loads finishing after the screen has gone are dropped: the screen owns the state, and every
+// step checks that it still exists after each wait.
+class HomeScreenState : public QObject, public CatalogSyncHost
+{
+    Q_OBJECT
+public:
+    static constexpr int movieRowLimit = 50;
+    static constexpr int seriesRowLimit = 50;
+    static constexpr int liveRowLimit = 30;
+    // A second Back within this time leaves the program.
+    static constexpr qint64 exitConfirmWindowMs = 2000;
+
+    // Opens a page over the home and completes when it closes; false when nothing could be opened.
+    using Opener = std::function<QCoro::Task<bool>(HomeOpenRequest request)>;
+
+    HomeScreenState(AppServices& services, std::shared_ptr<PlaylistClient> client, PlaylistConfig config,
+                    std::optional<QString> playlistName, std::function<bool()> isCurrent, QObject* parent = nullptr);
+    ~HomeScreenState() override;
+
+    // How the rows' items are opened; without one, nothing opens.
+    void setOpener(Opener opener) { m_opener = std::move(opener); }
+
+    // Starts everything without waiting for any of it.
+    void onStart();
+
+    const std::shared_ptr<PlaylistClient>& client() const { return m_client; }
+    const PlaylistConfig& config() const { return m_config; }
+    const std::optional<QString>& shownPlaylistName() const { return m_playlistName; }
+    // False once the root has moved on to another catalog source.
+    bool isCurrent() const { return !m_isCurrent || m_isCurrent(); }
+
+    int tabIndex() const { return m_tabIndex; }
+    void setTabIndex(int index);
+    const std::optional<Profile>& profile() const { return m_profile; }
+    const QList<WatchHistoryEntry>& continueWatching() const { return m_continueWatching; }
+    const QList<FavoriteItem>& favorites() const { return m_favorites; }
+    const MovieList& trendingMovies() const { return m_syncState.trendingMovies; }
+    const SeriesList& popularSeries() const { return m_syncState.popularSeries; }
+    const LiveChannelList& liveNow() const { return m_syncState.liveNow; }
+    bool loading() const { return m_syncState.loading; }
+    const QString& statusText() const { return m_syncState.statusText; }
+    bool statusIsError() const { return m_syncState.statusIsError; }
+    // A failed synchronisation left the home without rows: it offers a retry.
+    bool offersRetry() const { return m_syncState.syncFailed && !m_syncState.hasRows(); }
+    const std::optional<AccountInfo>& account() const { return m_syncState.account; }
+    bool confirmExit() const { return m_confirmExit; }
+    bool showResumeCard() const { return m_showResumeCard; }
+    const std::optional<QString>& lastChannelUrl() const { return m_lastChannelUrl; }
+    const std::optional<QString>& lastChannelName() const { return m_lastChannelName; }
+
+    bool hasPreviews() const { return m_syncState.hasRows(); }
+    // The retry of a failed synchronisation and the refresh button.
+    QCoro::Task<> refreshNow();
+
+    // CatalogSyncHost
+    std::shared_ptr<PlaylistClient> catalogSource() const override { return m_client; }
+    PlaylistConfig playlistConfig() const override { return m_config; }
+    QString playlistName() const override;
+    bool isAttached() const override { return true; }
+    bool isSourceCurrent() const override { return isCurrent(); }
+    CatalogSyncState& syncState() override { return m_syncState; }
+    void rebuild() override { Q_EMIT changed(); }
+    void showMessage(const QString& text, std::chrono::milliseconds duration) override;
+    // Asks the screen to put the focus back on the home's first control when nothing holds it.
+    void restoreFocus() override { Q_EMIT focusRestoreRequested(); }
+
+    // The loads, also run after a profile switch and after every page the home opened has closed.
+    QCoro::Task<> refreshProfile();
+    QCoro::Task<> loadContinueWatching();
+    QCoro::Task<> loadFavorites();
+    // Looks for pictures of history entries that have none: in the catalog's previews, then from the
+    // enrichment service; a picture found is recorded with the entry.
+    QCoro::Task<> fillMissingArtwork(QList<WatchHistoryEntry> entries);
+    QCoro::Task<> loadStartupSettings();
+    void hideResumeCard();
+
+    // What the rows open.
+    QCoro::Task<> openLiveChannel(LiveChannel channel);
+    QCoro::Task<> openMovie(Movie movie);
+    QCoro::Task<> openSeries(Series series);
+    QCoro::Task<> openFavorite(FavoriteItem favorite);
+    QCoro::Task<> openHistoryEntry(WatchHistoryEntry entry);
+    QCoro::Task<> resumeHistoryEntry(WatchHistoryEntry entry);
+    QCoro::Task<> restartHistoryEntry(WatchHistoryEntry entry);
+    QCoro::Task<> openResumeChannel();
+    QCoro::Task<> removeContinueWatchingEntry(WatchHistoryEntry entry);
+    QCoro::Task<> clearContinueWatching();
+
+    // Back on the home: to the Home tab first; there, leaves at once or after a second Back within two
+    // seconds, as the confirm-exit setting says.
+    void onBackPressed();
+
+Q_SIGNALS:
+    // Rebuild.
+    void changed();
+    // The offer of an update that is not skipped.
+    void updateOffered();
+    // A short message for the window's snackbar.
+    void messageShown(const QString& text, std::chrono::milliseconds duration);
+    void focusRestoreRequested();
+    // Back asked to leave the program.
+    void exitRequested();
+
+private:
+    QCoro::Task<> openScreen(HomeOpenRequest request);
+    QCoro::Task<> openPlayer(QString title, QString url, QString icon, qint64 resumePositionMs, qint64 seriesId);
+    QCoro::Task<> openDetails(QString title, QString streamUrl, QString coverUrl, qint64 resumePositionMs,
+                              qint64 seriesId, QString rawName);
+    // Reloads the rows that depend on the profile's stores, without waiting.
+    void reloadRows();
+    std::optional<QString> pictureFromCatalog(const QString& key) const;
+    QCoro::Task<> checkForUpdate();
+
+    AppServices& m_services;
+    std::shared_ptr<PlaylistClient> m_client;
+    PlaylistConfig m_config;
+    std::optional<QString> m_playlistName;
+    std::function<bool()> m_isCurrent;
+    CatalogSync* m_sync;
+    Opener m_opener;
+
+    CatalogSyncState m_syncState;
+    int m_tabIndex = 0;
+    std::optional<Profile> m_profile;
+    QList<WatchHistoryEntry> m_continueWatching;
+    QList<FavoriteItem> m_favorites;
+    // Counts the times Continue Watching was cleared: an artwork pass started before stops.
+    int m_historyClears = 0;
+    std::optional<qint64> m_lastBackPressMs;
+    std::optional<QString> m_lastChannelUrl;
+    std::optional<QString> m_lastChannelName;
+    bool m_showResumeCard = false;
+    bool m_confirmExit = true;
+    std::unique_ptr<ClockTimer> m_resumeCardTimer;
+};

@@ -1,0 +1,101 @@
+#include "shell/services/AppServices.h"
+
+#include "casting/CastingServices.h"
+#include "core/catalog/CatalogDatabase.h"
+#include "core/records/CatalogLanguageFilter.h"
+#include "core/sources/ListCache.h"
+#include "core/sources/PlaylistClient.h"
+#include "core/stores/FavoritesStore.h"
+#include "core/stores/WatchHistoryStore.h"
+#include "downloads/DownloadServices.h"
+#include "enrichment/EnrichmentServices.h"
+#include "library/LibraryServices.h"
+#include "platform/Clock.h"
+#include "platform/HttpClient.h"
+#include "platform/PreferenceStore.h"
+#include "remote/RemoteServices.h"
+#include "settings/ProfileStore.h"
+#include "settings/SettingsServices.h"
+#include "shell/services/AppPlayerHooks.h"
+
+#include <QDir>
+
+AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
+    : QObject(parent)
+    , m_folders(std::move(folders))
+    , m_clock(clock ? clock : &Clock::system())
+{
+    m_folders.ensureExist();
+    m_preferences = std::make_unique<PreferenceStore>(QDir(m_folders.support).filePath(preferencesFileName()));
+    m_http = new HttpClient(this);
+    m_database = new CatalogDatabase(m_folders.support, this);
+    m_listCache = std::make_unique<ListCache>(m_folders.cache, *m_clock);
+    m_profiles = std::make_unique<ProfileStore>(*m_preferences);
+    m_watchHistory = std::make_unique<WatchHistoryStore>(*m_preferences, *m_profiles, *m_clock);
+    m_favorites = std::make_unique<FavoritesStore>(*m_preferences, *m_profiles);
+    m_playerHooks = std::make_unique<AppPlayerHooks>(*this);
+    m_library = std::make_unique<LibraryServices>();
+    m_settings = std::make_unique<SettingsServices>(*m_preferences);
+    m_downloads = std::make_unique<DownloadServices>();
+    m_casting = std::make_unique<CastingServices>();
+    m_remote = std::make_unique<RemoteServices>();
+    m_enrichment = std::make_unique<EnrichmentServices>();
+}
+
+AppServices::~AppServices() = default;
+
+PlaylistClient::Services AppServices::playlistClientServices() const
+{
+    PlaylistClient::Services services;
+    services.http = m_http;
+    services.listCache = m_listCache.get();
+    services.clock = m_clock;
+    services.keeps = [](const QString& name) { return CatalogLanguageFilter::keeps(name); };
+    return services;
+}
+
+PlayerScreenState::Services AppServices::playerScreenServices() const
+{
+    PlayerScreenState::Services services;
+    services.preferences = m_preferences.get();
+    services.clock = m_clock;
+    services.hooks = m_playerHooks.get();
+    services.history = m_watchHistory.get();
+    services.playerOptions = m_extraPlayerOptions;
+    return services;
+}
+
+std::shared_ptr<PlaylistClient> AppServices::makePlaylistClient(const PlaylistConfig& config) const
+{
+    return std::make_shared<PlaylistClient>(config, playlistClientServices());
+}
+
+QString AppServices::preferencesFileName()
+{
+    return QStringLiteral("preferences.json");
+}
+
+void AppServices::setLibrary(std::unique_ptr<LibraryServices> library)
+{
+    m_library = std::move(library);
+}
+void AppServices::setSettings(std::unique_ptr<SettingsServices> settings)
+{
+    m_settings = std::move(settings);
+}
+void AppServices::setDownloads(std::unique_ptr<DownloadServices> downloads)
+{
+    m_downloads = std::move(downloads);
+}
+void AppServices::setCasting(std::unique_ptr<CastingServices> casting)
+{
+    m_casting = std::move(casting);
+}
+void AppServices::setRemote(std::unique_ptr<RemoteServices> remote)
+{
+    m_remote = std::move(remote);
+}
+void AppServices::setEnrichment(std::unique_ptr<EnrichmentServices> enrichment)
+{
+    m_enrichment = std::move(enrichment);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/sources/PlaylistClient.h"
+#include "platform/AppFolders.h"
+#include "playback/screen/PlayerScreenState.h"
+
+#include <QObject>
+
+#include <memory>
+
+class CastingServices;
+class CatalogDatabase;
+class ListCache;
+class PlaylistClient;
+struct PlaylistConfig;
+class Clock;
+class DownloadServices;
+class EnrichmentServices;
+class FavoritesStore;
+class HttpClient;
+class LibraryServices;
+class PlayerHooks;
+class PreferenceStore;
+class ProfileStore;
+class RemoteServices;
+class SettingsServices;
+class WatchHistoryStore;
+
+// The process-wide services: one per process, made in main, and one per test over temporary folders. Screens
+// and states reach the stores, clients and neighbouring subsystems through it, never through hidden globals.
+// The neighbouring subsystems start as inert defaults; each later subsystem replaces its own.
+class AppServices : public QObject
+{
+    Q_OBJECT
+public:
+    // Opens the preferences in folders.support; clock defaults to the system clock.
+    explicit AppServices(AppFolders folders, Clock* clock = nullptr, QObject* parent = nullptr);
+    ~AppServices() override;
+
+    const AppFolders& folders() const { return m_folders; }
+    Clock& clock() const { return *m_clock; }
+    PreferenceStore& preferences() const { return *m_preferences; }
+    HttpClient& http() const { return *m_http; }
+    CatalogDatabase& database() const { return *m_database; }
+    ListCache& listCache() const { return *m_listCache; }
+    // The profiles; the one in force is restored at start-up.
+    ProfileStore& profiles() const { return *m_profiles; }
+    // The watch history and the favorites of the profile in force.
+    WatchHistoryStore& watchHistory() const { return *m_watchHistory; }
+    FavoritesStore& favorites() const { return *m_favorites; }
+
+    // What every player screen of this process is built over.
+    PlayerScreenState::Services playerScreenServices() const;
+    // libmpv options appended to every player's own (tests silence the audio output with them).
+    void setExtraPlayerOptions(QList<MpvOption> options) { m_extraPlayerOptions = std::move(options); }
+
+    // A provider client for one playlist, over this process's HTTP client, list cache and clock.
+    std::shared_ptr<PlaylistClient> makePlaylistClient(const PlaylistConfig& config) const;
+    // What every provider client of this process is built over.
+    PlaylistClient::Services playlistClientServices() const;
+
+    LibraryServices& library() const { return *m_library; }
+    SettingsServices& settings() const { return *m_settings; }
+    DownloadServices& downloads() const { return *m_downloads; }
+    CastingServices& casting() const { return *m_casting; }
+    RemoteServices& remote() const { return *m_remote; }
+    EnrichmentServices& enrichment() const { return *m_enrichment; }
+
+    void setLibrary(std::unique_ptr<LibraryServices> library);
+    void setSettings(std::unique_ptr<SettingsServices> settings);
+    void setDownloads(std::unique_ptr<DownloadServices> downloads);
+    void setCasting(std::unique_ptr<CastingServices> casting);
+    void setRemote(std::unique_ptr<RemoteServices> remote);
+    void setEnrichment(std::unique_ptr<EnrichmentServices> enrichment);
+
+    // The file name of the preferences in the support folder.
+    static QString preferencesFileName();
+
+private:
+    AppFolders m_folders;
+    Clock* m_clock;
+    std::unique_ptr<PreferenceStore> m_preferences;
+    HttpClient* m_http;
+    CatalogDatabase* m_database;
+    std::unique_ptr<ListCache> m_listCache;
+    std::unique_ptr<ProfileStore> m_profiles;
+    std::unique_ptr<WatchHistoryStore> m_watchHistory;
+    std::unique_ptr<FavoritesStore> m_favorites;
+    std::unique_ptr<PlayerHooks> m_playerHooks;
+    QList<MpvOption> m_extraPlayerOptions;
+    std::unique_ptr<LibraryServices> m_library;
+    std::unique_ptr<SettingsServices> m_settings;
+    std::unique_ptr<DownloadServices> m_downloads;
+    std::unique_ptr<CastingServices> m_casting;
+    std::unique_ptr<RemoteServices> m_remote;
+    std::unique_ptr<EnrichmentServices> m_enrichment;
+};

@@ -1,0 +1,136 @@
+#include "core/ClientTestSupport.h"
+
+#include "core/sources/JsonItemStream.h"
+
+#include <QTest>
+
+namespace {
+
+// Each item as its JSON text, so that member order, duplicate keys and integer/double kinds all show. An item
+// with a member "bad" fails to read, as a record with a value of the wrong type does.
+QString readItem(const Json& item)
+{
+    if (item.contains("bad"))
+        throw JsonReadError(QStringLiteral("bad item"));
+    return QString::fromStdString(item.dump());
+}
+
+struct Outcome
+{
+    QStringList records;
+    qsizetype total = 0;
+    bool isArray = false;
+    QString error;
+    QByteArray console;
+};
+
+// What reading the whole document as one tree gives: the behaviour the item-by-item reader must keep.
+Outcome throughTree(const QByteArray& document)
+{
+    Outcome outcome;
+    Json list;
+    try {
+        list = Json::parse(document.constBegin(), document.constEnd());
+    } catch (const Json::exception& error) {
+        outcome.error = QString::fromUtf8(error.what());
+        return outcome;
+    }
+    if (!list.is_array())
+        return outcome;
+    outcome.isArray = true;
+    outcome.total = qsizetype(list.size());
+    qsizetype skipped = 0;
+    for (const Json& item : list) {
+        try {
+            if (!item.is_object())
+                throw JsonReadError(QStringLiteral("not an object"));
+            outcome.records.append(readItem(item));
+        } catch (const JsonReadError&) {
+            ++skipped;
+        }
+    }
+    if (skipped > 0)
+        outcome.console = "[xtream] skipped " + QByteArray::number(skipped) + " malformed of "
+            + QByteArray::number(outcome.total) + " items\n";
+    return outcome;
+}
+
+Outcome itemByItem(const QByteArray& document, qsizetype minPieceBytes)
+{
+    Outcome outcome;
+    StdoutCapture output;
+    try {
+        JsonItems<QString> items = readJsonItems(document, readItem, minPieceBytes);
+        outcome.records = items.records;
+        outcome.total = items.total;
+        outcome.isArray = items.isArray;
+    } catch (const Json::exception& error) {
+        outcome.error = QString::fromUtf8(error.what());
+    }
+    outcome.console = output.text();
+    return outcome;
+}
+
+} // namespace
+
+class TestJsonItemStream : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsLikeTheWholeTree_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::newRow("plain items") << QByteArray("[{\"a\":1,\"b\":\"x\"},{\"b\":2.0,\"a\":-3}]");
+        QTest::newRow("empty list") << QByteArray(" [ ] ");
+        QTest::newRow("nested objects and arrays inside items")
+            << QByteArray("[{\"a\":{\"b\":[1,[2,{\"c\":[]}],{}]},\"d\":[[],[[]]]},{\"e\":{}}]");
+        QTest::newRow("items that are not objects")
+            << QByteArray("[1,null,\"x\",true,[{\"a\":1}],[[{}]],{\"a\":2},[],1.5]");
+        QTest::newRow("items that fail to read")
+            << QByteArray("[{\"bad\":1},{\"a\":{\"bad\":2}},{\"x\":[{\"bad\":3}]}]");
+        QTest::newRow("duplicate keys") << QByteArray("[{\"a\":1,\"b\":2,\"a\":3}]");
+        QTest::newRow("number kinds") << QByteArray("[{\"i\":1,\"u\":18446744073709551615,\"d\":1.0,\"e\":1e2,"
+                                                    "\"n\":-9223372036854775808}]");
+        QTest::newRow("escapes and non-ASCII")
+            << QByteArray("[{\"s\":\"\\u00e9\\/\\\"\\n\\ud83d\\ude00\",\"k\\u00e9\":\"\xc3\xa9\"}]");
+        QTest::newRow("top-level object") << QByteArray("{\"a\":[{\"b\":1}],\"c\":{}}");
+        QTest::newRow("top-level string") << QByteArray("\"[{}]\"");
+        QTest::newRow("top-level number") << QByteArray("42");
+        QTest::newRow("top-level null") << QByteArray("null");
+        QTest::newRow("truncated inside an item") << QByteArray("[{\"a\":1},{\"b\":");
+        QTest::newRow("truncated after an item") << QByteArray("[{\"a\":1},{\"bad\":1}");
+        QTest::newRow("truncated string") << QByteArray("[{\"a\":\"abc");
+        QTest::newRow("trailing comma") << QByteArray("[{\"a\":1},]");
+        QTest::newRow("text after the list") << QByteArray("[{\"a\":1}] x");
+        QTest::newRow("broken item in the middle") << QByteArray("[{\"a\":1},{\"b\" 2},{\"c\":3}]");
+        QTest::newRow("brackets, commas and quotes inside strings")
+            << QByteArray("[{\"a\":\"],[{,\\\"}\"},{\"b\":\"\\\\\"},{\"c\":\"\\\\\\\"]\"},\"]\",[\",\"]]");
+        QTest::newRow("an empty item between commas") << QByteArray("[{\"a\":1},,{\"b\":2}]");
+        QTest::newRow("unbalanced brackets") << QByteArray("[{\"a\":[1}],{\"b\":2}]");
+        QTest::newRow("a second list after the first") << QByteArray("[{\"a\":1},{\"b\":2}] [{}]");
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[{\"a\":1},{\"b\":2}]");
+        QTest::newRow("not JSON") << QByteArray("not json");
+        QTest::newRow("empty document") << QByteArray("");
+    }
+
+    void readsLikeTheWholeTree()
+    {
+        QFETCH(QByteArray, document);
+        const Outcome expected = throughTree(document);
+        // In one pass, and cut into pieces of single items read side by side.
+        for (const qsizetype minPieceBytes : { qsizetype(1) << 30, qsizetype(1) }) {
+            const Outcome actual = itemByItem(document, minPieceBytes);
+            QCOMPARE(actual.error, expected.error);
+            QCOMPARE(actual.records, expected.records);
+            QCOMPARE(actual.console, expected.console);
+            if (expected.error.isEmpty()) {
+                QCOMPARE(actual.isArray, expected.isArray);
+                QCOMPARE(actual.total, expected.total);
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJsonItemStream)
+#include "tst_JsonItemStream.moc"

@@ -1,0 +1,183 @@
+#include "core/catalog/CatalogDatabase.h"
+#include "core/stores/PlaylistStore.h"
+#include "platform/PreferenceStore.h"
+#include "support/FakeClock.h"
+#include "support/TaskWait.h"
+#include "support/TempAppFolders.h"
+
+#include <QTest>
+
+namespace {
+
+Playlist xtream(const QString& id, const QString& server = QStringLiteral("http://a.example:8080"))
+{
+    Playlist playlist;
+    playlist.id = id;
+    playlist.name = QStringLiteral("Name ") + id;
+    playlist.config = PlaylistConfig{QStringLiteral("cfg"), server, QStringLiteral("user"), QStringLiteral("pass")};
+    playlist.addedAt = QDateTime::fromMSecsSinceEpoch(1000);
+    return playlist;
+}
+
+QStringList ids(const QList<Playlist>& playlists)
+{
+    QStringList result;
+    for (const Playlist& playlist : playlists)
+        result.append(playlist.id + (playlist.isActive ? QStringLiteral("*") : QString()));
+    return result;
+}
+
+} // namespace
+
+class TestPlaylistStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void theFirstPlaylistIsActiveAndTheEleventhIsRefused()
+    {
+        PreferenceStore preferences;
+        FakeClock clock;
+        PlaylistStore store(preferences, clock);
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(store.add(xtream(QStringLiteral("pl_%1").arg(i))));
+        QCOMPARE(ids(store.load()).first(), QStringLiteral("pl_0*"));
+        const QString before = preferences.stringOr(QStringLiteral("playlists_list"), {});
+        QVERIFY(!store.add(xtream(QStringLiteral("pl_10"))));
+        QCOMPARE(preferences.stringOr(QStringLiteral("playlists_list"), {}), before);
+    }
+
+    void removingTheActivePlaylistActivatesTheFirst()
+    {
+        PreferenceStore preferences;
+        FakeClock clock;
+        PlaylistStore store(preferences, clock);
+        store.add(xtream("a"));
+        store.add(xtream("b"));
+        store.add(xtream("c"));
+        store.setActive("c");
+        store.remove("b");
+        QCOMPARE(ids(store.load()), QStringList({"a", "c*"}));
+        store.remove("c");
+        QCOMPARE(ids(store.load()), QStringList({"a*"}));
+    }
+
+    void activeMarksTheFirstWhenNoneIs()
+    {
+        PreferenceStore preferences;
+        FakeClock clock;
+        PlaylistStore store(preferences, clock);
+        store.add(xtream("a"));
+        store.add(xtream("b"));
+        store.setActive("unknown");
+        QCOMPARE(ids(store.load()), QStringList({"a", "b"}));
+        QCOMPARE(store.active()->id, QStringLiteral("a"));
+        QVERIFY(store.active()->isActive);
+        QCOMPARE(ids(store.load()), QStringList({"a*", "b"}));
+    }
+
+    void anUnreadableElementIsSkippedAndKept()
+    {
+        PreferenceStore preferences;
+        FakeClock clock;
+        PlaylistStore store(preferences, clock);
+        preferences.setString(QStringLiteral("playlists_list"),
+                              QStringLiteral("[{\"id\":\"a\",\"isActive\":true},{\"id\":\"bad\",\"addedAt\":\"yesterday\"},"
+                                             "{\"id\":\"c\"}]"));
+        QCOMPARE(ids(store.load()), QStringList({"a*", "c"}));
+        store.setEnabled("c", false);
+        store.save(store.load());
+        const Json stored = Json::parse(preferences.stringOr(QStringLiteral("playlists_list"), {}).toStdString());
+        QCOMPARE(int(stored.size()), 3);
+        QCOMPARE(QString::fromStdString(stored.at(2).dump()), QStringLiteral("{\"id\":\"bad\",\"addedAt\":\"yesterday\"}"));
+        QCOMPARE(stored.at(1).at("enabled").get<bool>(), false);
+    }
+
+    void parseXtreamLink_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("server"); // empty: no configuration
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("default http port dropped") << "http://Host.Example:80/get.php?username=u&password=p&type=m3u"
+                                                  << "http://host.example" << "u" << "p";
+        QTest::newRow("other port kept") << "http://host.example:8080/get.php?username=u&password=p"
+                                         << "http://host.example:8080" << "u" << "p";
+        QTest::newRow("https default dropped") << "HTTPS://host.example:443/get.php?username=u&password=p"
+                                               << "https://host.example" << "u" << "p";
+        QTest::newRow("encoded credentials") << "http://h/get.php?username=a%26b&password=p%2Bq+r"
+                                             << "http://h" << "a&b" << "p+q+r";
+        QTest::newRow("password missing") << "http://h/get.php?username=u" << "" << "" << "";
+        QTest::newRow("credentials in the path") << "http://h/live/u/p/1.ts" << "" << "" << "";
+        QTest::newRow("not an address") << "get.php?username=u&password=p" << "" << "" << "";
+    }
+
+    void parseXtreamLink()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, server);
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        const std::optional<PlaylistConfig> config = ::parseXtreamLink(link);
+        if (server.isEmpty()) {
+            QVERIFY(!config);
+            return;
+        }
+        QVERIFY(config);
+        QCOMPARE(config->server, server);
+        QCOMPARE(config->username, username);
+        QCOMPARE(config->password, password);
+        QCOMPARE(config->name, QUrl(server).host());
+    }
+
+    void startUpMigrations()
+    {
+        TempAppFolders temp;
+        PreferenceStore preferences;
+        FakeClock clock;
+        PlaylistStore store(preferences, clock, {QStringLiteral("blocked.example")});
+        preferences.setString(QStringLiteral("xtream_config"),
+                              QStringLiteral("{\"name\":\"\",\"server\":\"http://x.example\",\"username\":\"u\",\"password\":\"p\"}"));
+        QVERIFY(store.migrateLegacyConfig());
+        QVERIFY(!preferences.contains(QStringLiteral("xtream_config")));
+        const Playlist legacy = store.load().first();
+        QCOMPARE(legacy.name, QStringLiteral("My IPTV"));
+        QCOMPARE(legacy.id, QStringLiteral("pl_%1").arg(clock.nowMs()));
+        QVERIFY(legacy.isActive && legacy.enabled);
+
+        // Ignored once playlists exist.
+        preferences.setString(QStringLiteral("xtream_config"), QStringLiteral("{\"name\":\"Again\"}"));
+        QVERIFY(!store.migrateLegacyConfig());
+
+        Playlist m3u = xtream("m3u", QStringLiteral("http://Prov.example:8080/get.php?username=u2&password=p2"));
+        m3u.config.username = PlaylistConfig::m3uMarker;
+        m3u.enabled = false;
+        store.add(m3u);
+        store.add(xtream("blocked", QStringLiteral("http://tv.BLOCKED.example/")));
+
+        CatalogDatabase db(temp.folders().support);
+        waitForTask(db.execute(QStringLiteral("INSERT INTO live (stream_id, name, clean_name) VALUES (1, 'a', 'a')")));
+        waitForTask(store.removeBlockedPlaylists(db));
+        QCOMPARE(waitForTask(db.countRows()), false);
+        store.convertM3uXtreamLinks();
+        const QList<Playlist> playlists = store.load();
+        QCOMPARE(ids(playlists), QStringList({legacy.id + "*", "m3u"}));
+        QCOMPARE(playlists.at(1).name, QStringLiteral("Name m3u"));
+        QVERIFY(!playlists.at(1).enabled);
+        QCOMPARE(playlists.at(1).config,
+                 PlaylistConfig({"prov.example", "http://prov.example:8080", "u2", "p2"}));
+    }
+
+    void anUndecodableLegacyValueStays()
+    {
+        PreferenceStore preferences;
+        FakeClock clock;
+        PlaylistStore store(preferences, clock);
+        preferences.setString(QStringLiteral("xtream_config"), QStringLiteral("[not json"));
+        QVERIFY(!store.migrateLegacyConfig());
+        QVERIFY(preferences.contains(QStringLiteral("xtream_config")));
+        QVERIFY(store.load().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlaylistStore)
+#include "tst_PlaylistStore.moc"

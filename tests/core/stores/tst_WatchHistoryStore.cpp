@@ -1,0 +1,144 @@
+#include "core/stores/FavoritesStore.h"
+#include "core/stores/WatchHistoryStore.h"
+#include "platform/PreferenceStore.h"
+#include "settings/ProfileStore.h"
+#include "support/FakeClock.h"
+
+#include <QTest>
+
+// The per-profile lists: watch history and favorites.
+class TestWatchHistoryStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void recordingKeepsOneEntryPerUrlNewestFirst()
+    {
+        PreferenceStore preferences;
+        ProfileStore profiles(preferences);
+        FakeClock clock;
+        WatchHistoryStore history(preferences, profiles, clock);
+        history.record("A", "http://h/a.mp4", "media", "", 1000, 10000);
+        clock.advance(std::chrono::minutes(1));
+        history.record("B", "http://h/b.mp4", "media", "", 0, 0, 77);
+        clock.advance(std::chrono::minutes(1));
+        history.record("A", "http://h/a.mp4", "media", "", 5000, 10000);
+        const QList<WatchHistoryEntry> entries = history.loadAll();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0).url, QStringLiteral("http://h/a.mp4"));
+        QCOMPARE(entries.at(0).positionMs, 5000);
+        QCOMPARE(entries.at(0).watchedAt.toMSecsSinceEpoch(), clock.nowMs());
+        QCOMPARE(entries.at(1).seriesId, 77);
+        QCOMPARE(history.storageKey(), QStringLiteral("default_watch_history"));
+    }
+
+    void theHistoryKeepsTheNewestFifty()
+    {
+        PreferenceStore preferences;
+        ProfileStore profiles(preferences);
+        FakeClock clock;
+        WatchHistoryStore history(preferences, profiles, clock);
+        for (int i = 1; i <= 51; ++i)
+            history.record("T", QStringLiteral("u%1").arg(i), "media", "", i, 100);
+        const QList<WatchHistoryEntry> entries = history.loadAll();
+        QCOMPARE(entries.size(), 50);
+        QCOMPARE(entries.first().url, QStringLiteral("u51"));
+        QCOMPARE(entries.last().url, QStringLiteral("u2"));
+    }
+
+    void completedIsSticky()
+    {
+        PreferenceStore preferences;
+        ProfileStore profiles(preferences);
+        FakeClock clock;
+        WatchHistoryStore history(preferences, profiles, clock);
+        history.record("A", "u", "media", "", 9500, 10000);
+        history.markCompleted("u");
+        history.record("A", "u", "media", "", 100, 10000);
+        QVERIFY(history.loadAll().first().completed);
+
+        const QStringList before = preferences.stringListOr(history.storageKey());
+        history.markCompleted("not-there");
+        QCOMPARE(preferences.stringListOr(history.storageKey()), before);
+    }
+
+    void entriesWithoutCompletedReadTheirProgress_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("95 %") << "{\"url\":\"u\",\"positionMs\":95,\"durationMs\":100}" << true;
+        QTest::newRow("92 % exactly") << "{\"url\":\"u\",\"positionMs\":92,\"durationMs\":100}" << true;
+        QTest::newRow("90 %") << "{\"url\":\"u\",\"positionMs\":90,\"durationMs\":100}" << false;
+        QTest::newRow("no duration") << "{\"url\":\"u\",\"positionMs\":95,\"durationMs\":0}" << false;
+        QTest::newRow("stored false wins") << "{\"url\":\"u\",\"positionMs\":99,\"durationMs\":100,\"completed\":false}" << false;
+        QTest::newRow("1 is not true") << "{\"url\":\"u\",\"positionMs\":1,\"durationMs\":100,\"completed\":1}" << false;
+    }
+
+    void entriesWithoutCompletedReadTheirProgress()
+    {
+        QFETCH(QString, json);
+        QFETCH(bool, completed);
+        QCOMPARE(WatchHistoryEntry::decode(json, QDateTime::currentDateTime()).completed, completed);
+    }
+
+    void anUndecodableEntryIsSkippedAndKept()
+    {
+        PreferenceStore preferences;
+        ProfileStore profiles(preferences);
+        FakeClock clock;
+        WatchHistoryStore history(preferences, profiles, clock);
+        const QString broken = QStringLiteral("{\"url\":\"x\",\"positionMs\":\"12\"}");
+        preferences.setStringList(history.storageKey(), {broken, QStringLiteral("not json")});
+        history.record("A", "u", "media", "", 1, 2);
+        const QList<WatchHistoryEntry> entries = history.loadAll();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().url, QStringLiteral("u"));
+        const QStringList stored = preferences.stringListOr(history.storageKey());
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored.at(1), broken);
+        QCOMPARE(stored.at(2), QStringLiteral("not json"));
+    }
+
+    void profilesKeepTheirOwnLists()
+    {
+        PreferenceStore preferences;
+        ProfileStore profiles(preferences);
+        FakeClock clock;
+        WatchHistoryStore history(preferences, profiles, clock);
+        FavoritesStore favorites(preferences, profiles);
+        history.record("A", "a", "media", "", 1, 2);
+        favorites.add(FavoriteItem{5, "News", "", "live", "", "1"});
+        profiles.setActive(QStringLiteral("profile_2"));
+        QVERIFY(history.loadAll().isEmpty());
+        QVERIFY(favorites.load().isEmpty());
+        history.record("B", "b", "media", "", 1, 2);
+        QCOMPARE(preferences.stringListOr(QStringLiteral("profile_2_watch_history")).size(), 1);
+        profiles.setActive(QStringLiteral("default"));
+        QCOMPARE(history.loadAll().first().url, QStringLiteral("a"));
+        QCOMPARE(favorites.load().size(), 1);
+    }
+
+    void favoritesToggleByIdAndType()
+    {
+        PreferenceStore preferences;
+        ProfileStore profiles(preferences);
+        FavoritesStore favorites(preferences, profiles);
+        const FavoriteItem news{5, "News", "", "live", "http://h/5.ts", "1"};
+        const FavoriteItem movie{5, "Film", "", "movie", "", ""};
+        QVERIFY(favorites.toggle(news));
+        QVERIFY(favorites.toggle(movie));
+        QCOMPARE(favorites.load(), QList<FavoriteItem>({movie, news}));
+        favorites.add(news);
+        QCOMPARE(favorites.load().size(), 2);
+        QVERIFY(!favorites.toggle(news));
+        QVERIFY(!favorites.contains(5, "live"));
+        QVERIFY(favorites.contains(5, "movie"));
+        QVERIFY(favorites.toggle(news));
+        QCOMPARE(favorites.load().first(), news);
+        QCOMPARE(preferences.stringListOr(QStringLiteral("default_favorites")).first(),
+                 QStringLiteral("{\"id\":5,\"name\":\"News\",\"icon\":\"\",\"type\":\"live\",\"url\":\"http://h/5.ts\","
+                                "\"categoryId\":\"1\"}"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWatchHistoryStore)
+#include "tst_WatchHistoryStore.moc"

@@ -1,0 +1,105 @@
+#include "playback/player/MpvPlayer.h"
+#include "playback/ui/MpvVideoWidget.h"
+#include "support/TaskWait.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString movie = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/movie.mkv");
+
+std::unique_ptr<MpvPlayer> makePlayer(const QString& videoOutput)
+{
+    QList<MpvOption> options = PlayerOptions::screenOptions(false, 32);
+    options << MpvOption { "vo", videoOutput } << MpvOption { "ao", "null" } << MpvOption { "hwdec", "no" };
+    return std::make_unique<MpvPlayer>(options);
+}
+
+void saveScreenshot(const QImage& image, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        image.save(QDir(folder).filePath(name + ".png"));
+}
+
+// Pixels clearly brighter than the dark surface.
+int brightPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            if (qGray(image.pixel(x, y)) > 60)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+// Runs twice: on the offscreen platform (no OpenGL: the plain surface) and under Xvfb (the drawn picture).
+class TestMpvVideoGl : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void showsTheMovie()
+    {
+        const bool gl = MpvVideoWidget::openGlAvailable();
+        auto player = makePlayer(gl ? "libmpv" : "null");
+        auto view = std::make_unique<MpvVideoWidget>(player.get());
+        view->resize(320, 240);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QCOMPARE(view->hasVideoSurface(), gl);
+        if (gl)
+            QTRY_VERIFY_WITH_TIMEOUT(view->isRenderReady(), 10000);
+
+        QSignalSpy frames(view.get(), &MpvVideoWidget::frameDrawn);
+        waitForTask(player->open(movie));
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 500ms, 10000);
+
+        if (!gl) {
+            const QImage image = view->grabFrame();
+            saveScreenshot(image, "video-view-plain");
+            QCOMPARE(brightPixels(image), 0);
+            QCOMPARE(image.pixelColor(160, 120).rgb(), QColor(0x0B, 0x0B, 0x12).rgb());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 3, 10000);
+        const QImage image = view->grabFrame();
+        saveScreenshot(image, "video-view-frame");
+        QCOMPARE(image.size(), QSize(320, 240) * view->devicePixelRatio());
+        // The test picture is colourful; a black or dark surface has no bright pixel at all.
+        QVERIFY2(brightPixels(image) > 200, qPrintable(QString::number(brightPixels(image))));
+    }
+
+    void thePlayerMayGoBeforeTheView()
+    {
+        const bool gl = MpvVideoWidget::openGlAvailable();
+        auto player = makePlayer(gl ? "libmpv" : "null");
+        MpvVideoWidget view(player.get());
+        view.resize(160, 120);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        if (gl)
+            QTRY_VERIFY_WITH_TIMEOUT(view.isRenderReady(), 10000);
+        waitForTask(player->open(movie));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        // The render context is released before the handle goes; the view then shows its plain surface.
+        player.reset();
+        QVERIFY(!view.isRenderReady());
+        view.update();
+        QTest::qWait(50);
+        QVERIFY(!view.grabFrame().isNull());
+    }
+};
+
+QTEST_MAIN(TestMpvVideoGl)
+#include "tst_MpvVideoGl.moc"

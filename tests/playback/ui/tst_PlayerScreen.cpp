@@ -1,0 +1,212 @@
+#include "core/log/AppLog.h"
+#include "core/log/CredentialRedaction.h"
+#include "core/ui/AppWindow.h"
+#include "playback/player/PlayerBackend.h"
+#include "playback/player/PlayerOptions.h"
+#include "playback/ui/MpvVideoWidget.h"
+#include "playback/ui/PlayerLoadingIndicator.h"
+#include "playback/ui/PlayerScreen.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TaskWait.h"
+#include "support/TempAppFolders.h"
+#include "support/WidgetTestHelpers.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString movie = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/movie.mkv");
+
+// A window with a plain base page that the player is pushed over, as a screen of the app would.
+struct Window
+{
+    // The push outlives the window, which completes it when it goes.
+    bool popped = false;
+    QCoro::Task<> pushing;
+    AppWindow window;
+    QWidget* base = new QWidget;
+
+    Window() { window.navigator().replaceBase(base); }
+
+    PlayerScreen* open(PlayerScreenArgs args, PreferenceStore& preferences)
+    {
+        PlayerScreenState::Services services;
+        services.preferences = &preferences;
+        services.playerOptions = { { "ao", "null" }, { "hwdec", "no" } };
+        auto* screen = new PlayerScreen(std::move(args), services);
+        pushing = [](Window* self, QWidget* page) -> QCoro::Task<> {
+            co_await self->window.navigator().push(page);
+            self->popped = true;
+        }(this, screen);
+        // Where OpenGL exists the first video surface makes Qt recreate the native window, which then has to
+        // be activated again (without a window manager nothing does it).
+        if (MpvVideoWidget::openGlAvailable()) {
+            window.activateWindow();
+            if (!QTest::qWaitForWindowActive(&window))
+                qWarning("the window did not become active again");
+        }
+        return screen;
+    }
+};
+
+} // namespace
+
+// The player screen over a real libmpv (no picture and no sound: the offscreen platform has no OpenGL, so the
+// view is the plain surface, and the audio goes to the null output).
+class TestPlayerScreen : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { AppLog::reset(); }
+    void cleanupTestCase() { AppLog::reset(); }
+
+    void aMoviePlaysAndBackClosesThePlayer()
+    {
+        TempAppFolders folders;
+        auto preferences = folders.openPreferences();
+        Window shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(960, 540)));
+
+        PlayerScreenArgs args;
+        args.title = "The Movie";
+        args.url = movie;
+        PlayerScreen* screen = shell.open(args, *preferences);
+        QCOMPARE(shell.window.navigator().topPage(), screen);
+        QVERIFY(screen->videoView());
+        QCOMPARE(screen->videoView()->hasVideoSurface(), MpvVideoWidget::openGlAvailable());
+        QVERIFY(screen->loadingIndicator()->isVisible());
+        QCOMPARE(screen->loadingIndicator()->shownText(), QStringLiteral("Loading..."));
+        WidgetTest::saveScreenshot(&shell.window, "player_loading");
+
+        const PlayerScreenState& state = screen->state();
+        QTRY_VERIFY_WITH_TIMEOUT(state.position > 500ms, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.playing, 10000);
+        QVERIFY(!state.loading);
+        QVERIFY(!screen->loadingIndicator()->isVisible());
+        QVERIFY(!screen->errorLabel()->isVisible());
+        QVERIFY(state.duration > 9s);
+        WidgetTest::saveScreenshot(&shell.window, "player_playing");
+        // An on-demand item is not a live channel to offer again.
+        QVERIFY(!preferences->contains("last_live_channel_url"));
+
+        QPointer<PlayerBackend> player = state.player();
+        QVERIFY(player);
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.popped, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.isNull(), 5000);
+        QCOMPARE(shell.window.navigator().topPage(), shell.base);
+        QCOMPARE(shell.window.navigator().depth(), 1);
+    }
+
+    void aLiveChannelIsRememberedAndLoggedWithoutCredentials()
+    {
+        QFile live(QStringLiteral(KELVORA_TEST_MEDIA_DIR "/live.ts"));
+        QVERIFY(live.open(QIODevice::ReadOnly));
+        ScriptedHttpServer server;
+        server.enqueue(
+            "/live/alice/s3cret/7.ts", ScriptedAnswer { .body = live.readAll(), .contentType = "video/mp2t" });
+        TempAppFolders folders;
+        auto preferences = folders.openPreferences();
+        Window shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(960, 540)));
+
+        PlayerScreenArgs args;
+        args.title = "News 24";
+        args.url = server.url("/live/alice/s3cret/7.ts").toString();
+        args.liveStreamId = 7;
+        PlayerScreen* screen = shell.open(args, *preferences);
+        QVERIFY(screen->state().isLive());
+
+        QTRY_VERIFY_WITH_TIMEOUT(screen->state().position > 300ms, 10000);
+        QVERIFY(!screen->loadingIndicator()->isVisible());
+        QCOMPARE(preferences->getString("last_live_channel_url"), std::optional<QString>(args.url));
+        QCOMPARE(preferences->getString("last_live_channel_name"), std::optional<QString>("News 24"));
+        QVERIFY(server.requestCount() >= 1);
+        QCOMPARE(QString::fromUtf8(server.requests().first().userAgent()), PlayerOptions::userAgent());
+
+        const QStringList lines = AppLog::logLines().filter("[player] play ");
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(
+            lines.first().endsWith("play \"News 24\" url=" + redactCredentials(args.url)), qPrintable(lines.first()));
+        QVERIFY(lines.first().contains("/live/***/***/7.ts"));
+        // The player's own log lines carry addresses too; nothing in the app log may.
+        QVERIFY(!AppLog::memoryText().contains("s3cret"));
+
+        WidgetTest::sendKey(Qt::Key_Back);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.popped, 5000);
+    }
+
+    void aRefusedStreamEndsTheLoadingWithItsText()
+    {
+        ScriptedHttpServer server;
+        server.setDefaultAnswer(ScriptedAnswer::withStatus(503, "busy"));
+        TempAppFolders folders;
+        auto preferences = folders.openPreferences();
+        Window shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(960, 540)));
+
+        PlayerScreenArgs args;
+        args.title = "Film";
+        args.url = server.url("/movie/bob/pw/5.mp4").toString();
+        PlayerScreen* screen = shell.open(args, *preferences);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->state().hasError, 10000);
+        QVERIFY(!screen->loadingIndicator()->isVisible());
+        QVERIFY(screen->errorLabel()->isVisible());
+        QVERIFY2(screen->errorLabel()->text().contains("503"), qPrintable(screen->errorLabel()->text()));
+        QVERIFY(!screen->errorLabel()->text().contains("pw"));
+        WidgetTest::saveScreenshot(&shell.window, "player_failed");
+
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.popped, 5000);
+    }
+
+    void theSecondQueueItemPlaysWithAutomaticTracks()
+    {
+        TempAppFolders folders;
+        auto preferences = folders.openPreferences();
+        Window shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(960, 540)));
+
+        PlayerScreenArgs args;
+        args.queue = QList<PlayQueueItem> { { "Episode 1", movie, "", 4 }, { "Episode 2", movie, "", 4 } };
+        args.seriesId = 4;
+        PlayerScreen* screen = shell.open(args, *preferences);
+        PlayerScreenState& state = screen->state();
+        PlayerBackend* player = state.player();
+        QTRY_VERIFY_WITH_TIMEOUT(state.position > 300ms, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->tracks().audio.size(), 5, 10000);
+
+        // The user picks French audio and no subtitles on the first episode.
+        waitForTask(player->setAudioTrack(player->tracks().audio.at(3)));
+        waitForTask(player->setSubtitleTrack(TrackDescription::none()));
+        QTRY_COMPARE_WITH_TIMEOUT(player->currentAudioTrack().id, QStringLiteral("2"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->currentSubtitleTrack().id, QStringLiteral("no"), 10000);
+
+        // The second episode, asked for as next does.
+        QSignalSpy rebuilt(&state, &PlayerScreenState::changed);
+        state.queueIndex = 1;
+        waitForTask(state.playItem(state.currentItem().url));
+        QVERIFY(!rebuilt.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(state.playing && !state.loading, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->currentAudioTrack().id, QStringLiteral("1"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->currentSubtitleTrack().id, QStringLiteral("1"), 10000);
+        QCOMPARE(state.player(), player);
+        QCOMPARE(AppLog::logLines().filter("[player] play ").size(), 2);
+        QVERIFY(AppLog::logLines().filter("[player] play ").last().contains("\"Episode 2\""));
+
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.popped, 5000);
+    }
+};
+
+QTEST_MAIN(TestPlayerScreen)
+#include "tst_PlayerScreen.moc"
