@@ -8,6 +8,7 @@
 #include "core/sources/PlaylistClient.h"
 #include "platform/AppException.h"
 #include "platform/Clock.h"
+#include "platform/MemoryRelease.h"
 #include "platform/OffLoop.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
@@ -187,6 +188,10 @@ QCoro::Task<bool> CatalogSync::runFull()
     const TaskResult seriesResult = co_await std::move(series);
     const TaskResult results[]
         = { liveCategoriesResult, liveResult, vodCategoriesResult, moviesResult, seriesCategoriesResult, seriesResult };
+    // The texts, lists and batches of the six are released by now; without this the process would keep its peak
+    // size for the rest of the session.
+    auto giveBack = [] { returnFreedMemoryToSystem(); };
+    spawn(runOffLoop(std::move(giveBack)), QStringLiteral("memory"));
     if (!self)
         co_return false;
 

@@ -4,6 +4,7 @@
 #include "core/sources/JsonItemStream.h"
 #include "core/sources/ListCache.h"
 #include "core/sources/ResponseText.h"
+#include "core/sources/StreamListReader.h"
 #include "platform/BoundedJson.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
@@ -207,10 +208,9 @@ QCoro::Task<QList<Record>> PlaylistClient::fetchRecordsCached(QString url, QStri
         auto reading = m_services.listCache->readListCacheText(entryKey);
         std::optional<QByteArray> cached = co_await std::move(reading);
         if (cached) {
-            auto read = [text = std::move(*cached)]() -> std::optional<QList<Record>> {
+            auto read = [text = std::move(*cached)]() mutable -> std::optional<QList<Record>> {
                 try {
-                    JsonItems<Record> items
-                        = readJsonItems(text, [](const Json& item) { return Record::fromJson(item); });
+                    JsonItems<Record> items = readStreamList<Record>(text);
                     if (items.isArray)
                         return std::move(items.records);
                 } catch (const Json::exception&) {
@@ -234,7 +234,7 @@ QCoro::Task<QList<Record>> PlaylistClient::fetchRecordsCached(QString url, QStri
         QByteArray utf8 = utf8Of(text);
         JsonItems<Record> items;
         try {
-            items = readJsonItems(utf8, [](const Json& item) { return Record::fromJson(item); });
+            items = readStreamList<Record>(utf8);
         } catch (const Json::exception& error) {
             throw AppException(QString::fromUtf8(error.what()));
         }
