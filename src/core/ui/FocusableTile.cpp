@@ -116,6 +116,8 @@ void FocusableTile::setTileStyle(const TileStyle& style)
     layout()->setContentsMargins(ring, ring, ring, ring);
     if (style.height > 0)
         setFixedHeight(style.height);
+    else if (style.minHeight > 0)
+        setMinimumHeight(style.minHeight);
     update();
     updateHalo();
 }

@@ -118,7 +118,7 @@ Theme buildTheme()
     t.textButton.box = BoxStyle {};
     t.textButton.ring = whiteRing;
     t.textButton.label = base.withWeight(600).withColor(c.accent);
-    t.textButton.height = 44;
+    t.textButton.minHeight = 44;
     t.textButton.iconSize = 18;
     t.textButton.iconColor = c.accent;
     t.textButton.disabledText = c.hintText;
@@ -169,7 +169,7 @@ QString rgba(const QColor& color)
 }
 
 // The only style sheet of the program: the scroll bars of every scrolling view, which Qt's styles draw from
-// their own metrics. It names no other control, so the fields and screens keep drawing themselves.
+// their own metrics, and the theme's fields, whose boxes Qt must leave alone once a style sheet is in force.
 QString applicationStyleSheet(const Theme& t)
 {
     const ScrollBarStyle& bar = t.scrollBar;
@@ -181,7 +181,9 @@ QString applicationStyleSheet(const Theme& t)
         "QScrollBar::handle:horizontal { background: %3; border-radius: %4px; min-width: %5px; }"
         "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %6; }"
         "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"
+        // The theme's fields draw their own box; Qt draws only their text.
+        "TextField, TextArea { background: transparent; border: none; padding: 0; }")
         .arg(rgba(bar.track))
         .arg(bar.thickness)
         .arg(rgba(bar.handle))

@@ -54,7 +54,8 @@ struct TileStyle
     BoxStyle box;
     FocusRingStyle ring;
     TextStyle label;
-    int height = 0; // 0: as the content needs
+    int height = 0; // fixed; 0: as the content needs
+    int minHeight = 0; // the least height when the height follows the content
     int iconSize = 0;
     QColor iconColor;
     // The face while the control is disabled or busy.

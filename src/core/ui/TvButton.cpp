@@ -18,6 +18,8 @@ TvButton::TvButton(const TileStyle& style, Callback onTap, QWidget* parent)
     row->setSpacing(theme().space.s);
     row->addStretch(1);
     m_label->setAlignment(Qt::AlignCenter);
+    // A long label (a translation, say) takes a second line rather than losing its end.
+    m_label->setWordWrap(true);
     row->addWidget(m_label);
     row->addStretch(1);
     setContent(body);

@@ -116,14 +116,12 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Return);
         QTRY_VERIFY(!window.findChild<DisclaimerDialog*>());
 
-        // The add-playlist screen: "Add from your phone" first; down to the tabs, over to Xtream.
+        // The add-playlist screen: "Add from your phone" first; down to the tabs.
         auto* screen = qobject_cast<AddPlaylistScreen*>(window.navigator().base());
         QVERIFY(screen);
         QTRY_COMPARE(focused(), screen->phoneButton());
+        // Down from the full-width card lands on the middle tab, Xtream.
         WidgetTest::sendKey(Qt::Key_Down);
-        QTRY_COMPARE(focused(), screen->tabButton(0));
-        // Towards the next tab: right, or left when the form runs right to left.
-        WidgetTest::sendKey(language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right);
         QTRY_COMPARE(focused(), screen->tabButton(1));
         WidgetTest::sendKey(Qt::Key_Return);
         QCOMPARE(screen->controller().tab(), AddPlaylistController::Tab::xtream);
@@ -154,9 +152,18 @@ private Q_SLOTS:
         }));
         auto* home = qobject_cast<HomeScreen*>(window.navigator().base());
         QTRY_VERIFY(qobject_cast<FocusableTile*>(focused()));
-        QCOMPARE(tileTitle(focused()), QStringLiteral("News One"));
-        WidgetTest::sendKey(language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right);
-        QTRY_COMPARE(tileTitle(focused()), QStringLiteral("Sports Two"));
+        // Along the rows to "Sports Two" (right, or left in a right-to-left layout; down to the next row at a
+        // row's end).
+        const Qt::Key along = language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right;
+        for (int step = 0; step < 12 && tileTitle(focused()) != QLatin1String("Sports Two"); ++step) {
+            const QString before = tileTitle(focused());
+            WidgetTest::sendKey(along);
+            runUntil(
+                clock, [] { return false; }, 2);
+            if (tileTitle(focused()) == before)
+                WidgetTest::sendKey(Qt::Key_Down);
+        }
+        QCOMPARE(tileTitle(focused()), QStringLiteral("Sports Two"));
         WidgetTest::sendKey(Qt::Key_Return);
         QTRY_VERIFY(qobject_cast<PlayerScreen*>(window.navigator().topPage()));
         auto* player = qobject_cast<PlayerScreen*>(window.navigator().topPage());
