@@ -1,5 +1,7 @@
 #include "core/ui/AppStyles.h"
 
+#include "core/ui/Theme.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -7,11 +9,19 @@
 
 namespace {
 qreal g_animationScale = 1.0;
+
+QColor accentGlowColor()
+{
+    QColor color = theme().color.accent;
+    color.setAlpha(0x33);
+    return color;
 }
+} // namespace
 
 const QList<BoxShadow>& AppStyles::focusGlow()
 {
-    static const QList<BoxShadow> shadows{{QColor::fromRgba(0x3300E5FF), {0, 0}, 24, -2}};
+    // The accent at alpha 0.2.
+    static const QList<BoxShadow> shadows { { accentGlowColor(), { 0, 0 }, 24, -2 } };
     return shadows;
 }
 

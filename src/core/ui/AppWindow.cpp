@@ -1,10 +1,12 @@
 #include "core/ui/AppWindow.h"
 
 #include "core/i18n/UiLocale.h"
-#include "core/ui/AppStyles.h"
+#include "core/i18n/UiTexts.h"
 #include "core/ui/DirectionalFocus.h"
+#include "core/ui/OpenGlSupport.h"
 #include "core/ui/OverlayPanel.h"
 #include "core/ui/Snackbar.h"
+#include "core/ui/Theme.h"
 #include "core/ui/TvKeys.h"
 #include "core/ui/WideLayout.h"
 #include "platform/Clock.h"
@@ -36,9 +38,13 @@ AppWindow::AppWindow(QWidget* parent)
     , m_navigator(new Navigator(this))
     , m_clock(&Clock::system())
 {
-    setWindowTitle(QStringLiteral("Kelvora"));
+    Theme::install(*qApp);
+    setWindowTitle(UiTexts::productName());
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
+    // The player's picture is an OpenGL surface. Were the window made for plain drawing, Qt would replace its
+    // native window when that surface first appears, and the keyboard focus would fall out of the program.
+    OpenGlSupport::prepareWindow(this);
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &AppWindow::onFocusChanged);
     connect(&UiLocale::instance(), &UiLocale::changed, this, &AppWindow::applyUiLocale);
     applyUiLocale();
@@ -172,7 +178,7 @@ void AppWindow::resizeEvent(QResizeEvent* event)
 void AppWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), AppStyles::background());
+    painter.fillRect(rect(), theme().color.screen);
 }
 
 bool AppWindow::focusNextPrevChild(bool next)

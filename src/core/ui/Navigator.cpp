@@ -226,6 +226,15 @@ void Navigator::focusTop(bool restore)
     QWidget* focused = QApplication::focusWidget();
     if (!restore && focused && top.widget->isAncestorOf(focused))
         return; // the entry placed its own focus (an autofocus control)
+    if (restore) {
+        // The page may know better than a saved pointer (its controls may have been built anew meanwhile).
+        auto* page = qobject_cast<Page*>(top.widget.data());
+        QWidget* wanted = page ? page->focusOnReturn() : nullptr;
+        if (wanted && DirectionalFocus::isCandidate(wanted, top.widget)) {
+            DirectionalFocus::focus(wanted);
+            return;
+        }
+    }
     if (restore && top.savedFocus && top.widget->isAncestorOf(top.savedFocus)
         && DirectionalFocus::isCandidate(top.savedFocus, top.widget)) {
         DirectionalFocus::focus(top.savedFocus);

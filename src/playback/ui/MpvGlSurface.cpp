@@ -1,5 +1,6 @@
 #include "playback/ui/MpvGlSurface.h"
 
+#include "core/ui/Theme.h"
 #include "playback/player/MpvLibrary.h"
 #include "playback/player/MpvPlayer.h"
 
@@ -24,6 +25,11 @@ MpvGlSurface::~MpvGlSurface()
         disconnect(glContext, nullptr, this, nullptr);
     if (m_player)
         disconnect(m_player, nullptr, this, nullptr);
+}
+
+QColor MpvGlSurface::surfaceColor()
+{
+    return theme().color.videoSurface;
 }
 
 void MpvGlSurface::initializeGL()

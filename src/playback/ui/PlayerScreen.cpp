@@ -1,6 +1,6 @@
 #include "playback/ui/PlayerScreen.h"
 
-#include "core/ui/AppStyles.h"
+#include "core/ui/Theme.h"
 #include "platform/Spawn.h"
 #include "playback/player/MpvPlayer.h"
 #include "playback/ui/MpvVideoWidget.h"
@@ -28,7 +28,7 @@ PlayerScreen::PlayerScreen(PlayerScreenArgs args, PlayerScreenState::Services se
     m_error->setWordWrap(true);
     m_error->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, AppStyles::lightText());
+    errorPalette.setColor(QPalette::WindowText, theme().color.lightText);
     m_error->setPalette(errorPalette);
     m_error->hide();
 

@@ -4,6 +4,7 @@
 #include "core/sources/PlaylistClient.h"
 #include "core/ui/AddPlaylistScreen.h"
 #include "core/ui/AppWindow.h"
+#include "core/ui/FileOpenPanel.h"
 #include "platform/Spawn.h"
 #include "playback/ui/TrayNotificationPresenter.h"
 #include "shell/home/HomeScreenState.h"
@@ -16,7 +17,7 @@
 #include "shell/ui/HomeOpener.h"
 #include "shell/ui/HomeScreen.h"
 
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 
 AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
@@ -52,12 +53,7 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
             const AccountInfo info = co_await client->getAccountInfo();
             co_return QString(info.status);
         };
-        screenServices.filePicker = [this]() -> QCoro::Task<std::optional<QString>> {
-            const QString path = QFileDialog::getOpenFileName(&m_window, QString());
-            if (path.isEmpty())
-                co_return std::nullopt;
-            co_return path;
-        };
+        screenServices.filePicker = [this] { return pickPlaylistFile(); };
         // The phone-remote screens are not part of this program yet: nothing opens.
         screenServices.openRemoteControl = [](std::optional<PairingOffer>) -> QCoro::Task<> { co_return; };
         screenServices.openPhonePairing = []() -> QCoro::Task<> { co_return; };
@@ -76,6 +72,17 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
 }
 
 AppShell::~AppShell() = default;
+
+QCoro::Task<std::optional<QString>> AppShell::pickPlaylistFile()
+{
+    // In the window, starting where the last pick was made (the home folder at first).
+    QPointer<AppShell> self(this);
+    auto picking = pickFileToOpen(m_window, m_lastPickFolder);
+    const std::optional<QString> path = co_await std::move(picking);
+    if (self && path)
+        m_lastPickFolder = QFileInfo(*path).absolutePath();
+    co_return path;
+}
 
 void AppShell::start()
 {

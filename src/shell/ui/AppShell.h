@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
+#include <QString>
+
+#include <optional>
 
 #include <memory>
 
@@ -27,10 +31,14 @@ public:
     AppRoot& root() const { return *m_root; }
 
 private:
+    QCoro::Task<std::optional<QString>> pickPlaylistFile();
+
     AppServices& m_services;
     AppWindow& m_window;
     std::unique_ptr<AppStartupSteps> m_steps;
     std::unique_ptr<AppRootCatalog> m_catalog;
     AppRootState* m_state;
     AppRoot* m_root;
+    // The folder of the last playlist file picked in this run.
+    QString m_lastPickFolder;
 };

@@ -1,9 +1,14 @@
 #include "shell/ui/HomeScreen.h"
 
 #include "core/catalog/CatalogNameRules.h"
-#include "core/ui/AppStyles.h"
+#include "core/i18n/UiTexts.h"
 #include "core/ui/AppWindow.h"
+#include "core/ui/BoxFrame.h"
+#include "core/ui/DirectionalFocus.h"
 #include "core/ui/FocusableTile.h"
+#include "core/ui/StyledLabel.h"
+#include "core/ui/Theme.h"
+#include "core/ui/TvButton.h"
 #include "core/ui/TvScrollArea.h"
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
@@ -11,7 +16,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,44 +25,47 @@ namespace {
 constexpr qsizetype continueWatchingTileLimit = 15;
 constexpr qsizetype previewTileLimit = 25;
 
-QString hex(const QColor& color)
+// The home's sizes, from the theme's defaults.
+struct HomeMetrics
 {
-    return color.name(QColor::HexArgb);
-}
+    QSize tile { 160, 96 };
+    int rowHeight = 112;
+    int actionWidth = 120; // Retry, Resume
+    int clearWidth = 90;
+    int sheetActionWidth = 320;
+};
 
-QLabel* label(const QString& text, int size, const QColor& color, int weight = 400)
-{
-    auto* l = new QLabel(text);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                         .arg(hex(color))
-                         .arg(size)
-                         .arg(weight));
-    return l;
-}
+const HomeMetrics metrics;
 
 FocusableTile* makeTile(const QString& title, std::function<void()> onTap)
 {
+    const TileStyle& style = theme().tile;
     auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("homeTile"));
-    body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(QStringLiteral("#homeTile { background: #FF12122A; border-radius: 12px; }"));
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(10, 10, 10, 10);
-    auto* text = label(title, 13, AppStyles::lightText(), 600);
+    column->setContentsMargins(theme().space.s, theme().space.s, theme().space.s, theme().space.s);
+    auto* text = new StyledLabel(title, style.label);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     auto* tile = new FocusableTile(body, std::move(onTap));
-    tile->setFixedSize(160, 96);
+    tile->setTileStyle(style);
+    tile->setFixedSize(metrics.tile);
+    tile->setProperty("homeTitle", title);
     return tile;
+}
+
+TvButton* makeButton(const QString& text, std::function<void()> onTap)
+{
+    auto* button = new TvButton(theme().secondaryButton, std::move(onTap));
+    button->setText(text);
+    return button;
 }
 
 } // namespace
 
 const QStringList& HomeScreen::tabNames()
 {
-    static const QStringList names = {QStringLiteral("Home"), QStringLiteral("Live TV"), QStringLiteral("Movies"),
-                                      QStringLiteral("Series"), QStringLiteral("Guide")};
+    static const QStringList names = UiTexts::homeTabs();
     return names;
 }
 
@@ -68,70 +75,67 @@ HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
 {
     m_state->setParent(this);
     setObjectName(QStringLiteral("homeScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#homeScreen { background: #FF060613; }"));
+    setBackgroundColor(theme().color.screen);
+    const Theme& t = theme();
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 16, 24, 16);
-    column->setSpacing(12);
+    column->setContentsMargins(t.space.xl, t.space.l, t.space.xl, t.space.l);
+    column->setSpacing(t.space.m);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(label(QStringLiteral("Kelvora"), 24, AppStyles::accent(), 800));
-    m_title = label(m_state->shownPlaylistName().value_or(QString()), 16, AppStyles::mutedText());
+    header->addWidget(new StyledLabel(UiTexts::productName(), t.text.brand.withSize(24).withColor(t.color.accent)));
+    m_title = new StyledLabel(m_state->shownPlaylistName().value_or(QString()), t.text.label.withSize(16));
     header->addWidget(m_title);
     header->addStretch(1);
-    m_profile = label(QString(), 14, AppStyles::lightText(), 600);
+    m_profile = new StyledLabel(t.text.label.withWeight(600).withColor(t.color.lightText));
     m_profile->setObjectName(QStringLiteral("homeProfile"));
     header->addWidget(m_profile);
     column->addLayout(header);
 
     auto* tabs = new QHBoxLayout;
     for (int i = 0; i < tabNames().size(); ++i) {
-        auto* tab = label(tabNames()[i], 15, i == 0 ? AppStyles::accent() : AppStyles::mutedText(), i == 0 ? 700 : 500);
+        const TextStyle tabText = i == 0 ? t.selectedTab.label : t.tab.label;
+        auto* tab = new StyledLabel(tabNames()[i], tabText.withSize(15));
         tab->setObjectName(QStringLiteral("homeTab%1").arg(i));
         tabs->addWidget(tab);
-        tabs->addSpacing(24);
+        tabs->addSpacing(t.space.xl);
     }
     tabs->addStretch(1);
     column->addLayout(tabs);
 
-    m_status = label(QString(), 13, AppStyles::mutedText());
+    m_status = new StyledLabel(t.text.bodySmall);
     m_status->setObjectName(QStringLiteral("homeStatus"));
     m_status->setWordWrap(true);
     column->addWidget(m_status);
 
     // A failed synchronisation that left the home empty: the error above, and a way to try again.
-    m_retry = makeTile(QStringLiteral("Retry"), [this] { spawn(m_state->refreshNow(), QStringLiteral("home")); });
+    m_retry = makeButton(UiTexts::retry(), [this] { spawn(m_state->refreshNow(), QStringLiteral("home")); });
     m_retry->setObjectName(QStringLiteral("homeRetry"));
-    m_retry->setFixedSize(120, 44);
+    m_retry->setFixedWidth(metrics.actionWidth);
     column->addWidget(m_retry);
 
-    m_resumeCard = new QWidget;
+    m_resumeCard = new BoxFrame(t.card);
     m_resumeCard->setObjectName(QStringLiteral("resumeCard"));
-    m_resumeCard->setAttribute(Qt::WA_StyledBackground);
-    m_resumeCard->setStyleSheet(QStringLiteral("#resumeCard { background: #FF12122A; border-radius: 14px; }"));
     auto* resumeRow = new QHBoxLayout(m_resumeCard);
-    m_resumeText = label(QString(), 14, AppStyles::lightText(), 600);
+    m_resumeText = new StyledLabel(t.text.label.withWeight(600).withColor(t.color.lightText));
     resumeRow->addWidget(m_resumeText, 1);
-    auto* resume = makeTile(QStringLiteral("Resume"), [this] {
-        spawn(m_state->openResumeChannel(), QStringLiteral("home"));
-    });
-    resume->setFixedSize(120, 44);
+    auto* resume
+        = makeButton(UiTexts::resume(), [this] { spawn(m_state->openResumeChannel(), QStringLiteral("home")); });
+    resume->setIcon(AppIcon::play);
+    resume->setFixedWidth(metrics.actionWidth);
     resumeRow->addWidget(resume);
-    auto* dismiss = makeTile(QStringLiteral("✕"), [this] { m_state->hideResumeCard(); });
+    auto* dismiss = new TvButton(t.iconButton, [this] { m_state->hideResumeCard(); });
+    dismiss->setIcon(AppIcon::close);
     dismiss->setObjectName(QStringLiteral("resumeCardClose"));
-    dismiss->setFixedSize(44, 44);
+    dismiss->setFixedWidth(t.iconButton.height);
     resumeRow->addWidget(dismiss);
     column->addWidget(m_resumeCard);
 
     auto* scroll = new TvScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     m_rows = new QWidget;
     m_rowsLayout = new QVBoxLayout(m_rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(16);
+    m_rowsLayout->setSpacing(t.space.l);
     scroll->setWidget(m_rows);
     column->addWidget(scroll, 1);
 
@@ -171,14 +175,14 @@ void HomeScreen::apply()
 {
     QString status = m_state->statusText();
     if (status.isEmpty() && m_state->loading() && !m_state->hasPreviews())
-        status = QStringLiteral("Loading catalog…");
+        status = UiTexts::loadingCatalog();
     m_status->setText(status);
     m_status->setVisible(!status.isEmpty());
-    m_status->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; background: transparent;")
-                                .arg(m_state->statusIsError() ? QStringLiteral("#FFCF6679") : hex(AppStyles::mutedText())));
+    m_status->setTextStyle(
+        m_state->statusIsError() ? theme().errorText.withSize(theme().text.bodySmall.size) : theme().text.bodySmall);
     m_retry->setVisible(m_state->offersRetry());
     m_resumeCard->setVisible(m_state->showResumeCard());
-    m_resumeText->setText(QStringLiteral("Resume ") + m_state->lastChannelName().value_or(QString()));
+    m_resumeText->setText(UiTexts::resumeChannelPrefix() + m_state->lastChannelName().value_or(QString()));
     const auto& profile = m_state->profile();
     m_profile->setText(profile ? profile->avatar + QLatin1Char(' ') + profile->name : QString());
     const QString signature = rowsSignature();
@@ -220,28 +224,33 @@ QList<FocusableTile*> HomeScreen::addRow(const QString& title, const QList<RowIt
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
     auto* heading = new QHBoxLayout;
-    heading->addWidget(label(title, 17, AppStyles::lightText(), 700));
+    heading->addWidget(new StyledLabel(title, theme().text.heading));
     heading->addStretch(1);
     if (onClear) {
-        auto* clear = makeTile(QStringLiteral("Clear"), std::move(onClear));
+        auto* clear = makeButton(UiTexts::clear(), std::move(onClear));
         clear->setObjectName(QStringLiteral("homeClearHistory"));
-        clear->setFixedSize(90, 36);
+        clear->setFixedWidth(metrics.clearWidth);
         heading->addWidget(clear);
     }
     column->addLayout(heading);
     auto* scroll = new TvScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedHeight(112);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    scroll->setFixedHeight(metrics.rowHeight);
     auto* strip = new QWidget;
     auto* tiles = new QHBoxLayout(strip);
-    tiles->setContentsMargins(6, 6, 6, 6);
-    tiles->setSpacing(12);
+    const int glowRoom = theme().space.s - 2;
+    tiles->setContentsMargins(glowRoom, glowRoom, glowRoom, glowRoom);
+    tiles->setSpacing(theme().space.m);
     QStringList titles;
     for (const RowItem& item : items) {
         auto* tile = makeTile(item.title, item.onTap);
+        // Which item the tile shows, so the focus finds it again when the rows are built anew.
+        tile->setProperty("homeKey", title + QLatin1Char('\n') + item.key);
+        connect(tile, &FocusableTile::focusedChanged, this, [this, tile](bool focused) {
+            if (focused)
+                m_focusKey = tile->property("homeKey").toString();
+        });
         tiles->addWidget(tile);
         titles << item.title;
         m_allTiles << tile;
@@ -252,7 +261,6 @@ QList<FocusableTile*> HomeScreen::addRow(const QString& title, const QList<RowIt
     m_rowTitles.insert(title, titles);
     tiles->addStretch(1);
     scroll->setWidget(strip);
-    scroll->setWidgetResizable(true);
     column->addWidget(scroll);
     m_rowsLayout->addWidget(row);
     return rowTiles;
@@ -260,7 +268,8 @@ QList<FocusableTile*> HomeScreen::addRow(const QString& title, const QList<RowIt
 
 void HomeScreen::rebuildRows()
 {
-    if (AppWindow* window = appWindow(); window && m_rows->isAncestorOf(QApplication::focusWidget()))
+    const bool focusInRows = m_rows->isAncestorOf(QApplication::focusWidget());
+    if (AppWindow* window = appWindow(); window && focusInRows)
         window->parkFocus();
     while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
         if (QWidget* widget = item->widget())
@@ -273,9 +282,9 @@ void HomeScreen::rebuildRows()
 
     QList<RowItem> history;
     for (const WatchHistoryEntry& entry : m_state->continueWatching().mid(0, continueWatchingTileLimit))
-        history.append({applyNameRules(entry.title),
-                        [this, entry] { spawn(m_state->openHistoryEntry(entry), QStringLiteral("home")); }});
-    const QList<FocusableTile*> historyTiles = addRow(QStringLiteral("Continue Watching"), history, false,
+        history.append({ applyNameRules(entry.title), entry.url,
+            [this, entry] { spawn(m_state->openHistoryEntry(entry), QStringLiteral("home")); } });
+    const QList<FocusableTile*> historyTiles = addRow(UiTexts::continueWatching(), history, false,
         [this] { spawn(m_state->clearContinueWatching(), QStringLiteral("home")); });
     // The Menu key or a right click on a Continue Watching tile opens its sheet.
     for (qsizetype entryIndex = 0; entryIndex < historyTiles.size(); ++entryIndex) {
@@ -285,28 +294,31 @@ void HomeScreen::rebuildRows()
 
     QList<RowItem> favorites;
     for (const FavoriteItem& favorite : m_state->favorites())
-        favorites.append({applyNameRules(favorite.name),
-                          [this, favorite] { spawn(m_state->openFavorite(favorite), QStringLiteral("home")); }});
-    addRow(QStringLiteral("Favorites"), favorites, false);
+        favorites.append({ applyNameRules(favorite.name), favorite.type + QString::number(favorite.id),
+            [this, favorite] { spawn(m_state->openFavorite(favorite), QStringLiteral("home")); } });
+    addRow(UiTexts::favorites(), favorites, false);
 
     QList<RowItem> live;
     for (const LiveChannel& channel : m_state->liveNow())
-        live.append({applyNameRules(channel.shownName()),
-                     [this, channel] { spawn(m_state->openLiveChannel(channel), QStringLiteral("home")); }});
+        live.append({ applyNameRules(channel.shownName()), QString::number(channel.streamId),
+            [this, channel] { spawn(m_state->openLiveChannel(channel), QStringLiteral("home")); } });
     QList<RowItem> movies;
     for (const Movie& movie : m_state->trendingMovies().mid(0, previewTileLimit))
-        movies.append({applyNameRules(movie.name),
-                       [this, movie] { spawn(m_state->openMovie(movie), QStringLiteral("home")); }});
+        movies.append({ applyNameRules(movie.name), QString::number(movie.streamId),
+            [this, movie] { spawn(m_state->openMovie(movie), QStringLiteral("home")); } });
     QList<RowItem> series;
     for (const Series& show : m_state->popularSeries().mid(0, previewTileLimit))
-        series.append({applyNameRules(show.name),
-                       [this, show] { spawn(m_state->openSeries(show), QStringLiteral("home")); }});
-    addRow(QStringLiteral("Live Now"), live, true);
-    addRow(QStringLiteral("Trending Movies"), movies, true);
-    addRow(QStringLiteral("Popular Series"), series, true);
+        series.append({ applyNameRules(show.name), QString::number(show.seriesId),
+            [this, show] { spawn(m_state->openSeries(show), QStringLiteral("home")); } });
+    addRow(UiTexts::liveNow(), live, true);
+    addRow(UiTexts::trendingMovies(), movies, true);
+    addRow(UiTexts::popularSeries(), series, true);
     m_rowsLayout->addStretch(1);
-    if (!m_allTiles.isEmpty() && isVisible()
-        && (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget())))
+    if (m_allTiles.isEmpty() || !isVisible())
+        return;
+    // The focus stays with the item it was on (rows come and go above it when history or favorites change).
+    QWidget* focusedNow = QApplication::focusWidget();
+    if (focusInRows || !focusedNow || !isAncestorOf(focusedNow))
         tryRestoreFocus();
 }
 
@@ -338,7 +350,7 @@ void HomeScreen::showHistorySheet(const WatchHistoryEntry& entry)
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(10);
-    column->addWidget(label(applyNameRules(entry.title), 17, AppStyles::lightText(), 700));
+    column->addWidget(new StyledLabel(applyNameRules(entry.title), theme().text.heading));
     QPointer<QWidget> sheetRef(sheet);
     QPointer<HomeScreenState> state(m_state);
     // Each action closes the sheet before it runs.
@@ -351,19 +363,18 @@ void HomeScreen::showHistorySheet(const WatchHistoryEntry& entry)
         };
     };
     const QList<QPair<QString, std::function<void()>>> actions = {
-        {QStringLiteral("Resume Playing"),
-         action([](HomeScreenState& s, WatchHistoryEntry e) { return s.resumeHistoryEntry(std::move(e)); })},
-        {QStringLiteral("Play from Beginning"),
-         action([](HomeScreenState& s, WatchHistoryEntry e) { return s.restartHistoryEntry(std::move(e)); })},
-        {QStringLiteral("Remove from Continue Watching"),
-         action([](HomeScreenState& s, WatchHistoryEntry e) { return s.removeContinueWatchingEntry(std::move(e)); })},
+        { UiTexts::resumePlaying(),
+            action([](HomeScreenState& s, WatchHistoryEntry e) { return s.resumeHistoryEntry(std::move(e)); }) },
+        { UiTexts::playFromBeginning(),
+            action([](HomeScreenState& s, WatchHistoryEntry e) { return s.restartHistoryEntry(std::move(e)); }) },
+        { UiTexts::removeFromContinueWatching(), action([](HomeScreenState& s, WatchHistoryEntry e) {
+             return s.removeContinueWatchingEntry(std::move(e));
+         }) },
     };
     for (const auto& [text, run] : actions) {
-        auto* tile = makeTile(text, run);
-        tile->setMinimumWidth(320);
-        tile->setMaximumWidth(QWIDGETSIZE_MAX);
-        tile->setFixedHeight(44);
-        column->addWidget(tile);
+        auto* action = makeButton(text, run);
+        action->setMinimumWidth(metrics.sheetActionWidth);
+        column->addWidget(action);
     }
     spawn(window->showBottomSheet(sheet), QStringLiteral("home"));
 }
@@ -377,9 +388,23 @@ void HomeScreen::tryRestoreFocus()
         return;
     if (!isVisible() || m_state->tabIndex() != 0 || m_allTiles.isEmpty())
         return;
-    // The first row's first tile stands in for the Live TV quick tile of the full layout.
+    // The tile last focused (the one that opened the page just closed, say) when it is still shown; else the
+    // first row's first tile, which stands in for the Live TV quick tile of the full layout.
+    if (QWidget* last = focusOnReturn()) {
+        DirectionalFocus::focus(last);
+        return;
+    }
     if (FocusableTile* first = m_allTiles.first())
-        first->setFocus();
+        DirectionalFocus::focus(first);
+}
+
+QWidget* HomeScreen::focusOnReturn() const
+{
+    for (const auto& tile : m_allTiles) {
+        if (tile && !m_focusKey.isEmpty() && tile->property("homeKey").toString() == m_focusKey)
+            return tile;
+    }
+    return nullptr;
 }
 
 QWidget* HomeScreen::firstTile() const

@@ -9,7 +9,8 @@
 
 class FocusableTile;
 class HomeScreenState;
-class QLabel;
+class StyledLabel;
+class TvButton;
 class QVBoxLayout;
 struct WatchHistoryEntry;
 
@@ -37,6 +38,8 @@ public:
 
     // Back never closes the home: it goes to the Home tab, or asks to leave the program.
     bool onBackRequested() override;
+    // Back from a page opened here: the tile that opened it, found by its item (the rows may be new by then).
+    QWidget* focusOnReturn() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -46,6 +49,7 @@ private:
     struct RowItem
     {
         QString title;
+        QString key; // the item's identity within its row
         std::function<void()> onTap;
     };
 
@@ -60,16 +64,18 @@ private:
 
     HomeScreenState* m_state;
     bool m_started = false;
-    QPointer<QLabel> m_title;
-    QPointer<QLabel> m_profile;
-    QPointer<QLabel> m_status;
-    QPointer<FocusableTile> m_retry;
+    QPointer<StyledLabel> m_title;
+    QPointer<StyledLabel> m_profile;
+    QPointer<StyledLabel> m_status;
+    QPointer<TvButton> m_retry;
     QPointer<QWidget> m_resumeCard;
-    QPointer<QLabel> m_resumeText;
+    QPointer<StyledLabel> m_resumeText;
     QPointer<QWidget> m_rows;
     QVBoxLayout* m_rowsLayout = nullptr;
     QList<QPointer<FocusableTile>> m_tiles; // of the previews
     QList<QPointer<FocusableTile>> m_allTiles; // every row's items, first row first
     QHash<QString, QStringList> m_rowTitles;
     QString m_shownRowsSignature;
+    // The row and item of the tile that last had the focus.
+    QString m_focusKey;
 };

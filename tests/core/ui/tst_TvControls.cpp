@@ -3,6 +3,7 @@
 #include "core/ui/CategoryTile.h"
 #include "core/ui/FocusableTile.h"
 #include "core/ui/Page.h"
+#include "core/ui/Theme.h"
 #include "core/ui/TvTextField.h"
 #include "support/WidgetTestHelpers.h"
 
@@ -135,10 +136,10 @@ private Q_SLOTS:
         const QImage shot = m_window->grab().toImage();
         WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("tile_focus_glow"));
 
-        const QColor background = AppStyles::background();
+        const QColor background = theme().color.screen;
         // The ring: the left edge, half-way down.
         const QColor ring = shot.pixelColor(focused->x() + 1, focused->y() + 60);
-        QVERIFY2(near(ring, AppStyles::accent()), qPrintable(describe(ring)));
+        QVERIFY2(near(ring, theme().color.accent), qPrintable(describe(ring)));
         // The glow: a few pixels outside the tile, a cyan tint over the background.
         const QColor glow = shot.pixelColor(focused->x() - 3, focused->y() + 60);
         QVERIFY2(
@@ -150,7 +151,7 @@ private Q_SLOTS:
         plain->setFocus();
         const QImage after = m_window->grab().toImage();
         QCOMPARE(after.pixelColor(focused->x() - 3, focused->y() + 60), background);
-        QVERIFY(near(after.pixelColor(plain->x() + 1, plain->y() + 60), AppStyles::accent()));
+        QVERIFY(near(after.pixelColor(plain->x() + 1, plain->y() + 60), theme().color.accent));
     }
 
     void textFieldArrows_data()
@@ -288,13 +289,13 @@ private Q_SLOTS:
         elsewhere->setFocus();
         const QImage shot = m_window->grab().toImage();
         WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("category_tiles"));
-        const QColor background = AppStyles::background();
+        const QColor background = theme().color.screen;
 
         // Idle: no bar, no background.
         QCOMPARE(shot.pixelColor(idle->x() + 1, idle->y() + 2), background);
         QCOMPARE(shot.pixelColor(idle->x() + 100, idle->y() + 2), background);
         // Selected: the accent bar and a faint accent background.
-        QVERIFY(near(shot.pixelColor(selected->x() + 1, selected->y() + 22), AppStyles::accent(), 8));
+        QVERIFY(near(shot.pixelColor(selected->x() + 1, selected->y() + 22), theme().color.accent, 8));
         const QColor tint = shot.pixelColor(selected->x() + 200, selected->y() + 2);
         QVERIFY2(tint != background && tint.blue() > background.blue(), qPrintable(describe(tint)));
         // The badge chip shows only when wide: its fill above the text line.
