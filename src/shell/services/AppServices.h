@@ -19,6 +19,8 @@ class EnrichmentServices;
 class FavoritesStore;
 class HttpClient;
 class LibraryServices;
+class NotificationPresenter;
+class NotificationService;
 class PlayerHooks;
 class PreferenceStore;
 class ProfileStore;
@@ -48,6 +50,11 @@ public:
     // The watch history and the favorites of the profile in force.
     WatchHistoryStore& watchHistory() const { return *m_watchHistory; }
     FavoritesStore& favorites() const { return *m_favorites; }
+
+    // Local notifications (the player's resume reminder); written to the app log unless the app gives the
+    // desktop's notification area, before any screen opens (a reminder keeps the service it was scheduled on).
+    NotificationService& notifications() const { return *m_notifications; }
+    void setNotificationPresenter(std::unique_ptr<NotificationPresenter> presenter);
 
     // What every player screen of this process is built over.
     PlayerScreenState::Services playerScreenServices() const;
@@ -87,6 +94,7 @@ private:
     std::unique_ptr<WatchHistoryStore> m_watchHistory;
     std::unique_ptr<FavoritesStore> m_favorites;
     std::unique_ptr<PlayerHooks> m_playerHooks;
+    std::unique_ptr<NotificationService> m_notifications;
     QList<MpvOption> m_extraPlayerOptions;
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<SettingsServices> m_settings;
