@@ -1,5 +1,6 @@
 #include "core/ui/AppWindow.h"
 #include "platform/AppFolders.h"
+#include "playback/ui/TrayNotificationPresenter.h"
 #include "shell/root/StartApp.h"
 #include "shell/services/AppServices.h"
 #include "shell/ui/AppIcon.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
     startApp(folders.support);
 
     AppServices services(folders);
+    // Reminders go to the desktop's notification area where it has one.
+    services.setNotificationPresenter(std::make_unique<TrayNotificationPresenter>());
     AppWindow window;
     window.resize(1280, 720);
     AppShell shell(services, window);

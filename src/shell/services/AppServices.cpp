@@ -37,6 +37,7 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_favorites = std::make_unique<FavoritesStore>(*m_preferences, *m_profiles);
     m_notifications = std::make_unique<NotificationService>(std::make_unique<LoggingNotificationPresenter>());
     m_playerHooks = std::make_unique<AppPlayerHooks>(*this);
+    m_notifications = std::make_unique<NotificationService>(std::make_unique<LoggingNotificationPresenter>());
     m_library = std::make_unique<LibraryServices>();
     m_settings = std::make_unique<SettingsServices>(*m_preferences);
     m_downloads = std::make_unique<DownloadServices>();
@@ -65,8 +66,14 @@ PlayerScreenState::Services AppServices::playerScreenServices() const
     services.clock = m_clock;
     services.hooks = m_playerHooks.get();
     services.history = m_watchHistory.get();
+    services.notifications = m_notifications.get();
     services.playerOptions = m_extraPlayerOptions;
     return services;
+}
+
+void AppServices::setNotificationPresenter(std::unique_ptr<NotificationPresenter> presenter)
+{
+    m_notifications = std::make_unique<NotificationService>(std::move(presenter));
 }
 
 std::shared_ptr<PlaylistClient> AppServices::makePlaylistClient(const PlaylistConfig& config) const

@@ -56,6 +56,11 @@ public:
     // Replaces the notification service by one over presenter (before anything was shown).
     void setNotificationPresenter(std::unique_ptr<NotificationPresenter> presenter);
 
+    // Local notifications (the player's resume reminder); written to the app log unless the app gives the
+    // desktop's notification area, before any screen opens (a reminder keeps the service it was scheduled on).
+    NotificationService& notifications() const { return *m_notifications; }
+    void setNotificationPresenter(std::unique_ptr<NotificationPresenter> presenter);
+
     // What every player screen of this process is built over.
     PlayerScreenState::Services playerScreenServices() const;
     // libmpv options appended to every player's own (tests silence the audio output with them).
@@ -95,6 +100,7 @@ private:
     std::unique_ptr<FavoritesStore> m_favorites;
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<PlayerHooks> m_playerHooks;
+    std::unique_ptr<NotificationService> m_notifications;
     QList<MpvOption> m_extraPlayerOptions;
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<SettingsServices> m_settings;
