@@ -29,6 +29,9 @@ public:
     static QColor mutedText() { return QColor::fromRgba(0xFF7B7BA0); }
     static QColor hintText() { return QColor::fromRgba(0xFF4A4A70); }
     static QColor onAccent() { return QColor::fromRgba(0xFF060613); }
+    // Destructive actions, failures and a nearly full store; waits and paused work.
+    static QColor danger() { return QColor::fromRgba(0xFFFF5252); }
+    static QColor warning() { return QColor::fromRgba(0xFFFFA726); }
 
     // The shadow lists, each of one shadow.
     static const QList<BoxShadow>& focusGlow();  // every focused tile, button and card

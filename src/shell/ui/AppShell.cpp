@@ -4,6 +4,10 @@
 #include "core/sources/PlaylistClient.h"
 #include "core/ui/AddPlaylistScreen.h"
 #include "core/ui/AppWindow.h"
+#include "downloads/DownloadServices.h"
+#include "downloads/ui/RecordingsIndicator.h"
+#include "downloads/ui/SavedContentEntry.h"
+#include "playback/ui/PlayerScreen.h"
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/root/AppRootCatalog.h"
@@ -68,12 +72,32 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
                                          state.playlistName(),
                                          [root, epoch] { return root && root->sourceEpoch() == epoch; });
         home->setOpener(makeHomeOpener(m_services, m_window));
-        return new HomeScreen(home);
+        auto* screen = new HomeScreen(home);
+        addSavedContentEntries(*screen, state.config().value_or(PlaylistConfig()));
+        return screen;
     };
     m_root = new AppRoot(window, *m_state, std::move(pages), services.remote(), this);
 }
 
 AppShell::~AppShell() = default;
+
+void AppShell::addSavedContentEntries(HomeScreen& home, const PlaylistConfig& config)
+{
+    DownloadManager* downloads = m_services.downloads().manager();
+    if (!downloads) {
+        return;
+    }
+    const auto open = [this, downloads, config] {
+        AppServices* services = &m_services;
+        spawn(SavedContentEntry::open(m_window, *downloads, config,
+                  [services](PlayerScreenArgs args) -> QWidget* {
+                      return new PlayerScreen(std::move(args), services->playerScreenServices());
+                  }),
+            QStringLiteral("download"));
+    };
+    home.addHeaderAction(new RecordingsIndicator(*downloads, open));
+    home.addHeaderAction(SavedContentEntry::makeButton(open));
+}
 
 void AppShell::start()
 {

@@ -10,6 +10,8 @@ class AppRootState;
 class AppServices;
 class AppStartupSteps;
 class AppWindow;
+class HomeScreen;
+struct PlaylistConfig;
 
 // The program's objects above the services, wired together: the start-up steps, the root's catalog, the root
 // state and the root screen in a window. main makes one; end-to-end tests make one per simulated start.
@@ -27,6 +29,8 @@ public:
     AppRoot& root() const { return *m_root; }
 
 private:
+    // The home header's ways into the saved downloads: the recordings chip and the "Saved" button.
+    void addSavedContentEntries(HomeScreen& home, const PlaylistConfig& config);
     AppServices& m_services;
     AppWindow& m_window;
     std::unique_ptr<AppStartupSteps> m_steps;

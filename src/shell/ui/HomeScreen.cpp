@@ -55,6 +55,11 @@ FocusableTile* makeTile(const QString& title, std::function<void()> onTap)
 
 } // namespace
 
+void HomeScreen::addHeaderAction(QWidget* control)
+{
+    m_headerActions->addWidget(control);
+}
+
 const QStringList& HomeScreen::tabNames()
 {
     static const QStringList names = {QStringLiteral("Home"), QStringLiteral("Live TV"), QStringLiteral("Movies"),
@@ -80,6 +85,9 @@ HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
     m_title = label(m_state->shownPlaylistName().value_or(QString()), 16, AppStyles::mutedText());
     header->addWidget(m_title);
     header->addStretch(1);
+    m_headerActions = new QHBoxLayout;
+    m_headerActions->setSpacing(8);
+    header->addLayout(m_headerActions);
     m_profile = label(QString(), 14, AppStyles::lightText(), 600);
     m_profile->setObjectName(QStringLiteral("homeProfile"));
     header->addWidget(m_profile);

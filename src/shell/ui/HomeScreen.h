@@ -10,6 +10,7 @@
 class FocusableTile;
 class HomeScreenState;
 class QLabel;
+class QHBoxLayout;
 class QVBoxLayout;
 struct WatchHistoryEntry;
 
@@ -34,6 +35,9 @@ public:
     // The titles shown in a row ("Continue Watching", "Favorites", "Live Now", ...), in order.
     QStringList rowTitles(const QString& row) const;
     QString profileShown() const;
+    // Puts a control at the end of the header, before the profile (the saved-content button, the recordings
+    // chip).
+    void addHeaderAction(QWidget* control);
 
     // Back never closes the home: it goes to the Home tab, or asks to leave the program.
     bool onBackRequested() override;
@@ -58,6 +62,7 @@ private:
     void tryRestoreFocus();
     void showHistorySheet(const WatchHistoryEntry& entry);
 
+    QHBoxLayout* m_headerActions = nullptr;
     HomeScreenState* m_state;
     bool m_started = false;
     QPointer<QLabel> m_title;
