@@ -34,7 +34,7 @@ DownloadManager::DownloadManager(DownloadRecordStore& records, Clock& clock, Not
 
 void DownloadManager::refuseIfUnsaveable(const QString& url) const
 {
-    if (isLiveStreamUrl(url)) {
+    if (isLivePlaylistUrl(url)) {
         throw AppException(liveStreamMessage);
     }
     const qint64 used = DownloadLimits::downloadedBytes(m_records.loadRecords());

@@ -25,7 +25,7 @@ QString downloadExtensionForUrl(const QString& url)
     return safeExtension.match(extension).hasMatch() ? extension : QStringLiteral("mp4");
 }
 
-bool isLiveStreamUrl(const QString& url)
+bool isLivePlaylistUrl(const QString& url)
 {
     return downloadExtensionForUrl(url) == QLatin1String("m3u8") || url.contains(QLatin1String("/live/"));
 }

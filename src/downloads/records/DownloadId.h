@@ -13,4 +13,4 @@ QString downloadIdForUrl(const QString& url);
 QString downloadExtensionForUrl(const QString& url);
 
 // True for what cannot be saved: an HLS playlist (extension "m3u8") or a live channel ("/live/").
-bool isLiveStreamUrl(const QString& url);
+bool isLivePlaylistUrl(const QString& url);
