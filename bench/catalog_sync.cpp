@@ -9,6 +9,7 @@
 #include "core/catalog/CatalogSource.h"
 #include "core/catalog/CatalogSync.h"
 #include "core/catalog/CatalogSyncHost.h"
+#include "core/catalog/CatalogTables.h"
 #include "core/catalog/SqliteStatement.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
@@ -300,13 +301,14 @@ int main(int argc, char** argv)
     std::vector<CatalogBatch> batches;
     {
         auto client = std::make_shared<PlaylistClient>(config, services);
-        batches.push_back(CatalogSync::liveBatch(runLoop(client->getLiveStreams(true))));
-        batches.push_back(CatalogSync::movieBatch(runLoop(client->getVodStreams(true))));
-        batches.push_back(CatalogSync::seriesBatch(runLoop(client->getSeries(true))));
-        batches.push_back(CatalogSync::categoryBatch(runLoop(client->getLiveCategories(true)), QStringLiteral("live")));
-        batches.push_back(CatalogSync::categoryBatch(runLoop(client->getVodCategories(true)), QStringLiteral("vod")));
+        batches.push_back(CatalogTables::liveBatch(runLoop(client->getLiveStreams(true))));
+        batches.push_back(CatalogTables::movieBatch(runLoop(client->getVodStreams(true))));
+        batches.push_back(CatalogTables::seriesBatch(runLoop(client->getSeries(true))));
         batches.push_back(
-            CatalogSync::categoryBatch(runLoop(client->getSeriesCategories(true)), QStringLiteral("series")));
+            CatalogTables::categoryBatch(runLoop(client->getLiveCategories(true)), QStringLiteral("live")));
+        batches.push_back(CatalogTables::categoryBatch(runLoop(client->getVodCategories(true)), QStringLiteral("vod")));
+        batches.push_back(
+            CatalogTables::categoryBatch(runLoop(client->getSeriesCategories(true)), QStringLiteral("series")));
     }
     const double insertMs = rawInsertMs(QDir(dir.path()).filePath(QStringLiteral("raw.db")), batches);
 

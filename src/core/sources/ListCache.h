@@ -13,7 +13,8 @@ class Clock;
 
 // The raw JSON lists of Xtream Codes providers, kept as files for 24 hours so that a restart within a day does
 // not download the catalog again. One file per list, named by the SHA-1 of its key; no index. Every error is
-// swallowed: a read that fails finds nothing, a write or clear that fails does nothing.
+// swallowed: a read that fails finds nothing, a write or clear that fails does nothing. No task here throws.
+// File reads, writes and JSON decoding run off the event loop; the tasks resume on it.
 class ListCache
 {
 public:

@@ -51,7 +51,8 @@ public:
     // Start-up migrations, in this order.
     // A single configuration kept under "xtream_config" by old versions becomes the first playlist.
     bool migrateLegacyConfig();
-    // Removes the playlists of blocked hosts, clearing the catalog after each.
+    // Removes the playlists of blocked hosts, clearing the catalog after each. Throws the database's SqliteError
+    // when a clear fails (the playlist is removed already; later ones stay for the next start).
     QCoro::Task<> removeBlockedPlaylists(CatalogDatabase& database);
     // M3U playlists whose address is a get.php link with credentials become Xtream Codes playlists.
     void convertM3uXtreamLinks();

@@ -17,7 +17,9 @@ struct MpvReportedTracks;
 
 // The player over one libmpv handle. libmpv runs its own threads; its wakeup callback only posts a queued call
 // to this object, and every event is drained and turned into signals on the event loop. Commands run
-// asynchronously in libmpv and their tasks complete when libmpv replies.
+// asynchronously in libmpv and their tasks complete when libmpv replies, on the event loop; a refused command
+// throws AppException with libmpv's reason. The constructor throws AppException when libmpv cannot be created
+// or started.
 class MpvPlayer : public PlayerBackend
 {
     Q_OBJECT

@@ -121,8 +121,8 @@ QCoro::Task<> HomeScreenState::fillMissingArtwork(QList<WatchHistoryEntry> entri
             }
             if (!self || m_historyClears != clearsAtStart)
                 co_return;
-            if (enriched && !enriched->posterUrl.isEmpty())
-                picture = enriched->posterUrl;
+            if (enriched && enriched->posterUrl && !enriched->posterUrl->isEmpty())
+                picture = *enriched->posterUrl;
         }
         if (!picture)
             continue;

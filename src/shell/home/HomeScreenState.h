@@ -33,6 +33,10 @@ class PlaylistClient;
 // HomeScreenRows.cpp (profile, Continue Watching, favorites, missing artwork), HomeScreenOpening.cpp (what
 // the rows open). Loads finishing after the screen has gone are dropped: the screen owns the state, and every
 // step checks that it still exists after each wait.
+//
+// Every task runs on the event loop and throws what the part it calls throws (the opener of a page, a store whose
+// value does not decode, the catalog's SqliteError); the screen starts them through spawn, which logs such a
+// failure. The synchronisation's failures are shown as status text instead, never thrown (see CatalogSync).
 class HomeScreenState : public QObject, public CatalogSyncHost
 {
     Q_OBJECT

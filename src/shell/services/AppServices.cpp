@@ -8,7 +8,7 @@
 #include "core/stores/FavoritesStore.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "downloads/AppDownloadServices.h"
-#include "enrichment/EnrichmentServices.h"
+#include "enrichment/AppEnrichmentServices.h"
 #include "library/LibraryServices.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
@@ -44,7 +44,8 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
         *m_preferences, *m_clock, m_folders.documents, m_notifications.get());
     m_casting = std::make_unique<CastingServices>();
     m_remote = std::make_unique<RemoteServices>();
-    m_enrichment = std::make_unique<EnrichmentServices>();
+    m_enrichment = std::make_unique<AppEnrichmentServices>(
+        EnrichmentConfig::load(m_folders.support), *m_preferences, *m_http, *m_clock);
 }
 
 AppServices::~AppServices() = default;

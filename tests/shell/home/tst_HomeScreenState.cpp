@@ -35,7 +35,9 @@ public:
             throw std::runtime_error("service down");
         if (!posters.contains(title))
             co_return std::nullopt;
-        co_return EnrichedTitle{posters.value(title)};
+        EnrichedTitle found;
+        found.posterUrl = posters.value(title);
+        co_return found;
     }
 };
 
