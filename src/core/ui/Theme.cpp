@@ -28,6 +28,8 @@ Theme::Colors buildColors()
     c.secondary = QColor::fromRgba(0xFFFF4C6B);
     c.error = QColor::fromRgba(0xFFCF6679);
     c.success = QColor::fromRgba(0xFF4CAF50);
+    c.danger = QColor::fromRgba(0xFFFF5252);
+    c.warning = QColor::fromRgba(0xFFFFA726);
     c.screen = QColor::fromRgba(0xFF060613);
     c.splash = QColor::fromRgba(0xFF0A0E21);
     c.surface = QColor::fromRgba(0xFF0D0D22);

@@ -21,6 +21,8 @@ struct Theme
         QColor secondary;
         QColor error;
         QColor success;
+        QColor danger; // destructive actions and a nearly full store
+        QColor warning; // waits and paused work
         QColor screen; // the background of every screen
         QColor splash; // the splash screen's background
         QColor surface; // fields and raised parts of a screen

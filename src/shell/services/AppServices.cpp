@@ -7,7 +7,7 @@
 #include "core/sources/PlaylistClient.h"
 #include "core/stores/FavoritesStore.h"
 #include "core/stores/WatchHistoryStore.h"
-#include "downloads/DownloadServices.h"
+#include "downloads/AppDownloadServices.h"
 #include "enrichment/AppEnrichmentServices.h"
 #include "library/LibraryServices.h"
 #include "platform/Clock.h"
@@ -40,7 +40,10 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_notifications = std::make_unique<NotificationService>(std::make_unique<LoggingNotificationPresenter>());
     m_library = std::make_unique<LibraryServices>();
     m_settings = std::make_unique<SettingsServices>(*m_preferences);
-    m_downloads = std::make_unique<DownloadServices>();
+    m_notifications
+        = std::make_unique<NotificationService>(std::make_unique<LoggingNotificationPresenter>());
+    m_downloads = std::make_unique<AppDownloadServices>(
+        *m_preferences, *m_clock, m_folders.documents, m_notifications.get());
     m_casting = std::make_unique<CastingServices>();
     m_remote = std::make_unique<RemoteServices>();
     m_enrichment = std::make_unique<AppEnrichmentServices>(

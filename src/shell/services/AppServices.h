@@ -104,6 +104,8 @@ private:
     QList<MpvOption> m_extraPlayerOptions;
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<SettingsServices> m_settings;
+    // The expiry reminders of saved items; before the downloads, which hold it.
+    std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<DownloadServices> m_downloads;
     std::unique_ptr<CastingServices> m_casting;
     std::unique_ptr<RemoteServices> m_remote;

@@ -5,6 +5,10 @@
 #include "core/ui/AddPlaylistScreen.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/FileOpenPanel.h"
+#include "downloads/DownloadServices.h"
+#include "downloads/ui/RecordingsIndicator.h"
+#include "downloads/ui/SavedContentEntry.h"
+#include "playback/ui/PlayerScreen.h"
 #include "platform/Spawn.h"
 #include "playback/ui/TrayNotificationPresenter.h"
 #include "shell/home/HomeScreenState.h"
@@ -66,7 +70,9 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
                                          state.playlistName(),
                                          [root, epoch] { return root && root->sourceEpoch() == epoch; });
         home->setOpener(makeHomeOpener(m_services, m_window));
-        return new HomeScreen(home);
+        auto* screen = new HomeScreen(home);
+        addSavedContentEntries(*screen, state.config().value_or(PlaylistConfig()));
+        return screen;
     };
     m_root = new AppRoot(window, *m_state, std::move(pages), services.remote(), this);
 }
@@ -82,6 +88,24 @@ QCoro::Task<std::optional<QString>> AppShell::pickPlaylistFile()
     if (self && path)
         m_lastPickFolder = QFileInfo(*path).absolutePath();
     co_return path;
+}
+
+void AppShell::addSavedContentEntries(HomeScreen& home, const PlaylistConfig& config)
+{
+    DownloadManager* downloads = m_services.downloads().manager();
+    if (!downloads) {
+        return;
+    }
+    const auto open = [this, downloads, config] {
+        AppServices* services = &m_services;
+        spawn(SavedContentEntry::open(m_window, *downloads, config,
+                  [services](PlayerScreenArgs args) -> QWidget* {
+                      return new PlayerScreen(std::move(args), services->playerScreenServices());
+                  }),
+            QStringLiteral("download"));
+    };
+    home.addHeaderAction(new RecordingsIndicator(*downloads, open));
+    home.addHeaderAction(SavedContentEntry::makeButton(open));
 }
 
 void AppShell::start()

@@ -63,6 +63,11 @@ TvButton* makeButton(const QString& text, std::function<void()> onTap)
 
 } // namespace
 
+void HomeScreen::addHeaderAction(QWidget* control)
+{
+    m_headerActions->addWidget(control);
+}
+
 const QStringList& HomeScreen::tabNames()
 {
     static const QStringList names = UiTexts::homeTabs();
@@ -87,6 +92,9 @@ HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
     m_title = new StyledLabel(m_state->shownPlaylistName().value_or(QString()), t.text.label.withSize(16));
     header->addWidget(m_title);
     header->addStretch(1);
+    m_headerActions = new QHBoxLayout;
+    m_headerActions->setSpacing(t.space.s);
+    header->addLayout(m_headerActions);
     m_profile = new StyledLabel(t.text.label.withWeight(600).withColor(t.color.lightText));
     m_profile->setObjectName(QStringLiteral("homeProfile"));
     header->addWidget(m_profile);

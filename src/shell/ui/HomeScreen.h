@@ -9,6 +9,7 @@
 
 class FocusableTile;
 class HomeScreenState;
+class QHBoxLayout;
 class StyledLabel;
 class TvButton;
 class QVBoxLayout;
@@ -35,6 +36,9 @@ public:
     // The titles shown in a row ("Continue Watching", "Favorites", "Live Now", ...), in order.
     QStringList rowTitles(const QString& row) const;
     QString profileShown() const;
+    // Puts a control at the end of the header, before the profile (the saved-content button, the recordings
+    // chip).
+    void addHeaderAction(QWidget* control);
 
     // Back never closes the home: it goes to the Home tab, or asks to leave the program.
     bool onBackRequested() override;
@@ -62,6 +66,7 @@ private:
     void tryRestoreFocus();
     void showHistorySheet(const WatchHistoryEntry& entry);
 
+    QHBoxLayout* m_headerActions = nullptr;
     HomeScreenState* m_state;
     bool m_started = false;
     QPointer<StyledLabel> m_title;
