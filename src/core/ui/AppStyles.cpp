@@ -83,3 +83,53 @@ int AppStyles::animationMs(int ms)
 {
     return qRound(ms * g_animationScale);
 }
+
+QColor AppStyles::accent()
+{
+    return theme().color.accent;
+}
+
+QColor AppStyles::background()
+{
+    return theme().color.splash;
+}
+
+QColor AppStyles::surface()
+{
+    return theme().color.surface;
+}
+
+QColor AppStyles::outline()
+{
+    return theme().color.outline;
+}
+
+QColor AppStyles::lightText()
+{
+    return theme().color.lightText;
+}
+
+QColor AppStyles::mutedText()
+{
+    return theme().color.mutedText;
+}
+
+QColor AppStyles::hintText()
+{
+    return theme().color.hintText;
+}
+
+QColor AppStyles::onAccent()
+{
+    return theme().color.onAccent;
+}
+
+QColor AppStyles::danger()
+{
+    return theme().color.danger;
+}
+
+QColor AppStyles::warning()
+{
+    return theme().color.warning;
+}

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/ui/Theme.h"
-
 #include <QColor>
 #include <QList>
 #include <QPointF>
@@ -24,16 +22,16 @@ class AppStyles
 {
 public:
     // Named colours for screens that read them one by one; the values are the theme's.
-    static QColor accent() { return theme().color.accent; }
-    static QColor background() { return theme().color.splash; }
-    static QColor surface() { return theme().color.surface; }
-    static QColor outline() { return theme().color.outline; }
-    static QColor lightText() { return theme().color.lightText; }
-    static QColor mutedText() { return theme().color.mutedText; }
-    static QColor hintText() { return theme().color.hintText; }
-    static QColor onAccent() { return theme().color.onAccent; }
-    static QColor danger() { return theme().color.danger; }
-    static QColor warning() { return theme().color.warning; }
+    static QColor accent();
+    static QColor background();
+    static QColor surface();
+    static QColor outline();
+    static QColor lightText();
+    static QColor mutedText();
+    static QColor hintText();
+    static QColor onAccent();
+    static QColor danger();
+    static QColor warning();
 
     // The shadow lists, each of one shadow.
     static const QList<BoxShadow>& focusGlow();  // every focused tile, button and card

@@ -37,11 +37,8 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_favorites = std::make_unique<FavoritesStore>(*m_preferences, *m_profiles);
     m_notifications = std::make_unique<NotificationService>(std::make_unique<LoggingNotificationPresenter>());
     m_playerHooks = std::make_unique<AppPlayerHooks>(*this);
-    m_notifications = std::make_unique<NotificationService>(std::make_unique<LoggingNotificationPresenter>());
     m_library = std::make_unique<LibraryServices>();
     m_settings = std::make_unique<SettingsServices>(*m_preferences);
-    m_notifications
-        = std::make_unique<NotificationService>(std::make_unique<LoggingNotificationPresenter>());
     m_downloads = std::make_unique<AppDownloadServices>(
         *m_preferences, *m_clock, m_folders.documents, m_notifications.get());
     m_casting = std::make_unique<CastingServices>();
@@ -76,7 +73,7 @@ PlayerScreenState::Services AppServices::playerScreenServices() const
 
 void AppServices::setNotificationPresenter(std::unique_ptr<NotificationPresenter> presenter)
 {
-    m_notifications = std::make_unique<NotificationService>(std::move(presenter));
+    m_notifications->setPresenter(std::move(presenter));
 }
 
 std::shared_ptr<PlaylistClient> AppServices::makePlaylistClient(const PlaylistConfig& config) const
@@ -87,11 +84,6 @@ std::shared_ptr<PlaylistClient> AppServices::makePlaylistClient(const PlaylistCo
 QString AppServices::preferencesFileName()
 {
     return QStringLiteral("preferences.json");
-}
-
-void AppServices::setNotificationPresenter(std::unique_ptr<NotificationPresenter> presenter)
-{
-    m_notifications = std::make_unique<NotificationService>(std::move(presenter));
 }
 
 void AppServices::setLibrary(std::unique_ptr<LibraryServices> library)

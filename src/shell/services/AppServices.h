@@ -50,14 +50,9 @@ public:
     // The watch history and the favorites of the profile in force.
     WatchHistoryStore& watchHistory() const { return *m_watchHistory; }
     FavoritesStore& favorites() const { return *m_favorites; }
-    // Local notifications (the reminders). They go to the log until the window's shell installs the desktop's
-    // presenter (setNotificationPresenter).
-    NotificationService& notifications() const { return *m_notifications; }
-    // Replaces the notification service by one over presenter (before anything was shown).
-    void setNotificationPresenter(std::unique_ptr<NotificationPresenter> presenter);
-
-    // Local notifications (the player's resume reminder); written to the app log unless the app gives the
-    // desktop's notification area, before any screen opens (a reminder keeps the service it was scheduled on).
+    // Local notifications (the player's resume reminder, the guide's and the downloads' reminders). They go to
+    // the log until the window's shell installs the desktop's presenter (setNotificationPresenter), which the
+    // one service then uses, so everything holding the service keeps working.
     NotificationService& notifications() const { return *m_notifications; }
     void setNotificationPresenter(std::unique_ptr<NotificationPresenter> presenter);
 
@@ -98,14 +93,12 @@ private:
     std::unique_ptr<ProfileStore> m_profiles;
     std::unique_ptr<WatchHistoryStore> m_watchHistory;
     std::unique_ptr<FavoritesStore> m_favorites;
+    // Before the downloads and the player hooks, which hold it.
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<PlayerHooks> m_playerHooks;
-    std::unique_ptr<NotificationService> m_notifications;
     QList<MpvOption> m_extraPlayerOptions;
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<SettingsServices> m_settings;
-    // The expiry reminders of saved items; before the downloads, which hold it.
-    std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<DownloadServices> m_downloads;
     std::unique_ptr<CastingServices> m_casting;
     std::unique_ptr<RemoteServices> m_remote;

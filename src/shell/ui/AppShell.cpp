@@ -5,6 +5,7 @@
 #include "core/ui/AddPlaylistScreen.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/FileOpenPanel.h"
+#include "core/ui/FocusableTile.h"
 #include "downloads/DownloadServices.h"
 #include "downloads/ui/RecordingsIndicator.h"
 #include "downloads/ui/SavedContentEntry.h"

@@ -218,8 +218,8 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PlayerScreen*>(shell.window.navigator().topPage()), 5000);
         auto* player = qobject_cast<PlayerScreen*>(shell.window.navigator().topPage());
-        QTRY_VERIFY_WITH_TIMEOUT(player->state().position > 300ms, 10000);
-        QVERIFY(!player->state().hasError);
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().position() > 300ms, 10000);
+        QVERIFY(!player->state().status().hasError);
         WidgetTest::saveScreenshot(&shell.window, QStringLiteral("saved_content_playing_") + language);
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(shell.window.navigator().topPage(), shell.screen, 5000);
@@ -289,14 +289,17 @@ private Q_SLOTS:
         silent.headerDelayMs = 30'000;
         shell.rig.server.enqueue(QStringLiteral("/movie/u/p/1.mp4"), drip);
         shell.rig.server.setDefaultAnswer(silent);
-        auto* chip = new RecordingsIndicator(shell.rig.manager, [] {});
-        chip->show();
-        QVERIFY(!chip->isVisible());
+        // In a header, as in the home (never shown here, so it takes no focus from the window): with nothing
+        // queued the chip hides itself, and it shows again once something is queued.
+        QWidget header;
+        auto* chip = new RecordingsIndicator(shell.rig.manager, [] {}, &header);
+        QVERIFY(chip->isHidden());
 
         const QString id
             = shell.rig.enqueue(shell.rig.url(QStringLiteral("/movie/u/p/1.mp4")), QStringLiteral("Live One"));
         chip->refresh();
         QCOMPARE(chip->labelText(), QStringLiteral("Recording"));
+        QVERIFY(!chip->isHidden());
         shell.rig.enqueue(shell.rig.url(QStringLiteral("/movie/u/p/2.mp4")), QStringLiteral("Second"));
         shell.rig.enqueue(shell.rig.url(QStringLiteral("/movie/u/p/3.mp4")), QStringLiteral("Third"));
         chip->refresh();
@@ -306,9 +309,12 @@ private Q_SLOTS:
         shell.open();
         QTRY_VERIFY(!shell.screen->model().loading);
         QVERIFY(shell.tile(QStringLiteral("pause:") + id));
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(shell.texts().begin(), shell.texts().end(),
-                                     [](const QString& t) { return t.startsWith(QStringLiteral("Recording… ")); }),
-            5000);
+        const auto showsRecording = [&shell] {
+            const QStringList texts = shell.texts();
+            return std::any_of(texts.begin(), texts.end(),
+                [](const QString& t) { return t.startsWith(QStringLiteral("Recording… ")); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(showsRecording(), 5000);
         QVERIFY(shell.texts().contains(QStringLiteral("Waiting… (queued)")));
         WidgetTest::saveScreenshot(&shell.window, QStringLiteral("saved_content_running"));
 
