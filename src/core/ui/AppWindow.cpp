@@ -10,6 +10,7 @@
 #include "core/ui/TvKeys.h"
 #include "core/ui/WideLayout.h"
 #include "platform/Clock.h"
+#include "platform/QueuedWork.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -39,6 +40,9 @@ AppWindow::AppWindow(QWidget* parent)
     , m_clock(&Clock::system())
 {
     Theme::install(*qApp);
+    // Pages and the snackbar left open when the window is torn down complete their awaiting side through queued
+    // calls; this delivers them even when the window outlives the event loop.
+    finishQueuedWorkAtExit();
     setWindowTitle(UiTexts::productName());
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
@@ -99,7 +103,9 @@ QCoro::Task<> AppWindow::showSnackbar(const QString& text, std::chrono::millisec
     bar->show();
     timer->start(duration);
     Q_EMIT snackbarShown(text, static_cast<int>(duration.count()));
-    co_await qCoro(bar, &Snackbar::closed);
+    // The window may go first, taking the snackbar with it: that ends the wait too.
+    auto closing = signalOrDestroyed(bar, &Snackbar::closed);
+    co_await std::move(closing);
 }
 
 void AppWindow::hideSnackbar()
