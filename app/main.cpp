@@ -2,7 +2,6 @@
 #include "platform/AppFolders.h"
 #include "platform/QueuedWork.h"
 #include "platform/TerminationSignals.h"
-#include "playback/ui/TrayNotificationPresenter.h"
 #include "shell/root/StartApp.h"
 #include "shell/services/AppServices.h"
 #include "shell/ui/AppIcon.h"
@@ -22,8 +21,6 @@ int main(int argc, char** argv)
     startApp(folders.support);
 
     AppServices services(folders);
-    // Reminders go to the desktop's notification area where it has one.
-    services.setNotificationPresenter(std::make_unique<TrayNotificationPresenter>());
     int exitCode = 0;
     {
         AppWindow window;
