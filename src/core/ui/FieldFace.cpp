@@ -1,6 +1,7 @@
 #include "core/ui/FieldFace.h"
 
 #include "core/ui/BoxFrame.h"
+#include "core/ui/Theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -65,4 +66,16 @@ void FieldFace::paint(QPainter& painter, const QWidget* field, bool focused) con
         painter.drawText(line, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
     }
     painter.restore();
+}
+
+void FieldFace::applyTextLook(QWidget* field) const
+{
+    field->setFont(style.text.font(field->font()));
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, style.text.color);
+    palette.setColor(QPalette::PlaceholderText, style.hint.color);
+    palette.setColor(QPalette::Highlight, style.focusFrame);
+    palette.setColor(QPalette::HighlightedText, theme().color.onAccent);
+    field->setPalette(palette);
 }

@@ -23,5 +23,7 @@ struct FieldFace
     QMargins textMargins(const QWidget* field) const;
     // The height of the box for lines of text.
     int heightFor(const QWidget* field, int lines) const;
+    // Gives field the style's font and the text, hint and selection colours; the box is painted by paint().
+    void applyTextLook(QWidget* field) const;
     void paint(QPainter& painter, const QWidget* field, bool focused) const;
 };

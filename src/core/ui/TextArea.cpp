@@ -1,7 +1,5 @@
 #include "core/ui/TextArea.h"
 
-#include "core/ui/Theme.h"
-
 #include <QEvent>
 #include <QPainter>
 
@@ -55,15 +53,7 @@ void TextArea::focusOutEvent(QFocusEvent* event)
 
 void TextArea::applyFace()
 {
-    const FieldStyle& style = m_face.style;
-    setFont(style.text.font(font()));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, style.text.color);
-    palette.setColor(QPalette::PlaceholderText, style.hint.color);
-    palette.setColor(QPalette::Highlight, style.focusFrame);
-    palette.setColor(QPalette::HighlightedText, theme().color.onAccent);
-    setPalette(palette);
+    m_face.applyTextLook(this);
     setViewportMargins(m_face.textMargins(this));
     setFixedHeight(m_face.heightFor(this, m_lines));
     update();

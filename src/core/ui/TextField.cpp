@@ -66,15 +66,7 @@ void TextField::changeEvent(QEvent* event)
 
 void TextField::applyFace()
 {
-    const FieldStyle& style = m_face.style;
-    setFont(style.text.font(font()));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, style.text.color);
-    palette.setColor(QPalette::PlaceholderText, style.hint.color);
-    palette.setColor(QPalette::Highlight, style.focusFrame);
-    palette.setColor(QPalette::HighlightedText, theme().color.onAccent);
-    setPalette(palette);
+    m_face.applyTextLook(this);
     setTextMargins(m_face.textMargins(this));
     updateGeometry();
     update();
