@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QPointer>
 
 namespace {
 // The least height of an area that fits its content: a few lines stay in view however low the window.
@@ -82,9 +83,23 @@ bool TvScrollArea::eventFilter(QObject* watched, QEvent* event)
 {
     // QScrollArea::setWidget makes the content fill itself with the palette's window colour; the content shows
     // the screen or panel behind it instead.
-    if (watched == viewport() && event->type() == QEvent::ChildPolished) {
-        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+    // setWidget turns the fill on after adding the content: undo it once that call is over.
+    if (watched == viewport()
+        && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
             child->setAutoFillBackground(false);
+            QPointer<QWidget> content(child);
+            QPointer<QWidget> view(viewport());
+            QMetaObject::invokeMethod(
+                this,
+                [content, view] {
+                    if (content)
+                        content->setAutoFillBackground(false);
+                    if (view)
+                        view->setAutoFillBackground(false);
+                },
+                Qt::QueuedConnection);
+        }
     }
     return QScrollArea::eventFilter(watched, event);
 }
