@@ -1,5 +1,6 @@
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
+#include "core/stores/FavoritesStore.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/FocusableTile.h"
@@ -72,6 +73,7 @@ PlayerScreenArgs liveQueueArgs()
 struct Shell
 {
     PlayerStateFixture fixture;
+    FavoritesStore favorites { fixture.preferences, fixture.profiles };
     AppWindow window;
     QWidget* base = new QWidget;
     QPointer<PlayerScreen> screen;
@@ -88,7 +90,9 @@ struct Shell
 
     PlayerScreen* open(PlayerScreenArgs args)
     {
-        auto* page = new PlayerScreen(std::move(args), fixture.services());
+        PlayerScreenState::Services services = fixture.services();
+        services.favorites = &favorites;
+        auto* page = new PlayerScreen(std::move(args), services);
         screen = page;
         popped = false;
         pushing = [](Shell* self, QWidget* page) -> QCoro::Task<> {
@@ -653,6 +657,24 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Return);
         QTRY_COMPARE(shell.screen->state().queueIndex(), 5);
         QTRY_COMPARE(shell.fixture.opens().last(), "open " + episode(6).url);
+    }
+
+    void theFavouriteControlStoresTheCurrentItem()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        shell.open(episodeArgs(3, 1));
+        shell.controls()->favoriteButton()->activate();
+        QTRY_VERIFY(shell.screen->state().offline().isFavorite);
+        // An episode is kept as a favourite of type "series" with the episode's stream id.
+        const QList<FavoriteItem> stored = shell.favorites.load();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().type, QStringLiteral("series"));
+        QCOMPARE(stored.first().id, 502);
+        QCOMPARE(stored.first().name, episode(2).title);
+        shell.controls()->favoriteButton()->activate();
+        QTRY_VERIFY(!shell.screen->state().offline().isFavorite);
+        QVERIFY(shell.favorites.load().isEmpty());
     }
 
     void theFirstRecordingAsksForConsent()

@@ -189,6 +189,9 @@ QWidget* PlayerControlOverlay::buildTransportRow()
     layout->addWidget(m_nextItem);
     layout->addSpacing(24);
     layout->addWidget(m_nextEpisode);
+    // Media transport reads left to right in every language (back on the left, forward on the right), as the
+    // time line does.
+    transport->setLayoutDirection(Qt::LeftToRight);
     return transport;
 }
 
@@ -220,6 +223,7 @@ QWidget* PlayerControlOverlay::buildSeekRows()
     connect(m_seekBar, &PlayerSeekBar::dragStarted, this, [this](double v) { m_state.onSeekStart(v); });
     connect(m_seekBar, &PlayerSeekBar::dragChanged, this, [this](double v) { m_state.onSeekChanged(v); });
     connect(m_seekBar, &PlayerSeekBar::dragEnded, this, [this](double v) { m_state.onSeekEnd(v); });
+    m_seekRow->setLayoutDirection(Qt::LeftToRight);
     stack->addWidget(m_seekRow);
     return holder;
 }
