@@ -2,6 +2,7 @@
 #include "platform/AppFolders.h"
 #include "shell/root/StartApp.h"
 #include "shell/services/AppServices.h"
+#include "playback/ui/TrayNotificationPresenter.h"
 #include "shell/ui/AppShell.h"
 #include "shell/ui/GuardedApplication.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     startApp(folders.support);
 
     AppServices services(folders);
+    services.setNotificationPresenter(std::make_unique<TrayNotificationPresenter>());
     AppWindow window;
     window.resize(1280, 720);
     AppShell shell(services, window);

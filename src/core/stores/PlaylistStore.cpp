@@ -1,5 +1,7 @@
 #include "core/stores/PlaylistStore.h"
 
+#include "core/catalog/CatalogLayout.h"
+
 #include "core/catalog/CatalogDatabase.h"
 #include "core/log/AppLog.h"
 #include "platform/Clock.h"
@@ -51,12 +53,18 @@ PlaylistStore::Stored PlaylistStore::read() const
 
 void PlaylistStore::write(const QList<Playlist>& playlists, const QList<Json>& unreadable)
 {
+    const CatalogLayout before = m_lockRemapper ? CatalogLayout::of(read().playlists) : CatalogLayout();
     Json list = Json::array();
     for (const Playlist& playlist : playlists)
         list.push_back(playlist.toJson());
     for (const Json& element : unreadable)
         list.push_back(element);
     m_preferences.setString(PreferenceKeys::playlistsList.key(), JsonRead::fromUtf8(list.dump()));
+    if (m_lockRemapper) {
+        const CatalogLayout after = CatalogLayout::of(playlists);
+        if (after != before)
+            m_lockRemapper->remapLockedCategories(before, after);
+    }
 }
 
 QList<Playlist> PlaylistStore::load() const

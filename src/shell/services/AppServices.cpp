@@ -10,10 +10,13 @@
 #include "downloads/DownloadServices.h"
 #include "enrichment/EnrichmentServices.h"
 #include "library/LibraryServices.h"
+#include "playback/notifications/LoggingNotificationPresenter.h"
+#include "playback/notifications/NotificationService.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
 #include "remote/RemoteServices.h"
+#include "settings/ParentalControls.h"
 #include "settings/ProfileStore.h"
 #include "settings/SettingsServices.h"
 #include "shell/services/AppPlayerHooks.h"
@@ -33,6 +36,8 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_profiles = std::make_unique<ProfileStore>(*m_preferences);
     m_watchHistory = std::make_unique<WatchHistoryStore>(*m_preferences, *m_profiles, *m_clock);
     m_favorites = std::make_unique<FavoritesStore>(*m_preferences, *m_profiles);
+    m_parental = std::make_unique<ParentalControls>(*m_preferences);
+    m_notifications = std::make_unique<NotificationService>(std::make_unique<LoggingNotificationPresenter>());
     m_playerHooks = std::make_unique<AppPlayerHooks>(*this);
     m_library = std::make_unique<LibraryServices>();
     m_settings = std::make_unique<SettingsServices>(*m_preferences);
@@ -73,6 +78,11 @@ std::shared_ptr<PlaylistClient> AppServices::makePlaylistClient(const PlaylistCo
 QString AppServices::preferencesFileName()
 {
     return QStringLiteral("preferences.json");
+}
+
+void AppServices::setNotificationPresenter(std::unique_ptr<NotificationPresenter> presenter)
+{
+    m_notifications = std::make_unique<NotificationService>(std::move(presenter));
 }
 
 void AppServices::setLibrary(std::unique_ptr<LibraryServices> library)

@@ -9,6 +9,9 @@
 #include <memory>
 
 class CastingServices;
+class NotificationPresenter;
+class NotificationService;
+class ParentalControls;
 class CatalogDatabase;
 class ListCache;
 class PlaylistClient;
@@ -48,6 +51,11 @@ public:
     // The watch history and the favorites of the profile in force.
     WatchHistoryStore& watchHistory() const { return *m_watchHistory; }
     FavoritesStore& favorites() const { return *m_favorites; }
+    // The parental PIN, lock and locked categories.
+    ParentalControls& parental() const { return *m_parental; }
+    // Local notifications (reminders); they go to the app log until the app gives a desktop presenter.
+    NotificationService& notifications() const { return *m_notifications; }
+    void setNotificationPresenter(std::unique_ptr<NotificationPresenter> presenter);
 
     // What every player screen of this process is built over.
     PlayerScreenState::Services playerScreenServices() const;
@@ -86,6 +94,8 @@ private:
     std::unique_ptr<ProfileStore> m_profiles;
     std::unique_ptr<WatchHistoryStore> m_watchHistory;
     std::unique_ptr<FavoritesStore> m_favorites;
+    std::unique_ptr<ParentalControls> m_parental;
+    std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<PlayerHooks> m_playerHooks;
     QList<MpvOption> m_extraPlayerOptions;
     std::unique_ptr<LibraryServices> m_library;

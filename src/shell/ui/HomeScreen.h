@@ -2,74 +2,61 @@
 
 #include "core/ui/Page.h"
 
-#include <QHash>
 #include <QPointer>
 
-#include <functional>
-
 class FocusableTile;
+class GuideScreen;
+class HomeBody;
 class HomeScreenState;
-class QLabel;
+class HomeTabBar;
+class LiveTvScreen;
 class QVBoxLayout;
+class WideLayout;
 struct WatchHistoryEntry;
 
-// The hub of the program: the header with the profile, the five tab names, the synchronisation's status, the
-// Resume Channel card, and the rows: Continue Watching, Favorites and the catalog's previews. It owns its
-// state; a new catalog source gets a new screen. A Continue Watching tile opens its sheet (resume, restart,
-// remove) with the Menu key or a right click.
+// The hub of the program: the tab in view above the tab bar. The Home tab is the header and the rows
+// (HomeBody); Live is live TV, Guide the programme guide, Movies and Series the library's lists (a plain "coming"
+// page while this version has none). It owns its state; a new catalog source gets a new screen. Back goes to
+// the Home tab first; there it leaves the program at once or after a second Back within two seconds, as the
+// confirm-exit setting says.
 class HomeScreen : public Page
 {
     Q_OBJECT
 public:
-    static const QStringList& tabNames();
-
     explicit HomeScreen(HomeScreenState* state, QWidget* parent = nullptr);
+    ~HomeScreen() override;
 
     HomeScreenState& state() const { return *m_state; }
-    // The first tile of the previews, or null while they are empty.
+    HomeTabBar* tabBar() const { return m_tabBar; }
+    // The content of the tab in view; null for another tab.
+    HomeBody* body() const;
+    LiveTvScreen* liveTvScreen() const;
+    GuideScreen* guideScreen() const;
+    QWidget* tabContent() const { return m_content; }
+
+    // The first tile of the catalog's previews, or null while they are empty.
     QWidget* firstTile() const;
     QString statusShown() const;
-    // The tiles of the catalog's previews.
     int tileCount() const;
-    // The titles shown in a row ("Continue Watching", "Favorites", "Live Now", ...), in order.
     QStringList rowTitles(const QString& row) const;
     QString profileShown() const;
 
-    // Back never closes the home: it goes to the Home tab, or asks to leave the program.
     bool onBackRequested() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct RowItem
-    {
-        QString title;
-        std::function<void()> onTap;
-    };
-
-    void rebuildRows();
-    // The row's item tiles (its Clear button, when it has one, is not among them).
-    QList<FocusableTile*> addRow(const QString& title, const QList<RowItem>& items, bool preview,
-                                 std::function<void()> onClear = {});
+    void applyTab();
     void apply();
-    QString rowsSignature() const;
     void tryRestoreFocus();
     void showHistorySheet(const WatchHistoryEntry& entry);
 
     HomeScreenState* m_state;
+    WideLayout* m_wide;
+    QVBoxLayout* m_contentLayout;
+    QPointer<QWidget> m_content;
+    int m_shownTab = -1;
+    HomeTabBar* m_tabBar;
     bool m_started = false;
-    QPointer<QLabel> m_title;
-    QPointer<QLabel> m_profile;
-    QPointer<QLabel> m_status;
-    QPointer<FocusableTile> m_retry;
-    QPointer<QWidget> m_resumeCard;
-    QPointer<QLabel> m_resumeText;
-    QPointer<QWidget> m_rows;
-    QVBoxLayout* m_rowsLayout = nullptr;
-    QList<QPointer<FocusableTile>> m_tiles; // of the previews
-    QList<QPointer<FocusableTile>> m_allTiles; // every row's items, first row first
-    QHash<QString, QStringList> m_rowTitles;
-    QString m_shownRowsSignature;
 };
