@@ -1,10 +1,11 @@
 # The two everyday commands: `make run` and `make test`. Both install what is missing first.
+# `make bench` builds the benchmarks and prints their table beside the anchors (not part of `make test`).
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test clean
+.PHONY: all setup configure build run test bench clean
 
 all: build
 
@@ -24,6 +25,10 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kelvora_bench
+	@bench/run_benchmarks $(BUILD_DIR)
 
 clean:
 	@rm -rf $(BUILD_DIR)

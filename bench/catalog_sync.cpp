@@ -1,14 +1,20 @@
 // A full catalog synchronisation against a loopback provider of realistic size, beside the raw cost of the same
-// work: the transfer of the three large lists and a raw SQLite insert of the same rows.
-//   bench_catalog_sync [live = 20000] [movies = 150000] [series = 30000]
-// Prints the wall time, rows per second, the peak resident size and the longest event-loop block during the sync,
-// then the same for a refresh that replaces the catalog just written.
+// work: a raw SQLite insert of the same rows in one transaction (and, for reference, the transfer of the three
+// large lists).
+//   bench_catalog_sync [live = 20000] [movies = 150000] [series = 30000] [syncs = 3]
+// The provider runs in a child process (the same program, "provider" as first argument), so that its lists count
+// in neither the memory nor the event loop of the app side. The app side leaves one core free for its event loop.
+// Prints the time of each sync and of each raw insert, their median ratio, the peak resident size of the whole
+// process during the first sync and its resident size at rest afterwards, and the event-loop blocks (longest and
+// 99th percentile) during the first sync beside the same ticker with no sync running.
+// The last line is machine-readable.
 #include "MemoryProbe.h"
 
 #include "core/catalog/CatalogDatabase.h"
 #include "core/catalog/CatalogSource.h"
 #include "core/catalog/CatalogSync.h"
 #include "core/catalog/CatalogSyncHost.h"
+#include "core/catalog/CatalogTables.h"
 #include "core/catalog/SqliteStatement.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
@@ -17,15 +23,22 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrlQuery>
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -40,7 +53,13 @@ const char* const kTags[] = { "", " [HD]", " FHD", " 4K", " (2019)", " VOSTFR", 
 std::string name(int i)
 {
     return std::string(kCountries[i % 10]) + " - " + kNames[(i / 10) % 10] + " " + std::to_string(i)
-        + kTags[i % 7];
+        + (i % 6 == 0 ? ", Partie 2" : "") + kTags[i % 7];
+}
+
+// Many providers quote their numbers.
+std::string idText(int i)
+{
+    return i % 4 == 1 ? "\"" + std::to_string(i + 1) + "\"" : std::to_string(i + 1);
 }
 
 std::string icon(int i)
@@ -66,7 +85,7 @@ QByteArray liveStreams(int count)
     for (int i = 0; i < count; ++i) {
         out += (i ? "," : "");
         out += "{\"num\":" + std::to_string(i + 1) + ",\"name\":\"" + name(i)
-            + "\",\"stream_type\":\"live\",\"stream_id\":" + std::to_string(i + 1) + ",\"stream_icon\":\"" + icon(i)
+            + "\",\"stream_type\":\"live\",\"stream_id\":" + idText(i) + ",\"stream_icon\":\"" + icon(i)
             + "\",\"epg_channel_id\":\"ch" + std::to_string(i) + ".example\",\"added\":\"1700000000\","
             + "\"category_id\":\"" + std::to_string(i % 300 + 1) + "\",\"tv_archive\":" + std::to_string(i % 2)
             + ",\"direct_source\":\"\",\"tv_archive_duration\":\"" + std::to_string(i % 7) + "\"}";
@@ -81,7 +100,7 @@ QByteArray vodStreams(int count)
     for (int i = 0; i < count; ++i) {
         out += (i ? "," : "");
         out += "{\"num\":" + std::to_string(i + 1) + ",\"name\":\"" + name(i)
-            + "\",\"stream_type\":\"movie\",\"stream_id\":" + std::to_string(i + 1) + ",\"stream_icon\":\"" + icon(i)
+            + "\",\"stream_type\":\"movie\",\"stream_id\":" + idText(i) + ",\"stream_icon\":\"" + icon(i)
             + "\",\"rating\":\"" + std::to_string(i % 10) + ".5\",\"rating_5based\":3.2,\"added\":\"1700000000\","
             + "\"category_id\":\"" + std::to_string(i % 500 + 1) + "\",\"container_extension\":\""
             + (i % 3 ? "mkv" : "mp4") + "\",\"tmdb\":\"" + (i % 4 ? std::to_string(100000 + i) : "")
@@ -96,8 +115,8 @@ QByteArray seriesList(int count)
     std::string out = "[";
     for (int i = 0; i < count; ++i) {
         out += (i ? "," : "");
-        out += "{\"num\":" + std::to_string(i + 1) + ",\"name\":\"" + name(i) + "\",\"series_id\":"
-            + std::to_string(i + 1) + ",\"cover\":\"" + icon(i)
+        out += "{\"num\":" + std::to_string(i + 1) + ",\"name\":\"" + name(i) + "\",\"series_id\":" + idText(i)
+            + ",\"cover\":\"" + icon(i)
             + "\",\"plot\":\"A family moves to a quiet town where nothing is what it seems; season after season the "
               "secrets pile up.\",\"cast\":\"Jane Doe, John Roe, Max Mustermann\",\"director\":\"Erika Musterfrau\","
               "\"genre\":\"Drama \\/ Mystery\",\"releaseDate\":\"2019-05-01\",\"last_modified\":\"1700000000\","
@@ -109,7 +128,7 @@ QByteArray seriesList(int count)
     return QByteArray::fromStdString(out);
 }
 
-// A minimal HTTP/1.1 provider on its own thread, so serving 100 MB never shows as a block of the app's loop.
+// A minimal HTTP/1.1 provider; it runs in a process of its own.
 class Provider : public QObject
 {
 public:
@@ -180,9 +199,17 @@ template <typename T> T runLoop(QCoro::Task<T> task)
     return *result;
 }
 
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // The same rows, built from the records the sync wrote, inserted with prepared statements in one transaction.
 double rawInsertMs(const QString& path, const std::vector<CatalogBatch>& batches)
 {
+    QFile::remove(path);
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     CatalogDatabase::onCreate(db);
@@ -206,16 +233,61 @@ double rawInsertMs(const QString& path, const std::vector<CatalogBatch>& batches
     return ms;
 }
 
-} // namespace
+// The gaps between ticks of a 1 ms timer on the event loop: how long the loop was kept from its work.
+class LoopTicker
+{
+public:
+    LoopTicker()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_gaps.push_back(now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_gaps.clear();
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    double longestMs() const
+    {
+        return m_gaps.empty() ? 0 : double(*std::max_element(m_gaps.begin(), m_gaps.end())) / 1e6;
+    }
+    double percentileMs(double p) const
+    {
+        if (m_gaps.empty())
+            return 0;
+        std::vector<qint64> sorted = m_gaps;
+        std::sort(sorted.begin(), sorted.end());
+        return double(sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))]) / 1e6;
+    }
 
-int main(int argc, char** argv)
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    std::vector<qint64> m_gaps;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int runProvider(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int liveCount = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const int movieCount = argc > 2 ? std::atoi(argv[2]) : 150000;
-    const int seriesCount = argc > 3 ? std::atoi(argv[3]) : 30000;
-
-    QThread providerThread;
+    const int liveCount = argc > 2 ? std::atoi(argv[2]) : 20000;
+    const int movieCount = argc > 3 ? std::atoi(argv[3]) : 150000;
+    const int seriesCount = argc > 4 ? std::atoi(argv[4]) : 30000;
     Provider provider;
     provider.answers[QString()] = R"({"user_info":{"status":"Active","max_connections":"1","active_cons":"0"}})";
     provider.answers[QStringLiteral("get_live_categories")] = categories(300, "Live");
@@ -227,24 +299,54 @@ int main(int argc, char** argv)
     qint64 payload = 0;
     for (const auto& entry : provider.answers)
         payload += entry.second.size();
-    provider.moveToThread(&providerThread);
-    providerThread.start();
-    QMetaObject::invokeMethod(&provider, [&provider] { provider.start(); }, Qt::BlockingQueuedConnection);
+    provider.start();
+    std::printf("%u %lld\n", unsigned(provider.port), static_cast<long long>(payload));
+    std::fflush(stdout);
+    // Serves until the parent closes its end of standard input.
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[64];
+        if (::read(0, buffer, sizeof buffer) <= 0)
+            app.quit();
+    });
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "provider")
+        return runProvider(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    const int liveCount = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int movieCount = argc > 2 ? std::atoi(argv[2]) : 150000;
+    const int seriesCount = argc > 3 ? std::atoi(argv[3]) : 30000;
+    const int syncs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
+
+    // One core stays free for the event loop.
+    const int cores = std::max(1, QThread::idealThreadCount());
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, cores - 1));
+
+    QProcess providerProcess;
+    providerProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    providerProcess.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("provider"), QString::number(liveCount), QString::number(movieCount),
+            QString::number(seriesCount) });
+    if (!providerProcess.waitForReadyRead(120000)) {
+        std::fprintf(stderr, "the provider did not start\n");
+        return 1;
+    }
+    const QList<QByteArray> announced = providerProcess.readLine().trimmed().split(' ');
+    const quint16 port = quint16(announced.value(0).toUInt());
+    const qint64 payload = announced.value(1).toLongLong();
 
     QTemporaryDir dir;
     HttpClient http;
-    PlaylistConfig config { QStringLiteral("bench"), QStringLiteral("http://127.0.0.1:%1").arg(provider.port),
+    PlaylistConfig config { QStringLiteral("bench"), QStringLiteral("http://127.0.0.1:%1").arg(port),
         QStringLiteral("user"), QStringLiteral("pass") };
     PlaylistClient::Services services { &http, nullptr, &Clock::system(), [](const QString&) { return true; } };
-
-    // The transfer alone: the three large lists fetched as bytes.
-    QElapsedTimer timer;
-    timer.start();
-    for (const char* action : { "get_live_streams", "get_vod_streams", "get_series" }) {
-        const QUrl url(config.apiUrl() + QStringLiteral("&action=") + QString::fromLatin1(action));
-        runLoop(http.get(url, {}, std::chrono::milliseconds(120000)));
-    }
-    const double transferMs = double(timer.nsecsElapsed()) / 1e6;
 
     CatalogDatabase database(dir.path());
     runLoop([&]() -> QCoro::Task<bool> {
@@ -257,76 +359,85 @@ int main(int argc, char** argv)
     host.source = buildCatalogSource(config, {}, services);
     CatalogSync sync(host, { database, preferences, Clock::system() });
 
-    MemoryProbe::trim();
+    // The ticker alone first, for as long as a sync takes: what this machine's pauses cost with nothing of ours.
+    LoopTicker ticker;
+    ticker.start();
+    settle(2500);
+    ticker.stop();
+    const double idleLongest = ticker.longestMs();
+    const double idleP99 = ticker.percentileMs(0.99);
+
     MemoryProbe::resetPeak();
     const long long residentBefore = MemoryProbe::residentBytes();
-    QElapsedTimer gapClock;
-    qint64 lastTick = 0;
-    qint64 longestGapNs = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = gapClock.nsecsElapsed();
-        longestGapNs = std::max(longestGapNs, now - lastTick);
-        lastTick = now;
-    });
-    gapClock.start();
     ticker.start();
-    timer.restart();
-    const bool complete = runLoop(sync.runFull());
-    const double syncMs = double(timer.nsecsElapsed()) / 1e6;
+    QElapsedTimer timer;
+    timer.start();
+    bool complete = runLoop(sync.runFull());
+    std::vector<double> syncMs { double(timer.nsecsElapsed()) / 1e6 };
     ticker.stop();
     const long long peak = MemoryProbe::peakBytes();
-    const qint64 syncGapNs = longestGapNs;
+    const double syncLongest = ticker.longestMs();
+    const double syncP99 = ticker.percentileMs(0.99);
+    // The home at rest after the sync, as the app keeps it: nothing of ours trims the heap here.
+    settle(300);
+    const long long residentAfter = MemoryProbe::residentBytes();
 
-    // The refresh button on the catalog just written: the client's lists are dropped, all six are fetched again
-    // and every table is replaced, so the records of the first sync are released on the way.
-    longestGapNs = 0;
-    lastTick = gapClock.nsecsElapsed();
-    ticker.start();
-    timer.restart();
-    runLoop([&]() -> QCoro::Task<bool> {
-        auto refreshing = sync.refreshNow();
-        co_await std::move(refreshing);
-        co_return true;
-    }());
-    const double refreshMs = double(timer.nsecsElapsed()) / 1e6;
-    ticker.stop();
-    const qint64 refreshGapNs = longestGapNs;
-    const bool refreshed = host.state.statusText.isEmpty() && !host.state.statusIsError;
-
-    const qint64 rows = liveCount + movieCount + seriesCount + 1000;
     std::vector<CatalogBatch> batches;
     {
         auto client = std::make_shared<PlaylistClient>(config, services);
-        batches.push_back(CatalogSync::liveBatch(runLoop(client->getLiveStreams(true))));
-        batches.push_back(CatalogSync::movieBatch(runLoop(client->getVodStreams(true))));
-        batches.push_back(CatalogSync::seriesBatch(runLoop(client->getSeries(true))));
-        batches.push_back(CatalogSync::categoryBatch(runLoop(client->getLiveCategories(true)), QStringLiteral("live")));
-        batches.push_back(CatalogSync::categoryBatch(runLoop(client->getVodCategories(true)), QStringLiteral("vod")));
+        batches.push_back(CatalogTables::liveBatch(runLoop(client->getLiveStreams(true))));
+        batches.push_back(CatalogTables::movieBatch(runLoop(client->getVodStreams(true))));
+        batches.push_back(CatalogTables::seriesBatch(runLoop(client->getSeries(true))));
         batches.push_back(
-            CatalogSync::categoryBatch(runLoop(client->getSeriesCategories(true)), QStringLiteral("series")));
+            CatalogTables::categoryBatch(runLoop(client->getLiveCategories(true)), QStringLiteral("live")));
+        batches.push_back(CatalogTables::categoryBatch(runLoop(client->getVodCategories(true)), QStringLiteral("vod")));
+        batches.push_back(
+            CatalogTables::categoryBatch(runLoop(client->getSeriesCategories(true)), QStringLiteral("series")));
     }
-    const double insertMs = rawInsertMs(QDir(dir.path()).filePath(QStringLiteral("raw.db")), batches);
+    qint64 rows = 0;
+    for (const CatalogBatch& batch : batches)
+        rows += qint64(batch.steps().size());
+    const QString rawPath = QDir(dir.path()).filePath(QStringLiteral("raw.db"));
+    std::vector<double> insertMs { rawInsertMs(rawPath, batches) };
+    // Further syncs are refreshes that replace the catalog just written, each beside a raw insert.
+    for (int i = 1; i < syncs; ++i) {
+        timer.restart();
+        const bool again = runLoop([&]() -> QCoro::Task<bool> { co_return co_await sync.runFull(); }());
+        complete = complete && again;
+        syncMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        insertMs.push_back(rawInsertMs(rawPath, batches));
+    }
+    batches.clear();
 
-    std::printf("catalog: %d live, %d movies, %d series, 1000 categories; %.1f MB of JSON\n", liveCount, movieCount,
-        seriesCount, double(payload) / 1e6);
-    std::printf("full sync:            %9.1f ms  (%s)\n", syncMs, complete ? "complete" : "INCOMPLETE");
-    std::printf("rows per second:      %9.0f\n", double(rows) / (syncMs / 1000.0));
-    std::printf("transfer of 3 lists:  %9.1f ms\n", transferMs);
-    std::printf("raw SQLite insert:    %9.1f ms\n", insertMs);
-    std::printf("target (2 x (insert + transfer)): %.1f ms -> %s\n", 2 * (insertMs + transferMs),
-        syncMs <= 2 * (insertMs + transferMs) ? "met" : "MISSED");
-    std::printf("longest event-loop block: %.1f ms (target 16 ms) -> %s\n", double(syncGapNs) / 1e6,
-        syncGapNs <= 16'000'000 ? "met" : "MISSED");
-    std::printf("refresh:              %9.1f ms  (%s)\n", refreshMs, refreshed ? "complete" : "INCOMPLETE");
-    std::printf("longest event-loop block in the refresh: %.1f ms (target 16 ms) -> %s\n", double(refreshGapNs) / 1e6,
-        refreshGapNs <= 16'000'000 ? "met" : "MISSED");
-    std::printf("peak resident (VmHWM): %.1f MB (%.1f MB before the sync)\n", double(peak) / 1e6,
-        double(residentBefore) / 1e6);
+    // For reference: the transfer alone, the three large lists fetched as bytes.
+    timer.restart();
+    for (const char* action : { "get_live_streams", "get_vod_streams", "get_series" }) {
+        const QUrl url(config.apiUrl() + QStringLiteral("&action=") + QString::fromLatin1(action));
+        runLoop(http.get(url, {}, std::chrono::milliseconds(120000)));
+    }
+    const double transferMs = double(timer.nsecsElapsed()) / 1e6;
 
-    providerThread.quit();
-    providerThread.wait();
-    return 0;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < syncMs.size(); ++i)
+        ratios.push_back(syncMs[i] / insertMs[i]);
+    std::printf("catalog: %d live, %d movies, %d series, 1000 categories; %.1f MB of JSON; %lld rows written\n",
+        liveCount, movieCount, seriesCount, double(payload) / 1e6, static_cast<long long>(rows));
+    for (size_t i = 0; i < syncMs.size(); ++i)
+        std::printf("sync %zu: %9.1f ms, raw insert %8.1f ms, ratio %.2f\n", i + 1, syncMs[i], insertMs[i], ratios[i]);
+    std::printf("all syncs %s\n", complete ? "complete" : "INCOMPLETE");
+    std::printf("transfer of the 3 large lists alone: %.1f ms\n", transferMs);
+    std::printf("event loop during the first sync: longest block %.1f ms, 99th percentile %.2f ms; "
+                "with no sync: %.1f ms, %.2f ms\n",
+        syncLongest, syncP99, idleLongest, idleP99);
+    std::printf("resident: %.1f MB before, peak %.1f MB during the first sync, %.1f MB at rest after it\n",
+        double(residentBefore) / 1e6, double(peak) / 1e6, double(residentAfter) / 1e6);
+    std::printf("kelvora sync_ms=%.1f insert_ms=%.1f ratio=%.3f peak_mb=%.1f rest_mb=%.1f block_ms=%.1f "
+                "block_p99_ms=%.2f idle_block_ms=%.1f idle_p99_ms=%.2f complete=%d\n",
+        median(syncMs), median(insertMs), median(ratios), double(peak) / 1e6, double(residentAfter) / 1e6, syncLongest,
+        syncP99, idleLongest, idleP99, complete ? 1 : 0);
+
+    providerProcess.closeWriteChannel();
+    if (!providerProcess.waitForFinished(5000))
+        providerProcess.kill();
+    return complete ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // Writes a realistic large M3U playlist and a large get_vod_streams answer for the parsing benchmarks.
 //   bench_generate_catalog <folder> [m3u entries = 200000] [vod items = 150000]
-// Output: <folder>/playlist.m3u and <folder>/vod_streams.json. The content is deterministic.
+// Output: <folder>/playlist.m3u and <folder>/vod_streams.json. The content is deterministic and has what real
+// files have: lines ending in CRLF in part, titles with commas, non-ASCII names, player-option lines, quoted and
+// unquoted ids.
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -72,7 +74,9 @@ std::string makePlaylist(int entries)
         std::string url;
         if (slot < 12) {
             const std::string title = "|" + country + "| " + names[lang] + " " + std::to_string(i) + " HD ★";
-            info = "#EXTINF:-1 tvg-id=\"chan" + std::to_string(i) + "." + country + "\" tvg-name=\"" + title
+            // Some lists leave the id unquoted; neither reader takes it as an attribute then.
+            const std::string id = "chan" + std::to_string(i) + "." + country;
+            info = "#EXTINF:-1 tvg-id=" + (i % 13 == 0 ? id : "\"" + id + "\"") + " tvg-name=\"" + title
                 + "\" tvg-logo=\"" + logo + "\" tvg-country=\"" + country + "\" group-title=\"|" + country + "| "
                 + names[lang] + " " + std::to_string(i % 40) + "\"";
             if (i % 9 == 0)
@@ -98,14 +102,16 @@ std::string makePlaylist(int entries)
                 + genres[show % 6] + "\"," + title;
             url = "http://provider.example:8080/series/demo/demo/" + std::to_string(i) + ".mp4";
         }
+        // A list joined from several sources ends its lines in CRLF in part.
+        const char* const end = (i / 1000) % 3 == 0 ? "\r\n" : "\n";
         out += info;
-        out += '\n';
+        out += end;
         if (i % 7 == 0)
-            out += "#EXTVLCOPT:http-user-agent=Mozilla/5.0 (SMART-TV; Linux; Tizen 6.0)\n";
+            out += std::string("#EXTVLCOPT:http-user-agent=Mozilla/5.0 (SMART-TV; Linux; Tizen 6.0)") + end;
         if (i % 50 == 0)
-            out += "#KODIPROP:inputstream.adaptive.manifest_type=hls\n";
+            out += std::string("#KODIPROP:inputstream.adaptive.manifest_type=hls") + end;
         out += url;
-        out += '\n';
+        out += end;
     }
     return out;
 }
@@ -118,15 +124,18 @@ std::string makeVodAnswer(int items)
     out += '[';
     for (int i = 0; i < items; ++i) {
         const int lang = int(random() % 10);
-        const std::string name = std::string(names[lang]) + " - Le Film " + std::to_string(i) + " (20"
-            + std::to_string(10 + i % 15) + ")" + (i % 5 == 0 ? " VOSTFR" : "");
+        const std::string name = std::string(names[lang]) + " - Le Film " + std::to_string(i)
+            + (i % 6 == 0 ? ", Partie 2" : "") + " (20" + std::to_string(10 + i % 15) + ")"
+            + (i % 5 == 0 ? " VOSTFR" : "");
+        // Many providers quote their numbers.
+        const std::string id = std::to_string(100000 + i);
         const std::string icon = jsonEscapeSlashes("https://image.tmdb.example/t/p/w600_and_h900_bestv2/"
             + hexOf(unsigned(i)) + hexOf(unsigned(i) * 3u) + ".jpg");
         if (i > 0)
             out += ',';
         out += "{\"num\":" + std::to_string(i + 1) + ",\"name\":\"" + name
-            + "\",\"stream_type\":\"movie\",\"stream_id\":" + std::to_string(100000 + i) + ",\"stream_icon\":\"" + icon
-            + "\",\"rating\":\"" + std::to_string(i % 10) + "." + std::to_string(i % 7)
+            + "\",\"stream_type\":\"movie\",\"stream_id\":" + (i % 4 == 1 ? "\"" + id + "\"" : id)
+            + ",\"stream_icon\":\"" + icon + "\",\"rating\":\"" + std::to_string(i % 10) + "." + std::to_string(i % 7)
             + "\",\"rating_5based\":" + std::to_string((i % 10) / 2) + "." + std::to_string(i % 5) + ",\"added\":\""
             + std::to_string(1600000000 + i * 37) + "\",\"is_adult\":" + (i % 97 == 0 ? "1" : "0")
             + ",\"category_id\":\"" + std::to_string(i % 60) + "\",\"category_ids\":[" + std::to_string(i % 60)

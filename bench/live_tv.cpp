@@ -6,9 +6,9 @@
 #include "core/sources/PlaylistClient.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
-#include "shell/services/AppServices.h"
 #include "shell/guide/GuideState.h"
 #include "shell/live/LiveTvState.h"
+#include "shell/services/AppServices.h"
 #include "shell/ui/ChannelView.h"
 #include "shell/ui/GuideGrid.h"
 #include "shell/ui/GuideScreen.h"
@@ -45,8 +45,7 @@ public:
     }
 };
 
-template<typename Condition>
-bool waitFor(Condition condition, int timeoutMs = 60000)
+template <typename Condition> bool waitFor(Condition condition, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -72,19 +71,21 @@ int main(int argc, char** argv)
     const int channels = argc > 1 ? std::atoi(argv[1]) : 20000;
     constexpr int categories = 300;
     QTemporaryDir dir;
-    AppFolders folders{dir.path() + QStringLiteral("/support"), dir.path() + QStringLiteral("/cache"),
-                       dir.path() + QStringLiteral("/documents")};
+    AppFolders folders { dir.path() + QStringLiteral("/support"), dir.path() + QStringLiteral("/cache"),
+        dir.path() + QStringLiteral("/documents") };
     AppServices services(folders);
 
     // The catalog: categories and channels as a synchronisation leaves them.
     CatalogBatch batch;
     for (int c = 1; c <= categories; ++c)
-        batch.add(QStringLiteral("INSERT INTO categories (id, name, clean_name, type, parent_id) VALUES (?, ?, ?, 'live', 0)"),
-                  {QString::number(c), QStringLiteral("Category %1").arg(c), QStringLiteral("category %1").arg(c)});
+        batch.add(QStringLiteral(
+                      "INSERT INTO categories (id, name, clean_name, type, parent_id) VALUES (?, ?, ?, 'live', 0)"),
+            { QString::number(c), QStringLiteral("Category %1").arg(c), QStringLiteral("category %1").arg(c) });
     for (int i = 1; i <= channels; ++i)
-        batch.add(QStringLiteral("INSERT INTO live (stream_id, name, clean_name, icon, category_id, epg_id) VALUES (?, ?, ?, '', ?, '')"),
-                  {i, QStringLiteral("Channel %1 HD").arg(i), QStringLiteral("channel %1 hd").arg(i),
-                   QString::number(i % categories + 1)});
+        batch.add(QStringLiteral("INSERT INTO live (stream_id, name, clean_name, icon, category_id, epg_id) VALUES (?, "
+                                 "?, ?, '', ?, '')"),
+            { i, QStringLiteral("Channel %1 HD").arg(i), QStringLiteral("channel %1 hd").arg(i),
+                QString::number(i % categories + 1) });
     bool written = false;
     auto writing = [&]() -> QCoro::Task<> {
         co_await services.database().runBatch(std::move(batch));
@@ -106,8 +107,8 @@ int main(int argc, char** argv)
 
     AppWindow window;
     window.resize(1280, 720);
-    PlaylistConfig config{QStringLiteral("Bench"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"),
-                          QStringLiteral("p")};
+    PlaylistConfig config { QStringLiteral("Bench"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"),
+        QStringLiteral("p") };
     auto client = std::make_shared<BenchClient>(config, services.playlistClientServices());
     window.show();
 
@@ -144,7 +145,8 @@ int main(int argc, char** argv)
     QElapsedTimer scrolling;
     scrolling.start();
     for (int i = 0; i < steps; ++i) {
-        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + view->verticalScrollBar()->singleStep());
+        view->verticalScrollBar()->setValue(
+            view->verticalScrollBar()->value() + view->verticalScrollBar()->singleStep());
         view->viewport()->repaint();
     }
     const double gridStepMs = msSince(scrolling) / steps;
@@ -184,5 +186,8 @@ int main(int argc, char** argv)
     std::printf("  one scroll step of the grid            %8.3f ms\n", gridStepMs);
     std::printf("  open the guide to the first grid       %8.1f ms\n", guideFirstMs);
     std::printf("  one scroll step of the guide           %8.3f ms\n", guideStepMs);
+    std::printf("kelvora live_tv query_ms=%.2f blank_ms=%.4f first_grid_ms=%.2f switch_ms=%.3f grid_step_ms=%.4f "
+                "guide_first_ms=%.2f guide_step_ms=%.4f\n",
+        queryMs, blankMs, firstGridMs, switchMs, gridStepMs, guideFirstMs, guideStepMs);
     return 0;
 }

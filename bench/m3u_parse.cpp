@@ -1,8 +1,13 @@
 // Parses a large M3U playlist into catalog records the way the provider client does, and prints throughput and
 // memory figures.
 //   bench_m3u_parse <playlist.m3u> [runs = 5]
-// The last line is machine-readable: "kelvora entries=<n> parse_seconds=<bytes to entries>
-// seconds=<bytes to records>", best of the runs.
+//     The last line is machine-readable: "kelvora entries=<n> parse_seconds=<bytes to entries>
+//     seconds=<bytes to records>", best of the runs.
+//   bench_m3u_parse <playlist.m3u> once
+//     What a user waits for: the file read, checked, parsed and turned into records once, in a fresh process;
+//     prints "kelvora entries=<n> seconds=<file to records>" and exits.
+//   bench_m3u_parse <playlist.m3u> dump <out.tsv>
+//     Writes title, address, group, tvg-id and logo of every entry, one line each, tab-separated.
 #include "MemoryProbe.h"
 
 #include "core/sources/M3uIndex.h"
@@ -11,9 +16,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -53,6 +61,35 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <playlist.m3u> [runs]\n", argv[0]);
         return 2;
+    }
+    const std::string mode = argc > 2 ? argv[2] : "";
+    if (mode == "once") {
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray bytes = readAll(argv[1]);
+        if (!isValidUtf8(bytes) || !looksLikeM3u(bytes, TextEncoding::utf8))
+            return 1;
+        const M3uEntryList entries = parseM3u(bytes, TextEncoding::utf8);
+        const M3uIndex index = M3uIndex::build(entries);
+        const Records records = recordsOf(entries, index);
+        std::printf("kelvora entries=%lld seconds=%.6f\n", static_cast<long long>(entries.size()),
+            double(timer.nsecsElapsed()) / 1e9);
+        std::fflush(stdout);
+        // The records are released by the process's end, as the app's would be.
+        std::_Exit(0);
+    }
+    if (mode == "dump" && argc > 3) {
+        const QByteArray bytes = readAll(argv[1]);
+        const M3uEntryList entries = parseM3u(bytes, TextEncoding::utf8);
+        QSaveFile out(QString::fromLocal8Bit(argv[3]));
+        if (!out.open(QIODevice::WriteOnly))
+            return 1;
+        for (const M3uEntry& entry : entries) {
+            out.write((entry.title + u'\t' + entry.url + u'\t' + entry.group + u'\t' + entry.tvgId + u'\t' + entry.logo
+                + u'\n')
+                          .toUtf8());
+        }
+        return out.commit() ? 0 : 1;
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 

@@ -3,10 +3,14 @@
 // throughput and peak memory of each.
 // The client cuts a large list into pieces read on several threads; the one-thread figure shows the pass alone.
 //   bench_vod_json_parse <vod_streams.json> [runs = 3]
+//   bench_vod_json_parse <vod_streams.json> once
+//     What a user waits for: the file read and turned into Movie records on one thread, once, in a fresh
+//     process; prints "kelvora items=<n> seconds=<file to records>" and exits.
 #include "MemoryProbe.h"
 
 #include "core/records/Movie.h"
 #include "core/sources/JsonItemStream.h"
+#include "core/sources/StreamListReader.h"
 #include "core/sources/TextEncoding.h"
 
 #include <QElapsedTimer>
@@ -14,7 +18,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -58,6 +64,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <vod_streams.json> [runs]\n", argv[0]);
         return 2;
     }
+    if (argc > 2 && std::string(argv[2]) == "once") {
+        QElapsedTimer timer;
+        timer.start();
+        QFile file(QString::fromLocal8Bit(argv[1]));
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        QByteArray bytes = file.readAll();
+        const JsonItems<Movie> movies = readMovieList(bytes);
+        std::printf("kelvora items=%lld seconds=%.6f\n", static_cast<long long>(movies.records.size()),
+            double(timer.nsecsElapsed()) / 1e9);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     QFile file(QString::fromLocal8Bit(argv[1]));
     if (!file.open(QIODevice::ReadOnly))
@@ -66,6 +85,10 @@ int main(int argc, char** argv)
     const double size = double(bytes.size());
     const auto readMovie = [](const Json& item) { return Movie::fromJson(item); };
 
+    // A copy of the text with the scanner's spare room at its end, as a body that arrived from the network has.
+    QByteArray padded = bytes;
+    padded.reserve(bytes.size() + 128);
+    const Figures simd = measure(runs, [&] { return readMovieList(padded).records.size(); });
     const Figures streamed = measure(runs, [&] {
         if (!isValidUtf8(bytes))
             return qsizetype(0);
@@ -89,6 +112,7 @@ int main(int argc, char** argv)
 
     std::printf("file: %.1f MB, %lld movies; best of %d runs, UTF-8 check included\n", size / 1e6,
         static_cast<long long>(streamed.items), runs);
+    print("one pass into records (simdjson)", simd, size);
     print("item by item, pieces side by side", streamed, size);
     print("item by item, one thread", onePass, size);
     print("whole tree, then records", tree, size);

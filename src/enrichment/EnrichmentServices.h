@@ -1,15 +1,11 @@
 #pragma once
 
+#include "enrichment/EnrichedTitle.h"
+
 #include <QCoroTask>
 #include <QString>
 
 #include <optional>
-
-// A title's metadata from the enrichment service, as far as the shell reads it.
-struct EnrichedTitle
-{
-    QString posterUrl;
-};
 
 // An update the program may offer.
 struct UpdateOffer
@@ -19,8 +15,9 @@ struct UpdateOffer
     QString downloadUrl;
 };
 
-// What the shell uses of the enrichment service and the update checker. Until they exist, no request is
-// made: there are no name rules, no enrichment and no update offer.
+// What the shell uses of the enrichment service and the update checker. This base is inert: no request is
+// made, there are no name rules, no enrichment and no update offer. AppEnrichmentServices is the working one;
+// tests derive their own to script answers.
 class EnrichmentServices
 {
 public:

@@ -36,7 +36,7 @@ public:
 
     virtual std::unique_ptr<ClockTimer> createTimer() = 0;
 
-    // Completes after the given time has passed on this clock.
+    // Completes after the given time has passed on this clock. Never throws; resumes on the event loop.
     QCoro::Task<> sleep(std::chrono::milliseconds duration);
 
     // The process's real clock.

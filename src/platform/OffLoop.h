@@ -21,7 +21,8 @@
 //
 // Runs a pure, CPU-heavy step (parsing a large list) on the thread pool and resumes on the event loop with its
 // result. Exceptions travel back as they were thrown: QtConcurrent would otherwise wrap anything that is not a
-// QException.
+// QException. The step must touch nothing the event loop may change meanwhile; the task throws exactly what the
+// step threw and nothing else.
 template <typename Function> auto runOffLoop(Function function) -> QCoro::Task<std::invoke_result_t<Function>>
 {
     using Result = std::invoke_result_t<Function>;

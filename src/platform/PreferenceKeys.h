@@ -28,7 +28,7 @@ struct PreferenceKey
     Type type;
     Default fallback;
     PreferenceKeyForm form = PreferenceKeyForm::whole;
-    // 1 to 21: the position among the backup's fixed keys; 0: not a fixed backup key.
+    // 1 to 19: the position among the backup's fixed keys; 0: not a fixed backup key.
     int backupPosition = 0;
 
     QString key() const { return QString(name); }
@@ -73,8 +73,8 @@ inline constexpr PreferenceKey contentWarningShow       {Text("content_warning_s
 // The index of ContentFilterMode: 0 off, 1 family, 2 kidSafe, 3 custom.
 inline constexpr PreferenceKey contentWarningMode       {Text("content_warning_mode"),        Type::integer,    qint64{0},       Form::whole,      18};
 inline constexpr PreferenceKey contentWarningCustom     {Text("content_warning_custom"),      Type::stringList, None{},          Form::whole,      19};
-inline constexpr PreferenceKey remotePairedDevices      {Text("remote_paired_devices"),       Type::stringList, None{},          Form::whole,      20};
-inline constexpr PreferenceKey remoteSavedScreens       {Text("remote_saved_screens"),        Type::stringList, None{},          Form::whole,      21};
+inline constexpr PreferenceKey remotePairedDevices      {Text("remote_paired_devices"),       Type::stringList, None{},          Form::whole,      0};
+inline constexpr PreferenceKey remoteSavedScreens       {Text("remote_saved_screens"),        Type::stringList, None{},          Form::whole,      0};
 
 // Per profile, every profile's key backed up.
 inline constexpr PreferenceKey watchHistory             {Text("watch_history"),               Type::stringList, None{},          Form::perProfile};
@@ -128,7 +128,9 @@ inline constexpr std::array all{
 };
 // clang-format on
 
-// The backup's 21 fixed keys, in the backup's order.
+// The backup's 19 fixed keys, in the backup's order. The phone remote's pairing tokens and saved screens are
+// not among them: a backup file is a plain copy in the documents folder, and a token restored on another
+// machine would let the old phone in.
 QStringList backupFixedKeys();
 // The definition of a whole key by its text, or nullptr.
 const PreferenceKey* find(const QString& key);

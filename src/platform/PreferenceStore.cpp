@@ -1,6 +1,7 @@
 #include "platform/PreferenceStore.h"
 
 #include "platform/AppException.h"
+#include "platform/BoundedJson.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,35 +32,58 @@ void PreferenceStore::load()
 {
     if (m_filePath.isEmpty())
         return;
-    QFile file(m_filePath);
-    if (!file.exists())
+    const QFileInfo info(m_filePath);
+    if (!info.exists() && !info.isSymLink())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("preferences: cannot read %s", qPrintable(m_filePath));
+    QFile file(m_filePath);
+    // A file that is there but cannot be read (its mode, a folder in its place, a failing disk) still holds the
+    // user's playlists and passwords: writing now would replace it with whatever this run adds. The store runs
+    // from memory instead and leaves the file alone.
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        m_fileUnreadable = true;
+        qWarning("preferences: %s exists but cannot be read (%s); changes are kept in memory only for this run",
+            qPrintable(m_filePath), qPrintable(info.isDir() ? QStringLiteral("it is a folder") : file.errorString()));
         return;
     }
     const QByteArray bytes = file.readAll();
+    const bool readFailed = file.error() != QFileDevice::NoError;
     file.close();
-    Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (parsed.is_object()) {
-        m_values = std::move(parsed);
+    if (readFailed) {
+        m_fileUnreadable = true;
+        qWarning("preferences: %s could not be read to the end; changes are kept in memory only for this run",
+            qPrintable(m_filePath));
         return;
     }
-    const QString aside = m_filePath + QStringLiteral(".corrupt");
-    QFile::remove(aside);
-    QFile::rename(m_filePath, aside);
+    // Too deep a value would overflow the stack the first time it is copied or written, on every start.
+    std::optional<Json> parsed = BoundedJson::tryParse(bytes);
+    if (parsed && parsed->is_object()) {
+        m_values = std::move(*parsed);
+        return;
+    }
+    // Kept for inspection under a name of its own: an earlier damaged copy is never replaced.
+    const QString base = m_filePath + QStringLiteral(".corrupt");
+    QString aside = base;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = base + QLatin1Char('.') + QString::number(n);
+    if (!QFile::rename(m_filePath, aside)) {
+        m_fileUnreadable = true;
+        qWarning("preferences: %s did not parse and could not be moved aside; changes are kept in memory only",
+            qPrintable(m_filePath));
+        return;
+    }
     qWarning("preferences: %s did not parse; kept as %s", qPrintable(m_filePath), qPrintable(aside));
 }
 
 void PreferenceStore::save()
 {
-    if (m_filePath.isEmpty())
+    if (m_filePath.isEmpty() || m_fileUnreadable)
         return;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
     const std::string text = m_values.dump(1, '\t');
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size())
-        || !file.commit()) {
+    // The file holds provider passwords: owner-only, set on the new file before anything is written to it.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
         throw AppException(QStringLiteral("Could not save preferences"));
     }
 }
@@ -72,6 +96,8 @@ const Json* PreferenceStore::find(const QString& key) const
 
 void PreferenceStore::put(const QString& key, Json value)
 {
+    if (value.is_array() && contains(key) && !getStringList(key))
+        setAside(key);
     m_values[utf8(key)] = std::move(value);
     Q_EMIT changed(key);
     save();
@@ -193,4 +219,21 @@ QStringList PreferenceStore::keys() const
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         result.append(fromUtf8(it.key()));
     return result;
+}
+
+QString PreferenceStore::setAside(const QString& key)
+{
+    const Json* value = find(key);
+    if (!value)
+        return {};
+    const QString base = key + QStringLiteral(".unreadable");
+    QString aside = base;
+    for (int n = 2; contains(aside); ++n)
+        aside = base + QLatin1Char('.') + QString::number(n);
+    Json copy = *value;
+    m_values[utf8(aside)] = std::move(copy);
+    qWarning("preferences: the value of \"%s\" is not what it should hold; kept as \"%s\"", qPrintable(key),
+        qPrintable(aside));
+    Q_EMIT changed(aside);
+    return aside;
 }

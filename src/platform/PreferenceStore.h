@@ -18,8 +18,11 @@ class PreferenceStore : public QObject
 public:
     enum class ValueType { none, string, integer, boolean, real, stringList };
 
-    // Loads the file if it exists. A file that does not parse is set aside as "<name>.corrupt" and the store
-    // starts empty, so the damaged text is kept for inspection and not overwritten.
+    // Loads the file if it exists. A file that does not parse, or holds a value nested deeper than JSON from
+    // outside may be, is moved aside as "<name>.corrupt" (".corrupt.2" and on when that name is taken) and the
+    // store starts empty, so the damaged text is kept for inspection. A file that exists but cannot be read is
+    // never written: the store then runs from memory for this run (isFileUnreadable). The file is created
+    // owner-only, since it holds provider passwords.
     explicit PreferenceStore(QString filePath = {}, QObject* parent = nullptr);
 
     const QString& filePath() const { return m_filePath; }
@@ -40,7 +43,8 @@ public:
         return getStringList(key).value_or(fallback);
     }
 
-    // Writes throw AppException when the file cannot be written; the value is kept in memory either way.
+    // Writes throw AppException when the file cannot be written; the value is kept in memory either way. While
+    // the file is unreadable (see the constructor) writes stay in memory and do not throw.
     void setString(const QString& key, const QString& value);
     void setInt(const QString& key, qint64 value);
     void setBool(const QString& key, bool value);
@@ -48,6 +52,14 @@ public:
     void setStringList(const QString& key, const QStringList& value);
     void remove(const QString& key);
     void clear();
+
+    // Copies the value of key to "<key>.unreadable" (".unreadable.2" and on when taken), for a reader that found
+    // it unusable, and logs it; the copy's name, or "" when key holds nothing. The copy reaches the file with the
+    // next write. Writing a list of strings over a value that is not one does this by itself first, so no
+    // wrong-typed list is ever lost to a write.
+    QString setAside(const QString& key);
+    // The file exists but could not be read at start: nothing is written to it during this run.
+    bool isFileUnreadable() const { return m_fileUnreadable; }
 
     bool contains(const QString& key) const;
     ValueType typeOf(const QString& key) const;
@@ -64,4 +76,5 @@ private:
 
     QString m_filePath;
     nlohmann::ordered_json m_values = nlohmann::ordered_json::object();
+    bool m_fileUnreadable = false;
 };

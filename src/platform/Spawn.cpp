@@ -1,6 +1,7 @@
 #include "platform/Spawn.h"
 
 #include "platform/AppException.h"
+#include "platform/QueuedWork.h"
 
 #include <cstdio>
 
@@ -28,6 +29,8 @@ void reportUncaughtError(const QString& tag, std::exception_ptr error)
 
 QCoro::Task<> detail::runDetached(QCoro::Task<> task, QString tag)
 {
+    // A detached task still waiting when the program ends may be waiting for a queued call; deliver those then.
+    finishQueuedWorkAtExit();
     try {
         co_await std::move(task);
     } catch (...) {

@@ -1,6 +1,8 @@
 #include "settings/ProfileStore.h"
 
+#include "core/records/JsonRead.h"
 #include "platform/PreferenceKeys.h"
+#include "platform/PreferenceStore.h"
 
 ProfileStore::ProfileStore(PreferenceStore& preferences)
     : m_preferences(preferences)
@@ -9,9 +11,14 @@ ProfileStore::ProfileStore(PreferenceStore& preferences)
 
 QList<Profile> ProfileStore::load() const
 {
-    const QStringList stored = m_preferences.stringListOr(PreferenceKeys::profilesList.key());
+    const QString key = PreferenceKeys::profilesList.key();
+    const std::optional<QStringList> list = m_preferences.getStringList(key);
+    // A value of another type is not an empty list: reading it as one would let the next add replace it.
+    if (!list && m_preferences.contains(key))
+        throw JsonReadError(QStringLiteral("Stored profiles are not a list of texts"));
+    const QStringList stored = list.value_or(QStringList());
     if (stored.isEmpty())
-        return {Profile::defaultProfile()};
+        return { Profile::defaultProfile() };
     QList<Profile> profiles;
     profiles.reserve(stored.size());
     for (const QString& text : stored)

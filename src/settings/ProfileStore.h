@@ -23,7 +23,8 @@ public:
     explicit ProfileStore(PreferenceStore& preferences);
 
     // The stored profiles in order; the default profile alone when none is stored (nothing is written).
-    // Throws JsonReadError when an element does not decode; the stored list is left alone.
+    // Throws JsonReadError when the stored value is not a list of texts or an element does not decode; the
+    // stored list is left alone.
     QList<Profile> load() const;
     void save(const QList<Profile>& profiles);
     // False, writing nothing, when five or more are stored.

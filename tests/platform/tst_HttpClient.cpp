@@ -70,23 +70,28 @@ private Q_SLOTS:
         QTest::newRow("JSON with other parameters") << utf8 << QByteArray("Application/JSON; q=1") << cafe;
         QTest::newRow("text/json") << utf8 << QByteArray("text/json") << cafe;
         QTest::newRow("a +json type") << utf8 << QByteArray("application/vnd.api+json") << cafe;
-        QTest::newRow("text without charset is Latin-1") << utf8 << QByteArray("text/plain") << QStringLiteral("cafÃ©");
-        QTest::newRow("M3U without charset is Latin-1")
-            << utf8 << QByteArray("audio/x-mpegurl") << QStringLiteral("cafÃ©");
-        QTest::newRow("no Content-Type is Latin-1") << utf8 << QByteArray() << QStringLiteral("cafÃ©");
+        // Without a charset: UTF-8 when the bytes are valid UTF-8, else Latin-1.
+        QTest::newRow("text without charset, valid UTF-8") << utf8 << QByteArray("text/plain") << cafe;
+        QTest::newRow("M3U without charset, valid UTF-8") << utf8 << QByteArray("audio/x-mpegurl") << cafe;
+        QTest::newRow("no Content-Type, valid UTF-8") << utf8 << QByteArray() << cafe;
+        QTest::newRow("M3U without charset, not UTF-8, is Latin-1")
+            << QByteArray("caf\xe9") << QByteArray("audio/mpegurl") << cafe;
+        QTest::newRow("JSON without charset, not UTF-8, is Latin-1")
+            << QByteArray("caf\xe9") << QByteArray("application/json") << cafe;
         QTest::newRow("unknown charset is Latin-1")
             << utf8 << QByteArray("text/plain; charset=x-klingon") << QStringLiteral("cafÃ©");
         QTest::newRow("JSON with unknown charset is Latin-1")
             << utf8 << QByteArray("application/json; charset=x-klingon") << QStringLiteral("cafÃ©");
-        QTest::newRow("empty charset value falls back")
-            << utf8 << QByteArray("text/plain; charset=") << QStringLiteral("cafÃ©");
+        QTest::newRow("empty charset value counts as none") << utf8 << QByteArray("text/plain; charset=") << cafe;
         QTest::newRow("UTF-8 byte-order mark dropped from JSON")
             << QByteArray("\xef\xbb\xbf[1]") << QByteArray("application/json") << QStringLiteral("[1]");
         QTest::newRow("UTF-8 byte-order mark dropped with a named charset")
             << QByteArray("\xef\xbb\xbf#EXTM3U") << QByteArray("audio/x-mpegurl; charset=utf-8")
             << QStringLiteral("#EXTM3U");
+        QTest::newRow("UTF-8 byte-order mark dropped without a charset")
+            << QByteArray("\xef\xbb\xbfx") << QByteArray("text/plain") << QStringLiteral("x");
         QTest::newRow("Latin-1 keeps the mark's bytes as letters")
-            << QByteArray("\xef\xbb\xbfx") << QByteArray("text/plain") << QStringLiteral("ï»¿x");
+            << QByteArray("\xef\xbb\xbf\xe9") << QByteArray("text/plain") << QStringLiteral("ï»¿é");
         QTest::newRow("empty body") << QByteArray() << QByteArray("application/json") << QString();
     }
     void decodesByCharset()
@@ -101,10 +106,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
-        QTest::newRow("Latin-1 bytes as JSON") << QByteArray("caf\xe9") << QByteArray("application/json");
         QTest::newRow("Latin-1 bytes named UTF-8")
             << QByteArray("caf\xe9 ok") << QByteArray("text/plain; charset=utf-8");
-        QTest::newRow("UTF-8 cut inside a letter") << QByteArray("caf\xc3") << QByteArray("application/json");
+        QTest::newRow("UTF-8 cut inside a letter")
+            << QByteArray("caf\xc3") << QByteArray("application/json; charset=utf-8");
         QTest::newRow("UTF-16 of odd length") << QByteArray("c\0a", 3) << QByteArray("text/plain; charset=utf-16le");
     }
     void bodyInvalidInItsCharsetFails()
@@ -157,7 +162,8 @@ private Q_SLOTS:
         HttpClient client;
         QCOMPARE(
             waitForTask(client.get(server.url(QStringLiteral("/json")))).text(), QStringLiteral("{\"name\":\"café\"}"));
-        QCOMPARE(waitForTask(client.get(server.url(QStringLiteral("/m3u")))).text(), QStringLiteral("#EXTM3U cafÃ©"));
+        // No charset named: valid UTF-8 reads as UTF-8.
+        QCOMPARE(waitForTask(client.get(server.url(QStringLiteral("/m3u")))).text(), QStringLiteral("#EXTM3U café"));
         QCOMPARE(waitForTask(client.get(server.url(QStringLiteral("/named")))).text(), QStringLiteral("café"));
     }
 
@@ -447,7 +453,9 @@ private Q_SLOTS:
         QTest::addColumn<ScriptedAnswer>("answer");
         QTest::newRow("dropped") << ScriptedAnswer::dropped();
         QTest::newRow("time-out") << ScriptedAnswer { .headerDelayMs = 3000 };
-        QTest::newRow("broken JSON") << ScriptedAnswer::json("\xff\xfe");
+        QTest::newRow("broken JSON") << ScriptedAnswer {
+            .body = "\xff\xfe", .contentType = "application/json", .charset = "utf-8"
+        };
     }
     void errorMessagesNeverCarryTheAddress()
     {
@@ -507,7 +515,9 @@ private Q_SLOTS:
         request.maxBodyBytes = 1000;
         const auto error = failureOf(client, request);
         QVERIFY(error);
-        QCOMPARE(error->kind(), HttpError::Kind::other);
+        QCOMPARE(error->kind(), HttpError::Kind::tooLarge);
+        QCOMPARE(error->message(), QStringLiteral("Response too large"));
+        QCOMPARE(error->status(), 200);
     }
 
     void streamReadsTheBodyInPieces_data()

@@ -29,8 +29,10 @@ private Q_SLOTS:
                 "setting_buffer_size", "setting_skip_duration", "setting_autoplay_next", "setting_resume_last_channel",
                 "setting_epg_update_interval", "setting_epg_past_days", "setting_confirm_exit", "last_live_channel_url",
                 "last_live_channel_name", "autoplay_next_episode", "metadata_language", "player_volume",
-                "content_warning_show", "content_warning_mode", "content_warning_custom", "remote_paired_devices",
-                "remote_saved_screens" }));
+                "content_warning_show", "content_warning_mode", "content_warning_custom" }));
+        // Pairing tokens stay on the machine that paired: a restored token would let the old phone in.
+        QVERIFY(!PreferenceKeys::remotePairedDevices.isBackedUp());
+        QVERIFY(!PreferenceKeys::remoteSavedScreens.isBackedUp());
         QVERIFY(PreferenceKeys::watchHistory.isBackedUp());
         QVERIFY(PreferenceKeys::favorites.isBackedUp());
         QVERIFY(!PreferenceKeys::parentalPin.isBackedUp());

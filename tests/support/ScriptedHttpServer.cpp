@@ -3,6 +3,7 @@
 #include "SelfSignedCertificate.h"
 
 #include <QHostAddress>
+
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslServer>
@@ -10,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -463,8 +466,10 @@ void ScriptedHttpServer::play(Connection* connection, const RecordedRequest& req
         headers.append({ "Content-Type", contentType });
     }
     if (!answer.omitContentLength && !hasHeader(answer.headers, "Content-Length")) {
-        headers.append(
-            { "Content-Length", QByteArray::number(answer.declaredLength >= 0 ? answer.declaredLength : body.size()) });
+        const qint64 length = answer.declaredLength >= 0 ? answer.declaredLength
+            : answer.generatedBodyBytes >= 0             ? answer.generatedBodyBytes
+                                                         : body.size();
+        headers.append({ "Content-Length", QByteArray::number(length) });
     }
     const bool keepAlive = answer.keepAlive && !answer.omitContentLength;
     headers.append({ QByteArray("Connection"), QByteArray(keepAlive ? "keep-alive" : "close") });
@@ -479,6 +484,10 @@ void ScriptedHttpServer::play(Connection* connection, const RecordedRequest& req
 
     if (request.method == "HEAD") {
         body.clear();
+    }
+    if (answer.generatedBodyBytes >= 0 && request.method != "HEAD") {
+        sendGeneratedBody(connection, body, answer.generatedBodyBytes, keepAlive);
+        return;
     }
     enum class End { finish, stall, drop };
     End end = End::finish;
@@ -531,6 +540,35 @@ void ScriptedHttpServer::sendBody(
     QTimer::singleShot(intervalMs, connection, [this, connection, payload, next, piece, intervalMs, done] {
         sendBody(connection, payload, next, piece, intervalMs, done);
     });
+}
+
+void ScriptedHttpServer::sendGeneratedBody(Connection* connection, QByteArray prefix, qint64 total, bool keepAlive)
+{
+    // Keeps about a megabyte queued on the socket and tops it up as the client reads: the body never exists
+    // whole, here or in the socket's buffer.
+    constexpr qint64 pieceBytes = 1024 * 1024;
+    QPointer<QTcpSocket> socket = connection->socket;
+    if (!socket)
+        return;
+    auto sent = std::make_shared<qint64>(0);
+    const QByteArray filler(pieceBytes, ' ');
+    auto done = std::make_shared<bool>(false);
+    const auto topUp = [this, connection, socket, prefix, total, keepAlive, sent, filler, done] {
+        if (!socket || *done)
+            return;
+        while (*sent < total && socket->bytesToWrite() < pieceBytes) {
+            QByteArray piece = *sent < prefix.size() ? prefix.mid(*sent, pieceBytes) : filler;
+            piece.truncate(std::min<qint64>(piece.size(), total - *sent));
+            socket->write(piece);
+            *sent += piece.size();
+        }
+        if (*sent >= total) {
+            *done = true;
+            finishAnswer(connection, keepAlive);
+        }
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, connection, topUp);
+    topUp();
 }
 
 void ScriptedHttpServer::finishAnswer(Connection* connection, bool keepAlive)

@@ -54,6 +54,9 @@ struct ScriptedAnswer
     bool keepAlive = false; // keep the connection for the next request (default: "Connection: close")
     qint64 declaredLength = -1; // Content-Length to announce instead of the body's size
     bool omitContentLength = false; // body ends when the connection closes
+    // >= 0: the body is `body` followed by blanks up to this many bytes, made piece by piece as the client takes
+    // it, so a test can send hundreds of megabytes without holding them (Content-Length announces the total).
+    qint64 generatedBodyBytes = -1;
 
     static ScriptedAnswer text(QByteArray body, QByteArray contentType = "text/plain", int status = 200);
     static ScriptedAnswer json(QByteArray body, int status = 200);
@@ -132,6 +135,7 @@ private:
     void sendBody(Connection* connection, QByteArray payload, qsizetype offset, int piece, int intervalMs,
         std::function<void()> done);
     void finishAnswer(Connection* connection, bool keepAlive);
+    void sendGeneratedBody(Connection* connection, QByteArray prefix, qint64 total, bool keepAlive);
     Route& routeFor(const QString& route);
 
     QTcpServer* m_server;

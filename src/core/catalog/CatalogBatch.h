@@ -21,10 +21,7 @@ public:
     {
         addStep(sql, values.begin(), qsizetype(values.size()));
     }
-    void add(const QString& sql, const QVariantList& values = {})
-    {
-        addStep(sql, values.constData(), values.size());
-    }
+    void add(const QString& sql, const QVariantList& values = {}) { addStep(sql, values.constData(), values.size()); }
     void reserve(qsizetype steps, qsizetype values)
     {
         m_steps.reserve(steps);
@@ -52,7 +49,7 @@ private:
             index = int(m_sql.size());
             m_sql.append(sql);
         }
-        m_steps.append(Step{index, m_values.size(), int(count)});
+        m_steps.append(Step { index, m_values.size(), int(count) });
         for (qsizetype i = 0; i < count; ++i)
             m_values.append(values[i]);
     }

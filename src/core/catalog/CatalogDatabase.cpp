@@ -54,15 +54,13 @@ int userVersion(sqlite3* db)
     return statement.step() ? statement.value(0).toInt() : 0;
 }
 
-template<typename T>
-struct Outcome
+template <typename T> struct Outcome
 {
     std::optional<T> value;
     std::exception_ptr error;
 };
 
-template<>
-struct Outcome<void>
+template <> struct Outcome<void>
 {
     std::exception_ptr error;
 };
@@ -87,10 +85,10 @@ struct CatalogDatabase::Connection
             return db;
         sqlite3* handle = nullptr;
         const int rc = sqlite3_open_v2(QDir::toNativeSeparators(path).toUtf8().constData(), &handle,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
         if (rc != SQLITE_OK) {
-            const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
-                                           : QString::fromUtf8(sqlite3_errstr(rc));
+            const QString message
+                = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
             const int code = handle ? sqlite3_extended_errcode(handle) : rc;
             sqlite3_close_v2(handle);
             SqliteError::raise(code, message);
@@ -143,9 +141,9 @@ CatalogDatabase::~CatalogDatabase()
 namespace {
 
 // Runs job(db) on the database thread and hands its result or its failure back to the awaiting coroutine.
-template<typename Result, typename Job>
-QCoro::Task<Result> runOnDatabaseThread(QThreadPool* pool, std::shared_ptr<CatalogDatabase::Connection> connection,
-                                        Job job)
+template <typename Result, typename Job>
+QCoro::Task<Result> runOnDatabaseThread(
+    QThreadPool* pool, std::shared_ptr<CatalogDatabase::Connection> connection, Job job)
 {
     auto outcome = std::make_shared<Outcome<Result>>();
     QFuture<void> done = QtConcurrent::run(pool, [connection, outcome, job = std::move(job)]() mutable {
@@ -168,8 +166,7 @@ QCoro::Task<Result> runOnDatabaseThread(QThreadPool* pool, std::shared_ptr<Catal
 
 } // namespace
 
-template<typename Fn>
-auto CatalogDatabase::onDatabaseThread(Fn fn)
+template <typename Fn> auto CatalogDatabase::onDatabaseThread(Fn fn)
 {
     return runOnDatabaseThread<std::invoke_result_t<Fn, sqlite3*>>(&m_pool, m_connection, std::move(fn));
 }
@@ -228,7 +225,7 @@ QCoro::Task<> CatalogDatabase::clearCatalog()
 {
     return onDatabaseThread([](sqlite3* db) {
         for (const char* sql :
-             {"DELETE FROM series", "DELETE FROM movies", "DELETE FROM live", "DELETE FROM categories"})
+            { "DELETE FROM series", "DELETE FROM movies", "DELETE FROM live", "DELETE FROM categories" })
             exec(db, sql);
     });
 }
@@ -236,8 +233,9 @@ QCoro::Task<> CatalogDatabase::clearCatalog()
 QCoro::Task<bool> CatalogDatabase::countRows()
 {
     return onDatabaseThread([](sqlite3* db) {
-        SqliteStatement statement(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM series) + (SELECT COUNT(*) FROM "
-                                                     "movies) + (SELECT COUNT(*) FROM live)"));
+        SqliteStatement statement(db,
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM series) + (SELECT COUNT(*) FROM "
+                           "movies) + (SELECT COUNT(*) FROM live)"));
         const qint64 count = statement.step() ? statement.value(0).toLongLong() : 0;
         return count > 0;
     });
@@ -257,8 +255,8 @@ void CatalogDatabase::onUpgrade(sqlite3* db, int oldVersion, int newVersion)
     Q_UNUSED(newVersion)
     if (oldVersion <= 2) {
         // Versions 1 and 2 stored rows in shapes the readers no longer understand; the next sync refills them.
-        for (const char* sql : {"DROP TABLE IF EXISTS series", "DROP TABLE IF EXISTS movies",
-                                "DROP TABLE IF EXISTS live", "DROP TABLE IF EXISTS categories"})
+        for (const char* sql : { "DROP TABLE IF EXISTS series", "DROP TABLE IF EXISTS movies",
+                 "DROP TABLE IF EXISTS live", "DROP TABLE IF EXISTS categories" })
             exec(db, sql);
         onCreate(db);
     } else if (oldVersion == 3) {

@@ -26,6 +26,9 @@ using CatalogRows = QList<CatalogRow>;
 // one after another in the order they were issued, so a batch's transaction is never interleaved with another
 // caller's statement. The connection is opened by the first statement (or open()); a failed open keeps no
 // connection and is raised again by the next call.
+//
+// Every task throws SqliteError (SQLite's message and extended code) when its statement fails, including a
+// failed open; nothing is reported as an empty result. The tasks resume on the event loop.
 class CatalogDatabase : public QObject
 {
     Q_OBJECT
@@ -62,11 +65,9 @@ public:
     struct Connection;
 
 private:
-
     // The public operations hand their work here and return its task directly (they are not coroutines
     // themselves: GCC 12 destroys a coroutine parameter twice when a lambda init-capture moves it).
-    template<typename Fn>
-    auto onDatabaseThread(Fn fn);
+    template <typename Fn> auto onDatabaseThread(Fn fn);
 
     QString m_path;
     std::shared_ptr<Connection> m_connection;

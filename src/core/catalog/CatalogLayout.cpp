@@ -13,7 +13,8 @@ CatalogLayout CatalogLayout::of(const QList<Playlist>& playlists)
     return layout;
 }
 
-std::optional<QString> CatalogLayout::remapCategoryId(const QString& id, const CatalogLayout& from, const CatalogLayout& to)
+std::optional<QString> CatalogLayout::remapCategoryId(
+    const QString& id, const CatalogLayout& from, const CatalogLayout& to)
 {
     QString owner;
     QString localId;

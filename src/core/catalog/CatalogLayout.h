@@ -21,7 +21,8 @@ struct CatalogLayout
 
     // The id under `to` of the category that id names under `from`; none when its playlist is gone (or the id
     // names a position that held no playlist). Ids of a playlist that stays where it was come back unchanged.
-    static std::optional<QString> remapCategoryId(const QString& id, const CatalogLayout& from, const CatalogLayout& to);
+    static std::optional<QString> remapCategoryId(
+        const QString& id, const CatalogLayout& from, const CatalogLayout& to);
     // Every id remapped, the gone ones left out, in their order.
     static QStringList remapCategoryIds(const QStringList& ids, const CatalogLayout& from, const CatalogLayout& to);
 

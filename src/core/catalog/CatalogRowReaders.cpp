@@ -9,7 +9,8 @@ QVariant column(const CatalogRow& row, const char* name)
 
 [[noreturn]] void wrongType(const char* name)
 {
-    throw AppException(QStringLiteral("Catalog row: column %1 holds a value of the wrong type").arg(QLatin1String(name)));
+    throw AppException(
+        QStringLiteral("Catalog row: column %1 holds a value of the wrong type").arg(QLatin1String(name)));
 }
 
 qint64 integer(const CatalogRow& row, const char* name)

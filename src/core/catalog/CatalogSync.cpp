@@ -1,20 +1,21 @@
 #include "core/catalog/CatalogSync.h"
 
 #include "core/catalog/CatalogDatabase.h"
-#include "core/catalog/CatalogNameRules.h"
-#include "core/catalog/CatalogRowReaders.h"
+#include "core/catalog/CatalogTables.h"
 #include "core/log/AppLog.h"
 #include "core/log/CredentialRedaction.h"
 #include "core/records/CatalogLanguageFilter.h"
 #include "core/sources/PlaylistClient.h"
 #include "platform/AppException.h"
 #include "platform/Clock.h"
+#include "platform/MemoryRelease.h"
 #include "platform/OffLoop.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Spawn.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 const QString CatalogSync::checkingText = QStringLiteral("Checking playlist URL...");
 const QString CatalogSync::loadingText = QStringLiteral("Loading catalog…");
@@ -68,70 +69,6 @@ QString CatalogSync::playlistLogLine(const QString& name, const PlaylistConfig& 
         + QStringLiteral(" user=") + maskedUsername(config.username);
 }
 
-QString CatalogSync::cleanName(const QString& name)
-{
-    return applyNameRules(name).toLower();
-}
-
-CatalogBatch CatalogSync::categoryBatch(const CategoryList& categories, const QString& type)
-{
-    static const QString insert = QStringLiteral(
-        "INSERT OR REPLACE INTO categories (id, name, clean_name, type, parent_id) VALUES (?, ?, ?, ?, ?)");
-    CatalogBatch batch;
-    batch.reserve(categories.size() + 1, categories.size() * 5 + 1);
-    batch.add(QStringLiteral("DELETE FROM categories WHERE type = ?"), { type });
-    for (const Category& category : categories)
-        batch.add(insert, { category.id, category.name, cleanName(category.name), type, category.parentId });
-    return batch;
-}
-
-CatalogBatch CatalogSync::liveBatch(const LiveChannelList& channels)
-{
-    static const QString insert = QStringLiteral("INSERT OR REPLACE INTO live (stream_id, name, clean_name, icon, "
-                                                 "category_id, epg_id) VALUES (?, ?, ?, ?, ?, ?)");
-    CatalogBatch batch;
-    batch.reserve(channels.size() + 1, channels.size() * 6);
-    batch.add(QStringLiteral("DELETE FROM live"));
-    for (const LiveChannel& channel : channels) {
-        batch.add(insert,
-            { channel.streamId, channel.name, cleanName(channel.name), channel.icon, channel.categoryId,
-                channel.epgChannelId });
-    }
-    return batch;
-}
-
-CatalogBatch CatalogSync::movieBatch(const MovieList& movies)
-{
-    static const QString insert = QStringLiteral("INSERT OR REPLACE INTO movies (stream_id, name, clean_name, icon, "
-                                                 "rating, category_id, container_ext, tmdb_id) VALUES (?, ?, ?, ?, "
-                                                 "?, ?, ?, ?)");
-    CatalogBatch batch;
-    batch.reserve(movies.size() + 1, movies.size() * 8);
-    batch.add(QStringLiteral("DELETE FROM movies"));
-    for (const Movie& movie : movies) {
-        batch.add(insert,
-            { movie.streamId, movie.name, cleanName(movie.name), movie.icon, movie.rating, movie.categoryId,
-                movie.containerExtension, movie.tmdbId.value_or(QString()) });
-    }
-    return batch;
-}
-
-CatalogBatch CatalogSync::seriesBatch(const SeriesList& series)
-{
-    static const QString insert
-        = QStringLiteral("INSERT OR REPLACE INTO series (series_id, name, clean_name, cover, plot, cast_info, genre, "
-                         "rating, category_id, tmdb_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    CatalogBatch batch;
-    batch.reserve(series.size() + 1, series.size() * 10);
-    batch.add(QStringLiteral("DELETE FROM series"));
-    for (const Series& item : series) {
-        batch.add(insert,
-            { item.seriesId, item.name, cleanName(item.name), item.cover, item.plot, item.cast, item.genre,
-                item.rating, item.categoryId, item.tmdbId.value_or(QString()) });
-    }
-    return batch;
-}
-
 template <typename Change> void CatalogSync::change(Change change)
 {
     if (!m_host.isAttached())
@@ -166,11 +103,15 @@ void CatalogSync::reportAccountFailure(std::exception_ptr error)
 
 void CatalogSync::finishLoading()
 {
-    change([](CatalogSyncState& state) {
+    const bool syncing = m_runningSyncs > 0;
+    change([syncing](CatalogSyncState& state) {
         state.loading = false;
-        // A failure stays readable: it is cleared by the next check, refresh or synchronisation.
-        if (state.hasRows() && !state.statusIsError)
+        // Rows on the screen make an earlier account failure moot; a failed synchronisation stays readable until
+        // the next one, and a background synchronisation keeps "Loading catalog…" until it ends.
+        if (state.hasRows() && !state.syncFailed && !syncing) {
             state.statusText.clear();
+            state.statusIsError = false;
+        }
     });
 }
 
@@ -216,6 +157,11 @@ QCoro::Task<> CatalogSync::start()
 QCoro::Task<bool> CatalogSync::runFull()
 {
     QPointer self(this);
+    ++m_runningSyncs;
+    auto ended = qScopeGuard([self] {
+        if (self)
+            --self->m_runningSyncs;
+    });
     change([](CatalogSyncState& state) {
         state.statusText = loadingText;
         state.statusIsError = false;
@@ -240,8 +186,12 @@ QCoro::Task<bool> CatalogSync::runFull()
     const TaskResult moviesResult = co_await std::move(movies);
     const TaskResult seriesCategoriesResult = co_await std::move(seriesCategories);
     const TaskResult seriesResult = co_await std::move(series);
-    const TaskResult results[] = { liveCategoriesResult, liveResult, vodCategoriesResult, moviesResult,
-        seriesCategoriesResult, seriesResult };
+    const TaskResult results[]
+        = { liveCategoriesResult, liveResult, vodCategoriesResult, moviesResult, seriesCategoriesResult, seriesResult };
+    // The texts, lists and batches of the six are released by now; without this the process would keep its peak
+    // size for the rest of the session.
+    auto giveBack = [] { returnFreedMemoryToSystem(); };
+    spawn(runOffLoop(std::move(giveBack)), QStringLiteral("memory"));
     if (!self)
         co_return false;
 
@@ -298,7 +248,8 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
                 : table == Table::vodCategories                                 ? client->getVodCategories(true)
                                                                                 : client->getSeriesCategories(true);
             const CategoryList categories = co_await std::move(fetching);
-            QCoro::Task<bool> writing = writeTable([categories, type] { return categoryBatch(categories, type); });
+            QCoro::Task<bool> writing
+                = writeTable([categories, type] { return CatalogTables::categoryBatch(categories, type); });
             const bool written = co_await std::move(writing);
             if (!written)
                 co_return stopped;
@@ -307,7 +258,7 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
         case Table::live: {
             QCoro::Task<LiveChannelList> fetching = client->getLiveStreams(true);
             const LiveChannelList channels = co_await std::move(fetching);
-            QCoro::Task<bool> writing = writeTable([channels] { return liveBatch(channels); });
+            QCoro::Task<bool> writing = writeTable([channels] { return CatalogTables::liveBatch(channels); });
             const bool written = co_await std::move(writing);
             if (!written)
                 co_return stopped;
@@ -319,7 +270,7 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
         case Table::movies: {
             QCoro::Task<MovieList> fetching = client->getVodStreams(true);
             const MovieList movies = co_await std::move(fetching);
-            QCoro::Task<bool> writing = writeTable([movies] { return movieBatch(movies); });
+            QCoro::Task<bool> writing = writeTable([movies] { return CatalogTables::movieBatch(movies); });
             const bool written = co_await std::move(writing);
             if (!written)
                 co_return stopped;
@@ -331,7 +282,7 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
         case Table::series: {
             QCoro::Task<SeriesList> fetching = client->getSeries(true);
             const SeriesList series = co_await std::move(fetching);
-            QCoro::Task<bool> writing = writeTable([series] { return seriesBatch(series); });
+            QCoro::Task<bool> writing = writeTable([series] { return CatalogTables::seriesBatch(series); });
             const bool written = co_await std::move(writing);
             if (!written)
                 co_return stopped;
@@ -352,34 +303,28 @@ QCoro::Task<> CatalogSync::loadFromDatabase()
 {
     QPointer self(this);
     CatalogDatabase& database = m_services.database;
-    auto seriesRows = database.query(QStringLiteral("SELECT * FROM series ORDER BY series_id DESC LIMIT 50"));
-    auto movieRows = database.query(QStringLiteral("SELECT * FROM movies ORDER BY stream_id DESC LIMIT 50"));
-    auto liveRows = database.query(QStringLiteral("SELECT * FROM live LIMIT 30"));
+    auto seriesReading = CatalogTables::newestSeries(database, popularSeriesCount);
+    auto movieReading = CatalogTables::newestMovies(database, trendingMovieCount);
+    auto liveReading = CatalogTables::firstChannels(database, liveNowCount);
 
     // A failing read is dropped like a failing list: the home keeps what it shows.
     SeriesList series;
     MovieList movies;
     LiveChannelList channels;
     try {
-        const CatalogRows rows = co_await std::move(seriesRows);
-        for (const CatalogRow& row : rows)
-            series.append(seriesFromRow(row));
+        SeriesList read = co_await std::move(seriesReading);
+        series = std::move(read);
     } catch (...) {
-        series.clear();
     }
     try {
-        const CatalogRows rows = co_await std::move(movieRows);
-        for (const CatalogRow& row : rows)
-            movies.append(movieFromRow(row));
+        MovieList read = co_await std::move(movieReading);
+        movies = std::move(read);
     } catch (...) {
-        movies.clear();
     }
     try {
-        const CatalogRows rows = co_await std::move(liveRows);
-        for (const CatalogRow& row : rows)
-            channels.append(liveChannelFromRow(row));
+        LiveChannelList read = co_await std::move(liveReading);
+        channels = std::move(read);
     } catch (...) {
-        channels.clear();
     }
     if (!self)
         co_return;
@@ -400,8 +345,7 @@ QCoro::Task<> CatalogSync::refreshIfStale()
 {
     QPointer self(this);
     try {
-        const qint64 last
-            = m_services.preferences.getInt(PreferenceKeys::lastSyncTimestamp.key()).value_or(0);
+        const qint64 last = m_services.preferences.getInt(PreferenceKeys::lastSyncTimestamp.key()).value_or(0);
         if (m_services.clock.nowMs() - last < staleAfterMs)
             co_return;
         if (const std::shared_ptr<PlaylistClient> client = m_host.catalogSource())

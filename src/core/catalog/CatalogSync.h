@@ -23,6 +23,10 @@ class PreferenceStore;
 // The six lists are fetched together and each is written as one batch (delete, then inserts, in one transaction
 // on the database thread); rows are built off the event loop. The time of the synchronisation is stored only
 // when all six lists were written; otherwise the home shows the failure with "Catalog sync failed".
+//
+// Failures go to the home's status text, not to the caller: start, runFull, refreshIfStale, loadFromDatabase and
+// probeAccount never throw. Only the batch building runs off the event loop (and the statements on the
+// database's thread); every task resumes on the event loop and changes the home's state only there.
 class CatalogSync : public QObject
 {
     Q_OBJECT
@@ -56,11 +60,13 @@ public:
     QCoro::Task<bool> runFull();
     // A full synchronisation when the last complete one is 24 hours old or more (or none is recorded).
     QCoro::Task<> refreshIfStale();
-    // The newest 50 series and movies and the first 30 channels, through the language filter.
+    // The newest popularSeriesCount series and trendingMovieCount movies and the first liveNowCount channels,
+    // through the language filter.
     QCoro::Task<> loadFromDatabase();
     // The account of the catalog source; a failure shows only while the home has no rows.
     QCoro::Task<> probeAccount();
-    // The refresh button: ignored while one runs; "Playlist refreshed." only when everything was written.
+    // The refresh button: ignored while one runs; "Playlist refreshed." only when everything was written. An
+    // unexpected failure is rethrown after the refreshing state has ended (the button's spawn logs it).
     QCoro::Task<> refreshNow();
 
     // prefix + the meaning of an HTTP 403 or 401 in errorText, else prefix + ": " + errorText.
@@ -71,14 +77,6 @@ public:
     static QString maskedUsername(const QString& username);
     // The log line of the start: active="name" server=<redacted> user=<masked>.
     static QString playlistLogLine(const QString& name, const PlaylistConfig& config);
-
-    // The batches that replace a table's rows with these records, in their order; clean_name is the name
-    // after the name rules, lower-cased. type is "live", "vod" or "series".
-    static CatalogBatch categoryBatch(const CategoryList& categories, const QString& type);
-    static CatalogBatch liveBatch(const LiveChannelList& channels);
-    static CatalogBatch movieBatch(const MovieList& movies);
-    static CatalogBatch seriesBatch(const SeriesList& series);
-    static QString cleanName(const QString& name);
 
 private:
     enum class TaskOutcome { written, failed, stopped };
@@ -102,4 +100,6 @@ private:
 
     CatalogSyncHost& m_host;
     Services m_services;
+    // Full synchronisations under way (the background refresh may run past the start).
+    int m_runningSyncs = 0;
 };

@@ -40,9 +40,9 @@ private:
 QString currentLanguageCode();
 
 // The start-up restore: the stored "app_ui_locale" when supported, else the platform's language when
-// supported, else no change. Never fails and never stores anything.
+// supported, else no change. Never fails and never stores anything. Runs on the event loop.
 QCoro::Task<> loadUiLanguage(PreferenceStore& preferences, QLocale platformLocale = QLocale::system());
 
 // The user's choice: applied at once, then stored. An unsupported code changes nothing; a failed store is
-// ignored (the language holds for the rest of the run).
+// ignored (the language holds for the rest of the run). Never throws; runs on the event loop.
 QCoro::Task<> setUiLanguage(PreferenceStore& preferences, QString code);

@@ -69,7 +69,8 @@ QString AddPlaylistController::Messages::notActive()
 }
 QString AddPlaylistController::Messages::restricted()
 {
-    return QStringLiteral("Connection restricted from your location.\n\nCheck your connection or contact your provider.");
+    return QStringLiteral(
+        "Connection restricted from your location.\n\nCheck your connection or contact your provider.");
 }
 QString AddPlaylistController::Messages::cannotConnect()
 {
@@ -131,7 +132,7 @@ std::optional<PlaylistConfig> AddPlaylistController::configFromLink(const QStrin
         config = credentialsFromLink(trimmedText);
     if (!config && isWebLink(trimmedText)) {
         const QString host = QUrl(trimmedText).host();
-        config = PlaylistConfig{host.isEmpty() ? QStringLiteral("M3U Playlist") : host, trimmedText, m3uMarker, {}};
+        config = PlaylistConfig { host.isEmpty() ? QStringLiteral("M3U Playlist") : host, trimmedText, m3uMarker, {} };
     }
     return config;
 }
@@ -167,7 +168,7 @@ std::optional<PlaylistConfig> AddPlaylistController::configFromFile(const QStrin
     while (start < text.size() && text.at(start).isSpace())
         ++start;
     if (QStringView(text).mid(start).startsWith(QLatin1String("#EXTM3U")))
-        return PlaylistConfig{fileNameOf(path), path, m3uMarker, {}};
+        return PlaylistConfig { fileNameOf(path), path, m3uMarker, {} };
     return std::nullopt;
 }
 
@@ -182,8 +183,8 @@ std::optional<PlaylistConfig> AddPlaylistController::xtreamTabConfig()
     if (!server.startsWith(QLatin1String("http")))
         server.prepend(QStringLiteral("http://"));
     const QString name = m_nameText.trimmed();
-    return PlaylistConfig{name.isEmpty() ? QStringLiteral("My IPTV") : name, server, m_usernameText.trimmed(),
-                          m_passwordText.trimmed()};
+    return PlaylistConfig { name.isEmpty() ? QStringLiteral("My IPTV") : name, server, m_usernameText.trimmed(),
+        m_passwordText.trimmed() };
 }
 
 std::optional<PlaylistConfig> AddPlaylistController::fileTabConfig()
@@ -273,7 +274,7 @@ QCoro::Task<bool> AddPlaylistController::handlePairingLink(QString text)
         if (!text.startsWith(QLatin1String("kelvora://pair")))
             co_return false;
         show(classifyPairingLink(text) == PairingScanResult::unsupportedVersion ? Messages::newerPairingVersion()
-                                                                                 : Messages::damagedPairingCode());
+                                                                                : Messages::damagedPairingCode());
         co_return true;
     }
     m_busy = false;

@@ -66,11 +66,13 @@ public:
     bool busy() const { return m_busy; }
     const std::optional<QString>& errorText() const { return m_errorText; }
 
-    // Builds, checks and hands on the configuration of the selected tab. Does nothing while busy.
+    // Builds, checks and hands on the configuration of the selected tab. Does nothing while busy. Never throws:
+    // every failure ends in errorText. Runs on the event loop (the account check may work off it).
     QCoro::Task<> connectPlaylist();
-    // True when the text was a pairing link and has been dealt with, so the connect logic must stop.
+    // True when the text was a pairing link and has been dealt with, so the connect logic must stop. Throws only
+    // what the remote opener throws.
     QCoro::Task<bool> handlePairingLink(QString text);
-    // Runs the picker and keeps the chosen path.
+    // Runs the picker and keeps the chosen path. Never throws: a failing picker ends in errorText.
     QCoro::Task<> pickM3uFile(FilePicker picker);
 
     // Shows a message under the form and ends the busy state (an owner that could not take the playlist).

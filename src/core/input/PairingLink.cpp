@@ -65,7 +65,7 @@ std::optional<PairingOffer> parsePairingLink(const QString& text)
     QString name = formQueryValue(*url, QStringLiteral("n")).value_or(QString()).trimmed();
     if (name.isEmpty())
         name = QStringLiteral("Kelvora");
-    return PairingOffer{host, int(*port), *secret, name, int(*version)};
+    return PairingOffer { host, int(*port), *secret, name, int(*version) };
 }
 
 PairingScanResult classifyPairingLink(const QString& text)

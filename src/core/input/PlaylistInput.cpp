@@ -33,24 +33,6 @@ PlaylistType detectPlaylistInput(const QString& text)
     return PlaylistType::unknown;
 }
 
-std::optional<QString> formQueryValue(const QUrl& url, const QString& key)
-{
-    const QString query = url.query(QUrl::FullyEncoded);
-    if (query.isEmpty())
-        return std::nullopt;
-    for (const QString& pair : query.split(QLatin1Char('&'))) {
-        const qsizetype eq = pair.indexOf(QLatin1Char('='));
-        QString name = eq < 0 ? pair : pair.left(eq);
-        QString value = eq < 0 ? QString() : pair.mid(eq + 1);
-        name.replace(QLatin1Char('+'), QLatin1Char(' '));
-        if (QUrl::fromPercentEncoding(name.toUtf8()) != key)
-            continue;
-        value.replace(QLatin1Char('+'), QLatin1Char(' '));
-        return QUrl::fromPercentEncoding(value.toUtf8());
-    }
-    return std::nullopt;
-}
-
 namespace {
 
 // scheme://host, with the effective port unless it is 80 or 443.
@@ -92,13 +74,12 @@ std::optional<PlaylistConfig> parsePlaylistCredentials(const QString& text)
     const auto username = formQueryValue(url, QStringLiteral("username"));
     const auto password = formQueryValue(url, QStringLiteral("password"));
     if (username && password)
-        return PlaylistConfig{url.host(), serverOf(url), *username, *password};
+        return PlaylistConfig { url.host(), serverOf(url), *username, *password };
 
     const QStringList segments = pathSegments(url);
     if (segments.size() >= 3
         && (segments[0] == QLatin1String("live") || segments[0] == QLatin1String("movie")
             || segments[0] == QLatin1String("series")))
-        return PlaylistConfig{url.host(), serverOf(url), segments[1], segments[2]};
+        return PlaylistConfig { url.host(), serverOf(url), segments[1], segments[2] };
     return std::nullopt;
 }
-

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/records/FormQuery.h"
 #include "core/records/PlaylistConfig.h"
 #include "core/records/PlaylistType.h"
 
@@ -17,7 +18,3 @@ PlaylistType detectPlaylistInput(const QString& text);
 // Credentials from a link: the "username" and "password" query values, or the two path segments after a
 // leading "live", "movie" or "series". Never fails; anything unreadable gives nothing.
 std::optional<PlaylistConfig> parsePlaylistCredentials(const QString& text);
-
-// A query value decoded the way web servers read it ("+" is a blank, then percent-decoding); nothing when
-// the key is absent.
-std::optional<QString> formQueryValue(const QUrl& url, const QString& key);

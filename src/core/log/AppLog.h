@@ -42,7 +42,8 @@ public:
     // to the shell above this layer. Never fails: when anything goes wrong, entries keep reaching the console and
     // memory only. Runs on the event loop.
     static QCoro::Task<> openLogFile(QString versionText);
-    // The whole file as UTF-8; "" before openLogFile has set the file, when it is missing or unreadable.
+    // The whole file as UTF-8; "" before openLogFile has set the file, when it is missing or unreadable. Never
+    // throws; reads on the event loop (the file is at most about half a megabyte).
     static QCoro::Task<QString> readLogFile();
     // The entries in memory joined by "\n".
     static QString memoryText();

@@ -16,9 +16,9 @@ FavoriteItem FavoriteItem::fromJson(const Json& object)
 {
     if (!object.is_object())
         throw JsonReadError(QStringLiteral("A favorite is not a JSON object"));
-    return FavoriteItem{JsonRead::integer(object, "id"),   JsonRead::text(object, "name"),
-                        JsonRead::text(object, "icon"),    JsonRead::text(object, "type"),
-                        JsonRead::text(object, "url"),     JsonRead::text(object, "categoryId")};
+    return FavoriteItem { JsonRead::integer(object, "id"), JsonRead::text(object, "name"),
+        JsonRead::text(object, "icon"), JsonRead::text(object, "type"), JsonRead::text(object, "url"),
+        JsonRead::text(object, "categoryId") };
 }
 
 QString FavoriteItem::encode() const
@@ -28,8 +28,8 @@ QString FavoriteItem::encode() const
 
 FavoriteItem FavoriteItem::decode(const QString& text)
 {
-    const Json object = Json::parse(JsonRead::toUtf8(text), nullptr, false);
-    if (object.is_discarded())
+    const std::optional<Json> object = JsonRead::parseText(text);
+    if (!object)
         throw JsonReadError(QStringLiteral("A favorite is not valid JSON"));
-    return fromJson(object);
+    return fromJson(*object);
 }

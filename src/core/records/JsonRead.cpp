@@ -1,5 +1,8 @@
 #include "core/records/JsonRead.h"
 
+#include "core/records/ProviderItemId.h"
+#include "platform/BoundedJson.h"
+
 #include <QStringList>
 
 namespace JsonRead {
@@ -18,6 +21,11 @@ namespace {
 QString fromUtf8(const std::string& text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::optional<Json> parseText(const QString& text)
+{
+    return BoundedJson::tryParse(text.toUtf8());
 }
 
 std::string toUtf8(const QString& text)
@@ -80,6 +88,25 @@ qint64 integer(const Json& object, const char* key, qint64 fallback)
     if (!value->is_number_integer())
         wrongType(key, "integer", *value);
     return value->get<std::int64_t>();
+}
+
+qint64 itemId(const Json& object, const char* key)
+{
+    const Json* value = member(object, key);
+    std::optional<qint64> id;
+    if (value && value->is_number_unsigned()) {
+        const auto number = value->get<std::uint64_t>();
+        if (number <= std::uint64_t(std::numeric_limits<qint64>::max()))
+            id = ProviderItemId::fromInteger(qint64(number));
+    } else if (value && value->is_number_integer()) {
+        id = ProviderItemId::fromInteger(value->get<std::int64_t>());
+    } else if (value && value->is_string()) {
+        id = ProviderItemId::fromDigits(value->get_ref<const std::string&>());
+    }
+    if (!id)
+        throw JsonReadError(
+            QStringLiteral("Invalid provider data: \"%1\" is not an id above 0").arg(QString::fromLatin1(key)));
+    return *id;
 }
 
 std::optional<qint64> parseDecimal(QStringView text)

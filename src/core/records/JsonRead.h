@@ -25,6 +25,9 @@ public:
 namespace JsonRead {
 
 QString fromUtf8(const std::string& text);
+// A stored JSON text (a record in the preferences) parsed with the depth bound of BoundedJson; nothing when it is
+// not JSON or is nested too deep to handle safely.
+std::optional<Json> parseText(const QString& text);
 std::string toUtf8(const QString& text);
 
 // The member's value, or nullptr when it is missing or null.
@@ -37,6 +40,9 @@ QString textForm(const Json& object, const char* key, const QString& fallback = 
 std::optional<QString> optionalTextForm(const Json& object, const char* key);
 // Must be a JSON integer (a string of digits or a double throws JsonReadError).
 qint64 integer(const Json& object, const char* key, qint64 fallback = 0);
+// A provider item's id (ProviderItemId): a JSON integer or a quoted run of ASCII digits, above 0. Anything else,
+// a missing value included, throws JsonReadError so that the item is skipped and counted.
+qint64 itemId(const Json& object, const char* key);
 // The text form parsed as a decimal integer; never throws.
 qint64 parsedInteger(const Json& object, const char* key, qint64 fallback);
 // True only for the number 1; the string "1" is not.

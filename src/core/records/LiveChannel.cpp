@@ -7,7 +7,7 @@ LiveChannel LiveChannel::fromJson(const Json& object)
     if (!object.is_object())
         throw JsonReadError(QStringLiteral("Invalid provider data: channel is not an object"));
     LiveChannel channel;
-    channel.streamId = JsonRead::integer(object, "stream_id", 0);
+    channel.streamId = JsonRead::itemId(object, "stream_id");
     channel.name = JsonRead::text(object, "name");
     channel.icon = JsonRead::text(object, "stream_icon");
     channel.epgChannelId = JsonRead::text(object, "epg_channel_id");

@@ -7,7 +7,7 @@
 
 struct LiveChannel
 {
-    qint64 streamId = 0;
+    qint64 streamId = 0; // from a provider always above 0 (ProviderItemId)
     QString name;
     QString icon;
     QString epgChannelId;

@@ -18,7 +18,7 @@ Movie Movie::fromJson(const Json& object)
     if (!object.is_object())
         throw JsonReadError(QStringLiteral("Invalid provider data: movie is not an object"));
     Movie movie;
-    movie.streamId = JsonRead::integer(object, "stream_id", 0);
+    movie.streamId = JsonRead::itemId(object, "stream_id");
     movie.name = JsonRead::text(object, "name");
     movie.icon = JsonRead::text(object, "stream_icon");
     movie.rating = JsonRead::textForm(object, "rating");

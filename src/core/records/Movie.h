@@ -10,7 +10,7 @@
 // A video-on-demand item.
 struct Movie
 {
-    qint64 streamId = 0;
+    qint64 streamId = 0; // from a provider always above 0 (ProviderItemId)
     QString name;
     QString icon;
     QString rating;

@@ -5,7 +5,7 @@ Series Series::fromJson(const Json& object)
     if (!object.is_object())
         throw JsonReadError(QStringLiteral("Invalid provider data: series is not an object"));
     Series series;
-    series.seriesId = JsonRead::integer(object, "series_id", 0);
+    series.seriesId = JsonRead::itemId(object, "series_id");
     series.name = JsonRead::text(object, "name");
     series.cover = JsonRead::text(object, "cover");
     series.plot = JsonRead::text(object, "plot");

@@ -10,7 +10,7 @@
 
 struct Series
 {
-    qint64 seriesId = 0;
+    qint64 seriesId = 0; // from a provider always above 0 (ProviderItemId)
     QString name;
     QString cover;
     QString plot;

@@ -34,11 +34,12 @@ WatchHistoryEntry WatchHistoryEntry::fromJson(const Json& object, const QDateTim
     if (const Json* completed = JsonRead::member(object, "completed"))
         entry.completed = completed->is_boolean() && completed->get<bool>();
     else
-        entry.completed = entry.durationMs > 0
-            && double(entry.positionMs) / double(entry.durationMs) >= completedFraction;
+        entry.completed
+            = entry.durationMs > 0 && double(entry.positionMs) / double(entry.durationMs) >= completedFraction;
     entry.watchedAt = now;
     if (const Json* watchedAt = JsonRead::member(object, "watchedAt"); watchedAt && watchedAt->is_string()) {
-        const QDateTime parsed = QDateTime::fromString(JsonRead::fromUtf8(watchedAt->get<std::string>()), Qt::ISODateWithMs);
+        const QDateTime parsed
+            = QDateTime::fromString(JsonRead::fromUtf8(watchedAt->get<std::string>()), Qt::ISODateWithMs);
         if (parsed.isValid())
             entry.watchedAt = parsed;
     }
@@ -52,8 +53,8 @@ QString WatchHistoryEntry::encode() const
 
 WatchHistoryEntry WatchHistoryEntry::decode(const QString& text, const QDateTime& now)
 {
-    const Json object = Json::parse(JsonRead::toUtf8(text), nullptr, false);
-    if (object.is_discarded())
+    const std::optional<Json> object = JsonRead::parseText(text);
+    if (!object)
         throw JsonReadError(QStringLiteral("A history entry is not valid JSON"));
-    return fromJson(object, now);
+    return fromJson(*object, now);
 }

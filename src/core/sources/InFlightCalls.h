@@ -19,7 +19,9 @@ template <typename T> class InFlightCalls
 public:
     bool isRunning(const QString& key) const { return m_calls.contains(key); }
 
-    // start is kept in this coroutine's frame until its task has finished.
+    // The result of start()'s task, or of the call already running under key. Throws what that task threw, to
+    // every caller that shared it. start is kept in this coroutine's frame until its task has finished. Runs
+    // on the event loop.
     template <typename Start> QCoro::Task<T> run(QString key, Start start)
     {
         if (const auto found = m_calls.constFind(key); found != m_calls.constEnd()) {

@@ -1,15 +1,14 @@
 #include "core/sources/JsonItemStream.h"
 
+#include "core/log/AppLog.h"
+
 #include <QThread>
 
 #include <algorithm>
-#include <cstdio>
 
 void reportSkippedJsonItems(qsizetype skipped, qsizetype total)
 {
-    std::printf("[xtream] skipped %lld malformed of %lld items\n", static_cast<long long>(skipped),
-        static_cast<long long>(total));
-    std::fflush(stdout);
+    AppLog::log(QStringLiteral("xtream"), QStringLiteral("skipped %1 malformed of %2 items").arg(skipped).arg(total));
 }
 
 namespace JsonItemStreamDetail {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/JsonRead.h"
+#include "platform/BoundedJson.h"
 
 #include <QByteArrayView>
 #include <QFuture>
@@ -14,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-// Writes the console line (standard output, not the app log) that tells how many items of a provider's list
-// were skipped as malformed.
+// Logs the line (tag "xtream") that tells how many items of a provider's list were skipped as malformed: a
+// provider that sends broken items loses channels, and the log is where a user's report shows why.
 void reportSkippedJsonItems(qsizetype skipped, qsizetype total);
 
 // A provider's list read item by item: the records of the items that read, and how many items the list had.
@@ -89,7 +90,9 @@ public:
 
     bool start_object(std::size_t elements)
     {
-        if (m_depth == 1 && !m_skipping) {
+        if (m_builder && m_depth >= BoundedJson::maxJsonDepth) {
+            dropTooDeepItem();
+        } else if (m_depth == 1 && !m_skipping) {
             ++m_result.total;
             m_builder.emplace(m_item, true);
             m_builder->start_object(elements);
@@ -107,8 +110,11 @@ public:
     bool end_object()
     {
         --m_depth;
-        if (!m_builder)
+        if (!m_builder) {
+            if (m_skipping && m_skipUntilDepth == m_depth)
+                m_skipping = false;
             return true;
+        }
         m_builder->end_object();
         if (m_depth == 1)
             finishItem();
@@ -124,6 +130,8 @@ public:
             ++m_skipped;
             m_skipping = true;
             m_skipUntilDepth = 1;
+        } else if (m_builder && m_depth >= BoundedJson::maxJsonDepth) {
+            dropTooDeepItem();
         } else if (m_builder) {
             m_builder->start_array(elements);
         }
@@ -161,6 +169,18 @@ private:
         return true;
     }
 
+    // An item nested deeper than any JSON from outside may be is malformed: what was built of it is dropped (the
+    // library frees values without recursion) and the rest of it is passed over unbuilt, so no reader, copy or
+    // cache write ever meets it.
+    void dropTooDeepItem()
+    {
+        m_builder.reset();
+        m_item = Json();
+        ++m_skipped;
+        m_skipping = true;
+        m_skipUntilDepth = 1;
+    }
+
     void finishItem()
     {
         m_builder.reset();
@@ -177,7 +197,8 @@ private:
     JsonItems<Record> m_result;
     qsizetype m_skipped = 0;
     int m_depth = 0;
-    // Inside an item that is skipped whole (a nested list), or inside a document that is not a list.
+    // Inside an item that is skipped whole (a nested list, an item too deep), or inside a document that is not
+    // a list.
     bool m_skipping = false;
     int m_skipUntilDepth = -1;
     std::optional<Builder> m_builder;
@@ -224,11 +245,11 @@ template <typename Reader> Piece<Reader> readPiece(QByteArrayView piece, Reader 
 } // namespace JsonItemStreamDetail
 
 // Reads a JSON list of objects (UTF-8) into records with reader, in order, without building the whole list as a
-// tree. Items that are not objects or fail to read (JsonReadError) are skipped and counted; when any was
-// skipped, the console line of reportSkippedJsonItems is written. A document that is valid JSON but not an array
-// gives no records. A document that is not valid JSON throws the JSON library's parse error, with its message.
-// A large list is cut into pieces of at least minPieceBytes that are read on several threads at once; reader
-// must therefore be safe to call from any thread (the records' fromJson are).
+// tree. Items that are not objects, fail to read (JsonReadError) or are nested deeper than BoundedJson allows
+// are skipped and counted; when any was skipped, the log line of reportSkippedJsonItems is written. A document that is
+// valid JSON but not an array gives no records. A document that is not valid JSON throws the JSON library's parse
+// error, with its message. A large list is cut into pieces of at least minPieceBytes that are read on several threads
+// at once; reader must therefore be safe to call from any thread (the records' fromJson are).
 template <typename Reader>
 auto readJsonItems(QByteArrayView utf8, Reader reader, qsizetype minPieceBytes = 4 * 1024 * 1024)
     -> JsonItems<std::invoke_result_t<Reader, const Json&>>

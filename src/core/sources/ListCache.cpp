@@ -1,5 +1,6 @@
 #include "core/sources/ListCache.h"
 
+#include "platform/BoundedJson.h"
 #include "platform/Clock.h"
 #include "platform/OffLoop.h"
 
@@ -65,10 +66,8 @@ QCoro::Task<std::optional<Json>> ListCache::readListCache(QString key)
     if (!bytes)
         co_return std::nullopt;
     auto decode = [bytes = std::move(*bytes)]() -> std::optional<Json> {
-        Json value = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-        if (value.is_discarded())
-            return std::nullopt;
-        return value;
+        // A file written by an older version may hold a value too deep to handle safely: a miss, like bad JSON.
+        return BoundedJson::tryParse(bytes);
     };
     auto decoding = runOffLoop(std::move(decode));
     co_return co_await std::move(decoding);
@@ -101,6 +100,9 @@ QCoro::Task<> ListCache::writeListCache(QString key, std::shared_ptr<const Json>
     if (path.isEmpty() || !list)
         co_return;
     auto write = [path, list]() {
+        // Writing the text walks the value recursively; a value deeper than the bound would overflow the stack.
+        if (!BoundedJson::isWithinDepth(*list))
+            return;
         try {
             writeAtomically(
                 path, QByteArray::fromStdString(list->dump(-1, ' ', false, Json::error_handler_t::replace)));

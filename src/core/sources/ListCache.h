@@ -13,7 +13,8 @@ class Clock;
 
 // The raw JSON lists of Xtream Codes providers, kept as files for 24 hours so that a restart within a day does
 // not download the catalog again. One file per list, named by the SHA-1 of its key; no index. Every error is
-// swallowed: a read that fails finds nothing, a write or clear that fails does nothing.
+// swallowed: a read that fails finds nothing, a write or clear that fails does nothing. No task here throws.
+// File reads, writes and JSON decoding run off the event loop; the tasks resume on it.
 class ListCache
 {
 public:
@@ -28,13 +29,14 @@ public:
     static QString cacheKeyDigest(const QString& key);
     QString filePathFor(const QString& key);
 
-    // The decoded entry, or nothing when it is missing, older than 24 hours, unreadable or not JSON. A file
-    // modified in the future counts as fresh.
+    // The decoded entry, or nothing when it is missing, older than 24 hours, unreadable, not JSON or nested too
+    // deep (BoundedJson). A file modified in the future counts as fresh.
     QCoro::Task<std::optional<Json>> readListCache(QString key);
     // The entry's bytes under the same rules of age, undecoded: whether they hold JSON is the caller's to find
     // out (a large list is read item by item, never as a whole tree).
     QCoro::Task<std::optional<QByteArray>> readListCacheText(QString key);
-    // Replaces the entry atomically, so a reader never sees half a file.
+    // Replaces the entry atomically, so a reader never sees half a file. A list nested deeper than BoundedJson
+    // allows is not written.
     QCoro::Task<> writeListCache(QString key, std::shared_ptr<const Json> list);
     // The same with the list's JSON text (UTF-8) as it is.
     QCoro::Task<> writeListCacheText(QString key, QByteArray text);

@@ -21,8 +21,16 @@ public:
     {
     }
 
+    // A kept piece as a string. Byte-order marks at its start are dropped (a playlist pasted together from
+    // several files carries them in the middle), in both readers alike.
     QString string(View view) const
     {
+        while (!view.empty()) {
+            const qsizetype mark = byteOrderMarkAtStart(view);
+            if (mark == 0)
+                break;
+            view.remove_prefix(size_t(mark));
+        }
         if constexpr (std::is_same_v<Unit, char16_t>)
             return QString(reinterpret_cast<const QChar*>(view.data()), qsizetype(view.size()));
         else
@@ -41,17 +49,23 @@ public:
         }
     }
 
-    // White space as QChar::isSpace reads it, so lines trim as QString::trimmed would trim them.
+    // White space as QChar::isSpace reads it, and byte-order marks (invisible, and left in the middle of
+    // playlists pasted together from several files), trimmed off both ends: a line holding only a mark is
+    // empty, never an entry's address.
     View trimmed(View view) const
     {
         while (!view.empty()) {
-            const qsizetype length = spaceAtStart(view);
+            qsizetype length = spaceAtStart(view);
+            if (length == 0)
+                length = byteOrderMarkAtStart(view);
             if (length == 0)
                 break;
             view.remove_prefix(size_t(length));
         }
         while (!view.empty()) {
-            const qsizetype length = spaceAtEnd(view);
+            qsizetype length = spaceAtEnd(view);
+            if (length == 0)
+                length = byteOrderMarkAtEnd(view);
             if (length == 0)
                 break;
             view.remove_suffix(size_t(length));
@@ -59,7 +73,6 @@ public:
         return view;
     }
 
-    // Like trimmed, also passing over byte-order marks at the start.
     View skipLeadingSpaceAndMarks(View view) const
     {
         while (!view.empty()) {
@@ -132,6 +145,18 @@ private:
         }
     }
 
+    qsizetype byteOrderMarkAtEnd(View view) const
+    {
+        if constexpr (std::is_same_v<Unit, char16_t>) {
+            return view.back() == u'\uFEFF' ? 1 : 0;
+        } else {
+            return m_encoding == TextEncoding::utf8 && view.size() >= 3
+                    && view.substr(view.size() - 3) == std::string_view("\xEF\xBB\xBF")
+                ? 3
+                : 0;
+        }
+    }
+
     TextEncoding m_encoding;
 };
 
@@ -197,6 +222,29 @@ template <typename Unit> Attributes<Unit> scanAttributes(std::basic_string_view<
     return attributes;
 }
 
+// The comma that ends the duration and attribute list of an "#EXTINF" line: the first one that is not inside a
+// quoted attribute value (key="...", as scanAttributes reads them). Titles may hold commas ("Movie, The (2001)",
+// "Chaîne Généraliste, Le Film"), attribute values too ("News, World").
+template <typename Unit> size_t titleComma(std::basic_string_view<Unit> line)
+{
+    using View = std::basic_string_view<Unit>;
+    const Unit opener[] = { Unit('='), Unit('"') };
+    const View equalsQuote(opener, 2);
+    size_t pos = 0;
+    while (true) {
+        const size_t comma = line.find(Unit(','), pos);
+        if (comma == View::npos)
+            return View::npos;
+        const size_t value = line.find(equalsQuote, pos);
+        if (value == View::npos || comma < value)
+            return comma;
+        const size_t close = line.find(Unit('"'), value + 2);
+        if (close == View::npos)
+            return comma; // an unclosed quote opens no value
+        pos = close + 1;
+    }
+}
+
 template <typename Unit> bool startsWithAscii(std::basic_string_view<Unit> view, std::string_view ascii)
 {
     return view.size() >= ascii.size() && equalsAscii(view.substr(0, ascii.size()), ascii);
@@ -256,7 +304,7 @@ private:
     M3uEntry makeEntry(View info, View url)
     {
         M3uEntry entry;
-        const size_t comma = info.rfind(Unit(','));
+        const size_t comma = titleComma(info);
         if (comma != View::npos)
             entry.title = m_units.string(m_units.trimmed(info.substr(comma + 1)));
         entry.url = m_units.string(url);

@@ -27,9 +27,9 @@ QStringList groupsOfEntries(const M3uEntryList& entries, const QList<qint64>& in
 
 // The records (made by make(entry, index)) of the entries at indexes, in that order: those of the group, or of
 // every group without one, whose titles keeps lets through.
-template<typename List, typename Keeps, typename Make>
+template <typename List, typename Keeps, typename Make>
 List recordsOfEntries(const M3uEntryList& entries, const QList<qint64>& indexes, const std::optional<QString>& group,
-                      const Keeps& keeps, Make make)
+    const Keeps& keeps, Make make)
 {
     List records;
     for (const qint64 index : indexes) {

@@ -8,8 +8,8 @@ namespace {
 
 const QRegularExpression& categoryPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^ag(\\d+):(.*)$"),
-        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression pattern(
+        QStringLiteral("^ag(\\d+):(.*)$"), QRegularExpression::DotMatchesEverythingOption);
     return pattern;
 }
 

@@ -18,6 +18,9 @@
 // The scheme holds while provider ids stay below 50,000,000: a larger primary id is routed to a merged playlist.
 //
 // A merged client is never changed: when the playlists change, a new source is built.
+//
+// Failures and threads are those of PlaylistClient: a primary's failure reaches the caller as the primary's
+// AppException; a merged playlist's failure is dropped where noted. Joining merged lists runs off the event loop.
 class MergedPlaylistClient : public PlaylistClient
 {
 public:

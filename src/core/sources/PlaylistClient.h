@@ -42,6 +42,15 @@ class ListCache;
 // Overlapping calls for the same list share one request (and one parse): the first starts it, later ones wait
 // for its result. Forced and unforced calls share only with their own kind. Every M3U load shares the load in
 // progress, forced or not, since that load is as fresh as a new one would be.
+//
+// Failures: a task that fails throws AppException with the text a screen shows. The request routine retries
+// every HTTP failure and then throws "HTTP <status> from provider", the blocked-provider text (403, 456) or
+// "Network unreachable — could not contact provider."; never an address. A provider answer of the wrong shape
+// and an M3U playlist that cannot be read or holds no channels throw too. No task reports a failure as an empty
+// list, except getShortEpg, which never throws.
+//
+// Threads: calls are made on the event loop and every task resumes there; the caches change only there. The
+// reading of large lists and bodies (JSON items, M3U text, charset checks) runs off the event loop.
 class PlaylistClient : public std::enable_shared_from_this<PlaylistClient>
 {
 public:
@@ -59,6 +68,9 @@ public:
 
     static constexpr std::chrono::milliseconds defaultTimeout { 90'000 };
     static constexpr int attempts = 5;
+    // The largest answer (a provider list, a playlist) the client takes: a server that streams without end
+    // must not fill memory. Larger answers fail with "Response too large".
+    static constexpr qint64 maxResponseBytes = qint64(512) * 1024 * 1024;
 
     PlaylistClient(PlaylistConfig config, Services services, std::chrono::milliseconds timeout = defaultTimeout);
     PlaylistClient(const PlaylistClient&) = delete;

@@ -4,6 +4,8 @@
 #include "core/sources/JsonItemStream.h"
 #include "core/sources/ListCache.h"
 #include "core/sources/ResponseText.h"
+#include "core/sources/StreamListReader.h"
+#include "platform/BoundedJson.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/OffLoop.h"
@@ -47,7 +49,7 @@ Json parseJson(const EncodedText& text)
 {
     const QByteArray utf8 = utf8Of(text);
     try {
-        return Json::parse(utf8.constBegin(), utf8.constEnd());
+        return BoundedJson::parse(utf8);
     } catch (const Json::exception& error) {
         throw AppException(QString::fromUtf8(error.what()));
     }
@@ -75,7 +77,8 @@ QByteArray PlaylistClient::userAgent(int attempt)
 // Five attempts, each with the next user agent: providers that rate-limit or block one client string often let
 // another through. An HTML page with status 200 is a provider's error page, never data. 403, 429, 456, 502
 // and 503 are retried after (attempt × 600 ms); pages, time-outs and connection errors after (attempt × 400 ms);
-// any other status ends at once. The last status and body seen decide the failure text.
+// any other status ends at once. The last status and body seen decide the failure text. A body over
+// maxResponseBytes ends the routine at once with "Response too large".
 QCoro::Task<QString> PlaylistClient::httpGetText(QString url)
 {
     const auto self = keepAlive();
@@ -103,6 +106,7 @@ QCoro::Task<EncodedText> PlaylistClient::httpGetEncodedText(QString url)
             request.headers
                 = { { "User-Agent", userAgent(j + 1) }, { "Accept", "*/*" }, { "Connection", "keep-alive" } };
             request.timeout = m_timeout;
+            request.maxBodyBytes = maxResponseBytes;
             auto sending = m_services.http->send(std::move(request));
             HttpResponse response = co_await std::move(sending);
             lastStatus = response.status;
@@ -132,7 +136,13 @@ QCoro::Task<EncodedText> PlaylistClient::httpGetEncodedText(QString url)
                     stop = true;
                 }
             }
-        } catch (const HttpError&) {
+        } catch (const HttpError& error) {
+            // A body past the limit would only come again as large: no further attempt.
+            if (error.kind() == HttpError::Kind::tooLarge)
+                throw AppException(error.message());
+            // An answer that broke off after its status line still counts as that answer.
+            if (error.status() > 0)
+                lastStatus = error.status();
             wait = milliseconds(400 * (j + 1));
         }
         if (stop)
@@ -198,10 +208,9 @@ QCoro::Task<QList<Record>> PlaylistClient::fetchRecordsCached(QString url, QStri
         auto reading = m_services.listCache->readListCacheText(entryKey);
         std::optional<QByteArray> cached = co_await std::move(reading);
         if (cached) {
-            auto read = [text = std::move(*cached)]() -> std::optional<QList<Record>> {
+            auto read = [text = std::move(*cached)]() mutable -> std::optional<QList<Record>> {
                 try {
-                    JsonItems<Record> items
-                        = readJsonItems(text, [](const Json& item) { return Record::fromJson(item); });
+                    JsonItems<Record> items = readStreamList<Record>(text);
                     if (items.isArray)
                         return std::move(items.records);
                 } catch (const Json::exception&) {
@@ -225,7 +234,7 @@ QCoro::Task<QList<Record>> PlaylistClient::fetchRecordsCached(QString url, QStri
         QByteArray utf8 = utf8Of(text);
         JsonItems<Record> items;
         try {
-            items = readJsonItems(utf8, [](const Json& item) { return Record::fromJson(item); });
+            items = readStreamList<Record>(utf8);
         } catch (const Json::exception& error) {
             throw AppException(QString::fromUtf8(error.what()));
         }

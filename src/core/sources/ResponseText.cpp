@@ -30,11 +30,6 @@ ContentType parseContentType(const QByteArray& value)
     return type;
 }
 
-bool isJson(const QByteArray& mediaType)
-{
-    return mediaType == "application/json" || mediaType == "text/json" || mediaType.endsWith("+json");
-}
-
 std::optional<EncodedText> validUtf8(QByteArray body)
 {
     if (!isValidUtf8(body))
@@ -44,15 +39,17 @@ std::optional<EncodedText> validUtf8(QByteArray body)
 
 } // namespace
 
-// The same choice of charset as HttpClient::decodeBody makes (the charsets the platform's decoder knows; JSON
-// types as UTF-8), kept as bytes: UTF-8 and Latin-1 bodies stay as they came, others are re-encoded as UTF-8.
+// The same choice of charset as HttpClient::decodeBody makes (the charsets the platform's decoder knows), kept as
+// bytes: UTF-8 and Latin-1 bodies stay as they came, others are re-encoded as UTF-8. Without a named charset the
+// body is UTF-8 when it is valid UTF-8: real M3U and JSON is UTF-8 without a charset far more often than
+// Latin-1, and reading it as Latin-1 garbles every accented or Arabic name.
 std::optional<EncodedText> encodedResponseText(QByteArray body, const QByteArray& contentType)
 {
-    if (body.startsWith("\xEF\xBB\xBF")) {
-        body.remove(0, 3);
-        return validUtf8(std::move(body));
-    }
     const ContentType type = parseContentType(contentType);
+    if (body.startsWith("\xEF\xBB\xBF") && isValidUtf8(QByteArrayView(body).sliced(3))) {
+        body.remove(0, 3);
+        return EncodedText { std::move(body), TextEncoding::utf8 };
+    }
     if (!type.charset.isEmpty()) {
         const std::optional<QStringConverter::Encoding> encoding
             = QStringConverter::encodingForName(type.charset.constData());
@@ -66,8 +63,8 @@ std::optional<EncodedText> encodedResponseText(QByteArray body, const QByteArray
             return std::nullopt;
         return EncodedText { text.toUtf8(), TextEncoding::utf8 };
     }
-    if (isJson(type.mediaType))
-        return validUtf8(std::move(body));
+    if (isValidUtf8(body))
+        return EncodedText { std::move(body), TextEncoding::utf8 };
     return EncodedText { std::move(body), TextEncoding::latin1 };
 }
 

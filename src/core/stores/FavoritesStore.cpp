@@ -1,9 +1,9 @@
 #include "core/stores/FavoritesStore.h"
 
+#include "core/stores/ProfileKeySource.h"
 #include "core/stores/StoredList.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
-#include "core/stores/ProfileKeySource.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void FavoritesStore::add(const FavoriteItem& item)
         if (element.record && element.record->isSameAs(item.id, item.type))
             return;
     }
-    favorites.elements.prepend({item, {}});
+    favorites.elements.prepend({ item, {} });
     writeFavorites(m_preferences, key, favorites);
 }
 
@@ -60,9 +60,8 @@ void FavoritesStore::remove(qint64 id, const QString& type)
 {
     const QString key = storageKey();
     Favorites favorites = readFavorites(m_preferences, key);
-    favorites.elements.removeIf([&](const Favorites::Element& element) {
-        return element.record && element.record->isSameAs(id, type);
-    });
+    favorites.elements.removeIf(
+        [&](const Favorites::Element& element) { return element.record && element.record->isSameAs(id, type); });
     writeFavorites(m_preferences, key, favorites);
 }
 

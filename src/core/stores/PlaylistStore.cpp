@@ -1,25 +1,58 @@
 #include "core/stores/PlaylistStore.h"
 
-#include "core/catalog/CatalogLayout.h"
-
 #include "core/catalog/CatalogDatabase.h"
+#include "core/catalog/CatalogLayout.h"
 #include "core/log/AppLog.h"
+#include "core/records/FormQuery.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 
 #include <QUrl>
-#include <QUrlQuery>
 
 namespace {
 const QString kLogTag = QStringLiteral("playlist");
 }
 
+// The stored list element by element, each either a playlist or the raw value of one that did not decode, in
+// stored order: an unreadable element keeps its place and counts toward the limit.
 struct PlaylistStore::Stored
 {
-    QList<Playlist> playlists;
-    QList<Json> unreadable;
-    qsizetype elementCount() const { return playlists.size() + unreadable.size(); }
+    struct Element
+    {
+        std::optional<Playlist> playlist;
+        Json raw; // when playlist is empty
+    };
+    QList<Element> elements;
+    // The value is there but is not a JSON list: it is set aside before the first write replaces it.
+    bool unreadableValue = false;
+
+    QList<Playlist> playlists() const
+    {
+        QList<Playlist> result;
+        for (const Element& element : elements) {
+            if (element.playlist)
+                result.append(*element.playlist);
+        }
+        return result;
+    }
+
+    // The readable elements become the given playlists, in order, in the places the readable ones held; extra
+    // playlists go to the end, and readable places left over are dropped.
+    void replacePlaylists(const QList<Playlist>& playlists)
+    {
+        QList<Element> replaced;
+        qsizetype next = 0;
+        for (Element& element : elements) {
+            if (!element.playlist)
+                replaced.append(std::move(element));
+            else if (next < playlists.size())
+                replaced.append(Element { playlists[next++], {} });
+        }
+        for (; next < playlists.size(); ++next)
+            replaced.append(Element { playlists[next], {} });
+        elements = std::move(replaced);
+    }
 };
 
 PlaylistStore::PlaylistStore(PreferenceStore& preferences, Clock& clock, QStringList blockedHostFragments)
@@ -32,36 +65,44 @@ PlaylistStore::PlaylistStore(PreferenceStore& preferences, Clock& clock, QString
 PlaylistStore::Stored PlaylistStore::read() const
 {
     Stored stored;
-    const std::optional<QString> text = m_preferences.getString(PreferenceKeys::playlistsList.key());
-    if (!text)
-        return stored;
-    const Json list = Json::parse(JsonRead::toUtf8(*text), nullptr, false);
-    if (list.is_discarded() || !list.is_array()) {
-        AppLog::log(kLogTag, QStringLiteral("stored playlists are not a JSON list; reading none"));
+    const QString key = PreferenceKeys::playlistsList.key();
+    const std::optional<QString> text = m_preferences.getString(key);
+    if (!text) {
+        stored.unreadableValue = m_preferences.contains(key);
         return stored;
     }
-    for (const Json& element : list) {
+    const std::optional<Json> list = JsonRead::parseText(*text);
+    if (!list || !list->is_array()) {
+        AppLog::log(kLogTag, QStringLiteral("stored playlists are not a JSON list; reading none"));
+        stored.unreadableValue = true;
+        return stored;
+    }
+    for (const Json& element : *list) {
         try {
-            stored.playlists.append(Playlist::fromJson(element));
+            stored.elements.append({ Playlist::fromJson(element), {} });
         } catch (const std::exception& error) {
-            AppLog::log(kLogTag, QStringLiteral("skipped an unreadable stored playlist: ") + AppException::messageOf(error));
-            stored.unreadable.append(element);
+            AppLog::log(
+                kLogTag, QStringLiteral("skipped an unreadable stored playlist: ") + AppException::messageOf(error));
+            stored.elements.append({ std::nullopt, element });
         }
     }
     return stored;
 }
 
-void PlaylistStore::write(const QList<Playlist>& playlists, const QList<Json>& unreadable)
+void PlaylistStore::write(const Stored& stored)
 {
-    const CatalogLayout before = m_lockRemapper ? CatalogLayout::of(read().playlists) : CatalogLayout();
+    const CatalogLayout before = m_lockRemapper ? CatalogLayout::of(read().playlists()) : CatalogLayout();
+    const QString key = PreferenceKeys::playlistsList.key();
+    if (stored.unreadableValue) {
+        const QString aside = m_preferences.setAside(key);
+        AppLog::log(kLogTag, QStringLiteral("kept the unreadable stored playlists as ") + aside);
+    }
     Json list = Json::array();
-    for (const Playlist& playlist : playlists)
-        list.push_back(playlist.toJson());
-    for (const Json& element : unreadable)
-        list.push_back(element);
-    m_preferences.setString(PreferenceKeys::playlistsList.key(), JsonRead::fromUtf8(list.dump()));
+    for (const Stored::Element& element : stored.elements)
+        list.push_back(element.playlist ? element.playlist->toJson() : element.raw);
+    m_preferences.setString(key, JsonRead::fromUtf8(list.dump()));
     if (m_lockRemapper) {
-        const CatalogLayout after = CatalogLayout::of(playlists);
+        const CatalogLayout after = CatalogLayout::of(stored.playlists());
         if (after != before)
             m_lockRemapper->remapLockedCategories(before, after);
     }
@@ -69,12 +110,14 @@ void PlaylistStore::write(const QList<Playlist>& playlists, const QList<Json>& u
 
 QList<Playlist> PlaylistStore::load() const
 {
-    return read().playlists;
+    return read().playlists();
 }
 
 void PlaylistStore::save(const QList<Playlist>& playlists)
 {
-    write(playlists, read().unreadable);
+    Stored stored = read();
+    stored.replacePlaylists(playlists);
+    write(stored);
 }
 
 std::optional<Playlist> PlaylistStore::active()
@@ -95,18 +138,20 @@ std::optional<Playlist> PlaylistStore::active()
 void PlaylistStore::setActive(const QString& id)
 {
     Stored stored = read();
-    for (Playlist& playlist : stored.playlists)
-        playlist.isActive = playlist.id == id;
-    write(stored.playlists, stored.unreadable);
+    for (Stored::Element& element : stored.elements) {
+        if (element.playlist)
+            element.playlist->isActive = element.playlist->id == id;
+    }
+    write(stored);
 }
 
 void PlaylistStore::update(const Playlist& playlist)
 {
     Stored stored = read();
-    for (Playlist& existing : stored.playlists) {
-        if (existing.id == playlist.id) {
-            existing = playlist;
-            write(stored.playlists, stored.unreadable);
+    for (Stored::Element& element : stored.elements) {
+        if (element.playlist && element.playlist->id == playlist.id) {
+            element.playlist = playlist;
+            write(stored);
             return;
         }
     }
@@ -115,12 +160,12 @@ void PlaylistStore::update(const Playlist& playlist)
 bool PlaylistStore::add(Playlist playlist)
 {
     Stored stored = read();
-    if (stored.playlists.size() >= maxPlaylists)
+    if (stored.elements.size() >= maxPlaylists)
         return false;
-    if (stored.playlists.isEmpty())
+    if (stored.playlists().isEmpty())
         playlist.isActive = true;
-    stored.playlists.append(std::move(playlist));
-    write(stored.playlists, stored.unreadable);
+    stored.elements.append({ std::move(playlist), {} });
+    write(stored);
     return true;
 }
 
@@ -128,27 +173,32 @@ void PlaylistStore::remove(const QString& id)
 {
     Stored stored = read();
     bool removedActive = false;
-    stored.playlists.removeIf([&](const Playlist& playlist) {
-        if (playlist.id != id)
+    stored.elements.removeIf([&](const Stored::Element& element) {
+        if (!element.playlist || element.playlist->id != id)
             return false;
-        removedActive = removedActive || playlist.isActive;
+        removedActive = removedActive || element.playlist->isActive;
         return true;
     });
-    if (removedActive && !stored.playlists.isEmpty()) {
-        for (qsizetype i = 0; i < stored.playlists.size(); ++i)
-            stored.playlists[i].isActive = i == 0;
+    if (removedActive) {
+        bool first = true;
+        for (Stored::Element& element : stored.elements) {
+            if (element.playlist) {
+                element.playlist->isActive = first;
+                first = false;
+            }
+        }
     }
-    write(stored.playlists, stored.unreadable);
+    write(stored);
 }
 
 void PlaylistStore::setEnabled(const QString& id, bool enabled)
 {
     Stored stored = read();
-    for (Playlist& playlist : stored.playlists) {
-        if (playlist.id == id)
-            playlist.enabled = enabled;
+    for (Stored::Element& element : stored.elements) {
+        if (element.playlist && element.playlist->id == id)
+            element.playlist->enabled = enabled;
     }
-    write(stored.playlists, stored.unreadable);
+    write(stored);
 }
 
 QString PlaylistStore::newPlaylistId() const
@@ -158,16 +208,16 @@ QString PlaylistStore::newPlaylistId() const
 
 bool PlaylistStore::migrateLegacyConfig()
 {
-    if (read().elementCount() > 0)
+    if (!read().elements.isEmpty())
         return false;
     const std::optional<QString> legacy = m_preferences.getString(PreferenceKeys::xtreamConfig.key());
     if (!legacy)
         return false;
     try {
-        const Json object = Json::parse(JsonRead::toUtf8(*legacy));
-        if (!object.is_object())
+        const std::optional<Json> object = JsonRead::parseText(*legacy);
+        if (!object || !object->is_object())
             return false;
-        const PlaylistConfig config = PlaylistConfig::fromJson(object);
+        const PlaylistConfig config = PlaylistConfig::fromJson(*object);
         Playlist playlist;
         playlist.id = newPlaylistId();
         playlist.name = config.name.isEmpty() ? legacyDefaultName : config.name;
@@ -193,7 +243,7 @@ QCoro::Task<> PlaylistStore::removeBlockedPlaylists(CatalogDatabase& database)
             server.chop(1);
         server = server.toLower();
         const bool blocked = std::any_of(m_blockedHostFragments.begin(), m_blockedHostFragments.end(),
-                                         [&](const QString& fragment) { return server.contains(fragment); });
+            [&](const QString& fragment) { return server.contains(fragment); });
         if (!blocked)
             continue;
         remove(playlist.id);
@@ -217,8 +267,9 @@ std::optional<PlaylistConfig> parseXtreamLink(const QString& url)
     const QUrl parsed(url.trimmed(), QUrl::StrictMode);
     if (!parsed.isValid() || parsed.scheme().isEmpty() || parsed.host().isEmpty())
         return std::nullopt;
-    const QUrlQuery query(parsed);
-    if (!query.hasQueryItem(QStringLiteral("username")) || !query.hasQueryItem(QStringLiteral("password")))
+    const std::optional<QString> username = formQueryValue(parsed, QStringLiteral("username"));
+    const std::optional<QString> password = formQueryValue(parsed, QStringLiteral("password"));
+    if (!username || !password)
         return std::nullopt;
     const QString scheme = parsed.scheme().toLower();
     const QString host = parsed.host().toLower();
@@ -231,7 +282,7 @@ std::optional<PlaylistConfig> parseXtreamLink(const QString& url)
     PlaylistConfig config;
     config.name = host;
     config.server = server;
-    config.username = query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded);
-    config.password = query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+    config.username = *username;
+    config.password = *password;
     return config;
 }

@@ -19,8 +19,9 @@ class PreferenceStore;
 // list and, when it changes it, writes it whole. Operations run synchronously on the event loop, so two of
 // them never interleave.
 //
-// An element that does not decode as a playlist is skipped and logged, and written back unchanged (after the
-// readable ones) by every later save: one damaged element never hides or erases the others.
+// An element that does not decode as a playlist is skipped and logged, and written back unchanged in its place
+// by every later save; it still counts toward the ten. One damaged element never hides or erases the others. A
+// stored value that is not a JSON list at all is kept as "playlists_list.unreadable" before anything replaces it.
 class PlaylistStore
 {
 public:
@@ -36,7 +37,7 @@ public:
 
     // The readable playlists in stored order; empty when the value is missing or not a JSON list.
     QList<Playlist> load() const;
-    // Writes the list (followed by any unreadable elements still stored).
+    // Writes the list; unreadable elements still stored keep their places among them.
     void save(const QList<Playlist>& playlists);
     // The first active playlist; when none is marked, the first is marked (and stored) and returned.
     std::optional<Playlist> active();
@@ -44,7 +45,8 @@ public:
     void setActive(const QString& id);
     // Replaces the first playlist with the same id; nothing is written when there is none.
     void update(const Playlist& playlist);
-    // False, writing nothing, when ten or more are stored. The first playlist of an empty store is stored active.
+    // False, writing nothing, when ten or more elements are stored (unreadable ones count). The first readable
+    // playlist is stored active.
     bool add(Playlist playlist);
     // Removes every playlist with the id. When the active one went, the first remaining becomes active.
     void remove(const QString& id);
@@ -56,7 +58,8 @@ public:
     // Start-up migrations, in this order.
     // A single configuration kept under "xtream_config" by old versions becomes the first playlist.
     bool migrateLegacyConfig();
-    // Removes the playlists of blocked hosts, clearing the catalog after each.
+    // Removes the playlists of blocked hosts, clearing the catalog after each. Throws the database's SqliteError
+    // when a clear fails (the playlist is removed already; later ones stay for the next start).
     QCoro::Task<> removeBlockedPlaylists(CatalogDatabase& database);
     // M3U playlists whose address is a get.php link with credentials become Xtream Codes playlists.
     void convertM3uXtreamLinks();
@@ -64,7 +67,7 @@ public:
 private:
     struct Stored;
     Stored read() const;
-    void write(const QList<Playlist>& playlists, const QList<Json>& unreadable);
+    void write(const Stored& stored);
 
     PreferenceStore& m_preferences;
     Clock& m_clock;

@@ -13,8 +13,7 @@
 // A preference list of JSON texts read as records, where an element that does not decode is kept as its raw
 // text: it is logged, skipped by readers, and written back unchanged, so one damaged element (from a restored
 // backup, say) neither hides nor erases the others.
-template<typename Record>
-struct StoredList
+template <typename Record> struct StoredList
 {
     struct Element
     {
@@ -24,17 +23,18 @@ struct StoredList
 
     QList<Element> elements;
 
-    static StoredList read(const QStringList& texts, const std::function<Record(const QString&)>& decode,
-                           const QString& logTag)
+    static StoredList read(
+        const QStringList& texts, const std::function<Record(const QString&)>& decode, const QString& logTag)
     {
         StoredList list;
         list.elements.reserve(texts.size());
         for (const QString& text : texts) {
             try {
-                list.elements.append(Element{decode(text), {}});
+                list.elements.append(Element { decode(text), {} });
             } catch (const std::exception& error) {
-                AppLog::log(logTag, QStringLiteral("skipped an unreadable stored entry: ") + AppException::messageOf(error));
-                list.elements.append(Element{std::nullopt, text});
+                AppLog::log(
+                    logTag, QStringLiteral("skipped an unreadable stored entry: ") + AppException::messageOf(error));
+                list.elements.append(Element { std::nullopt, text });
             }
         }
         return list;

@@ -1,10 +1,10 @@
 #include "core/stores/WatchHistoryStore.h"
 
+#include "core/stores/ProfileKeySource.h"
 #include "core/stores/StoredList.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
-#include "core/stores/ProfileKeySource.h"
 
 namespace {
 
@@ -13,8 +13,9 @@ using History = StoredList<WatchHistoryEntry>;
 
 History readHistory(const PreferenceStore& preferences, const QString& key, const QDateTime& now)
 {
-    return History::read(preferences.stringListOr(key),
-                         [&](const QString& text) { return WatchHistoryEntry::decode(text, now); }, kLogTag);
+    return History::read(
+        preferences.stringListOr(key), [&](const QString& text) { return WatchHistoryEntry::decode(text, now); },
+        kLogTag);
 }
 
 void writeHistory(PreferenceStore& preferences, const QString& key, const History& history)
@@ -37,7 +38,7 @@ QString WatchHistoryStore::storageKey() const
 }
 
 void WatchHistoryStore::record(const QString& title, const QString& url, const QString& type, const QString& icon,
-                               qint64 positionMs, qint64 durationMs, qint64 seriesId)
+    qint64 positionMs, qint64 durationMs, qint64 seriesId)
 {
     const QString key = storageKey();
     const QDateTime now = m_clock.now();
@@ -49,11 +50,10 @@ void WatchHistoryStore::record(const QString& title, const QString& url, const Q
             break;
         }
     }
-    history.elements.removeIf([&](const History::Element& element) {
-        return element.record && element.record->url == url;
-    });
+    history.elements.removeIf(
+        [&](const History::Element& element) { return element.record && element.record->url == url; });
     history.elements.prepend(
-        {WatchHistoryEntry{title, url, type, icon, positionMs, durationMs, seriesId, completed, now}, {}});
+        { WatchHistoryEntry { title, url, type, icon, positionMs, durationMs, seriesId, completed, now }, {} });
     if (history.elements.size() > maxEntries)
         history.elements.resize(maxEntries);
     writeHistory(m_preferences, key, history);
@@ -76,9 +76,8 @@ void WatchHistoryStore::removeByUrl(const QString& url)
 {
     const QString key = storageKey();
     History history = readHistory(m_preferences, key, m_clock.now());
-    history.elements.removeIf([&](const History::Element& element) {
-        return element.record && element.record->url == url;
-    });
+    history.elements.removeIf(
+        [&](const History::Element& element) { return element.record && element.record->url == url; });
     writeHistory(m_preferences, key, history);
 }
 

@@ -21,8 +21,8 @@ public:
 
     // Puts the item at the head with watchedAt = now, replacing the entries of its url. A url once completed
     // stays completed.
-    void record(const QString& title, const QString& url, const QString& type, const QString& icon,
-                qint64 positionMs, qint64 durationMs, qint64 seriesId = 0);
+    void record(const QString& title, const QString& url, const QString& type, const QString& icon, qint64 positionMs,
+        qint64 durationMs, qint64 seriesId = 0);
     // Marks the first entry of the url completed, in place; writes nothing when there is none.
     void markCompleted(const QString& url);
     void removeByUrl(const QString& url);

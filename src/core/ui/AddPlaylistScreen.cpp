@@ -1,10 +1,19 @@
 #include "core/ui/AddPlaylistScreen.h"
 
 #include "core/i18n/Translations.h"
+#include "core/i18n/UiLocale.h"
+#include "core/i18n/UiTexts.h"
+#include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
-#include "core/ui/BusySpinner.h"
+#include "core/ui/BoxFrame.h"
+#include "core/ui/DirectionalFocus.h"
 #include "core/ui/FocusableTile.h"
+#include "core/ui/StyledLabel.h"
+#include "core/ui/TextArea.h"
+#include "core/ui/TextField.h"
+#include "core/ui/Theme.h"
+#include "core/ui/TvButton.h"
 #include "core/ui/TvKeys.h"
 #include "core/ui/TvScrollArea.h"
 #include "core/ui/WideLayout.h"
@@ -14,9 +23,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QTimer>
@@ -24,61 +30,68 @@
 
 namespace {
 
-QString hex(const QColor& color)
+// The screen's own sizes, from the theme's defaults.
+struct AddPlaylistMetrics
 {
-    return color.name(QColor::HexArgb);
+    int formMaxWidth = 520; // the wide form
+    int cardMaxWidth = 400; // the narrow card
+    int brandIconTile = 120; // the live-TV square of the wide brand panel
+    int brandIcon = 64;
+    int cardIconTile = 72; // the same square in the narrow card
+    int cardIcon = 40;
+    int wideConnect = 50; // Connect's height, wide and narrow
+    int narrowConnect = 48;
+    int tabHeight = 46;
+    int narrowTabHeight = 42;
+    int urlLines = 3; // the narrow link field
+    int pickedNameLines = 2;
+};
+
+const AddPlaylistMetrics metrics;
+
+const QStringList& tabKeys()
+{
+    static const QStringList keys
+        = { QStringLiteral("login.url"), QStringLiteral("login.xtream"), QStringLiteral("login.file") };
+    return keys;
 }
 
-const QColor errorRed = QColor::fromRgba(0xFFCF6679);
-const QColor cardColor = QColor::fromRgba(0xFF12122A);
-const QColor screenColor = QColor::fromRgba(0xFF060613);
-
-QLabel* makeLabel(const QString& text, int size, const QColor& color, int weight = 400)
+AppIcon tabIcon(int index)
 {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                             .arg(hex(color))
-                             .arg(size)
-                             .arg(weight));
-    return label;
+    static const AppIcon icons[] = { AppIcon::link, AppIcon::key, AppIcon::folder };
+    return icons[index];
 }
 
-// A tile that looks like a filled button with a centred label.
-FocusableTile* makeButton(QLabel*& label, const QString& text, int height, std::function<void()> onTap)
+// The fields of this screen: the theme's field, with the label in the accent and larger text when wide.
+FieldStyle formField(bool wide)
 {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("buttonBody"));
-    body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(QStringLiteral("#buttonBody { background: %1; border-radius: 14px; }").arg(hex(AppStyles::accent())));
-    auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(12, 0, 12, 0);
-    label = new QLabel(text);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 700; letter-spacing: 0.5px;"
-                                        "background: transparent;")
-                             .arg(hex(AppStyles::onAccent())));
-    row->addWidget(label, 1);
-    auto* tile = new FocusableTile(body, std::move(onTap));
-    tile->setFixedHeight(height);
+    const FieldStyle& field = theme().field;
+    return field.withLabelColor(theme().color.accent).withTextSize(wide ? field.text.size + 1 : field.text.size - 1);
+}
+
+// The live-TV icon on its accent square.
+QWidget* brandIconTile(int tileSize, int iconSize)
+{
+    auto* tile = new BoxFrame(theme().iconTile.withRadius(tileSize / 4.0));
+    tile->setFixedSize(tileSize, tileSize);
+    auto* layout = new QVBoxLayout(tile);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new IconView(AppIcon::liveTv, iconSize, theme().color.onAccent), 0, Qt::AlignCenter);
     return tile;
 }
 
-QString fieldStyle(bool wide)
+QVBoxLayout* column(QWidget* host, int spacing = 0)
 {
-    return QStringLiteral("QLineEdit, QPlainTextEdit { background: %1; color: %2; font-size: %3px;"
-                          " border: 0.5px solid %4; border-radius: 14px; padding: 10px 12px; }"
-                          "QLineEdit:focus, QPlainTextEdit:focus { border: 1.5px solid %5; }"
-                          "QLineEdit { lineedit-password-character: 8226; }")
-        .arg(hex(AppStyles::surface()), hex(AppStyles::lightText()))
-        .arg(wide ? 17 : 15)
-        .arg(hex(AppStyles::outline()), hex(AppStyles::accent()));
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
 }
 
 } // namespace
 
-AddPlaylistScreen::AddPlaylistScreen(Services services, AddPlaylistController::AddedHandler onAdded,
-                                     bool fromSettings, QWidget* parent)
+AddPlaylistScreen::AddPlaylistScreen(
+    Services services, AddPlaylistController::AddedHandler onAdded, bool fromSettings, QWidget* parent)
     : Page(parent)
     , m_services(std::move(services))
     , m_fromSettings(fromSettings)
@@ -86,13 +99,12 @@ AddPlaylistScreen::AddPlaylistScreen(Services services, AddPlaylistController::A
     , m_layout(new WideLayout(this))
 {
     setObjectName(QStringLiteral("addPlaylistScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#addPlaylistScreen { background: %1; }").arg(hex(screenColor)));
+    setBackgroundColor(theme().color.screen);
     m_controller->setRemoteOpener(m_services.openRemoteControl);
     connect(m_controller, &AddPlaylistController::changed, this, &AddPlaylistScreen::apply);
     connect(m_layout, &WideLayout::wideChanged, this, &AddPlaylistScreen::rebuild);
-    new QVBoxLayout(this);
-    layout()->setContentsMargins(0, 0, 0, 0);
+    connect(&UiLocale::instance(), &UiLocale::changed, this, &AddPlaylistScreen::retranslate);
+    column(this);
     rebuild();
 }
 
@@ -120,9 +132,7 @@ void AddPlaylistScreen::showEvent(QShowEvent* event)
     if (!m_fromSettings && !m_disclaimerChecked && m_services.showDisclaimer) {
         m_disclaimerChecked = true;
         // After the first frame, so the dialog opens over a drawn screen.
-        QTimer::singleShot(0, this, [this] {
-            spawn(m_services.showDisclaimer(this), QStringLiteral("disclaimer"));
-        });
+        QTimer::singleShot(0, this, [this] { spawn(m_services.showDisclaimer(this), QStringLiteral("disclaimer")); });
     }
 }
 
@@ -130,252 +140,249 @@ void AddPlaylistScreen::rebuild()
 {
     const bool wide = m_layout->isWide();
     m_builtWide = wide;
+    // The control that holds the focus is found again by name in the new form (the phone button of the wide
+    // form has no narrow twin: the first control takes the focus then).
+    QString focusedName;
+    bool focusInside = false;
     if (m_content) {
-        if (AppWindow* window = appWindow(); window && isAncestorOf(QApplication::focusWidget()))
-            window->parkFocus();
+        QWidget* focused = QApplication::focusWidget();
+        focusInside = focused && m_content->isAncestorOf(focused);
+        if (focusInside) {
+            focusedName = focused->objectName();
+            if (AppWindow* window = appWindow())
+                window->parkFocus();
+        }
         m_content->deleteLater();
         m_content->hide();
     }
     m_tabs.clear();
+    m_tabLabels.clear();
+    m_tabIcons.clear();
     m_order.clear();
 
     m_content = new QWidget;
-    auto* outer = new QVBoxLayout(m_content);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto* outer = column(m_content);
 
     if (m_fromSettings) {
         auto* bar = new QWidget;
         auto* barRow = new QHBoxLayout(bar);
-        barRow->setContentsMargins(8, 8, 8, 0);
-        QLabel* backLabel = nullptr;
-        auto* back = makeButton(backLabel, QStringLiteral("←"), 40, [this] { finish(); });
+        barRow->setContentsMargins(theme().space.s, theme().space.s, theme().space.s, 0);
+        auto* back = new TvButton(theme().iconButton, [this] { finish(); });
+        back->setIcon(AppIcon::arrowBack);
         back->setObjectName(QStringLiteral("addPlaylistBack"));
-        back->setFixedWidth(48);
+        back->setFixedWidth(theme().iconButton.height + theme().space.xs);
         barRow->addWidget(back);
-        auto* title = makeLabel(wide ? QString() : QStringLiteral("Add Playlist"), 20, AppStyles::lightText(), 600);
-        barRow->addWidget(title, 1);
+        barRow->addWidget(new StyledLabel(wide ? QString() : UiTexts::addPlaylistTitle(), theme().text.appBar), 1);
         outer->addWidget(bar);
     }
 
+    auto* scroll = new TvScrollArea;
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* host = new QWidget;
+    auto* hostColumn = column(host);
     if (wide) {
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
-        auto* left = new QWidget;
-        left->setObjectName(QStringLiteral("brandPanel"));
-        left->setAttribute(Qt::WA_StyledBackground);
-        left->setStyleSheet(QStringLiteral("#brandPanel { background: %1; }").arg(hex(cardColor)));
-        auto* leftColumn = new QVBoxLayout(left);
-        leftColumn->setAlignment(Qt::AlignCenter);
-        auto* icon = makeLabel(QStringLiteral("TV"), 40, AppStyles::onAccent(), 800);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setFixedSize(120, 120);
-        icon->setStyleSheet(icon->styleSheet() + QStringLiteral("background: %1; border-radius: 28px;").arg(hex(AppStyles::accent())));
-        leftColumn->addWidget(icon, 0, Qt::AlignHCenter);
-        auto* brand = makeLabel(QStringLiteral("Kelvora"), 44, AppStyles::lightText(), 800);
-        brand->setAlignment(Qt::AlignCenter);
-        leftColumn->addWidget(brand);
-        auto* tagline = makeLabel(QStringLiteral("Stream Your Media"), 18, AppStyles::mutedText());
-        tagline->setAlignment(Qt::AlignCenter);
-        leftColumn->addWidget(tagline);
-        row->addWidget(left, 2);
-
-        auto* scroll = new TvScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-        auto* rightHost = new QWidget;
-        auto* rightColumn = new QVBoxLayout(rightHost);
-        rightColumn->setContentsMargins(56, 32, 56, 32);
-        rightColumn->addStretch(1);
+        row->addWidget(buildBrandPanel(), 2);
+        const int margin = theme().space.xxl;
+        hostColumn->setContentsMargins(margin + theme().space.xl, margin, margin + theme().space.xl, margin);
+        hostColumn->addStretch(1);
         auto* form = buildForm(true);
-        form->setMaximumWidth(520);
-        rightColumn->addWidget(form, 0, Qt::AlignHCenter);
-        rightColumn->addStretch(1);
-        scroll->setWidget(rightHost);
+        form->setMaximumWidth(metrics.formMaxWidth);
+        hostColumn->addWidget(form, 0, Qt::AlignHCenter);
+        hostColumn->addStretch(1);
+        scroll->setWidget(host);
         row->addWidget(scroll, 3);
         outer->addLayout(row, 1);
     } else {
-        auto* scroll = new TvScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-        auto* host = new QWidget;
-        auto* column = new QVBoxLayout(host);
-        column->setContentsMargins(16, 24, 16, 24);
-        auto* card = new QWidget;
-        card->setObjectName(QStringLiteral("addPlaylistCard"));
-        card->setAttribute(Qt::WA_StyledBackground);
-        card->setStyleSheet(QStringLiteral("#addPlaylistCard { background: %1; border-radius: 14px; }").arg(hex(cardColor)));
-        card->setMaximumWidth(400);
-        auto* cardColumn = new QVBoxLayout(card);
-        cardColumn->setContentsMargins(24, 24, 24, 24);
+        const int margin = theme().space.l;
+        hostColumn->setContentsMargins(margin, theme().space.xl, margin, theme().space.xl);
+        auto* card = new BoxFrame(theme().raisedCard);
+        card->setMaximumWidth(metrics.cardMaxWidth);
+        auto* cardColumn = column(card);
+        cardColumn->setContentsMargins(theme().space.xl, theme().space.xl, theme().space.xl, theme().space.xl);
         cardColumn->addWidget(buildForm(false));
-        column->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop);
-        column->addStretch(1);
+        hostColumn->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop);
+        hostColumn->addStretch(1);
         scroll->setWidget(host);
         outer->addWidget(scroll, 1);
     }
 
     layout()->addWidget(m_content);
+    // Shown now (a layout would show it only later), so the controls can take the focus below.
+    m_content->show();
     apply();
+    if (focusInside) {
+        QWidget* again = focusedName.isEmpty() ? nullptr : m_content->findChild<QWidget*>(focusedName);
+        if (!again || !again->isVisibleTo(this))
+            again = DirectionalFocus::firstCandidate(m_content);
+        DirectionalFocus::focus(again);
+    }
+}
+
+QWidget* AddPlaylistScreen::buildBrandPanel()
+{
+    auto* panel = new BoxFrame(theme().brandPanel);
+    auto* layout = column(panel, theme().space.l);
+    layout->setAlignment(Qt::AlignCenter);
+    layout->addWidget(brandIconTile(metrics.brandIconTile, metrics.brandIcon), 0, Qt::AlignHCenter);
+    auto* brand = new StyledLabel(UiTexts::productName(), theme().text.hero);
+    brand->setAlignment(Qt::AlignCenter);
+    layout->addWidget(brand);
+    auto* tagline = new StyledLabel(UiTexts::tagline(), theme().text.subtitle);
+    tagline->setAlignment(Qt::AlignCenter);
+    layout->addWidget(tagline);
+    return panel;
+}
+
+QWidget* AddPlaylistScreen::buildPhoneCard()
+{
+    const TileStyle& style = theme().actionCard;
+    auto* body = new QWidget;
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(theme().space.l, theme().space.m, theme().space.l, theme().space.m);
+    row->setSpacing(theme().space.l);
+    row->addWidget(new IconView(AppIcon::qr, style.iconSize, style.iconColor));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(theme().space.xs);
+    texts->addWidget(new StyledLabel(UiTexts::addFromPhone(), style.label));
+    auto* detail = new StyledLabel(UiTexts::addFromPhoneDetail(), theme().text.bodySmall);
+    detail->setWordWrap(true);
+    texts->addWidget(detail);
+    row->addLayout(texts, 1);
+    row->addWidget(new IconView(AppIcon::arrowForward, style.iconSize * 2 / 3, theme().color.mutedText));
+    // Works while a connect runs too: the phone may send the playlist that the form could not.
+    m_phone = new FocusableTile(body, [this] {
+        if (m_services.openPhonePairing)
+            spawn(m_services.openPhonePairing(), QStringLiteral("remote"));
+    });
+    m_phone->setTileStyle(style);
+    m_phone->setObjectName(QStringLiteral("addFromPhone"));
+    m_phone->setAutofocus(true);
+    return m_phone;
 }
 
 QWidget* AddPlaylistScreen::buildForm(bool wide)
 {
     auto* form = new QWidget;
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto* layout = column(form, theme().space.m);
 
     if (wide) {
-        column->addWidget(makeLabel(QStringLiteral("Add Playlist"), 28, AppStyles::lightText(), 700));
-        column->addWidget(makeLabel(
-            QStringLiteral("Typing a URL with the remote is painful — pair your phone and send it across instead."),
-            15, AppStyles::mutedText()));
-
-        auto* phoneBody = new QWidget;
-        phoneBody->setObjectName(QStringLiteral("phoneBody"));
-        phoneBody->setAttribute(Qt::WA_StyledBackground);
-        phoneBody->setStyleSheet(QStringLiteral("#phoneBody { background: %1; border-radius: 14px; }").arg(hex(AppStyles::surface())));
-        auto* phoneRow = new QHBoxLayout(phoneBody);
-        phoneRow->setContentsMargins(16, 14, 16, 14);
-        auto* qr = makeLabel(QStringLiteral("▦"), 28, AppStyles::accent(), 700);
-        phoneRow->addWidget(qr);
-        auto* texts = new QVBoxLayout;
-        texts->addWidget(makeLabel(QStringLiteral("Add from your phone"), 17, AppStyles::lightText(), 700));
-        texts->addWidget(makeLabel(
-            QStringLiteral("Show a QR code, scan it with your phone, and send the playlist over"), 13,
-            AppStyles::mutedText()));
-        phoneRow->addLayout(texts, 1);
-        phoneRow->addWidget(makeLabel(QStringLiteral("→"), 20, AppStyles::mutedText()));
-        // Works while a connect runs too: the phone may send the playlist that the form could not.
-        m_phone = new FocusableTile(phoneBody, [this] {
-            if (m_services.openPhonePairing)
-                spawn(m_services.openPhonePairing(), QStringLiteral("remote"));
-        });
-        m_phone->setObjectName(QStringLiteral("addFromPhone"));
-        m_phone->setAutofocus(true);
-        column->addWidget(m_phone);
+        layout->addWidget(new StyledLabel(UiTexts::addPlaylistTitle(), theme().text.headline));
+        auto* intro = new StyledLabel(UiTexts::pairInstead(), theme().text.body);
+        intro->setWordWrap(true);
+        layout->addWidget(intro);
+        layout->addWidget(buildPhoneCard());
         m_order << m_phone.data();
 
         auto* divider = new QHBoxLayout;
+        divider->setSpacing(theme().space.m);
         auto line = [] {
-            auto* l = new QFrame;
-            l->setFrameShape(QFrame::HLine);
-            l->setStyleSheet(QStringLiteral("color: %1;").arg(hex(AppStyles::outline())));
-            return l;
+            auto* rule = new BoxFrame(theme().divider);
+            rule->setFixedHeight(1);
+            return rule;
         };
         divider->addWidget(line(), 1);
-        divider->addWidget(makeLabel(QStringLiteral("or enter manually"), 13, AppStyles::hintText()));
+        divider->addWidget(
+            new StyledLabel(UiTexts::orEnterManually(), theme().text.bodySmall.withColor(theme().color.hintText)));
         divider->addWidget(line(), 1);
-        column->addLayout(divider);
+        layout->addLayout(divider);
     } else {
-        auto* icon = makeLabel(QStringLiteral("TV"), 24, AppStyles::onAccent(), 800);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setFixedSize(72, 72);
-        icon->setStyleSheet(icon->styleSheet() + QStringLiteral("background: %1; border-radius: 18px;").arg(hex(AppStyles::accent())));
-        column->addWidget(icon, 0, Qt::AlignHCenter);
-        auto* brand = makeLabel(QStringLiteral("Kelvora"), 28, AppStyles::lightText(), 800);
+        layout->addWidget(brandIconTile(metrics.cardIconTile, metrics.cardIcon), 0, Qt::AlignHCenter);
+        auto* brand = new StyledLabel(UiTexts::productName(), theme().text.brand);
         brand->setAlignment(Qt::AlignCenter);
-        column->addWidget(brand);
-        m_subtitle = makeLabel(translate(m_fromSettings ? QStringLiteral("common.add") : QStringLiteral("login.getStarted")),
-                               14, AppStyles::mutedText());
+        layout->addWidget(brand);
+        m_subtitle = new StyledLabel(theme().text.label);
+        m_subtitle->setTranslatedText(
+            m_fromSettings ? QStringLiteral("common.add") : QStringLiteral("login.getStarted"));
         m_subtitle->setAlignment(Qt::AlignCenter);
-        column->addWidget(m_subtitle);
+        m_subtitle->setWordWrap(true);
+        layout->addWidget(m_subtitle);
     }
 
-    column->addWidget(buildTabBar(wide));
+    layout->addWidget(buildTabBar());
     m_stack = new QStackedWidget;
     m_stack->addWidget(buildUrlTab(wide));
     m_stack->addWidget(buildXtreamTab(wide));
     m_stack->addWidget(buildFileTab());
-    column->addWidget(m_stack);
+    layout->addWidget(m_stack);
 
-    m_errorBox = new QWidget;
+    m_errorBox = new BoxFrame(theme().errorBox);
     m_errorBox->setObjectName(QStringLiteral("errorBox"));
-    m_errorBox->setAttribute(Qt::WA_StyledBackground);
-    m_errorBox->setStyleSheet(QStringLiteral("#errorBox { background: #1ACF6679; border: 1px solid %1; border-radius: 12px; }")
-                                  .arg(hex(errorRed)));
     auto* errorRow = new QHBoxLayout(m_errorBox);
-    errorRow->setContentsMargins(12, 10, 12, 10);
-    errorRow->addWidget(makeLabel(QStringLiteral("⚠"), 16, errorRed), 0, Qt::AlignTop);
-    m_errorLabel = makeLabel(QString(), 13, errorRed);
+    errorRow->setContentsMargins(theme().space.m, theme().space.m - 2, theme().space.m, theme().space.m - 2);
+    errorRow->setSpacing(theme().space.s);
+    errorRow->addWidget(
+        new IconView(AppIcon::error, theme().errorText.size + 4, theme().errorText.color), 0, Qt::AlignTop);
+    m_errorLabel = new StyledLabel(theme().errorText);
     m_errorLabel->setObjectName(QStringLiteral("errorText"));
     m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setWordWrap(true);
     errorRow->addWidget(m_errorLabel, 1);
-    column->addWidget(m_errorBox);
+    layout->addWidget(m_errorBox);
 
-    QLabel* connectLabel = nullptr;
-    m_connect = makeButton(connectLabel, translate(QStringLiteral("login.connect")), wide ? 50 : 48,
-                           [this] { startConnect(); });
+    m_connect = new TvButton(theme().primaryButton.withHeight(wide ? metrics.wideConnect : metrics.narrowConnect),
+        [this] { startConnect(); });
+    m_connect->setTranslatedText(QStringLiteral("login.connect"));
     m_connect->setObjectName(QStringLiteral("connectButton"));
-    m_connectLabel = connectLabel;
-    auto* spinner = new BusySpinner(22, Qt::white);
-    m_connectLabel->parentWidget()->layout()->addWidget(spinner);
-    static_cast<QHBoxLayout*>(m_connectLabel->parentWidget()->layout())->setAlignment(spinner, Qt::AlignCenter);
-    m_connectSpinner = spinner;
-    column->addWidget(m_connect);
+    layout->addWidget(m_connect);
     m_order << m_connect.data();
 
     if (!wide) {
-        auto* remoteBody = new QWidget;
-        auto* remoteRow = new QHBoxLayout(remoteBody);
-        remoteRow->setAlignment(Qt::AlignCenter);
-        remoteRow->addWidget(makeLabel(QStringLiteral("⌨"), 16, AppStyles::accent()));
-        auto* remoteLabel = makeLabel(translate(QStringLiteral("login.useAsRemote")), 14, AppStyles::accent(), 600);
-        remoteLabel->setWordWrap(false);
-        remoteRow->addWidget(remoteLabel);
-        m_remote = new FocusableTile(remoteBody, [this] {
-            // Taken and ignored while a connect runs.
-            if (m_controller->busy() || !m_services.openRemoteControl)
-                return;
-            spawn(m_services.openRemoteControl(std::nullopt), QStringLiteral("remote"));
+        // Taken and ignored while a connect runs (the button is dimmed then).
+        m_remote = new TvButton(theme().textButton, [this] {
+            if (m_services.openRemoteControl)
+                spawn(m_services.openRemoteControl(std::nullopt), QStringLiteral("remote"));
         });
+        m_remote->setIcon(AppIcon::remote);
+        m_remote->setTranslatedText(QStringLiteral("login.useAsRemote"));
         m_remote->setObjectName(QStringLiteral("useAsRemote"));
-        m_remote->setFixedHeight(44);
-        column->addWidget(m_remote);
+        layout->addWidget(m_remote);
         m_order << m_remote.data();
     }
     return form;
 }
 
-QWidget* AddPlaylistScreen::buildTabBar(bool wide)
+QWidget* AddPlaylistScreen::buildTabBar()
 {
     auto* bar = new QWidget;
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    const QStringList keys = {QStringLiteral("login.url"), QStringLiteral("login.xtream"), QStringLiteral("login.file")};
-    const QStringList icons = {QStringLiteral("🔗"), QStringLiteral("🔑"), QStringLiteral("📁")};
-    for (int i = 0; i < 3; ++i) {
+    row->setSpacing(theme().space.s);
+    for (int i = 0; i < tabKeys().size(); ++i) {
+        const TileStyle& style = theme().tab;
         auto* body = new QWidget;
-        body->setObjectName(QStringLiteral("tabBody"));
-        body->setAttribute(Qt::WA_StyledBackground);
         auto* content = new QHBoxLayout(body);
+        content->setContentsMargins(theme().space.s, 0, theme().space.s, 0);
+        content->setSpacing(theme().space.s);
         content->setAlignment(Qt::AlignCenter);
-        auto* label = new QLabel(translate(keys[i]));
-        label->setObjectName(QStringLiteral("tabLabel"));
+        auto* icon = new IconView(tabIcon(i), style.iconSize, style.iconColor);
+        content->addWidget(icon);
+        auto* label = new StyledLabel(style.label);
+        label->setTranslatedText(tabKeys()[i]);
         content->addWidget(label);
-        auto* tab = new FocusableTile(body, [this, i] {
-            m_controller->setTab(static_cast<AddPlaylistController::Tab>(i));
-        });
+        auto* tab
+            = new FocusableTile(body, [this, i] { m_controller->setTab(static_cast<AddPlaylistController::Tab>(i)); });
+        tab->setTileStyle(style.withHeight(m_builtWide ? metrics.tabHeight : metrics.narrowTabHeight));
         tab->setObjectName(QStringLiteral("tab%1").arg(i));
-        tab->setFixedHeight(wide ? 46 : 42);
         row->addWidget(tab, 1);
         m_tabs << tab;
+        m_tabLabels << label;
+        m_tabIcons << icon;
         m_order << tab;
     }
-    Q_UNUSED(icons);
     return bar;
 }
 
-QLineEdit* AddPlaylistScreen::makeField(const QString& label, const QString& hint, bool wide)
+TextField* AddPlaylistScreen::makeField(
+    const QString& name, const QString& label, AppIcon icon, const QString& hint, bool wide)
 {
-    auto* field = new QLineEdit;
-    field->setPlaceholderText(hint.isEmpty() ? label : hint);
+    auto* field = new TextField(formField(wide));
+    field->setObjectName(name);
+    field->setLabel(label);
+    field->setPrefixIcon(icon);
+    field->setPlaceholderText(hint);
     field->setAccessibleName(label);
-    field->setStyleSheet(fieldStyle(wide));
     field->installEventFilter(this);
     connect(field, &QLineEdit::returnPressed, this, [this] {
         if (!m_controller->busy())
@@ -387,30 +394,32 @@ QLineEdit* AddPlaylistScreen::makeField(const QString& label, const QString& hin
 QWidget* AddPlaylistScreen::buildUrlTab(bool wide)
 {
     auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(makeLabel(translate(QStringLiteral("login.pasteUrl")), 14, AppStyles::mutedText()));
+    auto* layout = column(page, theme().space.s);
+    auto* intro = new StyledLabel(theme().text.label);
+    intro->setObjectName(QStringLiteral("pasteUrlLine"));
+    intro->setTranslatedText(QStringLiteral("login.pasteUrl"));
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
     const QString label = translate(QStringLiteral("login.playlistUrl"));
-    const QString hint = QStringLiteral("http://host:port/get.php?username=X&password=Y&type=m3u_plus");
     if (wide) {
-        auto* field = makeField(label, hint, wide);
+        auto* field = makeField(QStringLiteral("urlField"), label, AppIcon::link, UiTexts::playlistUrlHint(), wide);
         field->setText(m_controller->urlText());
         connect(field, &QLineEdit::textChanged, m_controller, &AddPlaylistController::setUrlText);
         m_urlField = field;
     } else {
         // Narrow: up to three lines, and Enter starts a new line.
-        auto* field = new QPlainTextEdit;
-        field->setPlaceholderText(hint);
+        auto* field = new TextArea(formField(wide), metrics.urlLines);
+        field->setObjectName(QStringLiteral("urlField"));
+        field->setLabel(label);
+        field->setPrefixIcon(AppIcon::link);
+        field->setPlaceholderText(UiTexts::playlistUrlHint());
         field->setAccessibleName(label);
-        field->setStyleSheet(fieldStyle(wide));
-        field->setTabChangesFocus(true);
         field->setPlainText(m_controller->urlText());
-        field->setFixedHeight(field->fontMetrics().lineSpacing() * 3 + 28);
         connect(field, &QPlainTextEdit::textChanged, this,
-                [this, field] { m_controller->setUrlText(field->toPlainText()); });
+            [this, field] { m_controller->setUrlText(field->toPlainText()); });
         m_urlField = field;
     }
-    column->addWidget(m_urlField);
+    layout->addWidget(m_urlField);
     m_order << m_urlField.data();
     return page;
 }
@@ -418,20 +427,21 @@ QWidget* AddPlaylistScreen::buildUrlTab(bool wide)
 QWidget* AddPlaylistScreen::buildXtreamTab(bool wide)
 {
     auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_server = makeField(QStringLiteral("Server URL"), QStringLiteral("http://your-provider.example:8080"), wide);
+    auto* layout = column(page, theme().space.m);
+    m_server = makeField(
+        QStringLiteral("serverField"), UiTexts::serverUrl(), AppIcon::server, UiTexts::serverUrlHint(), wide);
     m_server->setText(m_controller->serverText());
     connect(m_server, &QLineEdit::textChanged, m_controller, &AddPlaylistController::setServerText);
-    m_username = makeField(QStringLiteral("Username"), QString(), wide);
+    m_username = makeField(QStringLiteral("usernameField"), UiTexts::username(), AppIcon::person, QString(), wide);
     m_username->setText(m_controller->usernameText());
     connect(m_username, &QLineEdit::textChanged, m_controller, &AddPlaylistController::setUsernameText);
-    m_password = makeField(QStringLiteral("Password"), QString(), wide);
+    m_password = makeField(QStringLiteral("passwordField"), UiTexts::password(), AppIcon::lock, QString(), wide);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setText(m_controller->passwordText());
     connect(m_password, &QLineEdit::textChanged, m_controller, &AddPlaylistController::setPasswordText);
-    for (QLineEdit* field : {m_server.data(), m_username.data(), m_password.data()}) {
-        column->addWidget(field);
+    for (QLineEdit* field : { static_cast<QLineEdit*>(m_server), static_cast<QLineEdit*>(m_username),
+             static_cast<QLineEdit*>(m_password) }) {
+        layout->addWidget(field);
         m_order << field;
     }
     return page;
@@ -439,34 +449,32 @@ QWidget* AddPlaylistScreen::buildXtreamTab(bool wide)
 
 QWidget* AddPlaylistScreen::buildFileTab()
 {
+    const TileStyle& style = theme().dropZone;
     auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(makeLabel(QStringLiteral("Import a local M3U playlist file"), 14, AppStyles::mutedText()));
+    auto* layout = column(page, theme().space.s);
+    layout->addWidget(new StyledLabel(UiTexts::importM3uFile(), theme().text.label));
     auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("browseBody"));
-    body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(QStringLiteral("#browseBody { background: %1; border: 1px dashed %2; border-radius: 14px; }")
-                            .arg(hex(AppStyles::surface()), hex(AppStyles::outline())));
     auto* inner = new QVBoxLayout(body);
-    inner->setContentsMargins(16, 18, 16, 18);
+    inner->setContentsMargins(theme().space.l, theme().space.l + 2, theme().space.l, theme().space.l + 2);
+    inner->setSpacing(theme().space.xs);
     inner->setAlignment(Qt::AlignCenter);
-    m_browseIcon = makeLabel(QStringLiteral("⇪"), 28, AppStyles::accent(), 700);
-    m_browseIcon->setAlignment(Qt::AlignCenter);
-    inner->addWidget(m_browseIcon);
-    m_browseTitle = makeLabel(QString(), 15, AppStyles::lightText(), 600);
+    m_browseIcon = new IconView(AppIcon::upload, style.iconSize, style.iconColor);
+    inner->addWidget(m_browseIcon, 0, Qt::AlignHCenter);
+    m_browseTitle = new StyledLabel(style.label);
     m_browseTitle->setAlignment(Qt::AlignCenter);
+    m_browseTitle->setWordWrap(true);
     m_browseTitle->setObjectName(QStringLiteral("browseTitle"));
     inner->addWidget(m_browseTitle);
-    m_browseHint = makeLabel(QStringLiteral("Supports .m3u and .m3u8 files"), 12, AppStyles::hintText());
+    m_browseHint = new StyledLabel(UiTexts::supportedM3u(), theme().text.caption);
     m_browseHint->setAlignment(Qt::AlignCenter);
     inner->addWidget(m_browseHint);
     m_browse = new FocusableTile(body, [this] {
         if (m_services.filePicker)
             spawn(m_controller->pickM3uFile(m_services.filePicker), QStringLiteral("add-playlist"));
     });
+    m_browse->setTileStyle(style);
     m_browse->setObjectName(QStringLiteral("browseBox"));
-    column->addWidget(m_browse);
+    layout->addWidget(m_browse);
     m_order << m_browse.data();
     return page;
 }
@@ -477,13 +485,10 @@ void AddPlaylistScreen::apply()
     for (int i = 0; i < m_tabs.size(); ++i) {
         if (!m_tabs[i])
             continue;
-        const bool selected = i == tab;
-        QWidget* body = m_tabs[i]->content();
-        body->setStyleSheet(QStringLiteral("#tabBody { background: %1; border-radius: 12px; }"
-                                           "#tabLabel { color: %2; font-size: 14px; font-weight: %3; background: transparent; }")
-                                .arg(selected ? QStringLiteral("#2600E5FF") : hex(AppStyles::surface()),
-                                     selected ? hex(AppStyles::accent()) : hex(AppStyles::mutedText()))
-                                .arg(selected ? 700 : 500));
+        const TileStyle& style = i == tab ? theme().selectedTab : theme().tab;
+        m_tabs[i]->setTileStyle(style.withHeight(m_tabs[i]->tileStyle().height));
+        m_tabLabels[i]->setTextStyle(style.label);
+        m_tabIcons[i]->setColor(style.iconColor);
     }
     if (m_stack && m_stack->currentIndex() != tab) {
         QWidget* focused = QApplication::focusWidget();
@@ -492,6 +497,7 @@ void AddPlaylistScreen::apply()
         if (focusInside && tab < m_tabs.size() && m_tabs[tab])
             m_tabs[tab]->setFocus();
     }
+    const bool busy = m_controller->busy();
     if (m_urlField) {
         // The pairing-link path clears the link; keep the field in step without echoing back.
         if (auto* line = qobject_cast<QLineEdit*>(m_urlField.data()); line && line->text() != m_controller->urlText()) {
@@ -502,30 +508,56 @@ void AddPlaylistScreen::apply()
             const QSignalBlocker block(text);
             text->setPlainText(m_controller->urlText());
         }
+        // While a connect runs the fields keep the focus but take no edits, so the text that is checked is the
+        // text shown under its result.
+        if (auto* line = qobject_cast<QLineEdit*>(m_urlField.data()))
+            line->setReadOnly(busy);
+        else if (auto* text = qobject_cast<QPlainTextEdit*>(m_urlField.data()))
+            text->setReadOnly(busy);
+    }
+    for (QLineEdit* field : { static_cast<QLineEdit*>(m_server), static_cast<QLineEdit*>(m_username),
+             static_cast<QLineEdit*>(m_password) }) {
+        if (field)
+            field->setReadOnly(busy);
     }
     const auto& error = m_controller->errorText();
     if (m_errorBox) {
         m_errorBox->setVisible(error.has_value());
         m_errorLabel->setText(error.value_or(QString()));
     }
-    if (m_connect) {
-        const bool busy = m_controller->busy();
-        m_connectLabel->setVisible(!busy);
-        m_connectSpinner->setVisible(busy);
-    }
+    if (m_connect)
+        m_connect->setBusy(busy);
+    if (m_remote)
+        m_remote->setDimmed(busy);
     if (m_browseTitle) {
         const auto& picked = m_controller->pickedFile();
         if (picked) {
             QString name = *picked;
             name = name.mid(std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/'))) + 1);
-            m_browseIcon->setText(QStringLiteral("✓"));
-            m_browseIcon->setStyleSheet(QStringLiteral("color: #FF4CAF50; font-size: 28px; font-weight: 700; background: transparent;"));
-            m_browseTitle->setText(m_browseTitle->fontMetrics().elidedText(name, Qt::ElideRight, 2 * 320));
+            m_browseIcon->setIcon(AppIcon::check);
+            m_browseIcon->setColor(theme().color.success);
+            const int room = std::max(1, m_browseTitle->width()) * metrics.pickedNameLines;
+            m_browseTitle->setText(m_browseTitle->fontMetrics().elidedText(name, Qt::ElideRight, room));
         } else {
-            m_browseTitle->setText(QStringLiteral("Browse for M3U file"));
+            m_browseIcon->setIcon(AppIcon::upload);
+            m_browseIcon->setColor(theme().dropZone.iconColor);
+            m_browseTitle->setText(UiTexts::browseForM3u());
         }
         m_browseHint->setVisible(!picked.has_value());
     }
+}
+
+void AddPlaylistScreen::retranslate()
+{
+    // The labels that follow the language on their own (tabs, subtitle, Connect) need nothing here; a field's
+    // label is drawn by the field.
+    const QString label = translate(QStringLiteral("login.playlistUrl"));
+    if (auto* line = qobject_cast<TextField*>(m_urlField.data()))
+        line->setLabel(label);
+    else if (auto* area = qobject_cast<TextArea*>(m_urlField.data()))
+        area->setLabel(label);
+    if (m_urlField)
+        m_urlField->setAccessibleName(label);
 }
 
 void AddPlaylistScreen::startConnect()
@@ -588,11 +620,32 @@ QWidget* AddPlaylistScreen::urlField() const
 {
     return m_urlField;
 }
+QLineEdit* AddPlaylistScreen::serverField() const
+{
+    return m_server;
+}
+QLineEdit* AddPlaylistScreen::usernameField() const
+{
+    return m_username;
+}
+QLineEdit* AddPlaylistScreen::passwordField() const
+{
+    return m_password;
+}
 QString AddPlaylistScreen::errorShown() const
 {
-    return m_errorBox && m_errorBox->isVisibleTo(const_cast<AddPlaylistScreen*>(this)) ? m_errorLabel->text() : QString();
+    return m_errorBox && m_errorBox->isVisibleTo(const_cast<AddPlaylistScreen*>(this)) ? m_errorLabel->text()
+                                                                                       : QString();
 }
 QString AddPlaylistScreen::subtitleShown() const
 {
     return m_subtitle ? m_subtitle->text() : QString();
+}
+QString AddPlaylistScreen::fieldLabel(const QWidget* field)
+{
+    if (auto* line = qobject_cast<const TextField*>(field))
+        return line->label();
+    if (auto* area = qobject_cast<const TextArea*>(field))
+        return area->label();
+    return {};
 }

@@ -3,21 +3,26 @@
 #include "core/input/AddPlaylistController.h"
 #include "core/ui/Page.h"
 
-#include <QLineEdit>
 #include <QPointer>
 
 #include <functional>
 
+enum class AppIcon;
 class FocusableTile;
-class QLabel;
-class QPlainTextEdit;
+class IconView;
+class QLineEdit;
 class QStackedWidget;
-class QVBoxLayout;
+class StyledLabel;
+class TextArea;
+class TextField;
+class TvButton;
 class WideLayout;
 
 // The first screen of a new installation, and the settings' way to add one more playlist: a link, Xtream
 // Codes credentials or a local file, then Connect. Wide, it puts "Add from your phone" first; narrow, it offers
-// to use the phone as a remote instead.
+// to use the phone as a remote instead. Every field shows its label and icon above the text it holds; while a
+// connect runs the fields take no edits. A change of width rebuilds the form and keeps the focus on the same
+// control; a change of language re-reads its texts in place.
 class AddPlaylistScreen : public Page
 {
     Q_OBJECT
@@ -36,8 +41,8 @@ public:
         std::function<QCoro::Task<>(QWidget* screen)> showDisclaimer;
     };
 
-    AddPlaylistScreen(Services services, AddPlaylistController::AddedHandler onAdded, bool fromSettings,
-                      QWidget* parent = nullptr);
+    AddPlaylistScreen(
+        Services services, AddPlaylistController::AddedHandler onAdded, bool fromSettings, QWidget* parent = nullptr);
     ~AddPlaylistScreen() override;
 
     AddPlaylistController& controller() { return *m_controller; }
@@ -50,11 +55,13 @@ public:
     QWidget* tabButton(int index) const;
     QWidget* browseBox() const;
     QWidget* urlField() const;
-    QLineEdit* serverField() const { return m_server; }
-    QLineEdit* usernameField() const { return m_username; }
-    QLineEdit* passwordField() const { return m_password; }
+    QLineEdit* serverField() const;
+    QLineEdit* usernameField() const;
+    QLineEdit* passwordField() const;
     QString errorShown() const;
     QString subtitleShown() const;
+    // The label shown above a field (the URL field, or one of the Xtream tab's).
+    static QString fieldLabel(const QWidget* field);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,12 +70,15 @@ protected:
 private:
     void rebuild();
     void apply();
+    void retranslate();
+    QWidget* buildBrandPanel();
     QWidget* buildForm(bool wide);
-    QWidget* buildTabBar(bool wide);
+    QWidget* buildPhoneCard();
+    QWidget* buildTabBar();
     QWidget* buildUrlTab(bool wide);
     QWidget* buildXtreamTab(bool wide);
     QWidget* buildFileTab();
-    QLineEdit* makeField(const QString& label, const QString& hint, bool wide);
+    TextField* makeField(const QString& name, const QString& label, AppIcon icon, const QString& hint, bool wide);
     void startConnect();
     void moveAlongForm(QWidget* from, int step);
 
@@ -82,23 +92,23 @@ private:
 
     QWidget* m_content = nullptr;
     QPointer<QWidget> m_urlField;
-    QPointer<QLineEdit> m_server;
-    QPointer<QLineEdit> m_username;
-    QPointer<QLineEdit> m_password;
+    QPointer<TextField> m_server;
+    QPointer<TextField> m_username;
+    QPointer<TextField> m_password;
     QList<QPointer<FocusableTile>> m_tabs;
+    QList<QPointer<StyledLabel>> m_tabLabels;
+    QList<QPointer<IconView>> m_tabIcons;
     QPointer<QStackedWidget> m_stack;
     QPointer<QWidget> m_errorBox;
-    QPointer<QLabel> m_errorLabel;
-    QPointer<FocusableTile> m_connect;
-    QPointer<QLabel> m_connectLabel;
-    QPointer<QWidget> m_connectSpinner;
+    QPointer<StyledLabel> m_errorLabel;
+    QPointer<TvButton> m_connect;
     QPointer<FocusableTile> m_browse;
-    QPointer<QLabel> m_browseTitle;
-    QPointer<QLabel> m_browseHint;
-    QPointer<QLabel> m_browseIcon;
+    QPointer<StyledLabel> m_browseTitle;
+    QPointer<StyledLabel> m_browseHint;
+    QPointer<IconView> m_browseIcon;
     QPointer<FocusableTile> m_phone;
-    QPointer<FocusableTile> m_remote;
-    QPointer<QLabel> m_subtitle;
+    QPointer<TvButton> m_remote;
+    QPointer<StyledLabel> m_subtitle;
     // The focusable parts of the form in visual order, for Up and Down around the fields.
     QList<QPointer<QWidget>> m_order;
 };

@@ -16,22 +16,25 @@ struct BoxShadow
     qreal spread = 0;
 };
 
-// The shared colours and shadows of every screen, so that all subsystems look and react alike.
+// The shared shadows of focused and raised elements, and the pace of every animation. The colours, text
+// sizes and named control styles are the Theme's (Theme.h).
 class AppStyles
 {
 public:
-    // Colours (0xAARRGGBB).
-    static QColor accent() { return QColor::fromRgba(0xFF00E5FF); }
-    static QColor background() { return QColor::fromRgba(0xFF0A0E21); }
-    static QColor surface() { return QColor::fromRgba(0xFF0D0D22); }
-    static QColor outline() { return QColor::fromRgba(0xFF1E1E40); }
-    static QColor lightText() { return QColor::fromRgba(0xFFF0F0F8); }
-    static QColor mutedText() { return QColor::fromRgba(0xFF7B7BA0); }
-    static QColor hintText() { return QColor::fromRgba(0xFF4A4A70); }
-    static QColor onAccent() { return QColor::fromRgba(0xFF060613); }
+    // Named colours for screens that read them one by one; the values are the theme's.
+    static QColor accent();
+    static QColor background();
+    static QColor surface();
+    static QColor outline();
+    static QColor lightText();
+    static QColor mutedText();
+    static QColor hintText();
+    static QColor onAccent();
+    static QColor danger();
+    static QColor warning();
 
     // The shadow lists, each of one shadow.
-    static const QList<BoxShadow>& focusGlow();  // every focused tile, button and card
+    static const QList<BoxShadow>& focusGlow(); // every focused tile, button and card
     static const QList<BoxShadow>& cardShadow(); // the add-playlist card
     static const QList<BoxShadow>& softShadow(); // raised cards of the home screen
 

@@ -1,13 +1,16 @@
 #include "core/ui/AppWindow.h"
 
 #include "core/i18n/UiLocale.h"
-#include "core/ui/AppStyles.h"
+#include "core/i18n/UiTexts.h"
 #include "core/ui/DirectionalFocus.h"
+#include "core/ui/OpenGlSupport.h"
 #include "core/ui/OverlayPanel.h"
 #include "core/ui/Snackbar.h"
+#include "core/ui/Theme.h"
 #include "core/ui/TvKeys.h"
 #include "core/ui/WideLayout.h"
 #include "platform/Clock.h"
+#include "platform/QueuedWork.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -36,9 +39,16 @@ AppWindow::AppWindow(QWidget* parent)
     , m_navigator(new Navigator(this))
     , m_clock(&Clock::system())
 {
-    setWindowTitle(QStringLiteral("Kelvora"));
+    Theme::install(*qApp);
+    // Pages and the snackbar left open when the window is torn down complete their awaiting side through queued
+    // calls; this delivers them even when the window outlives the event loop.
+    finishQueuedWorkAtExit();
+    setWindowTitle(UiTexts::productName());
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
+    // The player's picture is an OpenGL surface. Were the window made for plain drawing, Qt would replace its
+    // native window when that surface first appears, and the keyboard focus would fall out of the program.
+    OpenGlSupport::prepareWindow(this);
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &AppWindow::onFocusChanged);
     connect(&UiLocale::instance(), &UiLocale::changed, this, &AppWindow::applyUiLocale);
     applyUiLocale();
@@ -93,7 +103,9 @@ QCoro::Task<> AppWindow::showSnackbar(const QString& text, std::chrono::millisec
     bar->show();
     timer->start(duration);
     Q_EMIT snackbarShown(text, static_cast<int>(duration.count()));
-    co_await qCoro(bar, &Snackbar::closed);
+    // The window may go first, taking the snackbar with it: that ends the wait too.
+    auto closing = signalOrDestroyed(bar, &Snackbar::closed);
+    co_await std::move(closing);
 }
 
 void AppWindow::hideSnackbar()
@@ -172,7 +184,7 @@ void AppWindow::resizeEvent(QResizeEvent* event)
 void AppWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), AppStyles::background());
+    painter.fillRect(rect(), theme().color.screen);
 }
 
 bool AppWindow::focusNextPrevChild(bool next)
@@ -224,8 +236,8 @@ void AppWindow::applyUiLocale()
     if (uiLocale.code() == QLatin1String("en"))
         return;
     auto translator = std::make_unique<QTranslator>();
-    if (translator->load(QStringLiteral("qtbase_") + uiLocale.code(),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (translator->load(
+            QStringLiteral("qtbase_") + uiLocale.code(), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         m_qtTranslator = translator.release();
         QCoreApplication::installTranslator(m_qtTranslator);
     }

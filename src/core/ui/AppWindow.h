@@ -20,6 +20,11 @@ struct OverlayOptions
     bool barrierDismissible = true;
     // Back (Escape, a remote's Back) closes it (with a null result).
     bool backDismisses = true;
+    // Room between the panel's frame and the content; negative: the theme's, for a dialog or a sheet. A
+    // content that keeps its own margins takes 0, so its size is the size of the panel the user sees.
+    int padding = -1;
+    // The panel's largest height, as a share of the window's.
+    qreal maxHeightShare = 1.0;
 };
 
 // The program's one window: the navigator's pages, the dialogs, sheets and snackbar drawn over them inside

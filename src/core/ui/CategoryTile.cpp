@@ -1,6 +1,6 @@
 #include "core/ui/CategoryTile.h"
 
-#include "core/ui/AppStyles.h"
+#include "core/ui/Theme.h"
 #include "core/ui/TvKeys.h"
 
 #include <QKeyEvent>
@@ -56,7 +56,7 @@ void CategoryTile::setBadge(const QString& badge)
 
 QSize CategoryTile::sizeHint() const
 {
-    return {m_wide ? 240 : 120, m_wide ? 44 : 36};
+    return { m_wide ? 240 : 120, m_wide ? 44 : 36 };
 }
 
 void CategoryTile::paintEvent(QPaintEvent*)
@@ -64,7 +64,7 @@ void CategoryTile::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool focused = hasFocus();
-    const QColor accent = AppStyles::accent();
+    const QColor accent = theme().color.accent;
     if (m_selected)
         painter.fillRect(rect(), withOpacity(accent, 0.1));
     else if (focused)
@@ -102,7 +102,7 @@ void CategoryTile::paintEvent(QPaintEvent*)
     labelFont.setPixelSize(m_wide ? 14 : 11);
     labelFont.setWeight(m_selected ? QFont::DemiBold : QFont::Normal);
     painter.setFont(labelFont);
-    painter.setPen(m_selected || focused ? accent : AppStyles::mutedText());
+    painter.setPen(m_selected || focused ? accent : theme().color.mutedText);
     const QString text = QFontMetrics(labelFont).elidedText(m_label, Qt::ElideRight, area.width());
     painter.drawText(area, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
 }

@@ -1,6 +1,8 @@
 #include "core/ui/FocusableTile.h"
 
 #include "core/ui/AppStyles.h"
+#include "core/ui/BoxFrame.h"
+#include "core/ui/Theme.h"
 #include "core/ui/TvKeys.h"
 
 #include <QKeyEvent>
@@ -28,7 +30,7 @@ public:
         const int margin = AppStyles::shadowMargin(AppStyles::focusGlow());
         setGeometry(m_tile->geometry().adjusted(-margin, -margin, margin, margin));
         stackUnder(m_tile);
-        setVisible(amount > 0 && m_tile->isVisible());
+        setVisible(amount > 0 && m_tile->isVisible() && m_tile->tileStyle().ring.glow);
         update();
     }
 
@@ -39,7 +41,7 @@ protected:
         painter.setOpacity(m_amount);
         const int margin = AppStyles::shadowMargin(AppStyles::focusGlow());
         AppStyles::paintShadows(painter, QRectF(rect()).adjusted(margin, margin, -margin, -margin),
-                                m_tile->borderRadius(), AppStyles::focusGlow());
+            m_tile->borderRadius(), AppStyles::focusGlow());
     }
 
 private:
@@ -47,14 +49,26 @@ private:
     qreal m_amount = 0;
 };
 
+namespace {
+
+// A tile with no face: only the accent ring and glow around its content.
+TileStyle bareTile()
+{
+    TileStyle style = theme().tile;
+    style.box = BoxStyle { Qt::transparent, Qt::transparent, 0, 14, {} };
+    return style;
+}
+
+} // namespace
+
 FocusableTile::FocusableTile(QWidget* parent)
     : QWidget(parent)
+    , m_style(bareTile())
     , m_animation(new QVariantAnimation(this))
 {
     setFocusPolicy(Qt::StrongFocus);
-    auto* layout = new QVBoxLayout(this);
-    const int ring = static_cast<int>(std::ceil(AppStyles::focusBorderWidth));
-    layout->setContentsMargins(ring, ring, ring, ring);
+    new QVBoxLayout(this);
+    setTileStyle(m_style);
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this] {
@@ -90,7 +104,27 @@ void FocusableTile::setContent(QWidget* content)
 
 void FocusableTile::setBorderRadius(qreal radius)
 {
-    m_radius = radius;
+    m_style.box.radius = radius;
+    update();
+}
+
+void FocusableTile::setTileStyle(const TileStyle& style)
+{
+    m_style = style;
+    // The ring and its gap sit outside the face, in room the content never takes.
+    const int ring = static_cast<int>(std::ceil(style.ring.width + style.ring.gap));
+    layout()->setContentsMargins(ring, ring, ring, ring);
+    if (style.height > 0)
+        setFixedHeight(style.height);
+    else if (style.minHeight > 0)
+        setMinimumHeight(style.minHeight);
+    update();
+    updateHalo();
+}
+
+void FocusableTile::setFaceDimmed(bool dimmed)
+{
+    m_faceDimmed = dimmed;
     update();
 }
 
@@ -110,17 +144,26 @@ qreal FocusableTile::focusAmount() const
 
 void FocusableTile::paintEvent(QPaintEvent*)
 {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const FocusRingStyle& ring = m_style.ring;
+    const qreal inset = ring.width + ring.gap;
+    BoxStyle face = m_style.box;
+    if (m_faceDimmed && m_style.disabledFill.alpha() > 0)
+        face.fill = m_style.disabledFill;
+    if (face.fill.alpha() > 0 || face.frame.alpha() > 0) {
+        const qreal faceInset = ring.gap > 0 ? inset : ring.width;
+        BoxFrame::paintBox(painter, QRectF(rect()).adjusted(faceInset, faceInset, -faceInset, -faceInset), face);
+    }
     const qreal amount = focusAmount();
     if (amount <= 0)
         return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal width = AppStyles::focusBorderWidth * amount;
-    QPen pen(AppStyles::accent(), width);
-    painter.setPen(pen);
+    const qreal width = ring.width * amount;
+    painter.setPen(QPen(ring.color, width));
     painter.setBrush(Qt::NoBrush);
     const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
-    painter.drawRoundedRect(box, m_radius, m_radius);
+    const qreal radius = m_style.box.radius + ring.gap + ring.width / 2;
+    painter.drawRoundedRect(box, radius, radius);
 }
 
 void FocusableTile::keyPressEvent(QKeyEvent* event)

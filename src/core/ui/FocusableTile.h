@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/ThemeStyles.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,9 +10,10 @@
 class QVariantAnimation;
 class FocusGlowHalo;
 
-// Wraps any content so that it takes the focus, shows the focus ring (an accent border and
+// Wraps any content so that it takes the focus, shows the focus ring (by default an accent border and
 // AppStyles::focusGlow, drawn around the tile without taking layout room), and activates on a click, on
 // Select, on Enter/Return and numpad Enter, and on Space. Key repeats never activate: holding OK runs onTap once.
+// A tile style from the theme gives it a face (fill, corners) and the ring's colour; buttons take a white ring.
 //
 //     auto* tile = new FocusableTile(poster, [this] { openMovie(id); });
 //     tile->setEnterVeto([this] { return keyboardHasFocus(); }); // Enter goes on to the enclosing handlers
@@ -36,7 +39,12 @@ public:
     // Takes the focus the first time the tile is shown.
     void setAutofocus(bool autofocus) { m_autofocus = autofocus; }
     void setBorderRadius(qreal radius);
-    qreal borderRadius() const { return m_radius; }
+    qreal borderRadius() const { return m_style.box.radius; }
+    // The face and the ring (Theme::tile and its kin); the style's height, when set, fixes the tile's height.
+    void setTileStyle(const TileStyle& style);
+    const TileStyle& tileStyle() const { return m_style; }
+    // Draws the style's disabled fill in place of its fill (a busy or unavailable button that keeps the focus).
+    void setFaceDimmed(bool dimmed);
 
     bool isFocused() const { return m_focused; }
     // Runs onTap as a click or an activation key would.
@@ -71,7 +79,8 @@ private:
     bool m_autofocusDone = false;
     bool m_focused = false;
     bool m_pressed = false;
-    qreal m_radius = 14;
+    TileStyle m_style;
+    bool m_faceDimmed = false;
     QVariantAnimation* m_animation;
     QPointer<FocusGlowHalo> m_halo;
 };

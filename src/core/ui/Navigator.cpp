@@ -22,7 +22,8 @@ void complete(RouteCompletion* completion, const QVariant& result)
     // The awaiting side resumes through a queued call on this object. Anything that flushes deferred deletions
     // before that call is delivered (QTest::qWait does, after every round of events) would drop it; a second
     // queued call, delivered after the first, asks for the deletion.
-    QMetaObject::invokeMethod(completion, [completion] { completion->deleteLater(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        completion, [completion] { completion->deleteLater(); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -60,7 +61,7 @@ QCoro::Task<QVariant> Navigator::pushEntry(QWidget* widget, EntryKind kind, bool
         }
         widget->setParent(m_window);
         widget->setGeometry(m_window->rect());
-        m_entries.append(Entry{widget, kind, backCloses, nullptr, completion});
+        m_entries.append(Entry { widget, kind, backCloses, nullptr, completion });
         arrange();
     }
     focusTop(false);
@@ -83,7 +84,7 @@ void Navigator::replaceBase(QWidget* page)
             m_window->parkFocus();
         page->setParent(m_window);
         page->setGeometry(m_window->rect());
-        m_entries.first() = Entry{page, EntryKind::page, true, nullptr, new RouteCompletion(this)};
+        m_entries.first() = Entry { page, EntryKind::page, true, nullptr, new RouteCompletion(this) };
         if (old.widget) {
             old.widget->hide();
             old.widget->deleteLater();
@@ -229,6 +230,15 @@ void Navigator::focusTop(bool restore)
     QWidget* focused = QApplication::focusWidget();
     if (!restore && focused && top.widget->isAncestorOf(focused))
         return; // the entry placed its own focus (an autofocus control)
+    if (restore) {
+        // The page may know better than a saved pointer (its controls may have been built anew meanwhile).
+        auto* page = qobject_cast<Page*>(top.widget.data());
+        QWidget* wanted = page ? page->focusOnReturn() : nullptr;
+        if (wanted && DirectionalFocus::isCandidate(wanted, top.widget)) {
+            DirectionalFocus::focus(wanted);
+            return;
+        }
+    }
     if (restore && top.savedFocus && top.widget->isAncestorOf(top.savedFocus)
         && DirectionalFocus::isCandidate(top.savedFocus, top.widget)) {
         DirectionalFocus::focus(top.savedFocus);

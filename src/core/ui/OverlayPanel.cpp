@@ -1,6 +1,7 @@
 #include "core/ui/OverlayPanel.h"
 
-#include "core/ui/AppStyles.h"
+#include "core/ui/BoxFrame.h"
+#include "core/ui/Theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,10 +9,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kWindowMargin = 24;
-constexpr int kSheetMaxWidth = 640;
-constexpr qreal kRadius = 20;
 
 class PanelFrame : public QWidget
 {
@@ -27,12 +24,10 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, m_sheet ? kRadius : -0.5);
-        path.addRoundedRect(box, kRadius, kRadius);
-        painter.fillPath(path, QColor::fromRgba(0xFF14142E));
-        painter.setPen(QPen(AppStyles::outline(), 1));
-        painter.drawPath(path);
+        // A sheet's lower corners run off the bottom edge: only its top is rounded.
+        const BoxStyle& panel = theme().overlay.panel;
+        const QRectF box = QRectF(rect()).adjusted(0, 0, 0, m_sheet ? panel.radius : 0);
+        BoxFrame::paintBox(painter, box, panel);
     }
 
 private:
@@ -50,7 +45,10 @@ OverlayPanel::OverlayPanel(QWidget* content, Navigator::EntryKind kind, OverlayO
     setFocusPolicy(Qt::NoFocus);
     m_panel = new PanelFrame(kind == Navigator::EntryKind::sheet, this);
     auto* layout = new QVBoxLayout(m_panel);
-    const int padding = kind == Navigator::EntryKind::sheet ? 16 : 24;
+    const OverlayStyle& style = theme().overlay;
+    const int padding = options.padding >= 0  ? options.padding
+        : kind == Navigator::EntryKind::sheet ? style.sheetPadding
+                                              : style.dialogPadding;
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->addWidget(content);
     // Content that grows or shrinks later (a list filled after a load) re-sizes the panel.
@@ -67,7 +65,7 @@ bool OverlayPanel::eventFilter(QObject* watched, QEvent* event)
 void OverlayPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 138)); // the dimmed window behind a modal panel
+    painter.fillRect(rect(), theme().overlay.scrim); // the dimmed window behind a modal panel
 }
 
 void OverlayPanel::resizeEvent(QResizeEvent* event)
@@ -85,12 +83,14 @@ void OverlayPanel::mousePressEvent(QMouseEvent* event)
 
 void OverlayPanel::placePanel()
 {
-    const QSize available = size() - QSize(2 * kWindowMargin, 2 * kWindowMargin);
+    const int margin = theme().overlay.windowMargin;
+    const int maxHeight = std::min(size().height() - 2 * margin, int(size().height() * m_options.maxHeightShare));
+    const QSize available(size().width() - 2 * margin, maxHeight);
     QSize hint = m_panel->sizeHint().expandedTo(m_panel->minimumSizeHint());
     if (m_kind == Navigator::EntryKind::sheet) {
-        const int width = std::min(size().width(), kSheetMaxWidth);
+        const int width = std::min(size().width(), theme().overlay.sheetMaxWidth);
         const int height = std::min(m_panel->heightForWidth(width) > 0 ? m_panel->heightForWidth(width) : hint.height(),
-                                    size().height() - kWindowMargin);
+            std::min(size().height() - margin, maxHeight));
         m_panel->setGeometry((size().width() - width) / 2, size().height() - height, width, height);
         return;
     }

@@ -2,6 +2,8 @@
 
 #include "core/ui/AppWindow.h"
 
+#include <QPainter>
+
 void Page::finish(const QVariant& result)
 {
     if (AppWindow* window = appWindow())
@@ -11,4 +13,19 @@ void Page::finish(const QVariant& result)
 AppWindow* Page::appWindow() const
 {
     return AppWindow::of(this);
+}
+
+void Page::setBackgroundColor(const QColor& color)
+{
+    m_background = color;
+    update();
+}
+
+void Page::paintEvent(QPaintEvent* event)
+{
+    if (m_background.alpha() > 0) {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_background);
+    }
+    QWidget::paintEvent(event);
 }

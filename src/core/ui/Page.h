@@ -25,4 +25,17 @@ public:
     // Pops this page (wherever it is in the stack); whoever pushed it receives result.
     void finish(const QVariant& result = {});
     AppWindow* appWindow() const;
+
+    // The control that takes the focus when the page is on top again after a page or overlay over it closed;
+    // null lets the navigator give it back to the control that had it (when that still exists).
+    virtual QWidget* focusOnReturn() const { return nullptr; }
+
+    // Fills the page with a colour of the theme (by default the window's background shows through).
+    void setBackgroundColor(const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_background = Qt::transparent;
 };

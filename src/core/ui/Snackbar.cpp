@@ -1,6 +1,7 @@
 #include "core/ui/Snackbar.h"
 
-#include "core/ui/AppStyles.h"
+#include "core/ui/BoxFrame.h"
+#include "core/ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +11,7 @@
 namespace {
 constexpr int kMaxWidth = 560;
 constexpr int kMargin = 16;
-}
+} // namespace
 
 Snackbar::Snackbar(const QString& text, QWidget* window)
     : QWidget(window)
@@ -19,14 +20,13 @@ Snackbar::Snackbar(const QString& text, QWidget* window)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label = new QLabel(text, this);
     m_label->setWordWrap(true);
+    const TextStyle& style = theme().snackbarText;
     QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, AppStyles::lightText());
+    palette.setColor(QPalette::WindowText, style.color);
     m_label->setPalette(palette);
-    QFont font = m_label->font();
-    font.setPixelSize(14);
-    m_label->setFont(font);
+    m_label->setFont(style.font(m_label->font()));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setContentsMargins(theme().space.l, theme().space.m + 2, theme().space.l, theme().space.m + 2);
     layout->addWidget(m_label);
 }
 
@@ -62,8 +62,5 @@ void Snackbar::dismiss()
 void Snackbar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 10, 10);
-    painter.fillPath(path, QColor::fromRgba(0xFF1E1E40));
+    BoxFrame::paintBox(painter, QRectF(rect()), theme().snackbar);
 }

@@ -3,6 +3,13 @@
 #include "core/ui/TvKeys.h"
 
 #include <QApplication>
+#include <QChildEvent>
+#include <QPointer>
+
+namespace {
+// The least height of an area that fits its content: a few lines stay in view however low the window.
+constexpr int fittingMinimumHeight = 60;
+} // namespace
 
 TvScrollArea::TvScrollArea(QWidget* parent)
     : QScrollArea(parent)
@@ -10,6 +17,10 @@ TvScrollArea::TvScrollArea(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
+    // The content draws on the screen's own background.
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    viewport()->installEventFilter(this);
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &TvScrollArea::onFocusChanged);
 }
 
@@ -19,6 +30,46 @@ TvScrollArea::~TvScrollArea()
     disconnect(m_focusWatch);
 }
 
+void TvScrollArea::setFitsContentHeight(bool fits)
+{
+    m_fitsContent = fits;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(fits);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+bool TvScrollArea::hasHeightForWidth() const
+{
+    return m_fitsContent || QScrollArea::hasHeightForWidth();
+}
+
+int TvScrollArea::heightForWidth(int width) const
+{
+    if (!m_fitsContent || !widget())
+        return QScrollArea::heightForWidth(width);
+    const QMargins frame = contentsMargins();
+    const int inner = width - frame.left() - frame.right();
+    const int content = widget()->hasHeightForWidth() ? widget()->heightForWidth(inner) : widget()->sizeHint().height();
+    return content + frame.top() + frame.bottom();
+}
+
+QSize TvScrollArea::sizeHint() const
+{
+    QSize hint = QScrollArea::sizeHint();
+    if (m_fitsContent && widget())
+        hint.setHeight(heightForWidth(width() > 0 ? width() : hint.width()));
+    return hint;
+}
+
+QSize TvScrollArea::minimumSizeHint() const
+{
+    QSize hint = QScrollArea::minimumSizeHint();
+    if (m_fitsContent)
+        hint.setHeight(std::min(fittingMinimumHeight, heightForWidth(width() > 0 ? width() : hint.width())));
+    return hint;
+}
+
 void TvScrollArea::keyPressEvent(QKeyEvent* event)
 {
     if (TvKeys::arrowDirection(event)) {
@@ -26,6 +77,30 @@ void TvScrollArea::keyPressEvent(QKeyEvent* event)
         return;
     }
     QScrollArea::keyPressEvent(event);
+}
+
+bool TvScrollArea::eventFilter(QObject* watched, QEvent* event)
+{
+    // QScrollArea::setWidget makes the content fill itself with the palette's window colour; the content shows
+    // the screen or panel behind it instead.
+    // setWidget turns the fill on after adding the content: undo it once that call is over.
+    if (watched == viewport() && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+            child->setAutoFillBackground(false);
+            QPointer<QWidget> content(child);
+            QPointer<QWidget> view(viewport());
+            QMetaObject::invokeMethod(
+                this,
+                [content, view] {
+                    if (content)
+                        content->setAutoFillBackground(false);
+                    if (view)
+                        view->setAutoFillBackground(false);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void TvScrollArea::onFocusChanged(QWidget*, QWidget* now)

@@ -2,6 +2,7 @@
 
 #include "core/ui/AppWindow.h"
 #include "core/ui/DirectionalFocus.h"
+#include "core/ui/Theme.h"
 #include "core/ui/WideLayout.h"
 
 #include <QGuiApplication>
@@ -11,15 +12,9 @@
 #include <QTimer>
 
 TvTextField::TvTextField(QWidget* parent)
-    : QLineEdit(parent)
+    : TextField(theme().field, parent)
     , m_layout(new WideLayout(this))
 {
-    setStyleSheet(QStringLiteral("QLineEdit { background: #0D0D22; color: #F0F0F8; border: 1px solid #1E1E40;"
-                                 " border-radius: 14px; padding: 10px 14px; }"
-                                 "QLineEdit:focus { border: 2px solid #00E5FF; padding: 9px 13px; }"));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(0xFF4A4A70));
-    setPalette(palette);
     connect(m_layout, &WideLayout::wideChanged, this, &TvTextField::applyLayout);
     applyLayout(m_layout->isWide());
 }
@@ -67,12 +62,12 @@ void TvTextField::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
-    QLineEdit::keyPressEvent(event);
+    TextField::keyPressEvent(event);
 }
 
 void TvTextField::showEvent(QShowEvent* event)
 {
-    QLineEdit::showEvent(event);
+    TextField::showEvent(event);
     if (m_autofocus && !m_autofocusDone) {
         m_autofocusDone = true;
         setFocus(Qt::OtherFocusReason);
@@ -81,7 +76,6 @@ void TvTextField::showEvent(QShowEvent* event)
 
 void TvTextField::applyLayout(bool wide)
 {
-    QFont font = this->font();
-    font.setPixelSize(wide ? 16 : 14);
-    setFont(font);
+    const FieldStyle& field = theme().field;
+    setFieldStyle(wide ? field : field.withTextSize(field.text.size - 2));
 }

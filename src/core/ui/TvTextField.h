@@ -1,23 +1,24 @@
 #pragma once
 
+#include "core/ui/TextField.h"
 #include "core/ui/TvKeys.h"
-
-#include <QLineEdit>
 
 #include <functional>
 
 class WideLayout;
 
-// A one-line text field for remote-driven screens. In the narrow layout it is an ordinary field. In the wide
+// A one-line text field for remote-driven screens, in the theme's field style (16 px text wide, 14 narrow). In
+// the narrow layout it is an ordinary field. In the wide
 // layout (window wider than 800) the arrow keys, repeats included, leave the field instead of moving the
 // caret, and Enter leaves it downwards: Down runs onMoveDown, Left runs onMoveLeft when given, and any other
 // direction moves the focus to the nearest control that way.
 //
 //     auto* search = new TvTextField;
-//     search->setPlaceholderText(QStringLiteral("Search"));
+//     search->setPlaceholderText(translate(QStringLiteral("nav.search")));
+//     search->setPrefixIcon(AppIcon::search);
 //     search->setOnMoveDown([this] { m_firstResult->setFocus(); });
 //     connect(search, &QLineEdit::textChanged, this, &SearchScreen::onQueryChanged);
-class TvTextField : public QLineEdit
+class TvTextField : public TextField
 {
     Q_OBJECT
 public:

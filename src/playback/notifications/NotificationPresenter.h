@@ -22,10 +22,11 @@ class NotificationPresenter
 {
 public:
     virtual ~NotificationPresenter() = default;
-    // Prepares the facility; a failure leaves it uninitialised and the next call tries again.
+    // Prepares the facility; a failure (AppException) leaves it uninitialised and the next call tries again.
+    // Both tasks run on the event loop.
     virtual QCoro::Task<> initialize() = 0;
     // Groups notifications where the platform has channels; called once per channel before its first one.
     virtual void createChannel(const QString& channelId, const QString& channelName) = 0;
-    // Shows the notification now.
+    // Shows the notification now; throws AppException when the platform refuses it.
     virtual QCoro::Task<> present(LocalNotification notification) = 0;
 };

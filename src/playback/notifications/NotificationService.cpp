@@ -14,6 +14,13 @@ NotificationService::NotificationService(std::unique_ptr<NotificationPresenter> 
 
 NotificationService::~NotificationService() = default;
 
+void NotificationService::setPresenter(std::unique_ptr<NotificationPresenter> presenter)
+{
+    m_presenter = std::move(presenter);
+    m_initialized = false;
+    m_channels.clear();
+}
+
 QCoro::Task<> NotificationService::ensureInitialized()
 {
     if (m_initialized)

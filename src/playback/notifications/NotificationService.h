@@ -36,6 +36,8 @@ public:
     // first calls that overlap both initialise: the flag is set only once it succeeded.
     QCoro::Task<> ensureInitialized();
     bool isInitialized() const { return m_initialized; }
+    // Shows everything from now on through presenter, which is initialised again on the next show.
+    void setPresenter(std::unique_ptr<NotificationPresenter> presenter);
 
     // Shows a notification now. An id outside the signed 32-bit range is refused (AppException naming "id");
     // a failing platform call fails the task.

@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
-#include <mpv/client.h>
+#include "playback/player/MpvLibrary.h"
 
 #include <vector>
 
@@ -118,56 +118,58 @@ QCoro::Task<> MpvPlayer::awaitReply(Reply reply)
 void MpvPlayer::Reply::await_resume() const
 {
     if (m_state->error < 0)
-        throw AppException(m_what + QStringLiteral(" failed: ") + QString::fromUtf8(mpv_error_string(m_state->error)));
+        throw AppException(
+            m_what + QStringLiteral(" failed: ") + QString::fromUtf8(MpvLibrary::get().errorString(m_state->error)));
 }
 
 MpvPlayer::MpvPlayer(const QList<MpvOption>& options, const QString& logLevel, QObject* parent)
     : PlayerBackend(parent)
+    , m_mpv(&MpvLibrary::get())
 {
-    m_handle = mpv_create();
+    m_handle = m_mpv->create();
     if (!m_handle)
         throw AppException(QStringLiteral("The media player could not be created"));
 
     // The player never shows its own controls or takes keys; the app's view does that.
-    mpv_set_option_string(m_handle, "input-default-bindings", "no");
-    mpv_set_option_string(m_handle, "input-vo-keyboard", "no");
-    mpv_set_option_string(m_handle, "osc", "no");
-    mpv_set_option_string(m_handle, "idle", "yes");
-    mpv_set_option_string(m_handle, "keep-open", "no");
+    m_mpv->setOptionString(m_handle, "input-default-bindings", "no");
+    m_mpv->setOptionString(m_handle, "input-vo-keyboard", "no");
+    m_mpv->setOptionString(m_handle, "osc", "no");
+    m_mpv->setOptionString(m_handle, "idle", "yes");
+    m_mpv->setOptionString(m_handle, "keep-open", "no");
     for (const auto& option : options) {
         const int result
-            = mpv_set_option_string(m_handle, option.name.toUtf8().constData(), option.value.toUtf8().constData());
+            = m_mpv->setOptionString(m_handle, option.name.toUtf8().constData(), option.value.toUtf8().constData());
         if (result < 0)
             AppLog::log(QStringLiteral("player"),
                 QStringLiteral("player option ") + option.name + QStringLiteral(" refused: ")
-                    + QString::fromUtf8(mpv_error_string(result)));
+                    + QString::fromUtf8(m_mpv->errorString(result)));
     }
 
-    if (const int result = mpv_initialize(m_handle); result < 0) {
-        mpv_terminate_destroy(m_handle);
+    if (const int result = m_mpv->initialize(m_handle); result < 0) {
+        m_mpv->terminateDestroy(m_handle);
         m_handle = nullptr;
         throw AppException(
-            QStringLiteral("The media player could not be started: ") + QString::fromUtf8(mpv_error_string(result)));
+            QStringLiteral("The media player could not be started: ") + QString::fromUtf8(m_mpv->errorString(result)));
     }
-    mpv_request_log_messages(m_handle, logLevel.toUtf8().constData());
+    m_mpv->requestLogMessages(m_handle, logLevel.toUtf8().constData());
 
-    mpv_observe_property(m_handle, timePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_handle, durationProperty, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_handle, pauseProperty, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_handle, pausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_handle, trackList, "track-list", MPV_FORMAT_NODE);
-    mpv_observe_property(m_handle, widthProperty, "width", MPV_FORMAT_INT64);
-    mpv_observe_property(m_handle, heightProperty, "height", MPV_FORMAT_INT64);
-    mpv_observe_property(m_handle, audioDeviceList, "audio-device-list", MPV_FORMAT_NODE);
+    m_mpv->observeProperty(m_handle, timePos, "time-pos", MPV_FORMAT_DOUBLE);
+    m_mpv->observeProperty(m_handle, durationProperty, "duration", MPV_FORMAT_DOUBLE);
+    m_mpv->observeProperty(m_handle, pauseProperty, "pause", MPV_FORMAT_FLAG);
+    m_mpv->observeProperty(m_handle, pausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    m_mpv->observeProperty(m_handle, trackList, "track-list", MPV_FORMAT_NODE);
+    m_mpv->observeProperty(m_handle, widthProperty, "width", MPV_FORMAT_INT64);
+    m_mpv->observeProperty(m_handle, heightProperty, "height", MPV_FORMAT_INT64);
+    m_mpv->observeProperty(m_handle, audioDeviceList, "audio-device-list", MPV_FORMAT_NODE);
 
-    mpv_set_wakeup_callback(m_handle, &MpvPlayer::onWakeup, this);
+    m_mpv->setWakeupCallback(m_handle, &MpvPlayer::onWakeup, this);
 }
 
 MpvPlayer::~MpvPlayer()
 {
     Q_EMIT shuttingDown();
     // After this returns libmpv calls nothing of ours; a drain already posted dies with this object.
-    mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
+    m_mpv->setWakeupCallback(m_handle, nullptr, nullptr);
     // Waiting tasks learn that their request will never be answered. They resume from the event loop, never
     // inside this destructor.
     for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
@@ -179,7 +181,7 @@ MpvPlayer::~MpvPlayer()
                 QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
     }
     m_pending.clear();
-    mpv_terminate_destroy(m_handle);
+    m_mpv->terminateDestroy(m_handle);
 }
 
 QCoro::Task<> MpvPlayer::open(QString url, bool keepTrackChoice)
@@ -268,11 +270,11 @@ QCoro::Task<> MpvPlayer::setPlayerProperty(QString name, QString value)
 
 std::optional<QString> MpvPlayer::propertyString(const QString& name) const
 {
-    char* value = mpv_get_property_string(m_handle, name.toUtf8().constData());
+    char* value = m_mpv->getPropertyString(m_handle, name.toUtf8().constData());
     if (!value)
         return std::nullopt;
     QString result = QString::fromUtf8(value);
-    mpv_free(value);
+    m_mpv->free(value);
     return result;
 }
 
@@ -306,7 +308,7 @@ MpvPlayer::Reply MpvPlayer::command(const QStringList& arguments)
     const QString what = QStringLiteral("Player command ") + arguments.value(0);
     auto [id, state] = newRequest();
     // libmpv copies the arguments before returning.
-    if (const int result = mpv_command_async(m_handle, id, argv.data()); result < 0) {
+    if (const int result = m_mpv->commandAsync(m_handle, id, argv.data()); result < 0) {
         m_pending.remove(id);
         return rejected(what, result);
     }
@@ -319,7 +321,7 @@ MpvPlayer::Reply MpvPlayer::setPropertyAsync(const QString& name, const QString&
     const char* data = utf8Value.constData();
     const QString what = QStringLiteral("Setting ") + name;
     auto [id, state] = newRequest();
-    if (const int result = mpv_set_property_async(m_handle, id, name.toUtf8().constData(), MPV_FORMAT_STRING, &data);
+    if (const int result = m_mpv->setPropertyAsync(m_handle, id, name.toUtf8().constData(), MPV_FORMAT_STRING, &data);
         result < 0) {
         m_pending.remove(id);
         return rejected(what, result);
@@ -354,7 +356,7 @@ void MpvPlayer::drainEvents()
     m_drainQueued = false;
     QPointer<MpvPlayer> self(this);
     while (self) {
-        const mpv_event* event = mpv_wait_event(m_handle, 0);
+        const mpv_event* event = m_mpv->waitEvent(m_handle, 0);
         if (event->event_id == MPV_EVENT_NONE) {
             // libmpv hands out log lines only after the queued events, so a failed load is reported once the
             // lines logged before its end have been read.
@@ -494,10 +496,10 @@ void MpvPlayer::reportPendingError()
 void MpvPlayer::refreshTracks(bool reportAlways)
 {
     mpv_node list;
-    if (mpv_get_property(m_handle, "track-list", MPV_FORMAT_NODE, &list) < 0)
+    if (m_mpv->getProperty(m_handle, "track-list", MPV_FORMAT_NODE, &list) < 0)
         return;
     const MpvReportedTracks reported = tracksFromNode(list);
-    mpv_free_node_contents(&list);
+    m_mpv->freeNodeContents(&list);
     applyTracks(reported, reportAlways);
 }
 

@@ -14,10 +14,13 @@ struct mpv_handle;
 struct mpv_event;
 struct mpv_event_property;
 struct MpvReportedTracks;
+struct MpvLibrary;
 
 // The player over one libmpv handle. libmpv runs its own threads; its wakeup callback only posts a queued call
 // to this object, and every event is drained and turned into signals on the event loop. Commands run
-// asynchronously in libmpv and their tasks complete when libmpv replies.
+// asynchronously in libmpv and their tasks complete when libmpv replies, on the event loop; a refused command
+// throws AppException with libmpv's reason. The constructor throws AppException when libmpv cannot be created
+// or started.
 class MpvPlayer : public PlayerBackend
 {
     Q_OBJECT
@@ -76,6 +79,7 @@ public:
 
     // For the video view's render context only.
     mpv_handle* handle() const { return m_handle; }
+    const MpvLibrary& library() const { return *m_mpv; }
 
 Q_SIGNALS:
     // Emitted at the start of destruction, while the handle is still valid: the render context must be freed
@@ -102,6 +106,8 @@ private:
     void refreshPlaying();
     void reportErrorLater(const QString& text);
 
+    // libmpv's entry points, loaded with the first player.
+    const MpvLibrary* m_mpv = nullptr;
     mpv_handle* m_handle = nullptr;
     std::atomic<bool> m_drainQueued = false;
     quint64 m_nextRequestId = 1;

@@ -23,7 +23,9 @@ struct AudioDevice
 // that reports through the protected update functions, which keep the state and emit the signals.
 //
 // All signals are emitted on the event loop; commands return tasks that complete when the player accepted the
-// command (a failed load is reported later, through errorOccurred, not by the task of open).
+// command (a failed load is reported later, through errorOccurred, not by the task of open). A command the
+// player refuses fails its task with AppException ("<command> failed: <the player's reason>"); nothing else
+// throws. Commands are made on the event loop and their tasks resume there.
 class PlayerBackend : public QObject
 {
     Q_OBJECT

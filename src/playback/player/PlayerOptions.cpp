@@ -24,9 +24,16 @@ bool PlayerOptions::isAllowedUrl(const QString& url)
     return protocolWhitelist().contains(trimmed.left(schemeEnd).toLower());
 }
 
+namespace {
+qint64 onDemandBufferBytes(int bufferSizeMb)
+{
+    return qint64(bufferSizeMb) * 1024 * 1024;
+}
+} // namespace
+
 QList<MpvOption> PlayerOptions::creationOptions(bool live, int bufferSizeMb)
 {
-    const qint64 bufferBytes = live ? 33'554'432 : qint64(bufferSizeMb) * 1024 * 1024;
+    const qint64 bufferBytes = live ? 33'554'432 : onDemandBufferBytes(bufferSizeMb);
     return {
         { "demuxer-max-bytes", QString::number(bufferBytes) },
         // The brackets keep the commas inside the one value.
@@ -37,15 +44,17 @@ QList<MpvOption> PlayerOptions::creationOptions(bool live, int bufferSizeMb)
     };
 }
 
-QList<MpvOption> PlayerOptions::optionProfile(bool live)
+QList<MpvOption> PlayerOptions::optionProfile(bool live, int bufferSizeMb)
 {
+    // The profile is applied after the creation options and its limit replaces theirs: on demand it must be the
+    // user's buffer size, or the setting would have no effect.
     QList<MpvOption> options = {
         { "audio-device", "auto" },
         { "audio-fallback-to-null", "yes" },
         { "framedrop", "vo" },
         { "hwdec", "auto-safe" },
         { "cache", "yes" },
-        { "demuxer-max-bytes", live ? "80000000" : "268435456" },
+        { "demuxer-max-bytes", live ? QStringLiteral("80000000") : QString::number(onDemandBufferBytes(bufferSizeMb)) },
         { "demuxer-max-back-bytes", live ? "20000000" : "134217728" },
         { "demuxer-readahead-secs", live ? "20" : "90" },
         { "cache-secs", live ? "45" : "180" },
@@ -62,5 +71,5 @@ QList<MpvOption> PlayerOptions::optionProfile(bool live)
 
 QList<MpvOption> PlayerOptions::screenOptions(bool live, int bufferSizeMb)
 {
-    return creationOptions(live, bufferSizeMb) + optionProfile(live);
+    return creationOptions(live, bufferSizeMb) + optionProfile(live, bufferSizeMb);
 }

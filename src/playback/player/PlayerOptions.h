@@ -32,8 +32,10 @@ public:
     // and the safety options (no outside downloader program, no trusting playlists from the network).
     static QList<MpvOption> creationOptions(bool live, int bufferSizeMb);
 
-    // The option profile for live or on-demand playback, in the order it is applied.
-    static QList<MpvOption> optionProfile(bool live);
+    // The option profile for live or on-demand playback, in the order it is applied. Its cache limit is the one
+    // in force, so the on-demand profile takes it from the buffer-size setting (bufferSizeMb MiB); live keeps its
+    // own.
+    static QList<MpvOption> optionProfile(bool live, int bufferSizeMb);
 
     // Both, in order, as the player is created with them.
     static QList<MpvOption> screenOptions(bool live, int bufferSizeMb);

@@ -11,7 +11,8 @@ class PlayerScreenState;
 // What the player screen asks of the subsystems around it: the details screen's language probe, the phone
 // remote, casting and the downloads. Each call sits where the player's start, item change or close needs it;
 // until a subsystem exists its part does nothing, so the player runs without it. The app gives one object
-// whose overrides forward to the real services; tests override single calls to watch them.
+// whose overrides forward to the real services; tests override single calls to watch them. Every hook is called
+// and resumes on the event loop; a hook that says it never raises must catch its own failures.
 class PlayerHooks
 {
 public:

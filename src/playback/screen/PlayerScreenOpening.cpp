@@ -5,7 +5,11 @@
 #include "platform/Clock.h"
 #include "platform/Spawn.h"
 #include "playback/player/MpvPlayer.h"
+#include "playback/screen/AudioOutputRecovery.h"
+#include "playback/screen/BufferingWatchdogs.h"
 #include "playback/screen/LastLiveChannel.h"
+#include "playback/screen/PlaybackProgress.h"
+#include "playback/screen/PlaybackRecovery.h"
 #include "playback/screen/PlayerHooks.h"
 #include "playback/screen/PlayerScreenState.h"
 #include "playback/screen/PlayerTitles.h"
@@ -38,9 +42,9 @@ void PlayerScreenState::onStart()
             publishRemoteState();
     });
 
-    queueIndex = m_args.startIndex;
-    resumePositionMs = m_args.resumePositionMs;
-    queue = m_args.queue.value_or(
+    m_queueIndex = m_args.startIndex;
+    m_recovery->setResumePosition(m_args.resumePositionMs);
+    m_queue = m_args.queue.value_or(
         QList<PlayQueueItem> { PlayQueueItem { m_args.title, m_args.url, m_args.icon, m_args.seriesId } });
 
     // Favourite and offline state arrive with the player hooks of the library and downloads.
@@ -71,7 +75,7 @@ void PlayerScreenState::onStart()
 
 QList<MpvOption> PlayerScreenState::playerConfiguration() const
 {
-    return PlayerOptions::screenOptions(m_args.isLiveScreen(), bufferSizeMb) + m_services.playerOptions;
+    return PlayerOptions::screenOptions(m_args.isLiveScreen(), m_settings.bufferSizeMb) + m_services.playerOptions;
 }
 
 std::unique_ptr<PlayerBackend> PlayerScreenState::createPlayer()
@@ -96,27 +100,47 @@ QCoro::Task<> PlayerScreenState::setMpvProperty(PlayerBackend* player, QString n
     co_await player->setPlayerProperty(std::move(name), std::move(value));
 }
 
+QCoro::Task<> PlayerScreenState::trySetMpvProperty(PlayerBackend* player, QString name, QString value)
+{
+    try {
+        co_await setMpvProperty(player, std::move(name), std::move(value));
+    } catch (const std::exception&) {
+    }
+}
+
+QString PlayerScreenState::configuredAudioOutput() const
+{
+    QString output;
+    for (const MpvOption& option : playerConfiguration()) {
+        if (option.name == QLatin1String("ao"))
+            output = option.value; // the last one counts, as libmpv applies them in order
+    }
+    return output;
+}
+
 void PlayerScreenState::subscribeToPlayer()
 {
     PlayerBackend* player = m_player.get();
-    subscriptions << connect(player, &PlayerBackend::playingChanged, this, &PlayerScreenState::onPlayingChanged);
-    subscriptions << connect(player, &PlayerBackend::bufferingChanged, this, &PlayerScreenState::onBufferingChanged);
-
-    freezeTimer = clock().createTimer();
-    connect(freezeTimer.get(), &ClockTimer::timeout, this, &PlayerScreenState::checkFrozenClock);
-    freezeTimer->start(std::chrono::seconds(2));
-
-    m_logSubscription = connect(player, &PlayerBackend::logMessage, this, &PlayerScreenState::onMpvLog);
-    m_audioDevicesSubscription
-        = connect(player, &PlayerBackend::audioDevicesChanged, this, &PlayerScreenState::onAudioDevicesChanged);
-    subscriptions << connect(player, &PlayerBackend::positionChanged, this, &PlayerScreenState::onPositionChanged);
-    subscriptions << connect(player, &PlayerBackend::durationChanged, this, &PlayerScreenState::onDurationChanged);
-    subscriptions << connect(player, &PlayerBackend::errorOccurred, this, [this](const QString& text) {
+    m_subscriptions << connect(player, &PlayerBackend::playingChanged, this, &PlayerScreenState::onPlayingChanged);
+    m_subscriptions << connect(player, &PlayerBackend::bufferingChanged, this,
+        [this](bool buffering) { m_watchdogs->onBufferingChanged(buffering); });
+    m_watchdogs->start();
+    m_logSubscription = connect(player, &PlayerBackend::logMessage, this,
+        [this](const QString& prefix, const QString& level, const QString& text) {
+            m_audioRecovery->onMpvLog(prefix, level, text);
+        });
+    m_audioDevicesSubscription = connect(player, &PlayerBackend::audioDevicesChanged, this,
+        [this](const QList<AudioDevice>& devices) { m_audioRecovery->onAudioDevicesChanged(devices); });
+    m_subscriptions << connect(player, &PlayerBackend::positionChanged, this,
+        [this](std::chrono::milliseconds position) { m_progress->onPositionChanged(position); });
+    m_subscriptions << connect(player, &PlayerBackend::durationChanged, this,
+        [this](std::chrono::milliseconds duration) { m_progress->onDurationChanged(duration); });
+    m_subscriptions << connect(player, &PlayerBackend::errorOccurred, this, [this](const QString& text) {
         // A report that arrives while the screen closes is dropped.
-        if (m_mounted)
+        if (m_mounted && !text.isEmpty())
             onPlaybackError(text);
     });
-    subscriptions << connect(player, &PlayerBackend::completed, this, &PlayerScreenState::onCompleted);
+    m_subscriptions << connect(player, &PlayerBackend::completed, this, [this] { m_progress->onCompleted(); });
     // The picture size and the track lists go to the track memory, which subscribed itself.
 }
 
@@ -126,22 +150,21 @@ QCoro::Task<> PlayerScreenState::playItem(QString url)
     const PlayQueueItem item = currentItem();
     log(QStringLiteral("play \"%1\" url=%2").arg(item.title, redactCredentials(url)));
 
-    loading = true;
-    hasError = false;
-    errorMessage.clear();
+    m_status.loading = true;
+    m_status.hasError = false;
+    m_status.errorMessage.clear();
     rebuild();
 
     if (m_trackMemory)
         m_trackMemory->startItem();
 
-    cancelStallWatchdog();
-    stallReconnects = 0;
-    tvAudioRetries = 0;
-    tvAudioRetryTimer.reset();
-    audioForcedNull = false;
-
+    // The recovery counters of the item before are forgotten; attempts is not (next, previous and Retry clear it).
+    m_watchdogs->resetForNewItem();
     PlayerBackend* player = m_player.get();
     if (!player)
+        co_return;
+    co_await m_audioRecovery->resetForNewItem();
+    if (!self || m_player.get() != player)
         co_return;
     try {
         co_await player->stop();
@@ -153,7 +176,7 @@ QCoro::Task<> PlayerScreenState::playItem(QString url)
 
     if (!PlayerOptions::isAllowedUrl(url)) {
         // Not a protocol the player may open: reported as a failed load, as libmpv would.
-        onPlaybackError(QStringLiteral("Failed to open the stream: unsupported address."));
+        onPlaybackError(QStringLiteral("Unsupported stream address."));
         co_return;
     }
     // A new item starts with the audio and subtitle choice at "auto".
@@ -168,9 +191,9 @@ QCoro::Task<> PlayerScreenState::playItem(QString url)
     if (!self || m_player.get() != player)
         co_return;
 
-    if (volume != 100) {
+    if (m_settings.volume != 100) {
         try {
-            co_await player->setVolume(volume);
+            co_await player->setVolume(m_settings.volume);
         } catch (const std::exception&) {
         }
         if (!self || m_player.get() != player)
@@ -190,4 +213,31 @@ QCoro::Task<> PlayerScreenState::playItem(QString url)
     }
 
     LastLiveChannel::remember(*m_services.preferences, url, currentItem().title);
+}
+
+QCoro::Task<> PlayerScreenState::reopen(QString url, bool stopFirst)
+{
+    QPointer self(this);
+    PlayerBackend* player = m_player.get();
+    if (!player)
+        co_return;
+    if (stopFirst) {
+        try {
+            co_await player->stop();
+        } catch (const std::exception&) {
+        }
+        if (!self || m_player.get() != player)
+            co_return;
+    }
+    if (!PlayerOptions::isAllowedUrl(url)) {
+        onPlaybackError(QStringLiteral("Unsupported stream address."));
+        co_return;
+    }
+    try {
+        // The same item again: the user's track choice stays.
+        co_await player->open(url, true);
+    } catch (const AppException& error) {
+        if (self && m_mounted)
+            onPlaybackError(error.message());
+    }
 }

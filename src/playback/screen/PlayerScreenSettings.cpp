@@ -14,13 +14,14 @@ void PlayerScreenState::readPlayerSettings()
 {
     const PreferenceStore& preferences = *m_services.preferences;
     try {
-        skipSeconds = int(PreferenceKeys::settingSkipDuration.readInt(preferences));
+        m_settings.skipSeconds = int(PreferenceKeys::settingSkipDuration.readInt(preferences));
         // A damaged value must not give libmpv a buffer of nothing.
-        bufferSizeMb = int(std::clamp<qint64>(PreferenceKeys::settingBufferSize.readInt(preferences), 1, 1024));
+        m_settings.bufferSizeMb
+            = int(std::clamp<qint64>(PreferenceKeys::settingBufferSize.readInt(preferences), 1, 1024));
         if (preferences.contains(PreferenceKeys::settingAutoplayNext.key()))
-            autoplayNext = PreferenceKeys::settingAutoplayNext.readBool(preferences);
-        volume = std::clamp(PreferenceKeys::playerVolume.readDouble(preferences), 0.0, 100.0);
-        lastAudibleVolume = volume > 0 ? volume : 100;
+            m_settings.autoplayNext = PreferenceKeys::settingAutoplayNext.readBool(preferences);
+        m_settings.volume = std::clamp(PreferenceKeys::playerVolume.readDouble(preferences), 0.0, 100.0);
+        m_settings.lastAudibleVolume = m_settings.volume > 0 ? m_settings.volume : 100;
     } catch (const std::exception&) {
         // What was read so far stays; the rest keeps its default.
     }
@@ -39,7 +40,7 @@ QCoro::Task<> PlayerScreenState::loadAutoplayNextEpisode()
     try {
         const bool value = PreferenceKeys::autoplayNextEpisode.readBool(*m_services.preferences);
         if (m_mounted) {
-            autoplayNext = value;
+            m_settings.autoplayNext = value;
             rebuild();
         }
     } catch (const std::exception&) {
@@ -49,16 +50,16 @@ QCoro::Task<> PlayerScreenState::loadAutoplayNextEpisode()
 
 QCoro::Task<> PlayerScreenState::loadNowNext()
 {
-    if (nowNextLoaded || !m_args.client || !m_args.liveStreamId)
+    if (m_nowNext.loaded || !m_args.client || !m_args.liveStreamId)
         co_return;
-    nowNextLoaded = true;
+    m_nowNext.loaded = true;
     QPointer self(this);
     const std::shared_ptr<PlaylistClient> client = m_args.client;
     try {
         EpgProgramList programs = co_await client->getShortEpg(*m_args.liveStreamId, 2);
         if (!self || !m_mounted || programs.isEmpty())
             co_return;
-        nowNext = std::move(programs);
+        m_nowNext.programs = std::move(programs);
         rebuild();
     } catch (const std::exception&) {
     }

@@ -2,6 +2,11 @@
 
 #include "core/log/AppLog.h"
 #include "platform/Clock.h"
+#include "platform/Spawn.h"
+#include "playback/screen/AudioOutputRecovery.h"
+#include "playback/screen/BufferingWatchdogs.h"
+#include "playback/screen/PlaybackProgress.h"
+#include "playback/screen/PlaybackRecovery.h"
 #include "playback/screen/PlayerHooks.h"
 #include "playback/screen/StreamUrl.h"
 #include "playback/tracks/TrackMemory.h"
@@ -18,7 +23,10 @@ PlayerScreenState::PlayerScreenState(PlayerScreenArgs args, Services services, Q
     , m_services(std::move(services))
 {
     Q_ASSERT(m_services.preferences);
-    stuckSinceMs = clock().nowMs();
+    m_recovery = std::make_unique<PlaybackRecovery>(*this);
+    m_watchdogs = std::make_unique<BufferingWatchdogs>(*this);
+    m_audioRecovery = std::make_unique<AudioOutputRecovery>(*this);
+    m_progress = std::make_unique<PlaybackProgress>(*this);
 }
 
 PlayerScreenState::~PlayerScreenState()
@@ -37,12 +45,13 @@ void PlayerScreenState::dispose()
     disconnect(m_downloadSubscription);
     disconnect(m_logSubscription);
     disconnect(m_audioDevicesSubscription);
-    for (const QMetaObject::Connection& subscription : std::as_const(subscriptions))
+    for (const QMetaObject::Connection& subscription : std::as_const(m_subscriptions))
         disconnect(subscription);
-    subscriptions.clear();
-    tvAudioRetryTimer.reset();
-    freezeTimer.reset();
-    cancelStallWatchdog();
+    m_subscriptions.clear();
+    m_audioRecovery->stop();
+    m_watchdogs->stop();
+    // Written directly, without waiting: the screen is going.
+    m_progress->writeOnDispose();
     // The track memory listens to the player: it goes first.
     m_trackMemory.reset();
     // Empty when the mini player took it.
@@ -51,7 +60,7 @@ void PlayerScreenState::dispose()
 
 std::unique_ptr<PlayerBackend> PlayerScreenState::handOverPlayer()
 {
-    handedToMiniPlayer = true;
+    m_handedToMiniPlayer = true;
     m_trackMemory.reset();
     return std::move(m_player);
 }
@@ -59,9 +68,7 @@ std::unique_ptr<PlayerBackend> PlayerScreenState::handOverPlayer()
 QCoro::Task<> PlayerScreenState::exitPlayer()
 {
     QPointer self(this);
-    // Saving the position and the resume reminder come with progress saving; the seam runs already.
-    if (position >= std::chrono::seconds(10) && queueIndex >= 0 && queueIndex < queue.size())
-        co_await saveProgress();
+    co_await m_progress->saveOnExit();
     if (!self)
         co_return;
     // A short pause lets the last state reach paired phones before the page goes.
@@ -71,16 +78,55 @@ QCoro::Task<> PlayerScreenState::exitPlayer()
     Q_EMIT closeRequested();
 }
 
+void PlayerScreenState::retryPlayback()
+{
+    m_recovery->resetAttempts();
+    spawn(playItem(currentItem().url), QStringLiteral("player.play"));
+}
+
+void PlayerScreenState::playNext()
+{
+    m_progress->playNext();
+}
+
+void PlayerScreenState::playPrevious()
+{
+    m_progress->playPrevious();
+}
+
 PlayQueueItem PlayerScreenState::currentItem() const
 {
-    if (queueIndex < 0 || queueIndex >= queue.size())
+    if (m_queueIndex < 0 || m_queueIndex >= m_queue.size())
         return {};
-    return queue.at(queueIndex);
+    return m_queue.at(m_queueIndex);
 }
 
 bool PlayerScreenState::isLive() const
 {
     return m_args.liveStreamId.has_value() || isLiveStreamUrl(currentItem().url);
+}
+
+std::chrono::milliseconds PlayerScreenState::position() const
+{
+    return m_progress->state().position;
+}
+
+std::chrono::milliseconds PlayerScreenState::duration() const
+{
+    return m_progress->state().duration;
+}
+
+QCoro::Task<> PlayerScreenState::saveProgress()
+{
+    return m_progress->saveProgress();
+}
+
+void PlayerScreenState::onLifecycleChange(Qt::ApplicationState state)
+{
+    // Minimised, hidden or in the background (Windows also reports losing the focus as inactive: a save then is
+    // harmless).
+    if (state != Qt::ApplicationActive)
+        spawn(m_progress->saveProgress(), QStringLiteral("player.progress"));
 }
 
 Clock& PlayerScreenState::clock() const
@@ -105,7 +151,21 @@ void PlayerScreenState::log(const QString& message) const
     AppLog::log(logTag, message);
 }
 
-void PlayerScreenState::cancelStallWatchdog()
+void PlayerScreenState::setLoading(bool loading)
 {
-    stallTimer.reset();
+    m_status.loading = loading;
+    rebuild();
+}
+
+void PlayerScreenState::showFailure(const QString& message)
+{
+    m_status.hasError = true;
+    m_status.loading = false;
+    m_status.errorMessage = message;
+    rebuild();
+}
+
+void PlayerScreenState::setQueueIndex(int index)
+{
+    m_queueIndex = index;
 }

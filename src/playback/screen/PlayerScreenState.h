@@ -17,21 +17,37 @@
 #include <memory>
 #include <optional>
 
+class AudioOutputRecovery;
+class BufferingWatchdogs;
 class Clock;
-class ClockTimer;
+class NotificationService;
+class PlaybackProgress;
+class PlaybackRecovery;
 class PlayerHooks;
 class PreferenceStore;
 class TrackMemory;
 class WatchHistoryStore;
 
-// The state and logic of one player screen, apart from its widgets: the queue, the player it owns, the
-// option profile, opening items, and the flags the view shows. The screen (ui/PlayerScreen) builds its view
+// The state and logic of one player screen, apart from its widgets. The screen (ui/PlayerScreen) builds its view
 // from it and rebuilds on changed().
 //
-// Its members are implemented by concern: PlayerScreenState.cpp (life, queue, titles), PlayerScreenOpening.cpp
-// (start, player creation, playItem), PlayerScreenSettings.cpp (the loads), PlayerScreenReports.cpp (what the
-// player reports). Error recovery, watchdogs, progress saving, remote and cast hooks, keys and sheets come as
-// further files of the same class; their entry points are already called where the start wires them.
+// The state is split by concern, and each concern owns its members; the view reads them through the const
+// accessors and never writes them:
+//   - opening (this class: PlayerScreenState.cpp, PlayerScreenOpening.cpp, PlayerScreenSettings.cpp,
+//     PlayerScreenReports.cpp): the queue, the player, the option profile, the loads, and the status the view
+//     shows (loading, error message);
+//   - recovery (PlaybackRecovery): the connection-limit check, the retry ladder, the final message, the resume
+//     seek;
+//   - buffering and watchdogs (BufferingWatchdogs): the loading indicator's delay, the stall watchdog, the
+//     slow-link boost, the frozen-clock check;
+//   - audio recovery (AudioOutputRecovery): moving sound off a failing device and back;
+//   - progress (PlaybackProgress): saving the position, completion, next and previous, the resume reminder;
+//   - offline copy and favourite (Offline below): written by the download and favourite hooks.
+// The concerns reach each other and the status only through the state's private members (they are friends), so
+// a member has one writer.
+//
+// Everything runs on the event loop. Tasks started without waiting go through spawn(); after every wait a task
+// checks that the state still exists and is mounted before it changes anything.
 class PlayerScreenState : public QObject
 {
     Q_OBJECT
@@ -47,9 +63,48 @@ public:
         PlayerHooks* hooks = nullptr; // nothing happens in the other subsystems when null
         // The active profile's history, where progress saving writes the position of on-demand items.
         WatchHistoryStore* history = nullptr;
+        // Shows the resume reminder; no reminder when null.
+        NotificationService* notifications = nullptr;
         PlayerFactory createBackend; // an MpvPlayer when empty
         // Appended after the screen's own options (the video output; tests add "ao"="null").
         QList<MpvOption> playerOptions;
+    };
+
+    // What the view shows of the item being opened and played.
+    struct Status
+    {
+        bool loading = true; // the loading or buffering indicator is shown
+        bool playing = false; // the last playing state the player reported
+        bool hasError = false; // a failure message is shown over the picture
+        QString errorMessage; // that message
+        bool controlsVisible = true; // the control overlay is shown
+    };
+
+    // The player settings, read once at the start.
+    struct Settings
+    {
+        int skipSeconds = 10; // seek step of the keys
+        int bufferSizeMb = 32; // on-demand demuxer buffer in MiB
+        bool autoplayNext = true; // play the next queue item at the end
+        double volume = 100; // 0..100
+        double lastAudibleVolume = 100; // what unmute restores
+    };
+
+    // The current item's favourite and offline-copy state, as the favourite and download hooks report it.
+    struct Offline
+    {
+        bool isFavorite = false;
+        bool savedOffline = false;
+        bool downloading = false;
+        bool downloadPaused = false;
+        double downloadFraction = 0; // the last fraction seen
+    };
+
+    // The live channel's current and next programme.
+    struct NowNext
+    {
+        bool loaded = false; // the lookup has run (once per screen)
+        EpgProgramList programs;
     };
 
     // Log tag of the player's lines.
@@ -61,15 +116,16 @@ public:
     PlayerScreenState(const PlayerScreenState&) = delete;
     PlayerScreenState& operator=(const PlayerScreenState&) = delete;
 
-    // Starts the screen: the loads, the player with its options, the subscriptions and the first item. Throws
-    // AppException when the player cannot be created; the screen cannot start then.
+    // Starts the screen: the loads, the player with its options, the subscriptions, the watchdogs and the first
+    // item. Throws AppException when the player cannot be created; the screen cannot start then.
     void onStart();
-    // Releases the screen: subscriptions, timers and the player (unless handed to the mini player). Nothing
-    // that the screen started changes it afterwards.
+    // Releases the screen: subscriptions, timers, the last history write and the player (unless handed to the
+    // mini player). Nothing that the screen started changes it afterwards. Reminders already scheduled stay.
     void dispose();
     // Gives the player to the mini player, which keeps it playing after the screen closes.
     std::unique_ptr<PlayerBackend> handOverPlayer();
-    // Leaves the screen: what the leaving saves, then closeRequested. Run by Back and Escape.
+    // Leaves the screen: saves the position, schedules the resume reminder (never for live), then
+    // closeRequested. Run by Back and Escape. Never throws.
     QCoro::Task<> exitPlayer();
 
     // The player's libmpv options: the creation configuration and the option profile of the screen's kind.
@@ -78,14 +134,24 @@ public:
     // The option profile goes in with the creation options, before libmpv initialises (the kind is fixed per
     // screen), so nothing is left to set once the player runs; kept as the one place later writes go through.
     QCoro::Task<> applyMpvOptions();
-    // Sets one player property; a refused one fails the task.
+    // Sets one player property; a refused one fails the task (AppException).
     static QCoro::Task<> setMpvProperty(PlayerBackend* player, QString name, QString value);
+    // The same, for writes whose failure changes nothing: never throws.
+    static QCoro::Task<> trySetMpvProperty(PlayerBackend* player, QString name, QString value);
 
-    // Opens one URL in the player. Run by the start, by next and previous and by the error panel's Retry.
+    // Opens one URL in the player. Run by the start, by next and previous and by the error panel's Retry. Never
+    // throws: a refused open is reported as a playback error.
     QCoro::Task<> playItem(QString url);
+    // The error panel's Retry: the ladder starts over and the current item opens again.
+    void retryPlayback();
+    // Queue steps, also run by the keys, the view and the phone remote.
+    void playNext();
+    void playPrevious();
 
     // The queue item at queueIndex (an empty item while the queue is empty).
     PlayQueueItem currentItem() const;
+    const QList<PlayQueueItem>& queue() const { return m_queue; }
+    int queueIndex() const { return m_queueIndex; }
     // A live stream id, else "/live/" in the current item's URL.
     bool isLive() const;
 
@@ -94,18 +160,9 @@ public:
     QCoro::Task<> loadAutoplayNextEpisode();
     QCoro::Task<> loadNowNext();
 
-    // What the player reports.
-    void onPositionChanged(std::chrono::milliseconds position);
-    void onDurationChanged(std::chrono::milliseconds duration);
-    void onPlayingChanged(bool playing);
-    void onBufferingChanged(bool buffering);
-    void onPlaybackError(const QString& text);
-    void onCompleted();
-    void onMpvLog(const QString& prefix, const QString& level, const QString& text);
-    void onAudioDevicesChanged(const QList<AudioDevice>& devices);
+    // The app-lifecycle observer: leaving the foreground saves the position.
     void onLifecycleChange(Qt::ApplicationState state);
-    void checkFrozenClock();
-    // Seams of the progress, remote and download handling that later parts fill.
+    // Writes the current item's position to the history (nothing for live or under 10 s). Never throws.
     QCoro::Task<> saveProgress();
     void publishRemoteState();
 
@@ -113,54 +170,19 @@ public:
     PlayerBackend* player() const { return m_player.get(); }
     TrackMemory* trackMemory() const { return m_trackMemory.get(); }
     bool isMounted() const { return m_mounted; }
+    bool handedToMiniPlayer() const { return m_handedToMiniPlayer; }
 
-    // Shared members, as the view and the later parts read them.
-    QList<PlayQueueItem> queue;
-    int queueIndex = 0;
-    bool controlsVisible = true;
-    bool loading = true;
-    bool playing = false;
-    bool hasError = false;
-    QString errorMessage;
-    int attempts = 0;
-    std::chrono::milliseconds position { 0 };
-    std::chrono::milliseconds duration { 0 };
-    int skipSeconds = 10;
-    int bufferSizeMb = 32;
-    bool resumeDone = false;
-    qint64 resumePositionMs = 0;
-    std::chrono::milliseconds lastSavedPosition { 0 };
-    qint64 lastUiRefreshMs = 0; // epoch: any elapsed-time test against it passes at once
-    qint64 lastPositionAdvanceMs = 0;
-    bool switching = false;
-    bool nowNextLoaded = false;
-    EpgProgramList nowNext;
-    bool isFavorite = false;
-    bool savedOffline = false;
-    bool downloading = false;
-    bool downloadPaused = false;
-    double downloadFraction = 0;
-    bool autoplayNext = true;
-    int bufferingCount = 0;
-    qint64 bufferingWindowStartMs = 0;
-    bool bufferBoosted = false;
-    std::unique_ptr<ClockTimer> stallTimer;
-    int stallReconnects = 0;
-    std::chrono::milliseconds stallPositionAtArm { 0 };
-    double volume = 100;
-    double lastAudibleVolume = 100;
-    qint64 lastAudioRecoveryMs = 0;
-    bool audioForcedNull = false;
-    int audioDeviceCount = 0;
-    int audioUnitErrors = 0;
-    int tvAudioRetries = 0;
-    std::unique_ptr<ClockTimer> tvAudioRetryTimer;
-    std::unique_ptr<ClockTimer> freezeTimer;
-    std::chrono::milliseconds freezeReferencePosition { 0 };
-    qint64 stuckSinceMs = 0;
-    int freezeStage = 0;
-    bool handedToMiniPlayer = false;
-    QList<QMetaObject::Connection> subscriptions;
+    const Status& status() const { return m_status; }
+    const Settings& settings() const { return m_settings; }
+    const Offline& offline() const { return m_offline; }
+    const NowNext& nowNext() const { return m_nowNext; }
+    const PlaybackRecovery& recovery() const { return *m_recovery; }
+    const BufferingWatchdogs& watchdogs() const { return *m_watchdogs; }
+    const AudioOutputRecovery& audioRecovery() const { return *m_audioRecovery; }
+    const PlaybackProgress& progress() const { return *m_progress; }
+    // The last reported position and length of the current item.
+    std::chrono::milliseconds position() const;
+    std::chrono::milliseconds duration() const;
 
 Q_SIGNALS:
     // Something the view shows changed: one rebuild.
@@ -171,24 +193,58 @@ Q_SIGNALS:
     void focusRequested();
     // The screen should close (pop its page).
     void closeRequested();
+    // A short message for the snackbar.
+    void noteRequested(const QString& text, std::chrono::milliseconds duration);
 
 private:
+    friend class AudioOutputRecovery;
+    friend class BufferingWatchdogs;
+    friend class PlaybackProgress;
+    friend class PlaybackRecovery;
+
     Clock& clock() const;
     PlayerHooks& hooks() const;
     void rebuild();
     void log(const QString& message) const;
-    void cancelStallWatchdog();
     void readPlayerSettings();
     void subscribeToPlayer();
+    void onPlayingChanged(bool playing);
+    void onPlaybackError(const QString& text);
+
+    // The status, as recovery, the watchdogs and progress change it.
+    void setLoading(bool loading);
+    void showFailure(const QString& message);
+    // Steps the queue to index (the progress of the item left is the caller's).
+    void setQueueIndex(int index);
+    // Opens url again for the current item, keeping its track choice: the ladder (no stop first) and the
+    // reconnects (stop first). Failures are ignored; a failed load comes back through the error report.
+    QCoro::Task<> reopen(QString url, bool stopFirst);
+    // The audio output the player was created with ("" lets libmpv choose).
+    QString configuredAudioOutput() const;
 
     PlayerScreenArgs m_args;
     Services m_services;
     std::unique_ptr<PlayerBackend> m_player;
     std::unique_ptr<TrackMemory> m_trackMemory;
+
+    QList<PlayQueueItem> m_queue;
+    int m_queueIndex = 0;
+    Status m_status;
+    Settings m_settings;
+    Offline m_offline;
+    NowNext m_nowNext;
+
+    std::unique_ptr<PlaybackRecovery> m_recovery;
+    std::unique_ptr<BufferingWatchdogs> m_watchdogs;
+    std::unique_ptr<AudioOutputRecovery> m_audioRecovery;
+    std::unique_ptr<PlaybackProgress> m_progress;
+
+    QList<QMetaObject::Connection> m_subscriptions;
     QMetaObject::Connection m_logSubscription;
     QMetaObject::Connection m_audioDevicesSubscription;
     QMetaObject::Connection m_downloadSubscription;
     QMetaObject::Connection m_lifecycleSubscription;
+    bool m_handedToMiniPlayer = false;
     bool m_mounted = false;
     bool m_started = false;
 };

@@ -41,7 +41,8 @@ public:
     // Called when a new item opens: its remembered tracks are matched afresh once its own tracks are known.
     void startItem();
 
-    // Reads the stored choice of the scope and applies it to what the player reports now.
+    // Reads the stored choice of the scope and applies it to what the player reports now. Never throws: the track
+    // commands are started without waiting, and a refused one is logged. Runs on the event loop.
     QCoro::Task<> restoreRememberedTracks();
     void rememberTracks(const std::optional<QString>& audio, const std::optional<QString>& subtitle);
     void reapplyTracks(const TrackLists& tracks);

@@ -1,11 +1,11 @@
 #include "playback/ui/MpvGlSurface.h"
 
+#include "core/ui/Theme.h"
+#include "playback/player/MpvLibrary.h"
 #include "playback/player/MpvPlayer.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-
-#include <mpv/render_gl.h>
 
 MpvGlSurface::MpvGlSurface(MpvPlayer* player, QWidget* parent)
     : QOpenGLWidget(parent)
@@ -27,6 +27,11 @@ MpvGlSurface::~MpvGlSurface()
         disconnect(m_player, nullptr, this, nullptr);
 }
 
+QColor MpvGlSurface::surfaceColor()
+{
+    return theme().color.videoSurface;
+}
+
 void MpvGlSurface::initializeGL()
 {
     connect(
@@ -39,12 +44,12 @@ void MpvGlSurface::initializeGL()
         { MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit },
         { MPV_RENDER_PARAM_INVALID, nullptr },
     };
-    if (mpv_render_context_create(&m_render, m_player->handle(), params) < 0) {
+    if (MpvLibrary::get().renderContextCreate(&m_render, m_player->handle(), params) < 0) {
         m_render = nullptr;
         qWarning("video view: the player's render context could not be created");
         return;
     }
-    mpv_render_context_set_update_callback(m_render, &MpvGlSurface::onUpdate, this);
+    MpvLibrary::get().renderContextSetUpdateCallback(m_render, &MpvGlSurface::onUpdate, this);
     Q_EMIT renderReady();
 }
 
@@ -65,7 +70,7 @@ void MpvGlSurface::paintGL()
         { MPV_RENDER_PARAM_FLIP_Y, &flipY },
         { MPV_RENDER_PARAM_INVALID, nullptr },
     };
-    mpv_render_context_render(m_render, params);
+    MpvLibrary::get().renderContextRender(m_render, params);
     Q_EMIT frameDrawn();
 }
 
@@ -85,7 +90,7 @@ void MpvGlSurface::onUpdate(void* context)
 
 void MpvGlSurface::renderUpdate()
 {
-    if (m_render && (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
+    if (m_render && (MpvLibrary::get().renderContextUpdate(m_render) & MPV_RENDER_UPDATE_FRAME))
         update();
 }
 
@@ -97,7 +102,7 @@ void MpvGlSurface::freeRenderContext()
     if (hasContext)
         makeCurrent();
     // Also stops the update callback.
-    mpv_render_context_free(m_render);
+    MpvLibrary::get().renderContextFree(m_render);
     m_render = nullptr;
     if (hasContext)
         doneCurrent();

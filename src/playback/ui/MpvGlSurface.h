@@ -19,7 +19,7 @@ public:
 
     bool isRenderReady() const { return m_render != nullptr; }
     // What the view shows where no picture is drawn.
-    static QColor surfaceColor() { return QColor(0x0B, 0x0B, 0x12); }
+    static QColor surfaceColor();
 
 Q_SIGNALS:
     void renderReady();

@@ -1,5 +1,6 @@
 #include "playback/ui/MpvVideoWidget.h"
 
+#include "core/ui/OpenGlSupport.h"
 #include "playback/player/MpvPlayer.h"
 #include "playback/ui/MpvGlSurface.h"
 
@@ -40,16 +41,7 @@ QImage MpvVideoWidget::grabFrame()
 
 bool MpvVideoWidget::openGlAvailable()
 {
-    static const bool available = [] {
-        QOpenGLContext probe;
-        if (!probe.create())
-            return false;
-        QOffscreenSurface surface;
-        surface.setFormat(probe.format());
-        surface.create();
-        return surface.isValid() && probe.makeCurrent(&surface);
-    }();
-    return available;
+    return OpenGlSupport::available();
 }
 
 void MpvVideoWidget::paintEvent(QPaintEvent*)

@@ -1,32 +1,31 @@
 #include "playback/ui/PlayerLoadingIndicator.h"
 
-#include "core/ui/AppStyles.h"
+#include "core/i18n/UiTexts.h"
 #include "core/ui/BusySpinner.h"
+#include "core/ui/Theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-const QString PlayerLoadingIndicator::text = QStringLiteral("Loading...");
+const QString PlayerLoadingIndicator::text = UiTexts::playerLoading();
 
 PlayerLoadingIndicator::PlayerLoadingIndicator(QWidget* parent)
     : QWidget(parent)
-    , m_spinner(new BusySpinner(40, AppStyles::accent(), this))
+    , m_spinner(new BusySpinner(theme().pageSpinner, theme().color.accent, this))
     , m_label(new QLabel(text, this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
 
-    QFont font = m_label->font();
-    font.setPixelSize(14);
-    m_label->setFont(font);
+    m_label->setFont(theme().text.label.font(m_label->font()));
     QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, AppStyles::mutedText());
+    palette.setColor(QPalette::WindowText, theme().text.label.color);
     m_label->setPalette(palette);
     m_label->setAlignment(Qt::AlignCenter);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    layout->setSpacing(theme().space.l);
     layout->addStretch(1);
     layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
     layout->addWidget(m_label, 0, Qt::AlignHCenter);

@@ -1,6 +1,7 @@
 #include "playback/ui/PlayerScreen.h"
 
-#include "core/ui/AppStyles.h"
+#include "core/ui/AppWindow.h"
+#include "core/ui/Theme.h"
 #include "platform/Spawn.h"
 #include "playback/player/MpvPlayer.h"
 #include "playback/ui/MpvVideoWidget.h"
@@ -23,12 +24,12 @@ PlayerScreen::PlayerScreen(PlayerScreenArgs args, PlayerScreenState::Services se
     // The screen itself carries the player's keys; what it does not use travels on to the window (Back).
     setFocusPolicy(Qt::StrongFocus);
 
-    // Until the error panel comes, the message is shown plainly in the middle.
+    // Until the error panel comes, the message (the recovery's last word) is shown plainly in the middle.
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
     m_error->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, AppStyles::lightText());
+    errorPalette.setColor(QPalette::WindowText, theme().color.lightText);
     m_error->setPalette(errorPalette);
     m_error->hide();
 
@@ -39,6 +40,11 @@ PlayerScreen::PlayerScreen(PlayerScreenArgs args, PlayerScreenState::Services se
             setFocus(Qt::OtherFocusReason);
     });
     connect(m_state.get(), &PlayerScreenState::closeRequested, this, [this] { finish(); });
+    connect(m_state.get(), &PlayerScreenState::noteRequested, this,
+        [this](const QString& text, std::chrono::milliseconds duration) {
+            if (AppWindow* window = appWindow())
+                spawn(window->showSnackbar(text, duration), QStringLiteral("player.note"));
+        });
 
     m_state->onStart();
     rebuild();
@@ -86,10 +92,10 @@ void PlayerScreen::onPlayerCreated(PlayerBackend* player)
 
 void PlayerScreen::rebuild()
 {
-    const PlayerScreenState& state = *m_state;
-    m_loading->setVisible(state.loading);
-    m_error->setText(state.errorMessage);
-    m_error->setVisible(state.hasError);
+    const PlayerScreenState::Status& status = m_state->status();
+    m_loading->setVisible(status.loading);
+    m_error->setText(status.errorMessage);
+    m_error->setVisible(status.hasError);
 }
 
 void PlayerScreen::resizeEvent(QResizeEvent* event)

@@ -1,8 +1,10 @@
 #include "settings/ui/ParentalGate.h"
 
-#include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/FocusableTile.h"
+#include "core/ui/StyledLabel.h"
+#include "core/ui/Theme.h"
+#include "core/ui/TvButton.h"
 #include "core/ui/TvTextField.h"
 #include "platform/Spawn.h"
 #include "settings/ParentalControls.h"
@@ -15,32 +17,17 @@
 
 namespace {
 
-QString colorName(const QColor& color)
+QLabel* textLabel(const QString& text, const TextStyle& style)
 {
-    return color.name(QColor::HexArgb);
-}
-
-QLabel* textLabel(const QString& text, int size, const QColor& color, int weight = 400)
-{
-    auto* label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                             .arg(colorName(color))
-                             .arg(size)
-                             .arg(weight));
-    return label;
+    return new StyledLabel(text, style);
 }
 
 FocusableTile* button(const QString& text, bool primary, std::function<void()> onTap)
 {
-    auto* label = textLabel(text, 15, primary ? AppStyles::onAccent() : AppStyles::lightText(), 600);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(label->styleSheet()
-                         + QStringLiteral("background: %1; border-radius: 12px;")
-                               .arg(colorName(primary ? AppStyles::accent() : AppStyles::outline())));
-    auto* tile = new FocusableTile(label, std::move(onTap));
-    tile->setBorderRadius(12);
-    tile->setFixedHeight(44);
-    return tile;
+    auto* button
+        = new TvButton(primary ? theme().primaryButton.withHeight(44) : theme().secondaryButton, std::move(onTap));
+    button->setText(text);
+    return button;
 }
 
 bool stillShown(const QPointer<QWidget>& context)
@@ -60,22 +47,21 @@ ParentalPinPrompt::ParentalPinPrompt(std::function<bool(const QString&)> verify,
     , m_verify(std::move(verify))
 {
     setObjectName(QStringLiteral("parentalPinPrompt"));
-    setAttribute(Qt::WA_StyledBackground);
+    // The overlay draws the theme's panel behind it.
     setFixedWidth(340);
-    setStyleSheet(QStringLiteral("#parentalPinPrompt { background: %1; border: 1px solid %2; border-radius: 20px; }")
-                      .arg(colorName(AppStyles::surface()), colorName(AppStyles::outline())));
+    const Theme& t = theme();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
 
     auto* title = new QHBoxLayout;
     title->setSpacing(10);
-    title->addWidget(textLabel(QStringLiteral("🔒"), 20, AppStyles::accent()));
-    title->addWidget(textLabel(QStringLiteral("Parental Lock"), 20, AppStyles::lightText(), 700));
+    title->addWidget(textLabel(QStringLiteral("🔒"), t.text.title.withSize(20).withColor(t.color.accent)));
+    title->addWidget(textLabel(QStringLiteral("Parental Lock"), t.text.title.withSize(20)));
     title->addStretch(1);
     column->addLayout(title);
 
-    auto* body = textLabel(QStringLiteral("Enter PIN to access this content."), 14, AppStyles::mutedText());
+    auto* body = textLabel(QStringLiteral("Enter PIN to access this content."), t.text.label);
     body->setWordWrap(true);
     column->addWidget(body);
 
@@ -87,13 +73,12 @@ ParentalPinPrompt::ParentalPinPrompt(std::function<bool(const QString&)> verify,
     m_field->setAlignment(Qt::AlignCenter);
     m_field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     m_field->setAutofocus(true);
-    m_field->setFixedHeight(48);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
-                                          " border-radius: 12px; font-size: 22px; letter-spacing: 8px;"
-                                          " lineedit-password-character: 8226; }"
-                                          "QLineEdit:focus { border: 2px solid %4; }")
-                               .arg(colorName(AppStyles::background()), colorName(AppStyles::lightText()),
-                                    colorName(AppStyles::outline()), colorName(AppStyles::accent())));
+    // The theme's field with large, spaced dots.
+    FieldStyle pinField = t.field;
+    pinField.text = pinField.text.withSize(22);
+    pinField.text.letterSpacing = 8;
+    m_field->setFieldStyle(pinField);
+    m_field->setFixedHeight(52);
     column->addWidget(m_field);
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
         // The fourth character answers at once: right or wrong, the prompt closes.
@@ -133,12 +118,12 @@ QCoro::Task<bool> confirmParentalPin(QWidget* context, ParentalControls& parenta
     AppWindow* window = AppWindow::of(guard);
     ParentalControls* controls = &parental;
     auto* prompt = new ParentalPinPrompt([controls](const QString& pin) { return controls->verifyPin(pin); });
-    const QVariant answer = co_await window->showDialog(prompt, OverlayOptions{.barrierDismissible = false});
+    const QVariant answer = co_await window->showDialog(prompt, OverlayOptions { .barrierDismissible = false });
     co_return answer.isValid() && answer.toBool();
 }
 
-QCoro::Task<bool> checkCategoryAccess(QWidget* context, ParentalControls& parental, QString categoryId,
-                                      bool isKidProfile)
+QCoro::Task<bool> checkCategoryAccess(
+    QWidget* context, ParentalControls& parental, QString categoryId, bool isKidProfile)
 {
     if (categoryId == QLatin1String("__all__") || categoryId == QLatin1String("__favorites__"))
         co_return true;
@@ -149,7 +134,7 @@ QCoro::Task<bool> checkCategoryAccess(QWidget* context, ParentalControls& parent
             co_return true;
         if (stillShown(guard))
             spawn(AppWindow::of(guard)->showSnackbar(ParentalPinPrompt::kidsRefusalText(), std::chrono::seconds(4)),
-                  QStringLiteral("parental"));
+                QStringLiteral("parental"));
         co_return false;
     }
     if (!parental.isCategoryLocked(categoryId))

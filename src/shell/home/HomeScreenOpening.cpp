@@ -26,8 +26,8 @@ QCoro::Task<> HomeScreenState::openScreen(HomeOpenRequest request)
     restoreFocus();
 }
 
-QCoro::Task<> HomeScreenState::openPlayer(QString title, QString url, QString icon, qint64 resumePositionMs,
-                                          qint64 seriesId)
+QCoro::Task<> HomeScreenState::openPlayer(
+    QString title, QString url, QString icon, qint64 resumePositionMs, qint64 seriesId)
 {
     PlayerScreenArgs args;
     args.title = std::move(title);
@@ -40,8 +40,8 @@ QCoro::Task<> HomeScreenState::openPlayer(QString title, QString url, QString ic
     co_await std::move(opening);
 }
 
-QCoro::Task<> HomeScreenState::openDetails(QString title, QString streamUrl, QString coverUrl,
-                                           qint64 resumePositionMs, qint64 seriesId, QString rawName)
+QCoro::Task<> HomeScreenState::openDetails(
+    QString title, QString streamUrl, QString coverUrl, qint64 resumePositionMs, qint64 seriesId, QString rawName)
 {
     ContentDetailsArgs args;
     args.title = std::move(title);
@@ -133,7 +133,7 @@ QCoro::Task<> HomeScreenState::openPlaceholder(HomePlaceholder placeholder)
 QCoro::Task<> HomeScreenState::openResumeChannel()
 {
     hideResumeCard();
-    auto opening = openPlayer(m_lastChannelName.value_or(QString()), m_lastChannelUrl.value_or(QString()), QString(),
-                              0, 0);
+    auto opening
+        = openPlayer(m_lastChannelName.value_or(QString()), m_lastChannelUrl.value_or(QString()), QString(), 0, 0);
     co_await std::move(opening);
 }

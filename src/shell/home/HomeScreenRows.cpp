@@ -24,7 +24,7 @@ QString matchName(const QString& name)
 
 // The catalog item whose cleaned name and the entry's contain one another. A name that the rules leave empty
 // matches nothing: it would otherwise lend its picture to every entry.
-template<typename List, typename Name, typename Picture>
+template <typename List, typename Name, typename Picture>
 std::optional<QString> findPicture(const List& items, const QString& key, Name name, Picture picture)
 {
     for (const auto& item : items) {
@@ -88,7 +88,7 @@ QCoro::Task<> HomeScreenState::switchProfile(QString id)
 
 bool HomeScreenState::addProfile(const QString& name, const QString& avatar, bool isKid)
 {
-    const Profile profile{Profile::newProfileId(m_services.clock().nowMs()), name, avatar, isKid};
+    const Profile profile { Profile::newProfileId(m_services.clock().nowMs()), name, avatar, isKid };
     return m_services.profiles().add(profile);
 }
 
@@ -148,8 +148,8 @@ QCoro::Task<> HomeScreenState::fillMissingArtwork(QList<WatchHistoryEntry> entri
             }
             if (!self || m_historyClears != clearsAtStart)
                 co_return;
-            if (enriched && !enriched->posterUrl.isEmpty())
-                picture = enriched->posterUrl;
+            if (enriched && enriched->posterUrl && !enriched->posterUrl->isEmpty())
+                picture = *enriched->posterUrl;
         }
         if (!picture)
             continue;
@@ -160,8 +160,8 @@ QCoro::Task<> HomeScreenState::fillMissingArtwork(QList<WatchHistoryEntry> entri
         const WatchHistoryEntry* current = findByUrl(stored, entry.url);
         if (!current)
             continue;
-        history.record(current->title, current->url, current->type, *picture, current->positionMs,
-                       current->durationMs, current->seriesId);
+        history.record(current->title, current->url, current->type, *picture, current->positionMs, current->durationMs,
+            current->seriesId);
         changedAny = true;
     }
     if (!changedAny || !self)

@@ -12,16 +12,15 @@
 #include <QPointer>
 
 HomeScreenState::HomeScreenState(AppServices& services, std::shared_ptr<PlaylistClient> client, PlaylistConfig config,
-                                 std::optional<QString> playlistName, std::function<bool()> isCurrent,
-                                 QObject* parent)
+    std::optional<QString> playlistName, std::function<bool()> isCurrent, QObject* parent)
     : QObject(parent)
     , m_services(services)
     , m_client(std::move(client))
     , m_config(std::move(config))
     , m_playlistName(std::move(playlistName))
     , m_isCurrent(std::move(isCurrent))
-    , m_sync(new CatalogSync(*this, CatalogSync::Services{services.database(), services.preferences(), services.clock()},
-                             this))
+    , m_sync(new CatalogSync(
+          *this, CatalogSync::Services { services.database(), services.preferences(), services.clock() }, this))
 {
     // Until the start has read the catalog, an empty home says it is loading.
     m_syncState.loading = true;

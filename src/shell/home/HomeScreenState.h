@@ -33,6 +33,10 @@ class PlaylistClient;
 // HomeScreenRows.cpp (profile, Continue Watching, favorites, missing artwork), HomeScreenOpening.cpp (what
 // the rows open). Loads finishing after the screen has gone are dropped: the screen owns the state, and every
 // step checks that it still exists after each wait.
+//
+// Every task runs on the event loop and throws what the part it calls throws (the opener of a page, a store whose
+// value does not decode, the catalog's SqliteError); the screen starts them through spawn, which logs such a
+// failure. The synchronisation's failures are shown as status text instead, never thrown (see CatalogSync).
 class HomeScreenState : public QObject, public CatalogSyncHost
 {
     Q_OBJECT
@@ -47,7 +51,7 @@ public:
     using Opener = std::function<QCoro::Task<bool>(HomeOpenRequest request)>;
 
     HomeScreenState(AppServices& services, std::shared_ptr<PlaylistClient> client, PlaylistConfig config,
-                    std::optional<QString> playlistName, std::function<bool()> isCurrent, QObject* parent = nullptr);
+        std::optional<QString> playlistName, std::function<bool()> isCurrent, QObject* parent = nullptr);
     ~HomeScreenState() override;
 
     // How the rows' items are opened; without one, nothing opens.
@@ -152,8 +156,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> openScreen(HomeOpenRequest request);
     QCoro::Task<> openPlayer(QString title, QString url, QString icon, qint64 resumePositionMs, qint64 seriesId);
-    QCoro::Task<> openDetails(QString title, QString streamUrl, QString coverUrl, qint64 resumePositionMs,
-                              qint64 seriesId, QString rawName);
+    QCoro::Task<> openDetails(
+        QString title, QString streamUrl, QString coverUrl, qint64 resumePositionMs, qint64 seriesId, QString rawName);
     // Reloads the rows that depend on the profile's stores, without waiting.
     void reloadRows();
     std::optional<QString> pictureFromCatalog(const QString& key) const;

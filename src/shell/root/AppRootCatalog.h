@@ -8,7 +8,7 @@
 class AppServices;
 
 // The root's catalog over the program's services: the stored playlists under "playlists_list", the catalog
-// database and the catalog source of the active playlist.
+// database and the catalog source of the active playlist. Its tasks keep RootCatalog's contract.
 class AppRootCatalog : public RootCatalog
 {
 public:

@@ -53,8 +53,8 @@ QCoro::Task<> AppRootState::startUp()
         // A failing step is never shown: the sequence ends here and the first screen follows from what was
         // restored. The next start tries again; the log keeps the reason.
         AppLog::log(QStringLiteral("startup"),
-                    QStringLiteral("start-up ended early: ")
-                        + redactCredentials(AppException::messageOf(std::current_exception())));
+            QStringLiteral("start-up ended early: ")
+                + redactCredentials(AppException::messageOf(std::current_exception())));
     }
     if (!self)
         co_return;
@@ -206,8 +206,8 @@ QCoro::Task<> AppRootState::removeActivePlaylist()
     Q_EMIT changed();
 }
 
-QCoro::Task<> AppRootState::addPlaylistFromRemote(QString url, std::optional<QString> username,
-                                                  std::optional<QString> password)
+QCoro::Task<> AppRootState::addPlaylistFromRemote(
+    QString url, std::optional<QString> username, std::optional<QString> password)
 {
     QPointer self(this);
     url = url.trimmed();
@@ -219,13 +219,13 @@ QCoro::Task<> AppRootState::addPlaylistFromRemote(QString url, std::optional<QSt
         QString name = parsed.isValid() && !parsed.host().isEmpty() ? parsed.host() : url;
         if (name.isEmpty())
             name = QStringLiteral("My IPTV");
-        config = PlaylistConfig{name, url, *username, *password};
+        config = PlaylistConfig { name, url, *username, *password };
     } else if (auto fromLink = parseXtreamLink(url)) {
         config = fromLink;
     } else if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"))) {
         const QString host = QUrl(url).host();
-        config = PlaylistConfig{host.isEmpty() ? QStringLiteral("M3U Playlist") : host, url, PlaylistConfig::m3uMarker,
-                                QString()};
+        config = PlaylistConfig { host.isEmpty() ? QStringLiteral("M3U Playlist") : host, url,
+            PlaylistConfig::m3uMarker, QString() };
     }
     if (!config) {
         Q_EMIT message(unreadableFromPhoneMessage());

@@ -18,6 +18,10 @@ class StartupSteps;
 // for it, and whether the start-up sequence is still running. It owns the operations that change the active
 // playlist. The root screen shows the splash, the add-playlist screen or the home screen from it and rebuilds
 // on changed().
+//
+// startUp never throws. The operations that change the active playlist throw what the root catalog throws
+// (SqliteError, AppException) and leave the state at their last completed step; the screens start them through
+// spawn, which logs such a failure. Everything runs on the event loop.
 class AppRootState : public QObject
 {
     Q_OBJECT

@@ -4,7 +4,7 @@
 
 class AppServices;
 
-// The start-up steps as the program's services run them.
+// The start-up steps as the program's services run them, under StartupSteps' contract.
 class AppStartupSteps : public StartupSteps
 {
 public:

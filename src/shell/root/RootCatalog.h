@@ -12,6 +12,10 @@ class PlaylistClient;
 
 // What the root state changes below it when the active playlist changes: the stored playlists, the catalog
 // database and the catalog source built for the active playlist.
+//
+// Every task runs on the event loop (the catalog's statements on the database's thread) and throws what the part
+// below throws: SqliteError when the catalog cannot be changed, AppException when a source cannot be built. No
+// failure is reported as an empty result.
 class RootCatalog
 {
 public:

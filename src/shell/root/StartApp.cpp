@@ -37,13 +37,21 @@ void onToolkitError(QtMsgType type, const QMessageLogContext& context, const QSt
     else
         std::fprintf(stderr, "%s\n", qPrintable(message));
 
-    if (type == QtDebugMsg || type == QtInfoMsg)
+    // The log's own console lines come through here as debug output.
+    if (type == QtDebugMsg)
         return;
-    // Writing the crash entry may itself make Qt warn (a failing file write); that warning must not loop.
+    // Writing an entry may itself make Qt warn (a failing file write); that warning must not loop.
     thread_local bool reporting = false;
     if (reporting)
         return;
     reporting = true;
+    // Only errors are crashes. Warnings are common and harmless ("XDG_RUNTIME_DIR not set" on every start of
+    // some systems) and would bury real crash entries; they are ordinary log lines.
+    if (type == QtInfoMsg || type == QtWarningMsg) {
+        AppLog::log(toolkitErrorTag, message);
+        reporting = false;
+        return;
+    }
     QString error = message;
     if (context.category && qstrcmp(context.category, "default") != 0)
         error = QString::fromUtf8(context.category) + QStringLiteral(": ") + message;

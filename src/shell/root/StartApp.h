@@ -11,7 +11,7 @@ class Clock;
 
 // The image cache's limit: 48 MiB.
 inline constexpr qint64 imageCacheLimitBytes = 50'331'648;
-// The tag of crash entries that come from Qt's own warnings and errors.
+// The tag of the log lines and crash entries that come from Qt's own messages.
 inline const QString toolkitErrorTag = QStringLiteral("qt");
 
 // Where every error that no code handles ends up: a crash entry under "uncaught". The program goes on running.
@@ -21,7 +21,8 @@ void onUncaughtError(std::exception_ptr error, const std::optional<QString>& sta
 // Routes failures of detached tasks and std::terminate to onUncaughtError. Exceptions that escape an event
 // handler are caught by the application object (GuardedApplication) and go there too.
 void installErrorGuard();
-// Qt's warnings and errors go to the console as before and, as crash entries, to the log under toolkitErrorTag.
+// Qt's messages go to the console as before and to the log under toolkitErrorTag: critical and fatal ones as
+// crash entries, warnings and information as ordinary lines.
 void installToolkitErrorHandler();
 // Puts back the handler that was in place before installToolkitErrorHandler.
 void removeToolkitErrorHandler();

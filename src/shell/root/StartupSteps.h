@@ -3,7 +3,8 @@
 #include <QCoroTask>
 
 // The steps of the program's start-up sequence, each as the subsystem that owns it provides it. The root state
-// runs them in its fixed order under one guard; tests replace single steps to make them throw or hang.
+// runs them in its fixed order under one guard; tests replace single steps to make them throw or hang. Every step
+// runs on the event loop; a step that may throw says nothing below, and the guard ends the sequence on it.
 class StartupSteps
 {
 public:

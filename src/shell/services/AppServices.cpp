@@ -7,14 +7,14 @@
 #include "core/sources/PlaylistClient.h"
 #include "core/stores/FavoritesStore.h"
 #include "core/stores/WatchHistoryStore.h"
-#include "downloads/DownloadServices.h"
-#include "enrichment/EnrichmentServices.h"
+#include "downloads/AppDownloadServices.h"
+#include "enrichment/AppEnrichmentServices.h"
 #include "library/LibraryServices.h"
-#include "playback/notifications/LoggingNotificationPresenter.h"
-#include "playback/notifications/NotificationService.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
+#include "playback/notifications/LoggingNotificationPresenter.h"
+#include "playback/notifications/NotificationService.h"
 #include "remote/RemoteServices.h"
 #include "settings/ParentalControls.h"
 #include "settings/ProfileStore.h"
@@ -41,10 +41,12 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_playerHooks = std::make_unique<AppPlayerHooks>(*this);
     m_library = std::make_unique<LibraryServices>();
     m_settings = std::make_unique<SettingsServices>(*m_preferences);
-    m_downloads = std::make_unique<DownloadServices>();
+    m_downloads
+        = std::make_unique<AppDownloadServices>(*m_preferences, *m_clock, m_folders.documents, m_notifications.get());
     m_casting = std::make_unique<CastingServices>();
     m_remote = std::make_unique<RemoteServices>();
-    m_enrichment = std::make_unique<EnrichmentServices>();
+    m_enrichment = std::make_unique<AppEnrichmentServices>(
+        EnrichmentConfig::load(m_folders.support), *m_preferences, *m_http, *m_clock);
 }
 
 AppServices::~AppServices() = default;
@@ -66,8 +68,14 @@ PlayerScreenState::Services AppServices::playerScreenServices() const
     services.clock = m_clock;
     services.hooks = m_playerHooks.get();
     services.history = m_watchHistory.get();
+    services.notifications = m_notifications.get();
     services.playerOptions = m_extraPlayerOptions;
     return services;
+}
+
+void AppServices::setNotificationPresenter(std::unique_ptr<NotificationPresenter> presenter)
+{
+    m_notifications->setPresenter(std::move(presenter));
 }
 
 std::shared_ptr<PlaylistClient> AppServices::makePlaylistClient(const PlaylistConfig& config) const
@@ -78,11 +86,6 @@ std::shared_ptr<PlaylistClient> AppServices::makePlaylistClient(const PlaylistCo
 QString AppServices::preferencesFileName()
 {
     return QStringLiteral("preferences.json");
-}
-
-void AppServices::setNotificationPresenter(std::unique_ptr<NotificationPresenter> presenter)
-{
-    m_notifications = std::make_unique<NotificationService>(std::move(presenter));
 }
 
 void AppServices::setLibrary(std::unique_ptr<LibraryServices> library)

@@ -9,9 +9,6 @@
 #include <memory>
 
 class CastingServices;
-class NotificationPresenter;
-class NotificationService;
-class ParentalControls;
 class CatalogDatabase;
 class ListCache;
 class PlaylistClient;
@@ -22,6 +19,9 @@ class EnrichmentServices;
 class FavoritesStore;
 class HttpClient;
 class LibraryServices;
+class NotificationPresenter;
+class NotificationService;
+class ParentalControls;
 class PlayerHooks;
 class PreferenceStore;
 class ProfileStore;
@@ -53,7 +53,9 @@ public:
     FavoritesStore& favorites() const { return *m_favorites; }
     // The parental PIN, lock and locked categories.
     ParentalControls& parental() const { return *m_parental; }
-    // Local notifications (reminders); they go to the app log until the app gives a desktop presenter.
+    // Local notifications (the player's resume reminder, the guide's and the downloads' reminders). They go to
+    // the log until the window's shell installs the desktop's presenter (setNotificationPresenter), which the
+    // one service then uses, so everything holding the service keeps working.
     NotificationService& notifications() const { return *m_notifications; }
     void setNotificationPresenter(std::unique_ptr<NotificationPresenter> presenter);
 
@@ -95,6 +97,7 @@ private:
     std::unique_ptr<WatchHistoryStore> m_watchHistory;
     std::unique_ptr<FavoritesStore> m_favorites;
     std::unique_ptr<ParentalControls> m_parental;
+    // Before the downloads and the player hooks, which hold it.
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<PlayerHooks> m_playerHooks;
     QList<MpvOption> m_extraPlayerOptions;

@@ -4,7 +4,14 @@
 #include "core/sources/PlaylistClient.h"
 #include "core/ui/AddPlaylistScreen.h"
 #include "core/ui/AppWindow.h"
+#include "core/ui/FileOpenPanel.h"
+#include "core/ui/FocusableTile.h"
+#include "downloads/DownloadServices.h"
+#include "downloads/ui/RecordingsIndicator.h"
+#include "downloads/ui/SavedContentEntry.h"
 #include "platform/Spawn.h"
+#include "playback/ui/PlayerScreen.h"
+#include "playback/ui/TrayNotificationPresenter.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/root/AppRootCatalog.h"
 #include "shell/root/AppRootState.h"
@@ -15,7 +22,7 @@
 #include "shell/ui/HomeOpener.h"
 #include "shell/ui/HomeScreen.h"
 
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 
 AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
@@ -24,6 +31,8 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
     , m_window(window)
     , m_steps(std::make_unique<AppStartupSteps>(services))
 {
+    // Reminders go to the desktop's notification area, or into this window where the desktop has none.
+    services.setNotificationPresenter(std::make_unique<TrayNotificationPresenter>(&window));
     // The active playlist's client, merged over the other enabled playlists.
     m_catalog = std::make_unique<AppRootCatalog>(services, [this]() -> QCoro::Task<std::shared_ptr<PlaylistClient>> {
         auto choosing = m_catalog->activePlaylist();
@@ -40,9 +49,8 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
     pages.addPlaylist = [this](AddPlaylistController::AddedHandler onAdded) -> QWidget* {
         AddPlaylistScreen::Services screenServices;
         PreferenceStore* preferences = &m_services.preferences();
-        screenServices.showDisclaimer = [preferences](QWidget* screen) {
-            return showDisclaimerIfNeeded(screen, *preferences);
-        };
+        screenServices.showDisclaimer
+            = [preferences](QWidget* screen) { return showDisclaimerIfNeeded(screen, *preferences); };
         AppServices* appServices = &m_services;
         screenServices.accountCheck = [appServices](PlaylistConfig config) -> QCoro::Task<QString> {
             // A short-lived client of its own, with the default time-out, as the check asks.
@@ -50,12 +58,7 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
             const AccountInfo info = co_await client->getAccountInfo();
             co_return QString(info.status);
         };
-        screenServices.filePicker = [this]() -> QCoro::Task<std::optional<QString>> {
-            const QString path = QFileDialog::getOpenFileName(&m_window, QString());
-            if (path.isEmpty())
-                co_return std::nullopt;
-            co_return path;
-        };
+        screenServices.filePicker = [this] { return pickPlaylistFile(); };
         // The phone-remote screens are not part of this program yet: nothing opens.
         screenServices.openRemoteControl = [](std::optional<PairingOffer>) -> QCoro::Task<> { co_return; };
         screenServices.openPhonePairing = []() -> QCoro::Task<> { co_return; };
@@ -65,15 +68,45 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
         const quint64 epoch = state.sourceEpoch();
         QPointer<AppRootState> root(&state);
         auto* home = new HomeScreenState(m_services, state.client(), state.config().value_or(PlaylistConfig()),
-                                         state.playlistName(),
-                                         [root, epoch] { return root && root->sourceEpoch() == epoch; });
+            state.playlistName(), [root, epoch] { return root && root->sourceEpoch() == epoch; });
         home->setOpener(makeHomeOpener(m_services, m_window));
-        return new HomeScreen(home);
+        auto* screen = new HomeScreen(home);
+        addSavedContentEntries(*screen, state.config().value_or(PlaylistConfig()));
+        return screen;
     };
     m_root = new AppRoot(window, *m_state, std::move(pages), services.remote(), this);
 }
 
 AppShell::~AppShell() = default;
+
+QCoro::Task<std::optional<QString>> AppShell::pickPlaylistFile()
+{
+    // In the window, starting where the last pick was made (the home folder at first).
+    QPointer<AppShell> self(this);
+    auto picking = pickFileToOpen(m_window, m_lastPickFolder);
+    const std::optional<QString> path = co_await std::move(picking);
+    if (self && path)
+        m_lastPickFolder = QFileInfo(*path).absolutePath();
+    co_return path;
+}
+
+void AppShell::addSavedContentEntries(HomeScreen& home, const PlaylistConfig& config)
+{
+    DownloadManager* downloads = m_services.downloads().manager();
+    if (!downloads) {
+        return;
+    }
+    const auto open = [this, downloads, config] {
+        AppServices* services = &m_services;
+        spawn(SavedContentEntry::open(m_window, *downloads, config,
+                  [services](PlayerScreenArgs args) -> QWidget* {
+                      return new PlayerScreen(std::move(args), services->playerScreenServices());
+                  }),
+            QStringLiteral("download"));
+    };
+    home.addHeaderAction(new RecordingsIndicator(*downloads, open));
+    home.addHeaderAction(SavedContentEntry::makeButton(open));
+}
 
 void AppShell::start()
 {

@@ -1,6 +1,7 @@
 #include "shell/ui/ChannelTileDelegate.h"
 
 #include "core/ui/AppStyles.h"
+#include "core/ui/Theme.h"
 #include "shell/ui/ChannelListModel.h"
 #include "shell/ui/ChannelLogos.h"
 #include "shell/ui/TvGlyphs.h"
@@ -16,13 +17,13 @@ constexpr int heartSize = 22;
 
 QColor heartRed()
 {
-    return QColor::fromRgba(0xFFFF4D6D);
+    return theme().color.heart;
 }
 
 } // namespace
 
-ChannelTileDelegate::ChannelTileDelegate(const ChannelListModel& model, ChannelLogos& logos,
-                                         std::function<bool(qint64)> isFavorite, QListView* view)
+ChannelTileDelegate::ChannelTileDelegate(
+    const ChannelListModel& model, ChannelLogos& logos, std::function<bool(qint64)> isFavorite, QListView* view)
     : QStyledItemDelegate(view)
     , m_model(model)
     , m_logos(logos)
@@ -85,14 +86,14 @@ void ChannelTileDelegate::paintTile(QPainter& painter, const QRect& cell, const 
     const QRectF logoBox(tile.center().x() - gridLogo / 2.0, top, gridLogo, gridLogo);
     const QPixmap logo = m_logos.logo(channel.icon, gridLogo);
     if (!logo.isNull())
-        painter.drawPixmap(QPointF(logoBox.center().x() - logo.width() / 2.0, logoBox.center().y() - logo.height() / 2.0),
-                           logo);
+        painter.drawPixmap(
+            QPointF(logoBox.center().x() - logo.width() / 2.0, logoBox.center().y() - logo.height() / 2.0), logo);
     else
         TvGlyphs::paintTv(painter, logoBox, AppStyles::mutedText());
     painter.setFont(font);
     painter.setPen(current ? AppStyles::accent() : AppStyles::lightText());
-    painter.drawText(QRectF(tile.left() + 8, top + gridLogo + 8, textWidth, textHeight), Qt::AlignHCenter | Qt::AlignTop,
-                     text);
+    painter.drawText(
+        QRectF(tile.left() + 8, top + gridLogo + 8, textWidth, textHeight), Qt::AlignHCenter | Qt::AlignTop, text);
 
     const bool favorite = m_isFavorite(channel.streamId);
     TvGlyphs::paintHeart(painter, heartRect(cell), favorite ? heartRed() : AppStyles::mutedText(), favorite);
@@ -120,8 +121,8 @@ void ChannelTileDelegate::paintRow(QPainter& painter, const QRect& row, const QM
     const QRectF logoBox(logoX, row.center().y() - listLogo / 2.0, listLogo, listLogo);
     const QPixmap logo = m_logos.logo(channel.icon, listLogo);
     if (!logo.isNull())
-        painter.drawPixmap(QPointF(logoBox.center().x() - logo.width() / 2.0, logoBox.center().y() - logo.height() / 2.0),
-                           logo);
+        painter.drawPixmap(
+            QPointF(logoBox.center().x() - logo.width() / 2.0, logoBox.center().y() - logo.height() / 2.0), logo);
     else
         TvGlyphs::paintTv(painter, logoBox.adjusted(6, 6, -6, -6), AppStyles::mutedText());
 
@@ -140,5 +141,5 @@ void ChannelTileDelegate::paintRow(QPainter& painter, const QRect& row, const QM
     const int textEnd = rtl ? int(logoBox.left()) - 12 : heart.left() - 10;
     const QRect textBox(textStart, row.top(), std::max(0, textEnd - textStart), row.height());
     painter.drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                     QFontMetrics(font).elidedText(m_model.label(index.row()), Qt::ElideRight, textBox.width()));
+        QFontMetrics(font).elidedText(m_model.label(index.row()), Qt::ElideRight, textBox.width()));
 }

@@ -8,8 +8,8 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 
-ChannelView::ChannelView(ChannelListModel& model, ChannelLogos& logos, std::function<bool(qint64)> isFavorite,
-                         QWidget* parent)
+ChannelView::ChannelView(
+    ChannelListModel& model, ChannelLogos& logos, std::function<bool(qint64)> isFavorite, QWidget* parent)
     : QListView(parent)
     , m_model(model)
     , m_delegate(new ChannelTileDelegate(model, logos, std::move(isFavorite), this))
@@ -28,7 +28,8 @@ ChannelView::ChannelView(ChannelListModel& model, ChannelLogos& logos, std::func
     setMouseTracking(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    setFrameShape(QFrame::NoFrame);
+    setAutoFillBackground(false);
     connect(&logos, &ChannelLogos::ready, viewport(), [this] { viewport()->update(); });
     setGrid(true);
 }

@@ -1,22 +1,18 @@
 #include "shell/ui/ComingSoonPage.h"
 
-#include "core/ui/AppStyles.h"
+#include "core/ui/StyledLabel.h"
+#include "core/ui/Theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
 
-QLabel* line(const QString& text, int size, const QColor& color, int weight)
+QLabel* line(const QString& text, const TextStyle& style)
 {
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setPixelSize(size);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
+    auto* label = new StyledLabel(text, style);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
     return label;
 }
 
@@ -35,12 +31,12 @@ ComingSoonPage::ComingSoonPage(const QString& title, QWidget* parent)
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(12);
     column->addStretch(1);
-    auto* heading = line(title, 26, AppStyles::lightText(), 700);
+    auto* heading = line(title, theme().text.headline.withSize(26));
     heading->setObjectName(QStringLiteral("comingSoonTitle"));
     column->addWidget(heading);
-    auto* message = line(messageFor(title), 16, AppStyles::mutedText(), 400);
+    auto* message = line(messageFor(title), theme().text.body.withSize(16));
     message->setObjectName(QStringLiteral("comingSoonMessage"));
     column->addWidget(message);
-    column->addWidget(line(QStringLiteral("Press Back to return."), 13, AppStyles::hintText(), 400));
+    column->addWidget(line(QStringLiteral("Press Back to return."), theme().text.caption.withSize(13)));
     column->addStretch(1);
 }

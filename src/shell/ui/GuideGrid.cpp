@@ -37,7 +37,7 @@ GuideGrid::GuideGrid(GuideState& state, ChannelLogos& logos, QWidget* parent)
     // Time runs left to right in every language.
     setLayoutDirection(Qt::LeftToRight);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }"));
+    setAutoFillBackground(false);
     horizontalScrollBar()->setSingleStep(GuideState::slotWidth / 2);
     verticalScrollBar()->setSingleStep(rowHeight);
     connect(&logos, &ChannelLogos::ready, viewport(), [this] { viewport()->update(); });
@@ -97,8 +97,8 @@ void GuideGrid::scrollContentsBy(int, int)
 void GuideGrid::scrollToNow(bool animate)
 {
     const qint64 minutes = m_state.windowStart().msecsTo(m_state.now()) / 60'000;
-    const int target = std::max<int>(0, int(minutes * GuideState::pixelsPerMinute
-                                            - (window()->width() - channelColumnWidth()) / 2));
+    const int target
+        = std::max<int>(0, int(minutes * GuideState::pixelsPerMinute - (window()->width() - channelColumnWidth()) / 2));
     QScrollBar* bar = horizontalScrollBar();
     const int duration = AppStyles::animationMs(400);
     if (!animate || duration <= 0) {
@@ -163,13 +163,16 @@ void GuideGrid::paintEvent(QPaintEvent*)
     for (int row = first; row <= last; ++row)
         paintRow(painter, row, headerHeight + row * rowHeight - verticalScrollBar()->value());
     // The present-time line over every row.
-    painter.fillRect(QRectF(nowLineX() - 1, headerHeight, 2, viewport()->height()), AppStyles::accent());
+    const int rowsBottom = headerHeight + int(m_state.channels().size()) * rowHeight - verticalScrollBar()->value();
+    painter.fillRect(
+        QRectF(nowLineX() - 1, headerHeight, 2, std::max(0, rowsBottom - headerHeight)), AppStyles::accent());
     painter.restore();
 
     painter.save();
     painter.setClipRect(QRect(0, headerHeight, channelColumnWidth(), viewport()->height()));
     for (int row = first; row <= last; ++row)
-        paintChannel(painter, m_state.channels().at(row), row, headerHeight + row * rowHeight - verticalScrollBar()->value());
+        paintChannel(
+            painter, m_state.channels().at(row), row, headerHeight + row * rowHeight - verticalScrollBar()->value());
     painter.restore();
     paintHeader(painter);
 }
@@ -183,8 +186,8 @@ void GuideGrid::paintHeader(QPainter& painter)
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);
     painter.setPen(AppStyles::mutedText());
-    painter.drawText(QRect(12, 0, column - 12, headerHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                     QStringLiteral("Channel"));
+    painter.drawText(
+        QRect(12, 0, column - 12, headerHeight), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Channel"));
     painter.save();
     painter.setClipRect(QRect(column, 0, viewport()->width() - column, headerHeight));
     font.setPixelSize(m_wide ? 12 : 10);
@@ -198,7 +201,7 @@ void GuideGrid::paintHeader(QPainter& painter)
         painter.drawLine(x, headerHeight - 8, x, headerHeight);
         painter.setPen(AppStyles::lightText());
         painter.drawText(QRect(x + 6, 0, GuideState::slotWidth - 6, headerHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                         slot.toString(QStringLiteral("HH:mm")));
+            slot.toString(QStringLiteral("HH:mm")));
     }
     painter.restore();
     painter.fillRect(QRect(0, headerHeight - 1, viewport()->width(), 1), AppStyles::outline());
@@ -208,14 +211,14 @@ void GuideGrid::paintChannel(QPainter& painter, const LiveChannel& channel, int 
 {
     const int column = channelColumnWidth();
     painter.fillRect(QRect(0, top, column, rowHeight),
-                     row % 2 == 0 ? withAlpha(AppStyles::surface(), 0.95) : AppStyles::background());
+        row % 2 == 0 ? withAlpha(AppStyles::surface(), 0.95) : AppStyles::background());
     painter.fillRect(QRect(column - 1, top, 1, rowHeight), AppStyles::outline());
     const int logoSide = m_wide ? 32 : 24;
     const QRectF logoBox(8, top + (rowHeight - logoSide) / 2.0, logoSide, logoSide);
     const QPixmap logo = m_logos.logo(channel.icon, logoSide);
     if (!logo.isNull())
-        painter.drawPixmap(QPointF(logoBox.center().x() - logo.width() / 2.0, logoBox.center().y() - logo.height() / 2.0),
-                           logo);
+        painter.drawPixmap(
+            QPointF(logoBox.center().x() - logo.width() / 2.0, logoBox.center().y() - logo.height() / 2.0), logo);
     else
         TvGlyphs::paintTv(painter, logoBox.adjusted(3, 3, -3, -3), AppStyles::mutedText());
     QFont font = painter.font();
@@ -226,7 +229,7 @@ void GuideGrid::paintChannel(QPainter& painter, const LiveChannel& channel, int 
     const int textLeft = 8 + logoSide + 8;
     const int textWidth = column - textLeft - 6;
     painter.drawText(QRect(textLeft, top, textWidth, rowHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                     TvGlyphs::elideLines(channel.shownName(), font, textWidth, 2));
+        TvGlyphs::elideLines(channel.shownName(), font, textWidth, 2));
 }
 
 void GuideGrid::paintRow(QPainter& painter, int row, int top)
@@ -260,17 +263,18 @@ void GuideGrid::paintRow(QPainter& painter, int row, int top)
         const bool current = hasFocus() && row == m_cursorRow && i == m_cursorProgram;
         const bool cursor = row == m_cursorRow && i == m_cursorProgram;
         painter.setPen(current ? QPen(AppStyles::accent(), 2)
-                               : airing ? QPen(withAlpha(AppStyles::accent(), 0.7), 1)
-                                        : QPen(AppStyles::outline(), 1));
+                : airing       ? QPen(withAlpha(AppStyles::accent(), 0.7), 1)
+                               : QPen(AppStyles::outline(), 1));
         painter.setBrush(airing ? withAlpha(AppStyles::accent(), 0.14)
-                                : cursor ? withAlpha(AppStyles::accent(), 0.08) : AppStyles::surface());
+                : cursor        ? withAlpha(AppStyles::accent(), 0.08)
+                                : AppStyles::surface());
         painter.drawRoundedRect(QRectF(block).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         if (block.width() < 20)
             continue;
         const bool bell = !program.title.isEmpty() && program.start > shownNow;
         const int textRight = bell ? block.right() - 8 - bellSize - 4 : block.right() - 8;
-        const QRect textBox(block.left() + 8, block.top() + 2, std::max(0, textRight - block.left() - 8),
-                            block.height() - 4);
+        const QRect textBox(
+            block.left() + 8, block.top() + 2, std::max(0, textRight - block.left() - 8), block.height() - 4);
         painter.save();
         painter.setClipRect(block.intersected(area));
         font.setPixelSize(m_wide ? 11 : 9);
@@ -280,27 +284,28 @@ void GuideGrid::paintRow(QPainter& painter, int row, int top)
         const QFontMetrics titleMetrics(font);
         const QString title = program.title.isEmpty() ? QStringLiteral("No Title") : program.title;
         painter.drawText(QRect(textBox.left(), textBox.top() + 6, textBox.width(), titleMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(title, Qt::ElideRight, textBox.width()));
+            Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(title, Qt::ElideRight, textBox.width()));
         font.setPixelSize(m_wide ? 9 : 7);
         font.setWeight(QFont::Normal);
         painter.setFont(font);
         painter.setPen(AppStyles::mutedText());
         const QFontMetrics timeMetrics(font);
-        painter.drawText(QRect(textBox.left(), textBox.top() + 8 + titleMetrics.height(), textBox.width(),
-                               timeMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         timeMetrics.elidedText(program.timeRangeLabel(), Qt::ElideRight, textBox.width()));
+        painter.drawText(
+            QRect(textBox.left(), textBox.top() + 8 + titleMetrics.height(), textBox.width(), timeMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            timeMetrics.elidedText(program.timeRangeLabel(), Qt::ElideRight, textBox.width()));
         if (airing) {
             const QRectF track(block.left() + 8, block.bottom() - 7, block.width() - 16, 2);
             painter.fillRect(track, withAlpha(AppStyles::lightText(), 0.15));
-            painter.fillRect(QRectF(track.left(), track.top(), track.width() * program.progress(shownNow), 2),
-                             AppStyles::accent());
+            painter.fillRect(
+                QRectF(track.left(), track.top(), track.width() * program.progress(shownNow), 2), AppStyles::accent());
         }
         painter.restore();
         if (bell) {
             const QString key = GuideState::reminderKey(channel.streamId, program);
             const bool set = m_state.hasReminder(key);
-            TvGlyphs::paintBell(painter, bellRect(row, int(i)), set ? AppStyles::accent() : AppStyles::mutedText(), set);
+            TvGlyphs::paintBell(
+                painter, bellRect(row, int(i)), set ? AppStyles::accent() : AppStyles::mutedText(), set);
         }
     }
 }
@@ -436,7 +441,8 @@ GuideGrid::Hit GuideGrid::hitAt(const QPoint& point) const
             hit.row = row;
             hit.program = program;
             const EpgProgram& p = m_state.programmesOf(m_state.channels().at(row).streamId)->at(program);
-            hit.bell = !p.title.isEmpty() && p.start > m_state.currentTime() && bellRect(row, program).adjusted(-4, -4, 4, 4).contains(point);
+            hit.bell = !p.title.isEmpty() && p.start > m_state.currentTime()
+                && bellRect(row, program).adjusted(-4, -4, 4, 4).contains(point);
         }
     }
     return hit;

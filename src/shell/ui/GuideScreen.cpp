@@ -2,12 +2,14 @@
 
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
+#include "core/ui/BoxFrame.h"
 #include "core/ui/BusySpinner.h"
 #include "core/ui/FocusableTile.h"
+#include "core/ui/Theme.h"
 #include "core/ui/WideLayout.h"
 #include "platform/Spawn.h"
-#include "shell/services/AppServices.h"
 #include "shell/guide/GuideState.h"
+#include "shell/services/AppServices.h"
 #include "shell/ui/ChannelLogos.h"
 #include "shell/ui/GlyphIcon.h"
 #include "shell/ui/GuideGrid.h"
@@ -24,11 +26,6 @@
 namespace {
 
 const QString logTag = QStringLiteral("guide");
-
-QString colorName(const QColor& color)
-{
-    return color.name(QColor::HexArgb);
-}
 
 class ProgressBar : public QWidget
 {
@@ -55,11 +52,11 @@ private:
 
 } // namespace
 
-GuideScreen::GuideScreen(AppServices& services, std::shared_ptr<PlaylistClient> client, std::function<void()> onBack,
-                         QWidget* parent)
+GuideScreen::GuideScreen(
+    AppServices& services, std::shared_ptr<PlaylistClient> client, std::function<void()> onBack, QWidget* parent)
     : QWidget(parent)
-    , m_state(new GuideState({services.database(), services.clock(), services.notifications()}, std::move(client),
-                             this))
+    , m_state(
+          new GuideState({ services.database(), services.clock(), services.notifications() }, std::move(client), this))
     , m_wide(new WideLayout(this))
     , m_logos(new ChannelLogos(this))
 {
@@ -79,12 +76,10 @@ GuideScreen::GuideScreen(AppServices& services, std::shared_ptr<PlaylistClient> 
     m_title = HomeTiles::text(QStringLiteral("Program Guide"), wide ? 20 : 16, AppStyles::lightText(), 600);
     header->addWidget(m_title);
     header->addStretch(1);
-    auto* nowFace = new QWidget;
-    nowFace->setObjectName(QStringLiteral("guideNowFace"));
-    nowFace->setAttribute(Qt::WA_StyledBackground);
-    QColor pill = AppStyles::accent();
+    QColor pill = theme().color.accent;
     pill.setAlphaF(0.12);
-    nowFace->setStyleSheet(QStringLiteral("#guideNowFace { background: %1; border-radius: 16px; }").arg(colorName(pill)));
+    auto* nowFace = new BoxFrame(BoxStyle { pill, Qt::transparent, 0, 16, {} });
+    nowFace->setObjectName(QStringLiteral("guideNowFace"));
     auto* nowRow = new QHBoxLayout(nowFace);
     nowRow->setContentsMargins(12, 4, 14, 4);
     nowRow->setSpacing(6);
@@ -96,9 +91,8 @@ GuideScreen::GuideScreen(AppServices& services, std::shared_ptr<PlaylistClient> 
     m_now->setFixedHeight(40);
     header->addWidget(m_now);
     column->addLayout(header);
-    auto* divider = new QWidget;
+    auto* divider = new BoxFrame(theme().divider);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(colorName(AppStyles::outline())));
     column->addWidget(divider);
 
     m_stack = new QStackedWidget;
@@ -183,15 +177,13 @@ void GuideScreen::showProgrammeDialog(const EpgProgram& program)
     const bool airing = program.isAiring(m_state->now());
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("programmeDialog"));
-    panel->setAttribute(Qt::WA_StyledBackground);
+    // The overlay draws the theme's panel behind it.
     panel->setFixedWidth(wide ? 460 : 340);
-    panel->setStyleSheet(QStringLiteral("#programmeDialog { background: %1; border: 1px solid %2; border-radius: 20px; }")
-                             .arg(colorName(AppStyles::surface()), colorName(AppStyles::outline())));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(22, 20, 22, 18);
     column->setSpacing(10);
     auto* title = HomeTiles::text(program.title.isEmpty() ? QStringLiteral("No Title") : program.title, wide ? 20 : 16,
-                                  AppStyles::lightText(), 600);
+        AppStyles::lightText(), 600);
     title->setWordWrap(true);
     column->addWidget(title);
     auto* timeRow = new QHBoxLayout;
@@ -199,9 +191,7 @@ void GuideScreen::showProgrammeDialog(const EpgProgram& program)
     timeRow->addWidget(new GlyphIcon(TvGlyphs::Glyph::calendar, 16, AppStyles::accent()));
     timeRow->addWidget(HomeTiles::text(program.timeRangeLabel(), 14, AppStyles::accent(), 600));
     if (airing) {
-        auto* live = HomeTiles::text(QStringLiteral("LIVE"), 11, AppStyles::lightText(), 700);
-        live->setStyleSheet(live->styleSheet() + QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
-                                                     .arg(colorName(QColor::fromRgba(0xFFE53935))));
+        auto* live = HomeTiles::pill(QStringLiteral("LIVE"), 11, theme().color.live, 4, QMargins(6, 1, 6, 1));
         timeRow->addWidget(live);
     }
     timeRow->addStretch(1);

@@ -3,8 +3,10 @@
 #include "core/catalog/CatalogNameRules.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
+#include "core/ui/BoxFrame.h"
 #include "core/ui/BusySpinner.h"
 #include "core/ui/FocusableTile.h"
+#include "core/ui/Theme.h"
 #include "core/ui/TvScrollArea.h"
 #include "core/ui/WideLayout.h"
 #include "platform/Spawn.h"
@@ -28,14 +30,17 @@ QString colorName(const QColor& color)
     return color.name(QColor::HexArgb);
 }
 
+QColor faint(QColor color, qreal alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
 // The square mark: a live-TV icon on an accent gradient.
 class BrandMark : public QWidget
 {
 public:
-    explicit BrandMark(int side)
-    {
-        setFixedSize(side, side);
-    }
+    explicit BrandMark(int side) { setFixedSize(side, side); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -48,7 +53,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(gradient);
         painter.drawRoundedRect(rect(), 10, 10);
-        TvGlyphs::paintTv(painter, QRectF(rect()).adjusted(7, 7, -7, -7), Qt::white);
+        TvGlyphs::paintTv(painter, QRectF(rect()).adjusted(7, 7, -7, -7), theme().color.white);
     }
 };
 
@@ -79,8 +84,6 @@ HomeBody::HomeBody(HomeScreenState& state, Actions actions, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget "
-                                         "{ background: transparent; }"));
     m_sections = new QWidget;
     m_sectionsLayout = new QVBoxLayout(m_sections);
     m_sectionsLayout->setContentsMargins(0, 16, 0, 24);
@@ -89,6 +92,7 @@ HomeBody::HomeBody(HomeScreenState& state, Actions actions, QWidget* parent)
     column->addWidget(scroll, 1);
 
     connect(m_wide, &WideLayout::wideChanged, this, [this] {
+        applyHeaderLayout();
         m_shownSignature.clear();
         apply();
     });
@@ -101,20 +105,16 @@ QWidget* HomeBody::buildHeader()
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("homeHeader"));
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(wide ? 24 : 12, 14, wide ? 24 : 12, 6);
+    m_headerRow = row;
     row->setSpacing(10);
-    row->addWidget(new BrandMark(wide ? 42 : 34));
+    m_brandMark = new BrandMark(wide ? 42 : 34);
+    row->addWidget(m_brandMark);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    // "Kelvora": its first four letters heavy and light, its last three thin in the accent colour.
-    auto* brand = new QLabel(QStringLiteral("<span style=\"font-weight:800; color:%1\">Kelv</span>"
-                                            "<span style=\"font-weight:200; color:%2\">ora</span>")
-                                 .arg(colorName(AppStyles::lightText()), colorName(AppStyles::accent())));
+    auto* brand = new QLabel;
     brand->setObjectName(QStringLiteral("homeBrand"));
-    QFont brandFont = brand->font();
-    brandFont.setPixelSize(wide ? 24 : 18);
-    brand->setFont(brandFont);
     brand->setTextFormat(Qt::RichText);
+    m_brand = brand;
     names->addWidget(brand);
     const QString playlist = m_state.shownPlaylistName().value_or(QString());
     if (!playlist.isEmpty()) {
@@ -125,11 +125,8 @@ QWidget* HomeBody::buildHeader()
     row->addLayout(names);
     row->addStretch(1);
 
-    auto* chipFace = new QWidget;
+    auto* chipFace = new BoxFrame(BoxStyle { faint(theme().color.white, 0.06), Qt::transparent, 0, 23, {} });
     chipFace->setObjectName(QStringLiteral("profileChipFace"));
-    chipFace->setAttribute(Qt::WA_StyledBackground);
-    chipFace->setStyleSheet(QStringLiteral("#profileChipFace { background: %1; border-radius: 23px; }")
-                                .arg(colorName(QColor::fromRgbF(1, 1, 1, 0.06))));
     auto* chipRow = new QHBoxLayout(chipFace);
     chipRow->setContentsMargins(12, 4, 14, 4);
     chipRow->setSpacing(8);
@@ -152,11 +149,15 @@ QWidget* HomeBody::buildHeader()
     });
     search->setObjectName(QStringLiteral("homeSearch"));
     row->addWidget(search);
+    m_headerActions = new QHBoxLayout;
+    m_headerActions->setSpacing(row->spacing());
+    row->addLayout(m_headerActions);
     auto* saved = HomeTiles::iconButton(TvGlyphs::Glyph::collection, [this] {
         if (m_actions.openSavedContent)
             m_actions.openSavedContent();
     });
     saved->setObjectName(QStringLiteral("homeSaved"));
+    m_savedPlaceholder = saved;
     row->addWidget(saved);
     auto* refresh = HomeTiles::iconButton(TvGlyphs::Glyph::refresh, [this] {
         // The synchronisation ignores a press while a refresh runs.
@@ -171,11 +172,35 @@ QWidget* HomeBody::buildHeader()
     });
     settings->setObjectName(QStringLiteral("homeSettings"));
     row->addWidget(settings);
+    applyHeaderLayout();
     return header;
+}
+
+void HomeBody::applyHeaderLayout()
+{
+    const bool wide = m_wide->isWide();
+    if (m_headerWide == wide)
+        return;
+    m_headerWide = wide;
+    m_headerRow->setContentsMargins(wide ? 24 : 12, 14, wide ? 24 : 12, 6);
+    m_brandMark->setFixedSize(wide ? 42 : 34, wide ? 42 : 34);
+    // "Kelvora": its first four letters heavy and light, its last three thin in the accent colour.
+    m_brand->setText(QStringLiteral("<span style=\"font-size:%1px; font-weight:800; color:%2\">Kelv</span>"
+                                    "<span style=\"font-size:%1px; font-weight:200; color:%3\">ora</span>")
+                         .arg(wide ? 24 : 18)
+                         .arg(colorName(theme().color.lightText), colorName(theme().color.accent)));
+}
+
+void HomeBody::addHeaderAction(QWidget* control)
+{
+    m_headerActions->addWidget(control);
+    // The saved-content screen comes with the actions given from outside.
+    m_savedPlaceholder->hide();
 }
 
 void HomeBody::apply()
 {
+    applyHeaderLayout();
     const auto& profile = m_state.profile();
     m_profileAvatar->setText(profile ? profile->avatar : QStringLiteral("👤"));
     m_profileName->setText(profile ? profile->name : QStringLiteral("Profile"));
@@ -230,7 +255,7 @@ QString HomeBody::sectionsSignature() const
 }
 
 void HomeBody::addRow(const QString& title, QWidget* header, const QList<FocusableTile*>& tiles, int height, int gap,
-                      const QStringList& titles)
+    const QStringList& titles)
 {
     if (header)
         m_sectionsLayout->addWidget(header);
@@ -241,9 +266,7 @@ void HomeBody::addRow(const QString& title, QWidget* header, const QList<Focusab
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Room for the focus glow around the tiles.
     scroll->setFixedHeight(height + 20);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* strip = new QWidget;
-    strip->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* layout = new QHBoxLayout(strip);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(gap);
@@ -290,8 +313,12 @@ void HomeBody::rebuildSections()
 void HomeBody::rebuildSectionWidgets()
 {
     while (QLayoutItem* item = m_sectionsLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            // Out of the sections at once, so that nothing finds the old rows by name while they wait.
+            widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
+        }
         delete item;
     }
     m_rowTitles.clear();
@@ -302,11 +329,8 @@ void HomeBody::rebuildSectionWidgets()
 
     // The Resume Channel card.
     if (m_state.showResumeCard() && m_state.lastChannelUrl()) {
-        auto* face = new QWidget;
+        auto* face = new BoxFrame(BoxStyle { theme().color.surface, theme().color.outline, 1, 14, {} });
         face->setObjectName(QStringLiteral("resumeCardFace"));
-        face->setAttribute(Qt::WA_StyledBackground);
-        face->setStyleSheet(QStringLiteral("#resumeCardFace { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                                .arg(colorName(AppStyles::surface()), colorName(AppStyles::outline())));
         auto* cardRow = new QHBoxLayout(face);
         cardRow->setContentsMargins(16, 10, 10, 10);
         cardRow->setSpacing(12);
@@ -314,8 +338,8 @@ void HomeBody::rebuildSectionWidgets()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(HomeTiles::text(QStringLiteral("Resume Channel"), 13, AppStyles::mutedText(), 600));
-        auto* channel = HomeTiles::text(applyNameRules(m_state.lastChannelName().value_or(QString())), 16,
-                                        AppStyles::lightText(), 700);
+        auto* channel = HomeTiles::text(
+            applyNameRules(m_state.lastChannelName().value_or(QString())), 16, AppStyles::lightText(), 700);
         channel->setObjectName(QStringLiteral("resumeChannelName"));
         texts->addWidget(channel);
         cardRow->addLayout(texts, 1);
@@ -340,7 +364,7 @@ void HomeBody::rebuildSectionWidgets()
         headerRow->addWidget(HomeTiles::text(QStringLiteral("Continue Watching"), 18, AppStyles::lightText(), 700));
         headerRow->addStretch(1);
         auto* clear = HomeTiles::textButton(QStringLiteral("Clear"), AppStyles::mutedText(),
-                                            [state] { spawn(state->clearContinueWatching(), logTag); });
+            [state] { spawn(state->clearContinueWatching(), logTag); });
         clear->setObjectName(QStringLiteral("homeClearHistory"));
         headerRow->addWidget(clear);
         QList<FocusableTile*> tiles;
@@ -367,12 +391,13 @@ void HomeBody::rebuildSectionWidgets()
         QList<FocusableTile*> tiles;
         QStringList titles;
         for (const FavoriteItem& favorite : m_state.favorites().mid(0, favoritesLimit)) {
-            tiles << HomeTiles::favorite(favorite, wide, [state, favorite] { spawn(state->openFavorite(favorite), logTag); });
+            tiles << HomeTiles::favorite(
+                favorite, wide, [state, favorite] { spawn(state->openFavorite(favorite), logTag); });
             titles << applyNameRules(favorite.name);
         }
         addRow(QStringLiteral("Favorites"),
-               HomeTiles::sectionHeader(QStringLiteral("Favorites"), TvGlyphs::Glyph::heart, {}), tiles,
-               wide ? 80 : 65, 8, titles);
+            HomeTiles::sectionHeader(QStringLiteral("Favorites"), TvGlyphs::Glyph::heart, {}), tiles, wide ? 80 : 65, 8,
+            titles);
     }
 
     // The quick tiles.
@@ -381,24 +406,28 @@ void HomeBody::rebuildSectionWidgets()
         {
             QString label;
             TvGlyphs::Glyph glyph;
-            QRgb color;
+            QColor color;
             std::function<void()> run;
         };
         const QList<Quick> quick = {
-            {QStringLiteral("Live TV"), TvGlyphs::Glyph::tv, 0xFFFF5252, [state] { state->setTabIndex(1); }},
-            {QStringLiteral("Movies"), TvGlyphs::Glyph::movie, 0xFF448AFF, [state] { state->setTabIndex(2); }},
-            {QStringLiteral("Series"), TvGlyphs::Glyph::series, 0xFFB388FF, [state] { state->setTabIndex(3); }},
-            {QStringLiteral("Guide"), TvGlyphs::Glyph::calendar, 0xFFFFB300, [state] { state->setTabIndex(4); }},
-            {QStringLiteral("Search"), TvGlyphs::Glyph::search, 0xFF00E676,
-             [this] {
-                 if (m_actions.openSearch)
-                     m_actions.openSearch();
-             }},
+            { QStringLiteral("Live TV"), TvGlyphs::Glyph::tv, theme().color.quickTile.liveTv,
+                [state] { state->setTabIndex(1); } },
+            { QStringLiteral("Movies"), TvGlyphs::Glyph::movie, theme().color.quickTile.movies,
+                [state] { state->setTabIndex(2); } },
+            { QStringLiteral("Series"), TvGlyphs::Glyph::series, theme().color.quickTile.series,
+                [state] { state->setTabIndex(3); } },
+            { QStringLiteral("Guide"), TvGlyphs::Glyph::calendar, theme().color.quickTile.guide,
+                [state] { state->setTabIndex(4); } },
+            { QStringLiteral("Search"), TvGlyphs::Glyph::search, theme().color.quickTile.search,
+                [this] {
+                    if (m_actions.openSearch)
+                        m_actions.openSearch();
+                } },
         };
         QList<FocusableTile*> tiles;
         QStringList titles;
         for (const Quick& item : quick) {
-            auto* tile = HomeTiles::quick(item.label, item.glyph, QColor::fromRgba(item.color), wide, item.run);
+            auto* tile = HomeTiles::quick(item.label, item.glyph, item.color, wide, item.run);
             tile->setObjectName(QStringLiteral("quick_") + item.label);
             tiles << tile;
             titles << item.label;
@@ -425,13 +454,13 @@ void HomeBody::rebuildSectionWidgets()
         auto* block = new QWidget;
         auto* blockColumn = new QVBoxLayout(block);
         blockColumn->setContentsMargins(16, 16, 16, 16);
-        m_status = HomeTiles::text(QString(), 14, QColor::fromRgba(0xFFCF6679));
+        m_status = HomeTiles::text(QString(), 14, theme().color.error);
         m_status->setObjectName(QStringLiteral("homeStatus"));
         m_status->setWordWrap(true);
         m_status->setAlignment(Qt::AlignCenter);
         blockColumn->addWidget(m_status);
-        auto* retry = HomeTiles::textButton(QStringLiteral("Retry"), AppStyles::accent(),
-                                            [state] { spawn(state->refreshNow(), logTag); });
+        auto* retry = HomeTiles::textButton(
+            QStringLiteral("Retry"), AppStyles::accent(), [state] { spawn(state->refreshNow(), logTag); });
         retry->setObjectName(QStringLiteral("homeRetry"));
         blockColumn->addWidget(retry, 0, Qt::AlignHCenter);
         m_sectionsLayout->addWidget(block);
@@ -458,9 +487,9 @@ void HomeBody::rebuildSectionWidgets()
         for (FocusableTile* tile : tiles)
             m_previewTiles << tile;
         addRow(QStringLiteral("Trending Movies"),
-               HomeTiles::sectionHeader(QStringLiteral("Trending Movies"), TvGlyphs::Glyph::flame,
-                                        [state] { state->setTabIndex(2); }),
-               tiles, wide ? 260 : 195, wide ? 12 : 8, titles);
+            HomeTiles::sectionHeader(
+                QStringLiteral("Trending Movies"), TvGlyphs::Glyph::flame, [state] { state->setTabIndex(2); }),
+            tiles, wide ? 260 : 195, wide ? 12 : 8, titles);
     }
     if (!m_state.popularSeries().isEmpty()) {
         QList<FocusableTile*> tiles;
@@ -472,23 +501,24 @@ void HomeBody::rebuildSectionWidgets()
         for (FocusableTile* tile : tiles)
             m_previewTiles << tile;
         addRow(QStringLiteral("Popular Series"),
-               HomeTiles::sectionHeader(QStringLiteral("Popular Series"), TvGlyphs::Glyph::cards,
-                                        [state] { state->setTabIndex(3); }),
-               tiles, wide ? 260 : 195, wide ? 12 : 8, titles);
+            HomeTiles::sectionHeader(
+                QStringLiteral("Popular Series"), TvGlyphs::Glyph::cards, [state] { state->setTabIndex(3); }),
+            tiles, wide ? 260 : 195, wide ? 12 : 8, titles);
     }
     if (!m_state.liveNow().isEmpty()) {
         QList<FocusableTile*> tiles;
         QStringList titles;
         for (const LiveChannel& channel : m_state.liveNow().mid(0, liveLimit)) {
-            tiles << HomeTiles::live(channel, wide, [state, channel] { spawn(state->openLiveChannel(channel), logTag); });
+            tiles << HomeTiles::live(
+                channel, wide, [state, channel] { spawn(state->openLiveChannel(channel), logTag); });
             titles << applyNameRules(channel.shownName());
         }
         for (FocusableTile* tile : tiles)
             m_previewTiles << tile;
         addRow(QStringLiteral("Live Now"),
-               HomeTiles::sectionHeader(QStringLiteral("Live Now"), TvGlyphs::Glyph::tv,
-                                        [state] { state->setTabIndex(1); }, true),
-               tiles, wide ? 80 : 65, 8, titles);
+            HomeTiles::sectionHeader(
+                QStringLiteral("Live Now"), TvGlyphs::Glyph::tv, [state] { state->setTabIndex(1); }, true),
+            tiles, wide ? 80 : 65, 8, titles);
     }
     m_sectionsLayout->addStretch(1);
 }

@@ -7,9 +7,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class GlyphIcon;
 class HomeScreenState;
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class WideLayout;
@@ -42,6 +44,8 @@ public:
 
     // Shows the state: rows are rebuilt only when what they show changed, so the focus stays put otherwise.
     void apply();
+    // Puts a control in the header after the search button; the saved-content placeholder then steps aside.
+    void addHeaderAction(QWidget* control);
     FocusableTile* liveTile() const { return m_liveTile; }
     FocusableTile* profileChip() const { return m_profileChip; }
     // The titles shown in a row ("Continue Watching", "Favorites", "Live Now", ...), in order.
@@ -56,11 +60,13 @@ protected:
 
 private:
     QWidget* buildHeader();
+    // The header's margins, mark and name follow the wide or the narrow layout.
+    void applyHeaderLayout();
     void rebuildSections();
     void rebuildSectionWidgets();
     QString sectionsSignature() const;
     void addRow(const QString& title, QWidget* header, const QList<FocusableTile*>& tiles, int height, int gap,
-                const QStringList& titles);
+        const QStringList& titles);
 
     HomeScreenState& m_state;
     Actions m_actions;
@@ -69,6 +75,12 @@ private:
     QPointer<QLabel> m_profileAvatar;
     QPointer<QLabel> m_profileName;
     QPointer<GlyphIcon> m_refreshIcon;
+    QHBoxLayout* m_headerActions = nullptr;
+    QHBoxLayout* m_headerRow = nullptr;
+    QWidget* m_brandMark = nullptr;
+    QLabel* m_brand = nullptr;
+    std::optional<bool> m_headerWide;
+    QPointer<QWidget> m_savedPlaceholder;
     QPointer<FocusableTile> m_liveTile;
     QWidget* m_sections = nullptr;
     QVBoxLayout* m_sectionsLayout = nullptr;

@@ -3,7 +3,9 @@
 #include "core/catalog/CatalogNameRules.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
+#include "core/ui/BoxFrame.h"
 #include "core/ui/FocusableTile.h"
+#include "core/ui/Theme.h"
 #include "core/ui/WideLayout.h"
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
@@ -35,11 +37,6 @@ HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
 {
     m_state->setParent(this);
     setObjectName(QStringLiteral("homeScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    const QColor top = AppStyles::background();
-    setStyleSheet(QStringLiteral("#homeScreen { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, "
-                                 "stop:1 %2); }")
-                      .arg(top.lighter(115).name(QColor::HexArgb), AppStyles::onAccent().name(QColor::HexArgb)));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -53,6 +50,7 @@ HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
             guard->setTabIndex(index);
     });
     column->addWidget(m_tabBar);
+    m_body = makeBody();
 
     connect(m_state, &HomeScreenState::changed, this, &HomeScreen::apply);
     connect(m_state, &HomeScreenState::focusRestoreRequested, this, [this] {
@@ -64,17 +62,27 @@ HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
         if (AppWindow* window = appWindow())
             window->close();
     });
-    connect(m_state, &HomeScreenState::messageShown, this,
-            [this](const QString& text, std::chrono::milliseconds duration) {
-                if (AppWindow* window = appWindow())
-                    spawn(window->showSnackbar(text, duration), logTag);
-            });
+    connect(
+        m_state, &HomeScreenState::messageShown, this, [this](const QString& text, std::chrono::milliseconds duration) {
+            if (AppWindow* window = appWindow())
+                spawn(window->showSnackbar(text, duration), logTag);
+        });
     connect(m_wide, &WideLayout::wideChanged, m_tabBar, &HomeTabBar::setWide);
     m_tabBar->setWide(m_wide->isWide());
     apply();
 }
 
 HomeScreen::~HomeScreen() = default;
+
+void HomeScreen::paintEvent(QPaintEvent*)
+{
+    // The screen's colour, a little lighter at the top.
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, theme().color.screen.lighter(115));
+    gradient.setColorAt(1, theme().color.screen);
+    painter.fillRect(rect(), gradient);
+}
 
 void HomeScreen::showEvent(QShowEvent* event)
 {
@@ -87,6 +95,12 @@ void HomeScreen::showEvent(QShowEvent* event)
 
 bool HomeScreen::onBackRequested()
 {
+    // Back on another tab returns to the Home tab with the focus on its first tile, wherever the focus was
+    // (the tab bar included).
+    if (m_state->tabIndex() != HomeTabBar::homeTab) {
+        if (AppWindow* window = appWindow())
+            window->parkFocus();
+    }
     m_state->onBackPressed();
     return true;
 }
@@ -112,63 +126,17 @@ void HomeScreen::applyTab()
     }
     if (m_content) {
         m_content->hide();
-        m_content->deleteLater();
+        if (m_content != m_body) {
+            m_contentLayout->removeWidget(m_content);
+            m_content->deleteLater();
+        }
     }
     m_shownTab = tab;
-    HomeScreenState* state = m_state;
-    QPointer<HomeScreenState> guard(m_state);
-    QWidget* content = nullptr;
-    switch (tab) {
-    case 1:
-        content = new LiveTvScreen(state->services(), state->client(), state->config(), [guard](PlayerScreenArgs args) {
-            if (guard)
-                spawn(guard->playChannel(std::move(args)), logTag);
-        });
-        break;
-    case 2:
-        content = new ComingSoonPage(QStringLiteral("Movies"));
-        break;
-    case 3:
-        content = new ComingSoonPage(QStringLiteral("Series"));
-        break;
-    case 4:
-        // Its back arrow goes to the first tab: the guide is a tab of the home, never a page to leave.
-        content = new GuideScreen(state->services(), state->client(), [guard] {
-            if (guard) {
-                guard->setTabIndex(0);
-                guard->restoreFocus();
-            }
-        });
-        break;
-    default: {
-        HomeBody::Actions actions;
-        QPointer<HomeScreen> self(this);
-        actions.showProfileSwitcher = [self] {
-            if (self)
-                spawn(showProfileSwitcher(self, self->state()), logTag);
-        };
-        actions.openSearch = [guard] {
-            if (guard)
-                spawn(guard->openPlaceholder(HomePlaceholder::search), logTag);
-        };
-        actions.openSavedContent = [guard] {
-            if (guard)
-                spawn(guard->openPlaceholder(HomePlaceholder::savedContent), logTag);
-        };
-        actions.openSettings = [guard] {
-            if (guard)
-                spawn(guard->openPlaceholder(HomePlaceholder::settings), logTag);
-        };
-        actions.showHistorySheet = [self](const WatchHistoryEntry& entry) {
-            if (self)
-                self->showHistorySheet(entry);
-        };
-        content = new HomeBody(*state, std::move(actions));
-        break;
-    }
-    }
+    QWidget* content = makeTabContent(tab);
     m_content = content;
-    m_contentLayout->addWidget(content);
+    if (content != m_body)
+        m_contentLayout->addWidget(content);
+    content->show();
     if (focusOnBar) {
         // The tab was chosen on the bar: the focus stays there.
     } else if (focusWasInside || !QApplication::focusWidget() || QApplication::focusWidget() == appWindow()) {
@@ -177,6 +145,70 @@ void HomeScreen::applyTab()
         else if (QWidget* chosen = m_tabBar->tab(tab); chosen && isVisible())
             chosen->setFocus(Qt::OtherFocusReason);
     }
+}
+
+QWidget* HomeScreen::makeTabContent(int tab)
+{
+    HomeScreenState* state = m_state;
+    QPointer<HomeScreenState> guard(m_state);
+    switch (tab) {
+    case HomeTabBar::liveTab:
+        return new LiveTvScreen(state->services(), state->client(), state->config(), [guard](PlayerScreenArgs args) {
+            if (guard)
+                spawn(guard->playChannel(std::move(args)), logTag);
+        });
+    case HomeTabBar::moviesTab:
+        return new ComingSoonPage(QStringLiteral("Movies"));
+    case HomeTabBar::seriesTab:
+        return new ComingSoonPage(QStringLiteral("Series"));
+    case HomeTabBar::guideTab:
+        // Its back arrow goes to the first tab: the guide is a tab of the home, never a page to leave.
+        return new GuideScreen(state->services(), state->client(), [guard] {
+            if (guard) {
+                guard->setTabIndex(HomeTabBar::homeTab);
+                guard->restoreFocus();
+            }
+        });
+    default:
+        return m_body;
+    }
+}
+
+HomeBody* HomeScreen::makeBody()
+{
+    HomeScreenState* state = m_state;
+    QPointer<HomeScreenState> guard(m_state);
+    HomeBody::Actions actions;
+    QPointer<HomeScreen> self(this);
+    actions.showProfileSwitcher = [self] {
+        if (self)
+            spawn(showProfileSwitcher(self, self->state()), logTag);
+    };
+    actions.openSearch = [guard] {
+        if (guard)
+            spawn(guard->openPlaceholder(HomePlaceholder::search), logTag);
+    };
+    actions.openSavedContent = [guard] {
+        if (guard)
+            spawn(guard->openPlaceholder(HomePlaceholder::savedContent), logTag);
+    };
+    actions.openSettings = [guard] {
+        if (guard)
+            spawn(guard->openPlaceholder(HomePlaceholder::settings), logTag);
+    };
+    actions.showHistorySheet = [self](const WatchHistoryEntry& entry) {
+        if (self)
+            self->showHistorySheet(entry);
+    };
+    auto* body = new HomeBody(*state, std::move(actions));
+    body->hide();
+    m_contentLayout->addWidget(body);
+    return body;
+}
+
+void HomeScreen::addHeaderAction(QWidget* control)
+{
+    m_body->addHeaderAction(control);
 }
 
 void HomeScreen::showHistorySheet(const WatchHistoryEntry& entry)
@@ -199,9 +231,8 @@ void HomeScreen::showHistorySheet(const WatchHistoryEntry& entry)
     });
     titleRow->addWidget(close);
     column->addLayout(titleRow);
-    auto* divider = new QWidget;
+    auto* divider = new BoxFrame(theme().divider);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppStyles::outline().name(QColor::HexArgb)));
     column->addWidget(divider);
     QPointer<HomeScreenState> state(m_state);
     // Each action closes the sheet before it runs.
@@ -221,12 +252,13 @@ void HomeScreen::showHistorySheet(const WatchHistoryEntry& entry)
         std::function<void()> run;
     };
     const QList<Row> rows = {
-        {QStringLiteral("Resume Playing"), TvGlyphs::Glyph::play, AppStyles::lightText(),
-         action([](HomeScreenState& s, WatchHistoryEntry e) { return s.resumeHistoryEntry(std::move(e)); })},
-        {QStringLiteral("Play from Beginning"), TvGlyphs::Glyph::refresh, AppStyles::lightText(),
-         action([](HomeScreenState& s, WatchHistoryEntry e) { return s.restartHistoryEntry(std::move(e)); })},
-        {QStringLiteral("Remove from Continue Watching"), TvGlyphs::Glyph::close, QColor::fromRgba(0xFFFF5252),
-         action([](HomeScreenState& s, WatchHistoryEntry e) { return s.removeContinueWatchingEntry(std::move(e)); })},
+        { QStringLiteral("Resume Playing"), TvGlyphs::Glyph::play, AppStyles::lightText(),
+            action([](HomeScreenState& s, WatchHistoryEntry e) { return s.resumeHistoryEntry(std::move(e)); }) },
+        { QStringLiteral("Play from Beginning"), TvGlyphs::Glyph::refresh, AppStyles::lightText(),
+            action([](HomeScreenState& s, WatchHistoryEntry e) { return s.restartHistoryEntry(std::move(e)); }) },
+        { QStringLiteral("Remove from Continue Watching"), TvGlyphs::Glyph::close, theme().color.danger,
+            action(
+                [](HomeScreenState& s, WatchHistoryEntry e) { return s.removeContinueWatchingEntry(std::move(e)); }) },
     };
     for (const Row& row : rows) {
         auto* face = new QWidget;
@@ -258,7 +290,7 @@ void HomeScreen::tryRestoreFocus()
 
 HomeBody* HomeScreen::body() const
 {
-    return qobject_cast<HomeBody*>(m_content.data());
+    return m_content == m_body ? m_body : nullptr;
 }
 
 LiveTvScreen* HomeScreen::liveTvScreen() const

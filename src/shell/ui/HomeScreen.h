@@ -40,14 +40,20 @@ public:
     int tileCount() const;
     QStringList rowTitles(const QString& row) const;
     QString profileShown() const;
+    // Puts a control in the header after the search button (the recordings chip, the saved-content button).
+    void addHeaderAction(QWidget* control);
 
     bool onBackRequested() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyTab();
+    HomeBody* makeBody();
+    // The content of a tab: the Home tab's body, or a new screen for the others.
+    QWidget* makeTabContent(int tab);
     void apply();
     void tryRestoreFocus();
     void showHistorySheet(const WatchHistoryEntry& entry);
@@ -56,6 +62,9 @@ private:
     WideLayout* m_wide;
     QVBoxLayout* m_contentLayout;
     QPointer<QWidget> m_content;
+    // The Home tab lives as long as the screen (the header holds controls given from outside); the other tabs
+    // are built each time they are chosen.
+    HomeBody* m_body = nullptr;
     int m_shownTab = -1;
     HomeTabBar* m_tabBar;
     bool m_started = false;

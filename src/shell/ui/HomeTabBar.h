@@ -14,6 +14,8 @@ class HomeTabBar : public QWidget
 {
     Q_OBJECT
 public:
+    // The tabs, in index order.
+    enum Tab { homeTab = 0, liveTab = 1, moviesTab = 2, seriesTab = 3, guideTab = 4 };
     // The tab names, in index order: "Home", "Live", "Movies", "Series", "Guide".
     static const QStringList& names();
 

@@ -8,7 +8,10 @@
 #include "core/records/WatchHistoryEntry.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/ArtworkImage.h"
+#include "core/ui/BoxFrame.h"
 #include "core/ui/FocusableTile.h"
+#include "core/ui/StyledLabel.h"
+#include "core/ui/Theme.h"
 #include "shell/home/ContinueWatching.h"
 #include "shell/ui/GlyphIcon.h"
 
@@ -21,11 +24,6 @@ namespace HomeTiles {
 
 namespace {
 
-QString colorName(const QColor& color)
-{
-    return color.name(QColor::HexArgb);
-}
-
 QColor faint(const QColor& color, qreal alpha)
 {
     QColor c = color;
@@ -36,11 +34,9 @@ QColor faint(const QColor& color, qreal alpha)
 // A plain rounded card body for tile content.
 QWidget* card(const QString& name)
 {
-    auto* body = new QWidget;
+    const Theme::Colors& c = theme().color;
+    auto* body = new BoxFrame(BoxStyle { c.surface, faint(c.lightText, 0.06), 1, 12, {} });
     body->setObjectName(name);
-    body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                            .arg(name, colorName(AppStyles::surface()), colorName(faint(AppStyles::lightText(), 0.06))));
     return body;
 }
 
@@ -70,7 +66,7 @@ public:
     {
         if (!url.isEmpty()) {
             m_image = new ArtworkImage(url, ArtworkImage::Fit::cover, 480, this);
-            m_image->setTint(QColor(0, 0, 0, 90), QPainter::CompositionMode_SourceAtop);
+            m_image->setTint(faint(theme().color.black, 90 / 255.0), QPainter::CompositionMode_SourceAtop);
             m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
     }
@@ -101,8 +97,8 @@ protected:
     {
         QPainter painter(this);
         QLinearGradient gradient(0, 0, 0, height());
-        gradient.setColorAt(0.3, QColor(0, 0, 0, 0));
-        gradient.setColorAt(1.0, QColor(0, 0, 0, 235));
+        gradient.setColorAt(0.3, faint(theme().color.black, 0));
+        gradient.setColorAt(1.0, faint(theme().color.black, 235 / 255.0));
         painter.fillRect(rect(), gradient);
     }
 };
@@ -150,7 +146,7 @@ protected:
         QRectF done(0, 0, width() * m_value, height());
         if (layoutDirection() == Qt::RightToLeft)
             done.moveRight(width());
-        painter.fillRect(done, QColor::fromRgba(0xFFE53935));
+        painter.fillRect(done, theme().color.live);
     }
 
 private:
@@ -177,14 +173,22 @@ QWidget* picture(const QString& url, TvGlyphs::Glyph fallback, int side, int dec
 
 QLabel* text(const QString& value, int size, const QColor& color, int weight)
 {
-    auto* label = new QLabel(value);
-    QFont font = label->font();
-    font.setPixelSize(size);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colorName(color)));
+    auto* label = new StyledLabel(value, theme().text.label.withSize(size).withWeight(weight).withColor(color));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
+}
+
+QWidget* pill(const QString& value, int size, const QColor& fill, qreal radius, QMargins padding)
+{
+    auto* box = new BoxFrame(BoxStyle { fill, Qt::transparent, 0, radius, {} });
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(padding);
+    auto* label = text(value, size, theme().color.lightText, 700);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return box;
 }
 
 FocusableTile* continueWatching(const WatchHistoryEntry& entry, bool wide, Tap onTap, Tap onMenu)
@@ -207,9 +211,8 @@ FocusableTile* continueWatching(const WatchHistoryEntry& entry, bool wide, Tap o
     column->addStretch(1);
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(10);
-    auto* play = new QWidget;
+    auto* play = new BoxFrame(BoxStyle { theme().color.lightText, Qt::transparent, 0, 17, {} });
     play->setFixedSize(34, 34);
-    play->setStyleSheet(QStringLiteral("background: %1; border-radius: 17px;").arg(colorName(AppStyles::lightText())));
     auto* playLayout = new QVBoxLayout(play);
     playLayout->setContentsMargins(8, 8, 8, 8);
     playLayout->addWidget(new GlyphIcon(TvGlyphs::Glyph::play, 18, AppStyles::onAccent()));
@@ -222,9 +225,8 @@ FocusableTile* continueWatching(const WatchHistoryEntry& entry, bool wide, Tap o
     auto* meta = new QHBoxLayout;
     meta->setSpacing(6);
     if (const QString tag = episodeTag(entry.title); !tag.isEmpty()) {
-        auto* badge = text(tag, 11, AppStyles::lightText(), 700);
-        badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background: %1; border-radius: 4px; padding: 1px 5px;")
-                                                       .arg(colorName(QColor::fromRgba(0xFFE53935))));
+        auto* badge = pill(tag, 11, theme().color.live, 4, QMargins(5, 1, 5, 1));
+        badge->setObjectName(QStringLiteral("episodeTag"));
         meta->addWidget(badge);
     }
     if (const QString remaining = remainingTimeText(entry); !remaining.isEmpty())
@@ -273,18 +275,15 @@ FocusableTile* quick(const QString& label, TvGlyphs::Glyph glyph, const QColor& 
 namespace {
 
 FocusableTile* poster(const QString& name, const QString& url, TvGlyphs::Glyph fallback, bool wide,
-                      std::optional<QString> badge, Tap onTap)
+    std::optional<QString> badge, Tap onTap)
 {
     const QSize size = wide ? QSize(140, 260) : QSize(110, 195);
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto* cover = new QWidget;
+    auto* cover = new BoxFrame(BoxStyle { theme().color.surface, Qt::transparent, 0, 14, {} });
     cover->setObjectName(QStringLiteral("posterCover"));
-    cover->setAttribute(Qt::WA_StyledBackground);
-    cover->setStyleSheet(QStringLiteral("#posterCover { background: %1; border-radius: 14px; }")
-                             .arg(colorName(AppStyles::surface())));
     const int coverHeight = size.height() - (wide ? 48 : 40);
     cover->setFixedHeight(coverHeight);
     auto* coverLayout = new QGridLayout(cover);
@@ -296,11 +295,9 @@ FocusableTile* poster(const QString& name, const QString& url, TvGlyphs::Glyph f
         coverLayout->addWidget(image, 0, 0);
     }
     if (badge) {
-        auto* chip = text(QStringLiteral("★ ") + *badge, 11, AppStyles::lightText(), 700);
+        auto* chip
+            = pill(QStringLiteral("★ ") + *badge, 11, faint(theme().color.black, 190 / 255.0), 8, QMargins(6, 2, 6, 2));
         chip->setObjectName(QStringLiteral("ratingBadge"));
-        chip->setStyleSheet(chip->styleSheet()
-                            + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 6px;")
-                                  .arg(colorName(QColor(0, 0, 0, 190))));
         coverLayout->addWidget(chip, 0, 0, Qt::AlignTop | Qt::AlignRight);
     }
     column->addWidget(cover);
@@ -347,11 +344,8 @@ FocusableTile* textButton(const QString& label, const QColor& color, Tap onTap)
 
 FocusableTile* iconButton(TvGlyphs::Glyph glyph, Tap onTap)
 {
-    auto* face = new QWidget;
+    auto* face = new BoxFrame(BoxStyle { faint(theme().color.lightText, 0.05), Qt::transparent, 0, 12, {} });
     face->setObjectName(QStringLiteral("headerButton"));
-    face->setAttribute(Qt::WA_StyledBackground);
-    face->setStyleSheet(QStringLiteral("#headerButton { background: %1; border-radius: 12px; }")
-                            .arg(colorName(faint(AppStyles::lightText(), 0.05))));
     auto* layout = new QVBoxLayout(face);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new GlyphIcon(glyph, 22, AppStyles::mutedText()), 0, Qt::AlignCenter);
@@ -368,9 +362,8 @@ QWidget* sectionHeader(const QString& title, TvGlyphs::Glyph glyph, Tap onSeeAll
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(8);
     if (liveDot) {
-        auto* dot = new QWidget;
+        auto* dot = new BoxFrame(BoxStyle { theme().color.live, Qt::transparent, 0, 5, {} });
         dot->setFixedSize(10, 10);
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(colorName(QColor::fromRgba(0xFFE53935))));
         row->addWidget(dot);
     } else {
         row->addWidget(new GlyphIcon(glyph, 20, AppStyles::accent()));

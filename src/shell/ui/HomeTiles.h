@@ -2,6 +2,7 @@
 
 #include "shell/ui/TvGlyphs.h"
 
+#include <QMargins>
 #include <QString>
 
 #include <functional>
@@ -21,7 +22,10 @@ namespace HomeTiles {
 
 using Tap = std::function<void()>;
 
+// A label in the theme's label style at this size, weight and colour.
 QLabel* text(const QString& text, int size, const QColor& color, int weight = 400);
+// A short bold text on a rounded fill: the episode badge, the rating chip, the guide's "LIVE".
+QWidget* pill(const QString& text, int size, const QColor& fill, qreal radius, QMargins padding);
 
 FocusableTile* continueWatching(const WatchHistoryEntry& entry, bool wide, Tap onTap, Tap onMenu);
 FocusableTile* favorite(const FavoriteItem& item, bool wide, Tap onTap);

@@ -3,17 +3,20 @@
 #include "core/sources/PlaylistClient.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
+#include "core/ui/BoxFrame.h"
 #include "core/ui/BusySpinner.h"
 #include "core/ui/CategoryTile.h"
 #include "core/ui/DirectionalFocus.h"
 #include "core/ui/FocusableTile.h"
+#include "core/ui/StyledLabel.h"
+#include "core/ui/Theme.h"
 #include "core/ui/TvScrollArea.h"
 #include "core/ui/TvTextField.h"
 #include "core/ui/WideLayout.h"
 #include "platform/Spawn.h"
 #include "settings/ui/ParentalGate.h"
-#include "shell/services/AppServices.h"
 #include "shell/live/LiveTvState.h"
+#include "shell/services/AppServices.h"
 #include "shell/ui/ChannelListModel.h"
 #include "shell/ui/ChannelLogos.h"
 #include "shell/ui/ChannelView.h"
@@ -30,21 +33,6 @@ namespace {
 
 const QString logTag = QStringLiteral("live");
 
-QString colorName(const QColor& color)
-{
-    return color.name(QColor::HexArgb);
-}
-
-// A thin dark scroll bar for the sidebar and the channels.
-QString scrollBarStyle()
-{
-    return QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
-                          "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
-                          "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                          "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-        .arg(colorName(AppStyles::outline()));
-}
-
 // The top page or overlay: where the arrow keys move the focus.
 QWidget* focusScope(const QWidget* widget)
 {
@@ -56,24 +44,29 @@ QWidget* focusScope(const QWidget* widget)
 
 QLabel* textLabel(const QString& text, int size, const QColor& color, int weight = 400)
 {
-    auto* label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                             .arg(colorName(color))
-                             .arg(size)
-                             .arg(weight));
-    return label;
+    return new StyledLabel(text, theme().text.label.withSize(size).withWeight(weight).withColor(color));
+}
+
+QWidget* divider(bool vertical)
+{
+    auto* line = new BoxFrame(theme().divider);
+    if (vertical)
+        line->setFixedWidth(1);
+    else
+        line->setFixedHeight(1);
+    return line;
 }
 
 } // namespace
 
 LiveTvScreen::LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient> client, PlaylistConfig config,
-                           PlayerOpener openPlayer, QWidget* parent)
+    PlayerOpener openPlayer, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
     , m_config(std::move(config))
     , m_openPlayer(std::move(openPlayer))
-    , m_state(new LiveTvState({services.database(), services.favorites(), services.profiles()}, std::move(client),
-                              this))
+    , m_state(
+          new LiveTvState({ services.database(), services.favorites(), services.profiles() }, std::move(client), this))
     , m_wide(new WideLayout(this))
     , m_logos(new ChannelLogos(this))
     , m_model(new ChannelListModel(this))
@@ -92,29 +85,20 @@ LiveTvScreen::LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient
     // The sidebar.
     m_sidebar = new QWidget;
     m_sidebar->setObjectName(QStringLiteral("liveSidebar"));
-    m_sidebar->setAttribute(Qt::WA_StyledBackground);
     auto* sideColumn = new QVBoxLayout(m_sidebar);
     sideColumn->setContentsMargins(0, 12, 0, 0);
     sideColumn->setSpacing(8);
     m_sidebarTitle = textLabel(QString(), 18, AppStyles::lightText(), 700);
     m_sidebarTitle->setContentsMargins(16, 0, 16, 0);
     sideColumn->addWidget(m_sidebarTitle);
-    auto* divider = new QWidget;
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(colorName(AppStyles::outline())));
-    sideColumn->addWidget(divider);
+    sideColumn->addWidget(divider(false));
     m_sidebarStack = new QStackedWidget;
     auto* spinnerBox = new QWidget;
     auto* spinnerColumn = new QVBoxLayout(spinnerBox);
     spinnerColumn->addWidget(new BusySpinner(28, AppStyles::accent()), 0, Qt::AlignCenter);
     m_sidebarStack->addWidget(spinnerBox);
     auto* categoryScroll = new TvScrollArea;
-    categoryScroll->setFrameShape(QFrame::NoFrame);
-    categoryScroll->setWidgetResizable(true);
     categoryScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    categoryScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                                 "QScrollArea > QWidget > QWidget { background: transparent; }")
-                                  + scrollBarStyle());
     m_categoryList = new QWidget;
     m_categoryList->setObjectName(QStringLiteral("liveCategoryList"));
     m_categoryLayout = new QVBoxLayout(m_categoryList);
@@ -125,6 +109,7 @@ LiveTvScreen::LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient
     m_sidebarStack->addWidget(categoryScroll);
     sideColumn->addWidget(m_sidebarStack, 1);
     row->addWidget(m_sidebar);
+    row->addWidget(divider(true));
 
     // The channel area.
     auto* area = new QWidget;
@@ -171,7 +156,6 @@ LiveTvScreen::LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient
     QPointer<LiveTvState> state(m_state);
     m_view = new ChannelView(*m_model, *m_logos, [state](qint64 id) { return state && state->isFavorite(id); });
     m_view->setObjectName(QStringLiteral("liveChannels"));
-    m_view->setStyleSheet(m_view->styleSheet() + scrollBarStyle());
     connect(m_view, &ChannelView::channelActivated, this, &LiveTvScreen::openChannel);
     connect(m_view, &ChannelView::heartClicked, this, [this](int row) {
         if (row >= 0 && row < m_model->rowCount())
@@ -215,8 +199,6 @@ void LiveTvScreen::showEvent(QShowEvent* event)
 void LiveTvScreen::applyLayout(bool wide)
 {
     m_sidebar->setFixedWidth(wide ? 280 : 120);
-    m_sidebar->setStyleSheet(QStringLiteral("#liveSidebar { border-right: 1px solid %1; background: transparent; }")
-                                 .arg(colorName(AppStyles::outline())));
     m_sidebarTitle->setText(wide ? QStringLiteral("📺  Live TV") : QStringLiteral("Live"));
     m_search->setPlaceholderText(wide ? QStringLiteral("Search channels...") : QStringLiteral("Search..."));
     m_count->setVisible(wide);
@@ -300,8 +282,8 @@ void LiveTvScreen::focusCategorySidebar()
     }
     QWidget* from = QApplication::focusWidget();
     if (QWidget* scope = focusScope(this); from && scope)
-        DirectionalFocus::move(scope, from, layoutDirection() == Qt::RightToLeft ? FocusDirection::right
-                                                                                  : FocusDirection::left);
+        DirectionalFocus::move(
+            scope, from, layoutDirection() == Qt::RightToLeft ? FocusDirection::right : FocusDirection::left);
 }
 
 void LiveTvScreen::focusFirstChannel()

@@ -2,7 +2,10 @@
 
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
+#include "core/ui/BoxFrame.h"
 #include "core/ui/FocusableTile.h"
+#include "core/ui/Theme.h"
+#include "core/ui/TvButton.h"
 #include "core/ui/TvTextField.h"
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
@@ -24,29 +27,25 @@ namespace {
 
 const QString logTag = QStringLiteral("profiles");
 
-QString colorName(const QColor& color)
+QColor faint(QColor color, qreal alpha)
 {
-    return color.name(QColor::HexArgb);
+    color.setAlphaF(alpha);
+    return color;
 }
 
+// The overlay draws the theme's panel behind a dialog's content.
 void styleAsDialog(QWidget* panel, const QString& name)
 {
     panel->setObjectName(name);
-    panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 20px; }")
-                             .arg(name, colorName(AppStyles::surface()), colorName(AppStyles::outline())));
 }
 
 FocusableTile* dialogButton(const QString& text, bool primary, std::function<void()> onTap)
 {
-    auto* label = HomeTiles::text(text, 15, primary ? AppStyles::onAccent() : AppStyles::lightText(), 600);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(label->styleSheet() + QStringLiteral("background: %1; border-radius: 12px; padding: 0 18px;")
-                                                   .arg(colorName(primary ? AppStyles::accent() : AppStyles::outline())));
-    auto* tile = new FocusableTile(label, std::move(onTap));
-    tile->setBorderRadius(12);
-    tile->setFixedHeight(42);
-    return tile;
+    auto* button
+        = new TvButton(primary ? theme().primaryButton.withHeight(44) : theme().secondaryButton, std::move(onTap));
+    button->setText(text);
+    button->setMinimumWidth(110);
+    return button;
 }
 
 // Closes the dialog that holds widget with a result, from the event loop rather than from inside the handler
@@ -78,12 +77,22 @@ public:
     }
     void setChosen(bool chosen)
     {
-        setStyleSheet(QStringLiteral("background: %1; border: 2px solid %2; border-radius: 20px;")
-                          .arg(colorName(chosen ? QColor::fromRgbF(0, 0.9, 1, 0.18) : QColor::fromRgbF(1, 1, 1, 0.05)),
-                               colorName(chosen ? AppStyles::accent() : QColor(Qt::transparent))));
+        const Theme::Colors& c = theme().color;
+        m_box = chosen ? BoxStyle { faint(c.accent, 0.18), c.accent, 2, 20, {} }
+                       : BoxStyle { faint(c.white, 0.05), Qt::transparent, 0, 20, {} };
+        update();
     }
 
 protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        BoxFrame::paintBox(painter, QRectF(rect()).adjusted(1, 1, -1, -1), m_box);
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         event->accept();
@@ -93,6 +102,7 @@ protected:
 
 private:
     std::function<void()> m_onClick;
+    BoxStyle m_box;
 };
 
 // The on/off switch of "Kids Profile".
@@ -140,11 +150,9 @@ ProfileSwitcherPanel::ProfileSwitcherPanel(const QList<Profile>& profiles, const
     rows->setSpacing(6);
     for (const Profile& profile : profiles) {
         const bool active = profile.id == activeId;
-        auto* face = new QWidget;
+        auto* face = new BoxFrame(BoxStyle {
+            active ? faint(theme().color.accent, 0.1) : QColor(Qt::transparent), Qt::transparent, 0, 12, {} });
         face->setObjectName(QStringLiteral("profileRowFace"));
-        face->setAttribute(Qt::WA_StyledBackground);
-        face->setStyleSheet(QStringLiteral("#profileRowFace { background: %1; border-radius: 12px; }")
-                                .arg(colorName(active ? QColor::fromRgbF(0, 0.9, 1, 0.1) : QColor(Qt::transparent))));
         auto* row = new QHBoxLayout(face);
         row->setContentsMargins(10, 6, 10, 6);
         row->setSpacing(12);
@@ -186,7 +194,8 @@ ProfileSwitcherPanel::ProfileSwitcherPanel(const QList<Profile>& profiles, const
     column->addLayout(actions);
 }
 
-CreateProfilePanel::CreateProfilePanel(std::function<bool(const QString&, const QString&, bool)> create, QWidget* parent)
+CreateProfilePanel::CreateProfilePanel(
+    std::function<bool(const QString&, const QString&, bool)> create, QWidget* parent)
     : QWidget(parent)
     , m_create(std::move(create))
     , m_avatar(Profile::avatars().first())
@@ -230,8 +239,8 @@ CreateProfilePanel::CreateProfilePanel(std::function<bool(const QString&, const 
     kids->setBorderRadius(10);
     kids->setFixedHeight(44);
     inner->addWidget(kids);
-    m_kidsNote = HomeTiles::text(QStringLiteral("Locked categories will always be hidden for this profile."), 12,
-                                 AppStyles::mutedText());
+    m_kidsNote = HomeTiles::text(
+        QStringLiteral("Locked categories will always be hidden for this profile."), 12, AppStyles::mutedText());
     m_kidsNote->setObjectName(QStringLiteral("profileKidsNote"));
     m_kidsNote->setWordWrap(true);
     m_kidsNote->setVisible(false);
@@ -311,6 +320,6 @@ QCoro::Task<> showCreateProfileDialog(QWidget* home, HomeScreenState& state)
     if (!guard || !created.isValid())
         co_return;
     spawn(window->showSnackbar(QStringLiteral("Profile \"") + created.toString() + QStringLiteral("\" created"),
-                               std::chrono::seconds(4)),
-          logTag);
+              std::chrono::seconds(4)),
+        logTag);
 }

@@ -1,7 +1,7 @@
 #include "shell/ui/SplashScreen.h"
 
 #include "core/ui/BusySpinner.h"
-#include "core/ui/AppStyles.h"
+#include "core/ui/Theme.h"
 
 #include <QVBoxLayout>
 
@@ -9,8 +9,7 @@ SplashScreen::SplashScreen(QWidget* parent)
     : Page(parent)
 {
     setObjectName(QStringLiteral("splashScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#splashScreen { background: #FF0A0E21; }"));
+    setBackgroundColor(theme().color.splash);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new BusySpinner(40, AppStyles::accent()), 0, Qt::AlignCenter);
+    layout->addWidget(new BusySpinner(theme().pageSpinner, theme().color.accent), 0, Qt::AlignCenter);
 }

@@ -1,5 +1,7 @@
 #include "shell/ui/TvGlyphs.h"
 
+#include "core/ui/Theme.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,10 +23,12 @@ void paintTv(QPainter& painter, const QRectF& box, const QColor& color)
     const QRectF screen(square.left() + s * 0.1, square.top() + s * 0.25, s * 0.8, s * 0.55);
     painter.drawRoundedRect(screen, s * 0.08, s * 0.08);
     // The aerial.
-    painter.drawLine(QPointF(square.center().x(), screen.top()), QPointF(square.left() + s * 0.32, square.top() + s * 0.08));
-    painter.drawLine(QPointF(square.center().x(), screen.top()), QPointF(square.left() + s * 0.68, square.top() + s * 0.08));
+    painter.drawLine(
+        QPointF(square.center().x(), screen.top()), QPointF(square.left() + s * 0.32, square.top() + s * 0.08));
+    painter.drawLine(
+        QPointF(square.center().x(), screen.top()), QPointF(square.left() + s * 0.68, square.top() + s * 0.08));
     painter.drawLine(QPointF(square.left() + s * 0.3, screen.bottom() + s * 0.1),
-                     QPointF(square.left() + s * 0.7, screen.bottom() + s * 0.1));
+        QPointF(square.left() + s * 0.7, screen.bottom() + s * 0.1));
     painter.restore();
 }
 
@@ -164,7 +168,7 @@ void paint(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& colo
             const qreal angle = i * M_PI / 4;
             const QPointF c = q.center();
             painter.drawLine(c + QPointF(std::cos(angle), std::sin(angle)) * s * 0.26,
-                             c + QPointF(std::cos(angle), std::sin(angle)) * s * 0.42);
+                c + QPointF(std::cos(angle), std::sin(angle)) * s * 0.42);
         }
         painter.drawEllipse(q.center(), s * 0.27, s * 0.27);
         break;
@@ -183,7 +187,7 @@ void paint(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& colo
     }
     case Glyph::movie:
         painter.drawRoundedRect(QRectF(at(0.14, 0.2), QSizeF(s * 0.72, s * 0.6)), s * 0.06, s * 0.06);
-        for (qreal y : {0.3, 0.5, 0.7}) {
+        for (qreal y : { 0.3, 0.5, 0.7 }) {
             painter.drawPoint(at(0.24, y));
             painter.drawPoint(at(0.76, y));
         }
@@ -223,8 +227,8 @@ void paint(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& colo
         painter.setBrush(color);
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(QRectF(at(0.08, 0.08), QSizeF(s * 0.84, s * 0.84)));
-        painter.setPen(linePen(QColor(Qt::black), s));
-        painter.drawPolyline(QPolygonF{at(0.3, 0.52), at(0.45, 0.66), at(0.72, 0.36)});
+        painter.setPen(linePen(theme().color.black, s));
+        painter.drawPolyline(QPolygonF { at(0.3, 0.52), at(0.45, 0.66), at(0.72, 0.36) });
         break;
     case Glyph::back: {
         const bool rtl = painter.layoutDirection() == Qt::RightToLeft;
@@ -232,7 +236,7 @@ void paint(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& colo
         const qreal tail = rtl ? 0.18 : 0.82;
         const qreal wing = rtl ? 0.56 : 0.44;
         painter.drawLine(at(tip, 0.5), at(tail, 0.5));
-        painter.drawPolyline(QPolygonF{at(wing, 0.24), at(tip, 0.5), at(wing, 0.76)});
+        painter.drawPolyline(QPolygonF { at(wing, 0.24), at(tip, 0.5), at(wing, 0.76) });
         break;
     }
     case Glyph::location:
@@ -250,7 +254,7 @@ void paint(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& colo
     case Glyph::dots:
         painter.setBrush(color);
         painter.setPen(Qt::NoPen);
-        for (qreal x : {0.25, 0.5, 0.75})
+        for (qreal x : { 0.25, 0.5, 0.75 })
             painter.drawEllipse(at(x, 0.5), s * 0.07, s * 0.07);
         break;
     default:

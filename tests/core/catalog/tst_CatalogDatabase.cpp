@@ -18,12 +18,12 @@
 
 namespace {
 
-const QStringList kTables = {QStringLiteral("series"), QStringLiteral("movies"), QStringLiteral("live"),
-                             QStringLiteral("categories"), QStringLiteral("epg")};
-const QStringList kIndexes = {
-    QStringLiteral("idx_series_clean"), QStringLiteral("idx_movies_clean"),   QStringLiteral("idx_live_clean"),
-    QStringLiteral("idx_series_cat"),   QStringLiteral("idx_movies_cat"),     QStringLiteral("idx_live_cat"),
-    QStringLiteral("idx_categories_type"), QStringLiteral("idx_epg_channel"), QStringLiteral("idx_epg_time")};
+const QStringList kTables = { QStringLiteral("series"), QStringLiteral("movies"), QStringLiteral("live"),
+    QStringLiteral("categories"), QStringLiteral("epg") };
+const QStringList kIndexes
+    = { QStringLiteral("idx_series_clean"), QStringLiteral("idx_movies_clean"), QStringLiteral("idx_live_clean"),
+          QStringLiteral("idx_series_cat"), QStringLiteral("idx_movies_cat"), QStringLiteral("idx_live_cat"),
+          QStringLiteral("idx_categories_type"), QStringLiteral("idx_epg_channel"), QStringLiteral("idx_epg_time") };
 
 // A raw connection for building fixture files of older versions and for looking at what the app wrote.
 class RawDb
@@ -64,8 +64,9 @@ CatalogBatch movieBatch(const QString& prefix, int count, qint64 firstId = 1)
                                           "category_id, container_ext, tmdb_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     for (int i = 0; i < count; ++i) {
         const QString name = prefix + QString::number(i);
-        batch.add(insert, {firstId + i, name, name.toLower(), QString(), QStringLiteral("7.1"), QStringLiteral("3"),
-                           QStringLiteral("mkv"), QString()});
+        batch.add(insert,
+            { firstId + i, name, name.toLower(), QString(), QStringLiteral("7.1"), QStringLiteral("3"),
+                QStringLiteral("mkv"), QString() });
     }
     return batch;
 }
@@ -74,11 +75,11 @@ CatalogBatch liveBatch(const QString& prefix, int count)
 {
     CatalogBatch batch;
     batch.add(QStringLiteral("DELETE FROM live"));
-    const QString insert = QStringLiteral(
-        "INSERT OR REPLACE INTO live (stream_id, name, clean_name, icon, category_id, epg_id) VALUES (?, ?, ?, ?, ?, ?)");
+    const QString insert = QStringLiteral("INSERT OR REPLACE INTO live (stream_id, name, clean_name, icon, "
+                                          "category_id, epg_id) VALUES (?, ?, ?, ?, ?, ?)");
     for (int i = 0; i < count; ++i) {
         const QString name = prefix + QString::number(i);
-        batch.add(insert, {i + 1, name, name.toLower(), QString(), QStringLiteral("1"), QString()});
+        batch.add(insert, { i + 1, name, name.toLower(), QString(), QStringLiteral("1"), QString() });
     }
     return batch;
 }
@@ -116,8 +117,8 @@ private Q_SLOTS:
         QCOMPARE(waitForTask(db.countRows()), false);
         QVERIFY(QFile::exists(dbPath(temp)));
 
-        const CatalogRows tables =
-            waitForTask(db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid")));
+        const CatalogRows tables = waitForTask(
+            db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid")));
         QStringList tableNames;
         for (const CatalogRow& row : tables)
             tableNames.append(row.value(QStringLiteral("name")).toString());
@@ -142,8 +143,9 @@ private Q_SLOTS:
         QStringList names;
         for (const CatalogRow& row : columns)
             names.append(row.value(QStringLiteral("name")).toString());
-        QCOMPARE(names, QStringList({"series_id", "name", "clean_name", "cover", "plot", "cast_info", "genre", "rating",
-                                     "category_id", "tmdb_id"}));
+        QCOMPARE(names,
+            QStringList({ "series_id", "name", "clean_name", "cover", "plot", "cast_info", "genre", "rating",
+                "category_id", "tmdb_id" }));
     }
 
     void upgradesOlderFiles_data()
@@ -190,13 +192,14 @@ private Q_SLOTS:
             RawDb raw(dbPath(temp));
             QCOMPARE(raw.scalar("PRAGMA user_version").toInt(), 4);
             QCOMPARE(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
-                     QStringList({"categories", "epg", "live", "movies", "series"}));
-            QCOMPARE(raw.column("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
-                     [] {
-                         QStringList sorted = kIndexes;
-                         sorted.sort();
-                         return sorted;
-                     }());
+                QStringList({ "categories", "epg", "live", "movies", "series" }));
+            QCOMPARE(
+                raw.column("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
+                [] {
+                    QStringList sorted = kIndexes;
+                    sorted.sort();
+                    return sorted;
+                }());
             QCOMPARE(raw.scalar("SELECT COUNT(*) FROM movies").toInt(), rowsKept ? 1 : 0);
             // Whatever the file held before, today's writers fit it.
             raw.exec("INSERT INTO categories (id, name, clean_name, type) VALUES ('1', 'News', 'news', 'live')");
@@ -223,7 +226,7 @@ private Q_SLOTS:
         RawDb raw(dbPath(temp));
         QCOMPARE(raw.scalar("PRAGMA user_version").toInt(), 1);
         QCOMPARE(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
-                 QStringList({"epg", "movies"}));
+            QStringList({ "epg", "movies" }));
     }
 
     void openFailsWithoutSupportFolderAndRecovers()
@@ -242,9 +245,10 @@ private Q_SLOTS:
         CatalogDatabase db(temp.folders().support);
         waitForTask(db.runBatch(movieBatch(QStringLiteral("m"), 3)));
         waitForTask(db.execute(QStringLiteral("INSERT INTO epg (id, epg_id, title, start, end) VALUES (?, ?, ?, ?, ?)"),
-                                  {QStringLiteral("p1"), QStringLiteral("bbc.uk"), QStringLiteral("News"), 100, 200}));
-        waitForTask(db.execute(QStringLiteral("INSERT INTO categories (id, name, clean_name, type) VALUES (?, ?, ?, ?)"),
-                                  {QStringLiteral("5"), QStringLiteral("News"), QStringLiteral("news"), QStringLiteral("live")}));
+            { QStringLiteral("p1"), QStringLiteral("bbc.uk"), QStringLiteral("News"), 100, 200 }));
+        waitForTask(
+            db.execute(QStringLiteral("INSERT INTO categories (id, name, clean_name, type) VALUES (?, ?, ?, ?)"),
+                { QStringLiteral("5"), QStringLiteral("News"), QStringLiteral("news"), QStringLiteral("live") }));
         QCOMPARE(waitForTask(db.countRows()), true);
 
         waitForTask(db.clearCatalog());
@@ -259,7 +263,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("insert");
         QTest::addColumn<bool>("hasRows");
-        QTest::newRow("categories only") << "INSERT INTO categories (id, name, clean_name, type) VALUES ('1', 'a', 'a', 'vod')" << false;
+        QTest::newRow("categories only")
+            << "INSERT INTO categories (id, name, clean_name, type) VALUES ('1', 'a', 'a', 'vod')" << false;
         QTest::newRow("one series") << "INSERT INTO series (series_id, name, clean_name) VALUES (1, 'a', 'a')" << true;
         QTest::newRow("one movie") << "INSERT INTO movies (stream_id, name, clean_name) VALUES (1, 'a', 'a')" << true;
         QTest::newRow("one channel") << "INSERT INTO live (stream_id, name, clean_name) VALUES (1, 'a', 'a')" << true;
@@ -282,11 +287,15 @@ private Q_SLOTS:
         const QString insert = QStringLiteral(
             "INSERT OR REPLACE INTO categories (id, name, clean_name, type, parent_id) VALUES (?, ?, ?, ?, ?)");
         CatalogBatch batch;
-        batch.add(insert, {QStringLiteral("12"), QStringLiteral("News"), QStringLiteral("news"), QStringLiteral("live"), 0});
-        batch.add(insert, {QStringLiteral("12"), QStringLiteral("Drama"), QStringLiteral("drama"), QStringLiteral("vod"), 0});
-        batch.add(insert, {QStringLiteral("12"), QStringLiteral("Dramas"), QStringLiteral("dramas"), QStringLiteral("vod"), 0});
+        batch.add(insert,
+            { QStringLiteral("12"), QStringLiteral("News"), QStringLiteral("news"), QStringLiteral("live"), 0 });
+        batch.add(insert,
+            { QStringLiteral("12"), QStringLiteral("Drama"), QStringLiteral("drama"), QStringLiteral("vod"), 0 });
+        batch.add(insert,
+            { QStringLiteral("12"), QStringLiteral("Dramas"), QStringLiteral("dramas"), QStringLiteral("vod"), 0 });
         waitForTask(db.runBatch(std::move(batch)));
-        const CatalogRows rows = waitForTask(db.query(QStringLiteral("SELECT name, type FROM categories ORDER BY type")));
+        const CatalogRows rows
+            = waitForTask(db.query(QStringLiteral("SELECT name, type FROM categories ORDER BY type")));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0).value(QStringLiteral("name")).toString(), QStringLiteral("News"));
         QCOMPARE(rows.at(1).value(QStringLiteral("name")).toString(), QStringLiteral("Dramas"));
@@ -298,9 +307,11 @@ private Q_SLOTS:
         CatalogDatabase db(temp.folders().support);
         const QString hostile = QStringLiteral("Bobby'); DROP TABLE movies; -- ☆ é");
         waitForTask(db.execute(
-            QStringLiteral("INSERT INTO movies (stream_id, name, clean_name, icon, container_ext) VALUES (?, ?, ?, ?, ?)"),
-            {qint64(4'900'000'123LL), hostile, QString(), QVariant(), QStringLiteral("mkv")}));
-        const CatalogRows rows = waitForTask(db.query(QStringLiteral("SELECT * FROM movies WHERE name = ?"), {hostile}));
+            QStringLiteral(
+                "INSERT INTO movies (stream_id, name, clean_name, icon, container_ext) VALUES (?, ?, ?, ?, ?)"),
+            { qint64(4'900'000'123LL), hostile, QString(), QVariant(), QStringLiteral("mkv") }));
+        const CatalogRows rows
+            = waitForTask(db.query(QStringLiteral("SELECT * FROM movies WHERE name = ?"), { hostile }));
         QCOMPARE(rows.size(), 1);
         const CatalogRow& row = rows.first();
         QCOMPARE(row.value(QStringLiteral("stream_id")).toLongLong(), 4'900'000'123LL);
@@ -318,14 +329,14 @@ private Q_SLOTS:
 
         CatalogBatch batch = movieBatch(QStringLiteral("new-"), 3);
         batch.add(QStringLiteral("INSERT INTO movies (stream_id, name, clean_name) VALUES (?, ?, ?)"),
-                  {99, QVariant(), QStringLiteral("x")});
+            { 99, QVariant(), QStringLiteral("x") });
         try {
             waitForTask(db.runBatch(std::move(batch)));
             QFAIL("the insert of a NULL name should fail");
         } catch (const SqliteError& error) {
             QCOMPARE(error.extendedCode(), SQLITE_CONSTRAINT_NOTNULL);
             QVERIFY2(error.message().contains(QStringLiteral("NOT NULL constraint failed: movies.name")),
-                     qPrintable(error.message()));
+                qPrintable(error.message()));
             QVERIFY(error.text().startsWith(QStringLiteral("Exception: ")));
         }
         const CatalogRows rows = waitForTask(db.query(QStringLiteral("SELECT name FROM movies ORDER BY stream_id")));
@@ -369,10 +380,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<QString>("movies");
         QTest::addColumn<QString>("channels");
-        QTest::newRow("killed as the movies start") << QByteArray("writing") << 0 << "old" << "old";
-        QTest::newRow("killed while the movies are written") << QByteArray("writing") << 20 << "old" << "old";
-        QTest::newRow("killed while the channels are written") << QByteArray("movies") << 20 << "new" << "old";
-        QTest::newRow("killed after both committed") << QByteArray("done") << -1 << "new" << "new";
+        QTest::newRow("killed as the movies start") << QByteArray("writing") << 0 << "old"
+                                                    << "old";
+        QTest::newRow("killed while the movies are written") << QByteArray("writing") << 20 << "old"
+                                                             << "old";
+        QTest::newRow("killed while the channels are written") << QByteArray("movies") << 20 << "new"
+                                                               << "old";
+        QTest::newRow("killed after both committed") << QByteArray("done") << -1 << "new"
+                                                     << "new";
     }
 
     void aKilledBatchLeavesEachTableWhole()
@@ -390,7 +405,8 @@ private Q_SLOTS:
         const QString journal = dbPath(temp) + QStringLiteral("-journal");
 
         QProcess writer;
-        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-batches"), temp.folders().support});
+        writer.start(
+            QCoreApplication::applicationFilePath(), { QStringLiteral("--write-batches"), temp.folders().support });
         QVERIFY(writer.waitForStarted());
         QByteArray output;
         QElapsedTimer waited;
@@ -412,15 +428,18 @@ private Q_SLOTS:
         QVERIFY(writer.waitForFinished());
         if (delayMs >= 0)
             QVERIFY2(!output.contains(waitForLine == "writing" ? "movies" : "done"),
-                     "the batch ended before it could be interrupted");
+                "the batch ended before it could be interrupted");
 
         CatalogDatabase db(temp.folders().support);
         const auto contents = [&](const QString& table) {
-            const CatalogRow row = waitForTask(db.query(
-                QStringLiteral("SELECT COUNT(*) AS n, COUNT(DISTINCT substr(name, 1, instr(name, '-'))) AS kinds, "
-                               "MIN(name) AS first FROM ") + table)).first();
-            return std::tuple{row.value(QStringLiteral("n")).toInt(), row.value(QStringLiteral("kinds")).toInt(),
-                              row.value(QStringLiteral("first")).toString().section(QLatin1Char('-'), 0, 0)};
+            const CatalogRow row = waitForTask(
+                db.query(
+                    QStringLiteral("SELECT COUNT(*) AS n, COUNT(DISTINCT substr(name, 1, instr(name, '-'))) AS kinds, "
+                                   "MIN(name) AS first FROM ")
+                    + table))
+                                       .first();
+            return std::tuple { row.value(QStringLiteral("n")).toInt(), row.value(QStringLiteral("kinds")).toInt(),
+                row.value(QStringLiteral("first")).toString().section(QLatin1Char('-'), 0, 0) };
         };
         const auto [movieCount, movieKinds, moviePrefix] = contents(QStringLiteral("movies"));
         const auto [liveCount, liveKinds, livePrefix] = contents(QStringLiteral("live"));

@@ -179,10 +179,7 @@ private:
             return made;
         }
         CatalogSync::Services syncServices() { return { database, *preferences, clock }; }
-        std::optional<qint64> lastSync() const
-        {
-            return preferences->getInt(PreferenceKeys::lastSyncTimestamp.key());
-        }
+        std::optional<qint64> lastSync() const { return preferences->getInt(PreferenceKeys::lastSyncTimestamp.key()); }
     };
 
 private Q_SLOTS:
@@ -236,7 +233,8 @@ private Q_SLOTS:
             QStringLiteral("A Show [HD]"));
 
         // The home rows: the lists as received.
-        QCOMPARE(movieIds(host->state.trendingMovies), (QList<qint64> { 21, 22, 100'000'000 + moviesB.at(0).streamId }));
+        QCOMPARE(
+            movieIds(host->state.trendingMovies), (QList<qint64> { 21, 22, 100'000'000 + moviesB.at(0).streamId }));
         QCOMPARE(host->state.liveNow.size(), 3);
         QCOMPARE(host->state.popularSeries.size(), 2);
         QVERIFY(host->state.account);
@@ -285,15 +283,44 @@ private Q_SLOTS:
         auto host = f.host();
         CatalogSync sync(*host, f.syncServices());
         waitForTask(sync.start());
-        // First the stored rows, then the refreshed ones.
+        // First the stored rows, then the refreshed ones; "Loading catalog…" shows the whole time between.
         QVERIFY(movieIds(host->state.trendingMovies).contains(21));
+        QVERIFY(!host->state.loading);
+        QCOMPARE(host->state.statusText, CatalogSync::loadingText);
         QTRY_COMPARE(f.lastSync(), std::optional<qint64>(restartedAt));
         QTRY_COMPARE(host->statuses.constLast(), QString());
-        QVERIFY(host->statuses.contains(CatalogSync::loadingText));
+        QCOMPARE(host->statuses, (QStringList { CatalogSync::checkingText, CatalogSync::loadingText, QString() }));
         QVERIFY(!movieIds(host->state.trendingMovies).contains(21));
         QVERIFY(movieIds(host->state.trendingMovies).contains(23));
         QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM movies WHERE stream_id < 50000000")),
             QList<qint64> { 23 });
+    }
+
+    // The account check fails while the first synchronisation runs, and the synchronisation then succeeds: the
+    // catalog is there, so the account failure goes with the loading status.
+    void anAccountFailureGivesWayToAFullCatalog()
+    {
+        Fixture f;
+        f.a.server().enqueue(QStringLiteral("/player_api.php"), ScriptedAnswer::withStatus(401, "no"));
+        // The lists arrive only after the account check has failed over an empty catalog.
+        for (const QString action : { "get_live_categories", "get_live_streams", "get_vod_categories",
+                 "get_vod_streams", "get_series_categories", "get_series" }) {
+            ScriptedAnswer late = ScriptedAnswer::json(action.endsWith(QLatin1String("categories"))
+                    ? R"([{"category_id":"1","category_name":"A"}])"
+                    : R"([{"stream_id":1,"series_id":1,"name":"One","category_id":"1"}])");
+            late.headerDelayMs = 300;
+            f.a.server().enqueue(QStringLiteral("/player_api.php?action=") + action, late);
+        }
+        auto host = f.host();
+        CatalogSync sync(*host, f.syncServices());
+        waitForTask(sync.start());
+
+        QVERIFY2(host->statuses.contains(CatalogSync::failureText(
+                     CatalogSync::accountFailurePrefix, QStringLiteral("Exception: HTTP 401 from provider: no"))),
+            qPrintable(host->statuses.join(QLatin1Char('|'))));
+        QVERIFY(host->state.hasRows());
+        QCOMPARE(host->state.statusText, QString());
+        QVERIFY(!host->state.statusIsError);
     }
 
     void failedListsAreReportedAndKeepTheSyncTime_data()
@@ -301,7 +328,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("failing"); // actions answered with 404
         QTest::addColumn<bool>("rowsShown");
         QTest::newRow("every list") << QStringList { "get_live_categories", "get_live_streams", "get_vod_categories",
-            "get_vod_streams", "get_series_categories", "get_series" } << false; // the primary's failure fails the merge
+            "get_vod_streams", "get_series_categories", "get_series" }
+                                    << false; // the primary's failure fails the merge
         QTest::newRow("one list") << QStringList { "get_vod_streams" } << true;
     }
     void failedListsAreReportedAndKeepTheSyncTime()
@@ -318,7 +346,8 @@ private Q_SLOTS:
 
         QCOMPARE(f.lastSync(), std::optional<qint64>(1234));
         QCOMPARE(host->state.statusText,
-            CatalogSync::failureText(CatalogSync::syncFailurePrefix, QStringLiteral("Exception: HTTP 404 from provider: refused")));
+            CatalogSync::failureText(
+                CatalogSync::syncFailurePrefix, QStringLiteral("Exception: HTTP 404 from provider: refused")));
         QVERIFY(host->state.statusIsError);
         QVERIFY(host->state.syncFailed);
         QVERIFY(!host->state.loading);
@@ -479,8 +508,7 @@ private Q_SLOTS:
         QVERIFY(host->state.refreshing);
         waitForTask(sync.refreshNow()); // a second press while one runs does nothing
         waitForTask(std::move(first));
-        QCOMPARE(host->statuses,
-            (QStringList { CatalogSync::refreshingText, CatalogSync::loadingText, QString() }));
+        QCOMPARE(host->statuses, (QStringList { CatalogSync::refreshingText, CatalogSync::loadingText, QString() }));
         QCOMPARE(host->messages, QStringList { CatalogSync::refreshedText });
         QVERIFY(!host->state.refreshing);
         QCOMPARE(f.a.requestCount(QStringLiteral("get_live_streams")), 2);

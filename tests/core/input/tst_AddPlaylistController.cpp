@@ -37,7 +37,7 @@ struct Fixture
 {
     FakeProvider provider;
     QList<PlaylistConfig> added;
-    AddPlaylistController controller{provider.check(), [this](const PlaylistConfig& c) { added << c; }};
+    AddPlaylistController controller { provider.check(), [this](const PlaylistConfig& c) { added << c; } };
 
     void run() { QCoro::waitFor(controller.connectPlaylist()); }
 };
@@ -68,15 +68,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("password");
         QTest::newRow("get.php keeps its port") << " http://prov.tv:8080/get.php?username=u&password=p&type=m3u_plus "
-                                                << "prov.tv" << "http://prov.tv:8080" << "u" << "p";
+                                                << "prov.tv"
+                                                << "http://prov.tv:8080"
+                                                << "u"
+                                                << "p";
         QTest::newRow("get.php on port 80") << "http://prov.tv:80/get.php?username=u&password=p"
-                                            << "prov.tv" << "http://prov.tv" << "u" << "p";
-        QTest::newRow("m3u link without credentials") << "http://lists.example/my.m3u" << "lists.example"
-                                                      << "http://lists.example/my.m3u" << "__m3u__" << "";
-        QTest::newRow("credentials in the path") << "https://cdn.example/live/alice/s3cret/77.ts" << "cdn.example"
-                                                 << "https://cdn.example" << "alice" << "s3cret";
-        QTest::newRow("capital Live stays M3U") << "https://cdn.example/Live/alice/s3cret/77.ts" << "cdn.example"
-                                                << "https://cdn.example/Live/alice/s3cret/77.ts" << "__m3u__" << "";
+                                            << "prov.tv"
+                                            << "http://prov.tv"
+                                            << "u"
+                                            << "p";
+        QTest::newRow("m3u link without credentials") << "http://lists.example/my.m3u"
+                                                      << "lists.example"
+                                                      << "http://lists.example/my.m3u"
+                                                      << "__m3u__"
+                                                      << "";
+        QTest::newRow("credentials in the path") << "https://cdn.example/live/alice/s3cret/77.ts"
+                                                 << "cdn.example"
+                                                 << "https://cdn.example"
+                                                 << "alice"
+                                                 << "s3cret";
+        QTest::newRow("capital Live stays M3U") << "https://cdn.example/Live/alice/s3cret/77.ts"
+                                                << "cdn.example"
+                                                << "https://cdn.example/Live/alice/s3cret/77.ts"
+                                                << "__m3u__"
+                                                << "";
     }
     void urlTabBuildsTheConfiguration()
     {
@@ -101,7 +116,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QStringList>("xtream");
         QTest::addColumn<QString>("message");
-        const QStringList full = {"h", "u", "p"};
+        const QStringList full = { "h", "u", "p" };
         QTest::newRow("empty url") << Tab::url << "   " << full << Messages::pasteUrl();
         QTest::newRow("pasted m3u text") << Tab::url << "#EXTM3U\n#EXTINF:-1,A\nhttp://x/1.ts" << full
                                          << Messages::couldNotParse();
@@ -112,10 +127,10 @@ private Q_SLOTS:
         QTest::newRow("pairing link with short secret")
             << Tab::url << QStringLiteral("kelvora://pair?v=1&h=a&p=1&s=AAECAwQFBgcICQoLDA0O") << full
             << Messages::damagedPairingCode();
-        QTest::newRow("xtream without server") << Tab::xtream << "" << QStringList{"", "u", "p"}
-                                               << Messages::xtreamRequired();
-        QTest::newRow("xtream without password") << Tab::xtream << "" << QStringList{"h", "u", ""}
-                                                 << Messages::xtreamRequired();
+        QTest::newRow("xtream without server")
+            << Tab::xtream << "" << QStringList { "", "u", "p" } << Messages::xtreamRequired();
+        QTest::newRow("xtream without password")
+            << Tab::xtream << "" << QStringList { "h", "u", "" } << Messages::xtreamRequired();
         QTest::newRow("file not picked") << Tab::file << "" << full << Messages::selectFile();
     }
     void inputThatIsRefusedShowsItsMessage()
@@ -142,9 +157,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("expectedServer");
         QTest::addColumn<QString>("expectedPassword");
-        QTest::newRow("no scheme") << " prov.tv:8080 " << "pw" << "http://prov.tv:8080" << "pw";
-        QTest::newRow("https kept") << "https://prov.tv" << "pw" << "https://prov.tv" << "pw";
-        QTest::newRow("blank password passes and goes empty") << "prov.tv" << "   " << "http://prov.tv" << "";
+        QTest::newRow("no scheme") << " prov.tv:8080 "
+                                   << "pw"
+                                   << "http://prov.tv:8080"
+                                   << "pw";
+        QTest::newRow("https kept") << "https://prov.tv"
+                                    << "pw"
+                                    << "https://prov.tv"
+                                    << "pw";
+        QTest::newRow("blank password passes and goes empty") << "prov.tv"
+                                                              << "   "
+                                                              << "http://prov.tv"
+                                                              << "";
     }
     void xtreamTabTrimsAndAddsTheScheme()
     {
@@ -172,15 +196,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("get.php in the first lines")
             << "list.m3u" << QByteArray("#EXTM3U\n  http://prov.tv:8080/get.php?username=u&password=p \n")
-            << "http://prov.tv:8080" << "u" << "";
+            << "http://prov.tv:8080"
+            << "u"
+            << "";
         QTest::newRow("credentials in stream addresses")
             << "list.m3u" << QByteArray("#EXTM3U\n#EXTINF:-1,A\n  http://prov.tv/movie/u2/p2/5.mkv\n")
-            << "http://prov.tv" << "u2" << "";
+            << "http://prov.tv"
+            << "u2"
+            << "";
         QTest::newRow("plain playlist is a local M3U")
-            << "my list.m3u8" << QByteArray("\xEF\xBB\xBF\n  #EXTM3U\n#EXTINF:-1,A\nhttp://cdn.tv/a.ts\n")
-            << "" << "__m3u__" << "";
-        QTest::newRow("not a playlist") << "notes.txt" << QByteArray("hello\n") << "" << "" << Messages::invalidM3uFile();
-        QTest::newRow("not UTF-8") << "bad.m3u" << QByteArray("#EXTM3U\n\xFF\xFE\n") << "" << ""
+            << "my list.m3u8" << QByteArray("\xEF\xBB\xBF\n  #EXTM3U\n#EXTINF:-1,A\nhttp://cdn.tv/a.ts\n") << ""
+            << "__m3u__"
+            << "";
+        QTest::newRow("not a playlist") << "notes.txt" << QByteArray("hello\n") << ""
+                                        << "" << Messages::invalidM3uFile();
+        QTest::newRow("not UTF-8") << "bad.m3u" << QByteArray("#EXTM3U\n\xFF\xFE\n") << ""
+                                   << ""
                                    << "Error: The file is not UTF-8 text.";
     }
     void fileTabReadsThePlaylist()
@@ -238,8 +269,8 @@ private Q_SLOTS:
         }));
         QCOMPARE(f.controller.errorText(), QStringLiteral("Failed to pick file: no portal"));
         // A pick clears the message.
-        QCoro::waitFor(
-            f.controller.pickM3uFile([]() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("C:\\x"); }));
+        QCoro::waitFor(f.controller.pickM3uFile(
+            []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("C:\\x"); }));
         QCOMPARE(f.controller.errorText(), std::nullopt);
     }
 
@@ -248,17 +279,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
-        QTest::newRow("expired") << "Expired" << "" << Messages::notActive();
-        QTest::newRow("active in lower case") << "active" << "" << Messages::notActive();
-        QTest::newRow("401") << "" << "HTTP 401 from provider: Unauthorized"
+        QTest::newRow("expired") << "Expired"
+                                 << "" << Messages::notActive();
+        QTest::newRow("active in lower case") << "active"
+                                              << "" << Messages::notActive();
+        QTest::newRow("401") << ""
+                             << "HTTP 401 from provider: Unauthorized"
                              << "Connection failed: HTTP 401 from provider: Unauthorized";
-        QTest::newRow("HTML page") << "" << "HTTP 200 from provider: <!DOCTYPE HTML><html>blocked</html>"
+        QTest::newRow("HTML page") << ""
+                                   << "HTTP 200 from provider: <!DOCTYPE HTML><html>blocked</html>"
                                    << Messages::restricted();
-        QTest::newRow("geo block") << "" << "geo restricted" << Messages::restricted();
-        QTest::newRow("refused") << "" << "Connection refused" << Messages::cannotConnect();
-        QTest::newRow("socket") << "" << "SocketException (errno 111)" << Messages::cannotConnect();
-        QTest::newRow("timeout") << "" << "Exception: TimeoutException after 0:01:30" << Messages::timedOut();
-        QTest::newRow("unreachable") << "" << "Network unreachable — could not contact provider."
+        QTest::newRow("geo block") << ""
+                                   << "geo restricted" << Messages::restricted();
+        QTest::newRow("refused") << ""
+                                 << "Connection refused" << Messages::cannotConnect();
+        QTest::newRow("socket") << ""
+                                << "SocketException (errno 111)" << Messages::cannotConnect();
+        QTest::newRow("timeout") << ""
+                                 << "Exception: TimeoutException after 0:01:30" << Messages::timedOut();
+        QTest::newRow("unreachable") << ""
+                                     << "Network unreachable — could not contact provider."
                                      << "Connection failed: Network unreachable — could not contact provider.";
     }
     void providerOutcomesShowTheirMessage()
@@ -325,8 +365,9 @@ private Q_SLOTS:
 
     void failureMappingRemovesEveryPrefix()
     {
-        QCOMPARE(AddPlaylistController::connectFailureMessage(QStringLiteral("Exception: Exception: HTTP 404 from provider")),
-                 QStringLiteral("Connection failed: HTTP 404 from provider"));
+        QCOMPARE(AddPlaylistController::connectFailureMessage(
+                     QStringLiteral("Exception: Exception: HTTP 404 from provider")),
+            QStringLiteral("Connection failed: HTTP 404 from provider"));
     }
 };
 

@@ -16,8 +16,8 @@ class TestPairingLink : public QObject
 private Q_SLOTS:
     void readsAWellFormedLink()
     {
-        const auto offer = parsePairingLink(QStringLiteral("  kelvora://pair?v=1&h=192.168.1.20&p=47654&s=")
-                                            + secret20 + QStringLiteral("&n=Kelvora+on+PC "));
+        const auto offer = parsePairingLink(QStringLiteral("  kelvora://pair?v=1&h=192.168.1.20&p=47654&s=") + secret20
+            + QStringLiteral("&n=Kelvora+on+PC "));
         QVERIFY(offer);
         QCOMPARE(offer->host, QStringLiteral("192.168.1.20"));
         QCOMPARE(offer->port, 47654);

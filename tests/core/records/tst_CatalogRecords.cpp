@@ -156,20 +156,27 @@ private Q_SLOTS:
                                                       << R"({"parent_id":"3"})";
         QTest::newRow("category name as number") << "category"
                                                  << R"({"category_name":5})";
-        QTest::newRow("channel stream_id of digits") << "channel"
-                                                     << R"({"stream_id":"5"})";
+        // An item without an id above 0 is malformed (quoted digits read as the number: see tst_PlaylistClient).
+        QTest::newRow("channel without stream_id") << "channel"
+                                                   << R"({"name":"x"})";
         QTest::newRow("channel stream_id as double") << "channel"
                                                      << R"({"stream_id":5.0})";
+        QTest::newRow("channel stream_id 0") << "channel"
+                                             << R"({"stream_id":0})";
         QTest::newRow("channel icon as number") << "channel"
-                                                << R"({"stream_icon":0})";
+                                                << R"({"stream_id":1,"stream_icon":0})";
+        QTest::newRow("movie stream_id of other text") << "movie"
+                                                       << R"({"stream_id":"5a"})";
         QTest::newRow("movie extension as number") << "movie"
-                                                   << R"({"container_extension":4})";
+                                                   << R"({"stream_id":1,"container_extension":4})";
+        QTest::newRow("series with a negative id") << "series"
+                                                   << R"({"series_id":-9})";
         QTest::newRow("series backdrop with a number") << "series"
-                                                       << R"({"backdrop_path":["a",1]})";
+                                                       << R"({"series_id":1,"backdrop_path":["a",1]})";
         QTest::newRow("series backdrop as text") << "series"
-                                                 << R"({"backdrop_path":"a"})";
+                                                 << R"({"series_id":1,"backdrop_path":"a"})";
         QTest::newRow("series release_date as number") << "series"
-                                                       << R"({"release_date":2001})";
+                                                       << R"({"series_id":1,"release_date":2001})";
         QTest::newRow("episode info as text") << "episode"
                                               << R"({"info":"x"})";
         QTest::newRow("episode num of digits") << "episode"
@@ -227,7 +234,9 @@ private Q_SLOTS:
     void readsLiveChannels()
     {
         QFETCH(QString, json);
-        const LiveChannel channel = LiveChannel::fromJson(Json::parse(json.toStdString()));
+        Json item = Json::parse(json.toStdString());
+        item["stream_id"] = 1;
+        const LiveChannel channel = LiveChannel::fromJson(item);
         QTEST(channel.isAdult, "isAdult");
         QTEST(channel.hasArchive, "hasArchive");
         QTEST(channel.archiveDays, "archiveDays");
@@ -255,13 +264,13 @@ private Q_SLOTS:
         QVERIFY(movie.multiAudio);
         QVERIFY(movie.hasSubtitles);
 
-        const Movie plain
-            = Movie::fromJson(parse(R"({"name":"film vostfr","trailer":null,"tmdb":"","container_extension":"mkv"})"));
+        const Movie plain = Movie::fromJson(
+            parse(R"({"stream_id":6,"name":"film vostfr","trailer":null,"tmdb":"","container_extension":"mkv"})"));
         QCOMPARE(plain.containerExtension, QStringLiteral("mkv"));
         QCOMPARE(plain.tmdbId, std::optional<QString>(QString()));
         QVERIFY(!plain.multiAudio);
         QVERIFY(plain.hasSubtitles);
-        const Movie dual = Movie::fromJson(parse(R"({"name":"Dual truefrench"})"));
+        const Movie dual = Movie::fromJson(parse(R"({"stream_id":7,"name":"Dual truefrench"})"));
         QVERIFY(dual.multiAudio);
     }
 
@@ -272,9 +281,11 @@ private Q_SLOTS:
         QCOMPARE(onlyCamel.releaseDate, QStringLiteral("2020-01-01"));
         QCOMPARE(onlyCamel.backdropPaths, (QStringList { "a", "b" }));
         QCOMPARE(onlyCamel.youtubeTrailer, std::optional<QString>(QStringLiteral("xyz")));
-        const Series both = Series::fromJson(parse(R"({"release_date":"1999","releaseDate":"2020"})"));
+        const Series both = Series::fromJson(parse(R"({"series_id":"10","release_date":"1999","releaseDate":"2020"})"));
         QCOMPARE(both.releaseDate, QStringLiteral("1999"));
-        const Series nullFirst = Series::fromJson(parse(R"({"release_date":null,"releaseDate":"2020"})"));
+        QCOMPARE(both.seriesId, 10); // a quoted id reads as the number
+        const Series nullFirst
+            = Series::fromJson(parse(R"({"series_id":11,"release_date":null,"releaseDate":"2020"})"));
         QCOMPARE(nullFirst.releaseDate, QStringLiteral("2020"));
     }
 

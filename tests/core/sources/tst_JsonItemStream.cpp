@@ -1,6 +1,8 @@
 #include "core/ClientTestSupport.h"
 
+#include "core/log/AppLog.h"
 #include "core/sources/JsonItemStream.h"
+#include "platform/BoundedJson.h"
 
 #include <QTest>
 
@@ -21,8 +23,14 @@ struct Outcome
     qsizetype total = 0;
     bool isArray = false;
     QString error;
-    QByteArray console;
+    QString logged; // the skip line of the log, without its time
 };
+
+// An item whose member "a" holds arrays nested this many levels.
+QByteArray itemNested(int levels)
+{
+    return "{\"a\":" + QByteArray(levels, '[') + QByteArray(levels, ']') + "}";
+}
 
 // What reading the whole document as one tree gives: the behaviour the item-by-item reader must keep.
 Outcome throughTree(const QByteArray& document)
@@ -42,23 +50,23 @@ Outcome throughTree(const QByteArray& document)
     qsizetype skipped = 0;
     for (const Json& item : list) {
         try {
-            if (!item.is_object())
-                throw JsonReadError(QStringLiteral("not an object"));
+            // An item inside the list starts at level 2: deeper than the bound below it is malformed.
+            if (!item.is_object() || !BoundedJson::isWithinDepth(item, BoundedJson::maxJsonDepth - 1))
+                throw JsonReadError(QStringLiteral("not an object, or too deep"));
             outcome.records.append(readItem(item));
         } catch (const JsonReadError&) {
             ++skipped;
         }
     }
     if (skipped > 0)
-        outcome.console = "[xtream] skipped " + QByteArray::number(skipped) + " malformed of "
-            + QByteArray::number(outcome.total) + " items\n";
+        outcome.logged = QStringLiteral("[xtream] skipped %1 malformed of %2 items").arg(skipped).arg(outcome.total);
     return outcome;
 }
 
 Outcome itemByItem(const QByteArray& document, qsizetype minPieceBytes)
 {
     Outcome outcome;
-    StdoutCapture output;
+    AppLog::logLines().clear();
     try {
         JsonItems<QString> items = readJsonItems(document, readItem, minPieceBytes);
         outcome.records = items.records;
@@ -67,7 +75,10 @@ Outcome itemByItem(const QByteArray& document, qsizetype minPieceBytes)
     } catch (const Json::exception& error) {
         outcome.error = QString::fromUtf8(error.what());
     }
-    outcome.console = output.text();
+    for (const QString& line : AppLog::logLines()) {
+        if (line.contains(QLatin1String("[xtream]")))
+            outcome.logged += line.mid(line.indexOf(QLatin1String("[xtream]")));
+    }
     return outcome;
 }
 
@@ -110,6 +121,10 @@ private Q_SLOTS:
         QTest::newRow("unbalanced brackets") << QByteArray("[{\"a\":[1}],{\"b\":2}]");
         QTest::newRow("a second list after the first") << QByteArray("[{\"a\":1},{\"b\":2}] [{}]");
         QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[{\"a\":1},{\"b\":2}]");
+        // Nested past what the app handles: skipped and counted like any malformed item, never built or copied.
+        QTest::newRow("an item at the depth bound") << "[" + itemNested(BoundedJson::maxJsonDepth - 2) + "]";
+        QTest::newRow("an item one level deeper") << "[{\"a\":1}," + itemNested(BoundedJson::maxJsonDepth - 1) + "]";
+        QTest::newRow("an item 100,000 levels deep") << "[{\"a\":1}," + itemNested(100'000) + ",{\"b\":[{\"c\":2}]}]";
         QTest::newRow("not JSON") << QByteArray("not json");
         QTest::newRow("empty document") << QByteArray("");
     }
@@ -123,7 +138,7 @@ private Q_SLOTS:
             const Outcome actual = itemByItem(document, minPieceBytes);
             QCOMPARE(actual.error, expected.error);
             QCOMPARE(actual.records, expected.records);
-            QCOMPARE(actual.console, expected.console);
+            QCOMPARE(actual.logged, expected.logged);
             if (expected.error.isEmpty()) {
                 QCOMPARE(actual.isArray, expected.isArray);
                 QCOMPARE(actual.total, expected.total);

@@ -39,12 +39,21 @@ private Q_SLOTS:
         QCOMPARE(entries[0], (M3uEntry { "City News", "http://h/stream/1", "News, World", "", "a", "" }));
     }
 
-    void takesTheTitleAfterTheLastComma_data()
+    // The title starts after the duration and the attribute list: a comma inside a quoted value does not end
+    // them, and commas in the title stay.
+    void takesTheTitleAfterTheAttributes_data()
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("title");
         QTest::newRow("comma in the title") << "#EXTINF:-1,Movie, The (2001)"
-                                            << "The (2001)";
+                                            << "Movie, The (2001)";
+        QTest::newRow("French title with a comma")
+            << "#EXTINF:-1 tvg-id=\"c\" group-title=\"FR\",Chaîne Généraliste, Le Film 12 (2022) MULTI"
+            << "Chaîne Généraliste, Le Film 12 (2022) MULTI";
+        QTest::newRow("comma inside a quoted value") << "#EXTINF:-1 group-title=\"News, World\",City News, Late"
+                                                     << "City News, Late";
+        QTest::newRow("quotes in the title") << "#EXTINF:-1 tvg-id=\"x\",He said \"hi, there\""
+                                             << "He said \"hi, there\"";
         QTest::newRow("blanks around") << "#EXTINF:-1 tvg-id=\"x\",  Spaced  "
                                        << "Spaced";
         QTest::newRow("no comma") << "#EXTINF:-1 tvg-id=\"x\""
@@ -52,10 +61,10 @@ private Q_SLOTS:
         QTest::newRow("ends with the comma") << "#EXTINF:-1 tvg-id=\"x\","
                                              << "";
         QTest::newRow("comma only inside quotes") << "#EXTINF:-1 group-title=\"A, B\""
-                                                  << "B\"";
+                                                  << "";
     }
 
-    void takesTheTitleAfterTheLastComma()
+    void takesTheTitleAfterTheAttributes()
     {
         QFETCH(QString, line);
         const M3uEntryList entries = parseBoth(line + QStringLiteral("\nhttp://h/1\n"));
@@ -171,6 +180,42 @@ private Q_SLOTS:
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries[0].title, QStringLiteral("Title"));
         QCOMPARE(entries[0].url, QStringLiteral("http://h/é/1"));
+    }
+
+    // The byte reader and the text reader over the same bytes (decoded with every byte-order mark kept as
+    // U+FEFF): a mark is invisible wherever it sits, a line holding only one is empty, and no entry ever has an
+    // empty address.
+    void bothReadersTreatByteOrderMarksAlike_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("entries"); // "title|address|group" of each entry
+        const QByteArray mark = "\xEF\xBB\xBF";
+        QTest::newRow("a line holding only a mark") << "#EXTM3U\n#EXTINF:-1,A\n" + mark + "\nhttp://h/1\n"
+                                                    << QStringList { "A|http://h/1|" };
+        QTest::newRow("a mark as the last line") << "#EXTM3U\n#EXTINF:-1,A\n" + mark + "\r\n" << QStringList {};
+        QTest::newRow("a mark before the title") << "#EXTM3U\n#EXTINF:-1," + mark + mark + "Title\nhttp://h/1\n"
+                                                 << QStringList { "Title|http://h/1|" };
+        QTest::newRow("a mark at the start of a value") << "#EXTM3U\n#EXTINF:-1 group-title=\"" + mark
+                + "News\",T\nhttp://h/1\n" << QStringList { "T|http://h/1|News" };
+        QTest::newRow("playlists pasted together") << "#EXTM3U\n#EXTINF:-1,A\nhttp://h/1\n" + mark + "#EXTM3U\n" + mark
+                + "#EXTINF:-1,B\n" + mark + "http://h/2" + mark
+                + "\n" << QStringList { "A|http://h/1|", "B|http://h/2|" };
+        QTest::newRow("a mark inside a title stays") << "#EXTM3U\n#EXTINF:-1,A" + mark + "B\nhttp://h/1\n"
+                                                     << QStringList { "A\uFEFFB|http://h/1|" };
+    }
+
+    void bothReadersTreatByteOrderMarksAlike()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, entries);
+        QStringDecoder keepingMarks(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        const QString text = keepingMarks.decode(bytes);
+        for (const M3uEntryList& parsed : { parseM3u(bytes, TextEncoding::utf8), parseM3u(text) }) {
+            QStringList actual;
+            for (const M3uEntry& entry : parsed)
+                actual.append(entry.title + u'|' + entry.url + u'|' + entry.group);
+            QCOMPARE(actual, entries);
+        }
     }
 
     void readsLatin1Bytes()

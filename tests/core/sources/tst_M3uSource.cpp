@@ -133,8 +133,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::newRow("Latin-1 without a charset")
             << QByteArray("#EXTM3U\n#EXTINF:-1,Caf\xe9\nhttp://h/1\n") << QByteArray("audio/x-mpegurl") << "Café";
-        QTest::newRow("UTF-8 without a charset reads as Latin-1")
-            << QByteArray("#EXTM3U\n#EXTINF:-1,Caf\xc3\xa9\nhttp://h/1\n") << QByteArray() << "CafÃ©";
+        QTest::newRow("UTF-8 served as audio/mpegurl without a charset")
+            << QByteArray("#EXTM3U\n#EXTINF:-1,Cin\xc3\xa9ma \xd9\x82\xd9\x86\xd8\xa7\xd8\xa9\nhttp://h/1\n")
+            << QByteArray("audio/mpegurl") << "Cinéma قناة";
+        QTest::newRow("UTF-8 without any type")
+            << QByteArray("#EXTM3U\n#EXTINF:-1,Caf\xc3\xa9\nhttp://h/1\n") << QByteArray() << "Café";
         QTest::newRow("UTF-8 with its charset") << QByteArray("#EXTM3U\n#EXTINF:-1,Caf\xc3\xa9\nhttp://h/1\n")
                                                 << QByteArray("audio/x-mpegurl; charset=utf-8") << "Café";
         QTest::newRow("Latin-1 with its charset") << QByteArray("#EXTM3U\n#EXTINF:-1,Caf\xe9\nhttp://h/1\n")

@@ -133,8 +133,8 @@ private Q_SLOTS:
     void categoryListsRouteToTheirPlaylist()
     {
         Fixture f;
-        f.b.server().setHandler(QStringLiteral("/player_api.php?action=get_live_streams&category_id=5"),
-            [](const RecordedRequest&) {
+        f.b.server().setHandler(
+            QStringLiteral("/player_api.php?action=get_live_streams&category_id=5"), [](const RecordedRequest&) {
                 return ScriptedAnswer::json(R"([{"stream_id":123,"name":"B One","category_id":"5"}])");
             });
         const auto merged = f.source();
@@ -150,8 +150,8 @@ private Q_SLOTS:
         QCOMPARE(f.a.server().requestCount() + f.b.server().requestCount() + f.c.server().requestCount(), before);
 
         // Any other id is the primary's, unchanged.
-        f.a.server().setHandler(QStringLiteral("/player_api.php?action=get_live_streams&category_id=5"),
-            [](const RecordedRequest&) {
+        f.a.server().setHandler(
+            QStringLiteral("/player_api.php?action=get_live_streams&category_id=5"), [](const RecordedRequest&) {
                 return ScriptedAnswer::json(R"([{"stream_id":123,"name":"A One","category_id":"5"}])");
             });
         const LiveChannelList ofA = waitForTask(merged->getLiveStreams(false, QStringLiteral("5")));
@@ -168,8 +168,7 @@ private Q_SLOTS:
         QTest::newRow("live of A") << "live" << qint64(123) << "a" << qint64(123);
         QTest::newRow("live of B") << "live" << qint64(100'000'123) << "b" << qint64(123);
         QTest::newRow("live of no playlist") << "live" << qint64(150'000'001) << "" << qint64(0);
-        QTest::newRow("live of disabled C") << "live" << qint64(150'000'009) << ""
-                                            << qint64(0);
+        QTest::newRow("live of disabled C") << "live" << qint64(150'000'009) << "" << qint64(0);
         QTest::newRow("just below the range") << "live" << qint64(49'999'999) << "a" << qint64(49'999'999);
         QTest::newRow("movie of B") << "movie" << qint64(100'000'042) << "b" << qint64(42);
         QTest::newRow("movie of A") << "movie" << qint64(42) << "a" << qint64(42);
@@ -286,8 +285,8 @@ private Q_SLOTS:
         QTest::newRow("active removed, first becomes active")
             << QStringList { "*a", "b", "c" } << QStringList { "*b", "c" } << QStringList { "1", "ag1:2", "ag2:3" }
             << QStringList { "2", "ag1:3" };
-        QTest::newRow("position without a playlist") << QStringList { "*a" } << QStringList { "*a" }
-                                                     << QStringList { "ag4:1" } << QStringList {};
+        QTest::newRow("position without a playlist")
+            << QStringList { "*a" } << QStringList { "*a" } << QStringList { "ag4:1" } << QStringList {};
     }
     void categoryIdsFollowTheirPlaylist()
     {

@@ -3,6 +3,7 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/TempAppFolders.h"
 
+#include "core/log/AppLog.h"
 #include "core/sources/ListCache.h"
 #include "core/sources/PlaylistClient.h"
 #include "platform/HttpClient.h"
@@ -24,10 +25,10 @@ QByteArray liveItems(int count, const QList<int>& brokenIds = {})
 {
     Json items = Json::array();
     for (int i = 0; i < count; ++i) {
-        Json item = { { "num", i + 1 }, { "name", "Channel " + std::to_string(i) }, { "stream_id", i },
+        Json item = { { "num", i + 1 }, { "name", "Channel " + std::to_string(i) }, { "stream_id", i + 1 },
             { "category_id", "1" } };
         if (brokenIds.contains(i))
-            item["stream_id"] = std::to_string(i);
+            item["stream_id"] = "#" + std::to_string(i + 1);
         items.push_back(item);
     }
     return QByteArray::fromStdString(items.dump());
@@ -143,13 +144,25 @@ private Q_SLOTS:
         QTest::newRow("busy, then no connection")
             << QList<ScriptedAnswer> { ScriptedAnswer::withStatus(503, "busy"), ScriptedAnswer::dropped() }
             << QList<qint64> { 600, 800, 1200, 1600, 2000 } << 5 << "HTTP 503 from provider: busy";
-        QTest::newRow("JSON that is not UTF-8 is an error of the attempt")
-            << QList<ScriptedAnswer> { ScriptedAnswer::json("[\"\xff\"]"), ScriptedAnswer::json("[]") }
-            << QList<qint64> { 400 } << 2 << "";
+        // Without a charset, bytes that are not UTF-8 are read as Latin-1: an answer, not an error.
+        QTest::newRow("JSON that is not UTF-8 is read as Latin-1") << QList<ScriptedAnswer> {
+            ScriptedAnswer::json("[{\"category_name\":\"\xff\"}]"), ScriptedAnswer::json("[]")
+        } << QList<qint64> {} << 1 << "";
         // A list this long is checked off the event loop: the same outcome.
-        QTest::newRow("long JSON that is not UTF-8 is an error of the attempt") << QList<ScriptedAnswer> {
+        QTest::newRow("long JSON that is not UTF-8 is read as Latin-1") << QList<ScriptedAnswer> {
             ScriptedAnswer::json(longCategoryList("\xff")), ScriptedAnswer::json(longCategoryList())
-        } << QList<qint64> { 400 } << 2 << "";
+        } << QList<qint64> {} << 1 << "";
+        // Named as UTF-8 and not UTF-8: an error of the attempt.
+        ScriptedAnswer namedUtf8 = ScriptedAnswer::json("[\"\xff\"]");
+        namedUtf8.charset = "utf-8";
+        QTest::newRow("named UTF-8 that is not UTF-8 is an error of the attempt")
+            << QList<ScriptedAnswer> { namedUtf8, ScriptedAnswer::json("[]") } << QList<qint64> { 400 } << 2 << "";
+        // The provider answered 503 and the connection broke in its body: that answer counts, not "unreachable".
+        ScriptedAnswer brokenOff = ScriptedAnswer::withStatus(503, QByteArray(1000, 'x'));
+        brokenOff.dropAfterBytes = 10;
+        QTest::newRow("503 whose body breaks off")
+            << QList<ScriptedAnswer> { brokenOff } << QList<qint64> { 400, 800, 1200, 1600, 2000 } << 5
+            << "HTTP 503 from provider";
     }
 
     void retriesUnderTheLadder()
@@ -195,10 +208,21 @@ private Q_SLOTS:
         m_server->enqueue(api + QStringLiteral("?action=get_vod_categories"), slow);
         auto client = makeClient(QStringLiteral("u"), milliseconds(150));
         QList<qint64> waits;
-        QCOMPARE(failureOf(client->getVodCategories(), *m_clock, &waits),
-            QStringLiteral("Network unreachable — could not contact provider."));
+        // The status line had arrived: the failure names it, not an unreachable provider.
+        QCOMPARE(failureOf(client->getVodCategories(), *m_clock, &waits), QStringLiteral("HTTP 200 from provider"));
         QCOMPARE(waits, (QList<qint64> { 400, 800, 1200, 1600, 2000 }));
         QCOMPARE(m_server->requestCount(), 5);
+    }
+
+    // The skip line goes through the app log (console, memory, file), where a user's report shows it.
+    static QStringList skipLines()
+    {
+        QStringList lines;
+        for (const QString& line : AppLog::logLines()) {
+            if (line.contains(QLatin1String("[xtream] skipped")))
+                lines.append(line.mid(line.indexOf(QLatin1String("[xtream]"))));
+        }
+        return lines;
     }
 
     void skipsMalformedStreamsAndSaysSo()
@@ -206,11 +230,11 @@ private Q_SLOTS:
         m_server->enqueue(
             api + QStringLiteral("?action=get_live_streams"), ScriptedAnswer::json(liveItems(100, { 5, 50, 99 })));
         auto client = makeClient();
-        StdoutCapture output;
+        AppLog::logLines().clear();
         const LiveChannelList channels = runPassingWaits(client->getLiveStreams(), *m_clock);
-        QCOMPARE(output.text(), QByteArray("[xtream] skipped 3 malformed of 100 items\n"));
+        QCOMPARE(skipLines(), QStringList { "[xtream] skipped 3 malformed of 100 items" });
         QCOMPARE(channels.size(), 97);
-        QCOMPARE(channels[5].streamId, 6);
+        QCOMPARE(channels[5].streamId, 7);
     }
 
     void skipsItemsThatAreNotObjects()
@@ -218,11 +242,110 @@ private Q_SLOTS:
         m_server->enqueue(api + QStringLiteral("?action=get_vod_streams"),
             ScriptedAnswer::json("[{\"stream_id\":1,\"name\":\"A\"},5,null,\"x\",{\"stream_id\":2,\"name\":\"B\"}]"));
         auto client = makeClient();
-        StdoutCapture output;
+        AppLog::logLines().clear();
         const MovieList movies = runPassingWaits(client->getVodStreams(), *m_clock);
-        QCOMPARE(output.text(), QByteArray("[xtream] skipped 3 malformed of 5 items\n"));
+        QCOMPARE(skipLines(), QStringList { "[xtream] skipped 3 malformed of 5 items" });
         QCOMPARE(movies.size(), 2);
         QCOMPARE(movies[1].name, QStringLiteral("B"));
+    }
+
+    // Providers quote ids; an item without a usable id would become a channel 0 that plays ".../0.ts".
+    void readsQuotedIdsAndSkipsItemsWithoutOne()
+    {
+        const QList<QPair<QByteArray, qint64>> ids = { { "7", 7 }, { "\"1000\"", 1000 }, { "\"007\"", 7 },
+            { "null", 0 }, { "0", 0 }, { "\"0\"", 0 }, { "-3", 0 }, { "\"-3\"", 0 }, { "\"12a\"", 0 }, { "\" 9\"", 0 },
+            { "\"\"", 0 }, { "1.5", 0 }, { "\"99999999999999999999\"", 0 }, { "true", 0 } };
+        QByteArray live = "[";
+        QByteArray series = "[";
+        QList<qint64> kept;
+        for (const auto& [id, expected] : ids) {
+            const QByteArray separator = live.size() > 1 ? "," : "";
+            live += separator + "{\"stream_id\":" + id + ",\"name\":\"C\"}";
+            series += separator + "{\"series_id\":" + id + ",\"name\":\"S\"}";
+            if (expected > 0)
+                kept.append(expected);
+        }
+        // An item without the member at all.
+        live += ",{\"name\":\"No id\"}]";
+        series += ",{\"name\":\"No id\"}]";
+        m_server->enqueue(api + QStringLiteral("?action=get_live_streams"), ScriptedAnswer::json(live));
+        m_server->enqueue(api + QStringLiteral("?action=get_series"), ScriptedAnswer::json(series));
+        auto client = makeClient();
+        AppLog::logLines().clear();
+        QList<qint64> channelIds;
+        for (const LiveChannel& channel : runPassingWaits(client->getLiveStreams(), *m_clock))
+            channelIds.append(channel.streamId);
+        QList<qint64> seriesIds;
+        for (const Series& show : runPassingWaits(client->getSeries(), *m_clock))
+            seriesIds.append(show.seriesId);
+        QCOMPARE(channelIds, kept);
+        QCOMPARE(seriesIds, kept);
+        const QString line = QStringLiteral("[xtream] skipped %1 malformed of %2 items")
+                                 .arg(ids.size() + 1 - kept.size())
+                                 .arg(ids.size() + 1);
+        QCOMPARE(skipLines(), (QStringList { line, line }));
+    }
+
+    // JSON nested past any sane depth would overflow the stack wherever it is copied, read or written back to
+    // the disk cache: such a stream item is skipped and counted, and a category list that holds one fails as
+    // a whole (as any malformed category does) and is not cached.
+    void deepJsonNeverReachesTheCatalogOrTheCache()
+    {
+        const QByteArray deep = "{\"stream_id\":2,\"name\":\"Deep\",\"category_id\":" + QByteArray(100'000, '[')
+            + QByteArray(100'000, ']') + "}";
+        m_server->enqueue(api + QStringLiteral("?action=get_live_streams"),
+            ScriptedAnswer::json("[{\"stream_id\":1,\"name\":\"A\"}," + deep + ",{\"stream_id\":3,\"name\":\"B\"}]"));
+        m_server->enqueue(api + QStringLiteral("?action=get_live_categories"),
+            ScriptedAnswer::json("[{\"category_id\":\"1\",\"category_name\":\"A\",\"x\":" + QByteArray(100'000, '[')
+                + QByteArray(100'000, ']') + "}]"));
+        auto client = makeClient();
+        AppLog::logLines().clear();
+        const LiveChannelList channels = runPassingWaits(client->getLiveStreams(), *m_clock);
+        QCOMPARE(channels.size(), 2);
+        QCOMPARE(channels[1].streamId, 3);
+        QCOMPARE(skipLines(), QStringList { "[xtream] skipped 1 malformed of 3 items" });
+        const QString failure = failureOf(client->getLiveCategories(), *m_clock);
+        QVERIFY2(failure.contains(QStringLiteral("nested deeper than 64 levels")), qPrintable(failure));
+
+        // A restart reads the stream list back from the disk cache the same way.
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(waitForFile(cacheFile(*client, QStringLiteral("live_all"))));
+        QVERIFY(!QFile::exists(cacheFile(*client, QStringLiteral("live_cats"))));
+        auto restarted = makeClient();
+        QCOMPARE(runPassingWaits(restarted->getLiveStreams(), *m_clock).size(), 2);
+        QCOMPARE(m_server->requestCount(), 2);
+    }
+
+    // An endless or huge body stops at 512 MiB, announced or not, without a second attempt. The server makes
+    // its 600 MiB as they are read.
+    void refusesBodiesOverTheLimit_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("Content-Length over the limit") << true;
+        QTest::newRow("no length, the body keeps coming") << false;
+    }
+
+    void refusesBodiesOverTheLimit()
+    {
+        QFETCH(bool, announced);
+        ScriptedAnswer huge = ScriptedAnswer::text("#EXTM3U\n", "audio/mpegurl");
+        huge.generatedBodyBytes = qint64(600) * 1024 * 1024;
+        huge.omitContentLength = !announced;
+        m_server->enqueue(QStringLiteral("/huge.m3u"), huge);
+        const PlaylistConfig config { QStringLiteral("Huge"), m_server->url(QStringLiteral("/huge.m3u")).toString(),
+            QStringLiteral("__m3u__"), QString() };
+        auto client = std::make_shared<PlaylistClient>(
+            config, PlaylistClient::Services { m_http.get(), m_cache.get(), m_clock.get(), {} });
+        QList<qint64> waits;
+        QString failure;
+        try {
+            runPassingWaits(client->loadM3u(), *m_clock, &waits, 180'000);
+        } catch (const std::exception& error) {
+            failure = AppException::messageOf(error);
+        }
+        QCOMPARE(failure, QStringLiteral("Response too large"));
+        QCOMPARE(waits, QList<qint64>());
+        QCOMPARE(m_server->requestCount(), 1);
     }
 
     void failsCategoryListsAsAWhole()
@@ -524,8 +647,11 @@ private Q_SLOTS:
                                        << QByteArray("application/json") << "Café";
         QTest::newRow("no type is Latin-1")
             << QByteArray("[{\"category_name\":\"Caf\xe9\"}]") << QByteArray() << "Café";
-        QTest::newRow("html type is Latin-1")
-            << QByteArray("[{\"category_name\":\"Caf\xc3\xa9\"}]") << QByteArray("text/html") << "CafÃ©";
+        QTest::newRow("another type without a charset, valid UTF-8, is UTF-8")
+            << QByteArray("[{\"category_name\":\"Caf\xc3\xa9 \xd9\x82\xd9\x86\xd8\xa7\xd8\xa9\"}]")
+            << QByteArray("text/plain") << "Café قناة";
+        QTest::newRow("another type, not UTF-8, is Latin-1")
+            << QByteArray("[{\"category_name\":\"Caf\xe9\"}]") << QByteArray("text/html") << "Café";
         QTest::newRow("named charset") << QByteArray("[{\"category_name\":\"Caf\xe9\"}]")
                                        << QByteArray("application/json; charset=ISO-8859-1") << "Café";
         const QString utf16Json = QStringLiteral("[{\"category_name\":\"é\"}]");

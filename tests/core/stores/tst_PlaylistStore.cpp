@@ -1,4 +1,5 @@
 #include "core/catalog/CatalogDatabase.h"
+#include "core/input/PlaylistInput.h"
 #include "core/stores/PlaylistStore.h"
 #include "platform/PreferenceStore.h"
 #include "support/FakeClock.h"
@@ -14,7 +15,7 @@ Playlist xtream(const QString& id, const QString& server = QStringLiteral("http:
     Playlist playlist;
     playlist.id = id;
     playlist.name = QStringLiteral("Name ") + id;
-    playlist.config = PlaylistConfig{QStringLiteral("cfg"), server, QStringLiteral("user"), QStringLiteral("pass")};
+    playlist.config = PlaylistConfig { QStringLiteral("cfg"), server, QStringLiteral("user"), QStringLiteral("pass") };
     playlist.addedAt = QDateTime::fromMSecsSinceEpoch(1000);
     return playlist;
 }
@@ -56,9 +57,9 @@ private Q_SLOTS:
         store.add(xtream("c"));
         store.setActive("c");
         store.remove("b");
-        QCOMPARE(ids(store.load()), QStringList({"a", "c*"}));
+        QCOMPARE(ids(store.load()), QStringList({ "a", "c*" }));
         store.remove("c");
-        QCOMPARE(ids(store.load()), QStringList({"a*"}));
+        QCOMPARE(ids(store.load()), QStringList({ "a*" }));
     }
 
     void activeMarksTheFirstWhenNoneIs()
@@ -69,27 +70,54 @@ private Q_SLOTS:
         store.add(xtream("a"));
         store.add(xtream("b"));
         store.setActive("unknown");
-        QCOMPARE(ids(store.load()), QStringList({"a", "b"}));
+        QCOMPARE(ids(store.load()), QStringList({ "a", "b" }));
         QCOMPARE(store.active()->id, QStringLiteral("a"));
         QVERIFY(store.active()->isActive);
-        QCOMPARE(ids(store.load()), QStringList({"a*", "b"}));
+        QCOMPARE(ids(store.load()), QStringList({ "a*", "b" }));
     }
 
-    void anUnreadableElementIsSkippedAndKept()
+    // An element that does not decode keeps its place on every write and counts toward the ten; a value that is
+    // not a list at all is kept aside before anything replaces it.
+    void anUnreadableElementIsSkippedAndKeptInPlace()
     {
         PreferenceStore preferences;
         FakeClock clock;
         PlaylistStore store(preferences, clock);
         preferences.setString(QStringLiteral("playlists_list"),
-                              QStringLiteral("[{\"id\":\"a\",\"isActive\":true},{\"id\":\"bad\",\"addedAt\":\"yesterday\"},"
-                                             "{\"id\":\"c\"}]"));
-        QCOMPARE(ids(store.load()), QStringList({"a*", "c"}));
+            QStringLiteral("[{\"id\":\"a\",\"isActive\":true},{\"id\":\"bad\",\"addedAt\":\"yesterday\"},"
+                           "{\"id\":\"c\"}]"));
+        QCOMPARE(ids(store.load()), QStringList({ "a*", "c" }));
         store.setEnabled("c", false);
         store.save(store.load());
-        const Json stored = Json::parse(preferences.stringOr(QStringLiteral("playlists_list"), {}).toStdString());
-        QCOMPARE(int(stored.size()), 3);
-        QCOMPARE(QString::fromStdString(stored.at(2).dump()), QStringLiteral("{\"id\":\"bad\",\"addedAt\":\"yesterday\"}"));
-        QCOMPARE(stored.at(1).at("enabled").get<bool>(), false);
+        store.remove("a");
+        store.add(xtream("d"));
+        const auto stored = [&preferences] {
+            return Json::parse(preferences.stringOr(QStringLiteral("playlists_list"), {}).toStdString());
+        };
+        QCOMPARE(int(stored().size()), 3);
+        QCOMPARE(QString::fromStdString(stored().at(0).dump()),
+            QStringLiteral("{\"id\":\"bad\",\"addedAt\":\"yesterday\"}"));
+        QCOMPARE(stored().at(1).at("enabled").get<bool>(), false);
+        QCOMPARE(ids(store.load()), QStringList({ "c*", "d" }));
+
+        for (int i = 0; i < 7; ++i)
+            QVERIFY(store.add(xtream(QStringLiteral("pl_%1").arg(i))));
+        QCOMPARE(store.load().size(), 9);
+        QVERIFY(!store.add(xtream(QStringLiteral("pl_10"))));
+        QCOMPARE(int(stored().size()), 10);
+    }
+
+    void aValueThatIsNotAListIsKeptAside()
+    {
+        PreferenceStore preferences;
+        FakeClock clock;
+        PlaylistStore store(preferences, clock);
+        const QString damaged = QStringLiteral("[{\"id\":\"a\"},");
+        preferences.setString(QStringLiteral("playlists_list"), damaged);
+        QVERIFY(store.load().isEmpty());
+        QVERIFY(store.add(xtream("b")));
+        QCOMPARE(ids(store.load()), QStringList({ "b*" }));
+        QCOMPARE(preferences.getString(QStringLiteral("playlists_list.unreadable")), damaged);
     }
 
     void parseXtreamLink_data()
@@ -99,16 +127,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("password");
         QTest::newRow("default http port dropped") << "http://Host.Example:80/get.php?username=u&password=p&type=m3u"
-                                                  << "http://host.example" << "u" << "p";
+                                                   << "http://host.example"
+                                                   << "u"
+                                                   << "p";
         QTest::newRow("other port kept") << "http://host.example:8080/get.php?username=u&password=p"
-                                         << "http://host.example:8080" << "u" << "p";
+                                         << "http://host.example:8080"
+                                         << "u"
+                                         << "p";
         QTest::newRow("https default dropped") << "HTTPS://host.example:443/get.php?username=u&password=p"
-                                               << "https://host.example" << "u" << "p";
+                                               << "https://host.example"
+                                               << "u"
+                                               << "p";
+        // "+" is a blank in a query value, as the provider's server reads it; "%2B" is a plus.
         QTest::newRow("encoded credentials") << "http://h/get.php?username=a%26b&password=p%2Bq+r"
-                                             << "http://h" << "a&b" << "p+q+r";
-        QTest::newRow("password missing") << "http://h/get.php?username=u" << "" << "" << "";
-        QTest::newRow("credentials in the path") << "http://h/live/u/p/1.ts" << "" << "" << "";
-        QTest::newRow("not an address") << "get.php?username=u&password=p" << "" << "" << "";
+                                             << "http://h"
+                                             << "a&b"
+                                             << "p+q r";
+        QTest::newRow("password missing") << "http://h/get.php?username=u"
+                                          << ""
+                                          << ""
+                                          << "";
+        QTest::newRow("credentials in the path") << "http://h/live/u/p/1.ts"
+                                                 << ""
+                                                 << ""
+                                                 << "";
+        QTest::newRow("not an address") << "get.php?username=u&password=p"
+                                        << ""
+                                        << ""
+                                        << "";
     }
 
     void parseXtreamLink()
@@ -127,6 +173,11 @@ private Q_SLOTS:
         QCOMPARE(config->username, username);
         QCOMPARE(config->password, password);
         QCOMPARE(config->name, QUrl(server).host());
+        // The add-playlist screen's reader takes the same credentials from the same link.
+        const std::optional<PlaylistConfig> pasted = parsePlaylistCredentials(link);
+        QVERIFY(pasted);
+        QCOMPARE(pasted->username, username);
+        QCOMPARE(pasted->password, password);
     }
 
     void startUpMigrations()
@@ -134,9 +185,9 @@ private Q_SLOTS:
         TempAppFolders temp;
         PreferenceStore preferences;
         FakeClock clock;
-        PlaylistStore store(preferences, clock, {QStringLiteral("blocked.example")});
+        PlaylistStore store(preferences, clock, { QStringLiteral("blocked.example") });
         preferences.setString(QStringLiteral("xtream_config"),
-                              QStringLiteral("{\"name\":\"\",\"server\":\"http://x.example\",\"username\":\"u\",\"password\":\"p\"}"));
+            QStringLiteral("{\"name\":\"\",\"server\":\"http://x.example\",\"username\":\"u\",\"password\":\"p\"}"));
         QVERIFY(store.migrateLegacyConfig());
         QVERIFY(!preferences.contains(QStringLiteral("xtream_config")));
         const Playlist legacy = store.load().first();
@@ -160,11 +211,10 @@ private Q_SLOTS:
         QCOMPARE(waitForTask(db.countRows()), false);
         store.convertM3uXtreamLinks();
         const QList<Playlist> playlists = store.load();
-        QCOMPARE(ids(playlists), QStringList({legacy.id + "*", "m3u"}));
+        QCOMPARE(ids(playlists), QStringList({ legacy.id + "*", "m3u" }));
         QCOMPARE(playlists.at(1).name, QStringLiteral("Name m3u"));
         QVERIFY(!playlists.at(1).enabled);
-        QCOMPARE(playlists.at(1).config,
-                 PlaylistConfig({"prov.example", "http://prov.example:8080", "u2", "p2"}));
+        QCOMPARE(playlists.at(1).config, PlaylistConfig({ "prov.example", "http://prov.example:8080", "u2", "p2" }));
     }
 
     void anUndecodableLegacyValueStays()

@@ -69,8 +69,10 @@ private Q_SLOTS:
         QTest::newRow("92 % exactly") << "{\"url\":\"u\",\"positionMs\":92,\"durationMs\":100}" << true;
         QTest::newRow("90 %") << "{\"url\":\"u\",\"positionMs\":90,\"durationMs\":100}" << false;
         QTest::newRow("no duration") << "{\"url\":\"u\",\"positionMs\":95,\"durationMs\":0}" << false;
-        QTest::newRow("stored false wins") << "{\"url\":\"u\",\"positionMs\":99,\"durationMs\":100,\"completed\":false}" << false;
-        QTest::newRow("1 is not true") << "{\"url\":\"u\",\"positionMs\":1,\"durationMs\":100,\"completed\":1}" << false;
+        QTest::newRow("stored false wins")
+            << "{\"url\":\"u\",\"positionMs\":99,\"durationMs\":100,\"completed\":false}" << false;
+        QTest::newRow("1 is not true") << "{\"url\":\"u\",\"positionMs\":1,\"durationMs\":100,\"completed\":1}"
+                                       << false;
     }
 
     void entriesWithoutCompletedReadTheirProgress()
@@ -87,7 +89,7 @@ private Q_SLOTS:
         FakeClock clock;
         WatchHistoryStore history(preferences, profiles, clock);
         const QString broken = QStringLiteral("{\"url\":\"x\",\"positionMs\":\"12\"}");
-        preferences.setStringList(history.storageKey(), {broken, QStringLiteral("not json")});
+        preferences.setStringList(history.storageKey(), { broken, QStringLiteral("not json") });
         history.record("A", "u", "media", "", 1, 2);
         const QList<WatchHistoryEntry> entries = history.loadAll();
         QCOMPARE(entries.size(), 1);
@@ -106,7 +108,7 @@ private Q_SLOTS:
         WatchHistoryStore history(preferences, profiles, clock);
         FavoritesStore favorites(preferences, profiles);
         history.record("A", "a", "media", "", 1, 2);
-        favorites.add(FavoriteItem{5, "News", "", "live", "", "1"});
+        favorites.add(FavoriteItem { 5, "News", "", "live", "", "1" });
         profiles.setActive(QStringLiteral("profile_2"));
         QVERIFY(history.loadAll().isEmpty());
         QVERIFY(favorites.load().isEmpty());
@@ -122,11 +124,11 @@ private Q_SLOTS:
         PreferenceStore preferences;
         ProfileStore profiles(preferences);
         FavoritesStore favorites(preferences, profiles);
-        const FavoriteItem news{5, "News", "", "live", "http://h/5.ts", "1"};
-        const FavoriteItem movie{5, "Film", "", "movie", "", ""};
+        const FavoriteItem news { 5, "News", "", "live", "http://h/5.ts", "1" };
+        const FavoriteItem movie { 5, "Film", "", "movie", "", "" };
         QVERIFY(favorites.toggle(news));
         QVERIFY(favorites.toggle(movie));
-        QCOMPARE(favorites.load(), QList<FavoriteItem>({movie, news}));
+        QCOMPARE(favorites.load(), QList<FavoriteItem>({ movie, news }));
         favorites.add(news);
         QCOMPARE(favorites.load().size(), 2);
         QVERIFY(!favorites.toggle(news));
@@ -135,8 +137,8 @@ private Q_SLOTS:
         QVERIFY(favorites.toggle(news));
         QCOMPARE(favorites.load().first(), news);
         QCOMPARE(preferences.stringListOr(QStringLiteral("default_favorites")).first(),
-                 QStringLiteral("{\"id\":5,\"name\":\"News\",\"icon\":\"\",\"type\":\"live\",\"url\":\"http://h/5.ts\","
-                                "\"categoryId\":\"1\"}"));
+            QStringLiteral("{\"id\":5,\"name\":\"News\",\"icon\":\"\",\"type\":\"live\",\"url\":\"http://h/5.ts\","
+                           "\"categoryId\":\"1\"}"));
     }
 };
 

@@ -83,8 +83,7 @@ struct DialogBody
     FocusableTile* ok = nullptr;
 };
 
-DialogBody makeDialogBody(const QString& title, const QString& text, const QString& cancelText,
-                          const QString& okText)
+DialogBody makeDialogBody(const QString& title, const QString& text, const QString& cancelText, const QString& okText)
 {
     DialogBody body;
     body.widget = new QWidget;
@@ -276,20 +275,21 @@ private Q_SLOTS:
         m_window->navigator().replaceBase(grid.page);
         grid.at(1, 1)->setFocus();
 
-        const DialogBody body = makeDialogBody(QStringLiteral("Title"), QStringLiteral("Text"),
-                                               QStringLiteral("Cancel"), QStringLiteral("OK"));
+        const DialogBody body = makeDialogBody(
+            QStringLiteral("Title"), QStringLiteral("Text"), QStringLiteral("Cancel"), QStringLiteral("OK"));
         std::optional<QVariant> result;
-        auto task = captureResult(m_window->showDialog(body.widget, {.barrierDismissible = false}), &result);
+        auto task = captureResult(m_window->showDialog(body.widget, { .barrierDismissible = false }), &result);
         QWidget* overlay = m_window->navigator().top();
         QVERIFY(overlay->isAncestorOf(QApplication::focusWidget()));
 
-        for (int key : {Qt::Key_Up, Qt::Key_Left, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down,
-                        Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab}) {
+        for (int key : { Qt::Key_Up, Qt::Key_Left, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down,
+                 Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab }) {
             press(key);
             QVERIFY2(overlay->isAncestorOf(QApplication::focusWidget()), qPrintable(QString::number(key, 16)));
         }
         // A click on the page under the dimmed layer reaches nothing.
-        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, grid.at(0, 0)->mapTo(m_window.get(), QPoint(5, 5)));
+        QTest::mouseClick(
+            m_window->windowHandle(), Qt::LeftButton, {}, grid.at(0, 0)->mapTo(m_window.get(), QPoint(5, 5)));
         QVERIFY(overlay->isAncestorOf(QApplication::focusWidget()));
         QVERIFY(!result);
 
@@ -314,16 +314,16 @@ private Q_SLOTS:
         grid.at(1, 0)->setFocus();
 
         std::optional<QVariant> sheetResult;
-        auto* sheetBody = makeDialogBody(QStringLiteral("Sheet"), QString(), QStringLiteral("A"), QStringLiteral("B"))
-                              .widget;
+        auto* sheetBody
+            = makeDialogBody(QStringLiteral("Sheet"), QString(), QStringLiteral("A"), QStringLiteral("B")).widget;
         auto sheet = captureResult(m_window->showBottomSheet(sheetBody), &sheetResult);
         press(Qt::Key_Escape);
         QTRY_VERIFY(sheetResult && sheetResult->isNull());
         QCOMPARE(QApplication::focusWidget(), grid.at(1, 0));
 
         std::optional<QVariant> dialogResult;
-        auto* dialogBody = makeDialogBody(QStringLiteral("Dialog"), QString(), QStringLiteral("A"), QStringLiteral("B"))
-                               .widget;
+        auto* dialogBody
+            = makeDialogBody(QStringLiteral("Dialog"), QString(), QStringLiteral("A"), QStringLiteral("B")).widget;
         auto dialog = captureResult(m_window->showDialog(dialogBody), &dialogResult);
         // Content that grows after it is shown grows its panel.
         QWidget* panel = dialogBody->parentWidget();
@@ -337,10 +337,10 @@ private Q_SLOTS:
 
         // A dialog that must be answered ignores Back and the dimmed area.
         std::optional<QVariant> forced;
-        const DialogBody body = makeDialogBody(QStringLiteral("Must"), QString(), QStringLiteral("A"),
-                                               QStringLiteral("B"));
+        const DialogBody body
+            = makeDialogBody(QStringLiteral("Must"), QString(), QStringLiteral("A"), QStringLiteral("B"));
         auto must = captureResult(
-            m_window->showDialog(body.widget, {.barrierDismissible = false, .backDismisses = false}), &forced);
+            m_window->showDialog(body.widget, { .barrierDismissible = false, .backDismisses = false }), &forced);
         press(Qt::Key_Escape);
         press(Qt::Key_Back);
         QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -491,10 +491,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         UiLocale::instance().set(QLocale(language));
-        const QStringList labels{translate(QStringLiteral("nav.home")),     translate(QStringLiteral("nav.live")),
-                                 translate(QStringLiteral("nav.movies")),   translate(QStringLiteral("nav.series")),
-                                 translate(QStringLiteral("nav.guide")),    translate(QStringLiteral("nav.search")),
-                                 translate(QStringLiteral("nav.settings")), translate(QStringLiteral("common.add"))};
+        const QStringList labels { translate(QStringLiteral("nav.home")), translate(QStringLiteral("nav.live")),
+            translate(QStringLiteral("nav.movies")), translate(QStringLiteral("nav.series")),
+            translate(QStringLiteral("nav.guide")), translate(QStringLiteral("nav.search")),
+            translate(QStringLiteral("nav.settings")), translate(QStringLiteral("common.add")) };
         const Grid grid = makeGrid(2, 4, labels);
         m_window->navigator().replaceBase(grid.page);
         grid.at(0, 1)->setFocus();
@@ -502,9 +502,8 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), grid.at(1, 1));
         WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("kit_%1_grid").arg(language));
 
-        const DialogBody body = makeDialogBody(
-            translate(QStringLiteral("update.title")),
-            translate(QStringLiteral("update.body"), {{"version", "1.5.0"}, {"current", "1.4.0"}}),
+        const DialogBody body = makeDialogBody(translate(QStringLiteral("update.title")),
+            translate(QStringLiteral("update.body"), { { "version", "1.5.0" }, { "current", "1.4.0" } }),
             translate(QStringLiteral("common.later")), translate(QStringLiteral("update.now")));
         std::optional<QVariant> dialogResult;
         auto dialog = captureResult(m_window->showDialog(body.widget), &dialogResult);
@@ -518,7 +517,8 @@ private Q_SLOTS:
         auto* sheetLayout = new QVBoxLayout(sheet);
         sheetLayout->setSpacing(2);
         QList<CategoryTile*> rows;
-        for (const char* key : {"settings.playlists", "settings.profiles", "settings.parental", "settings.appLanguage"}) {
+        for (const char* key :
+            { "settings.playlists", "settings.profiles", "settings.parental", "settings.appLanguage" }) {
             auto* row = new CategoryTile(translate(QString::fromLatin1(key)), true);
             row->setBadge(QStringLiteral("3"));
             rows.append(row);

@@ -37,7 +37,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         AppStyles::setAnimationScale(0);
-        m_poster = pngOf({600, 900}, QColor(200, 40, 40));
+        m_poster = pngOf({ 600, 900 }, QColor(200, 40, 40));
         m_server.route(QStringLiteral("/poster.png"), [this] {
             ++m_hits[QStringLiteral("poster")];
             return QHttpServerResponse("image/png", m_poster);
@@ -179,8 +179,7 @@ private Q_SLOTS:
 
         // A new run: the memory cache is empty, the disk still holds the poster.
         ArtworkCache::shared().clear();
-        ArtworkImage::setLoader(
-            std::make_shared<HttpArtworkLoader>(http, folder.filePath(QStringLiteral("artwork"))));
+        ArtworkImage::setLoader(std::make_shared<HttpArtworkLoader>(http, folder.filePath(QStringLiteral("artwork"))));
         ArtworkImage poster(url(QStringLiteral("poster.png")), ArtworkImage::Fit::cover, 480);
         ArtworkImage broken(url(QStringLiteral("broken.png")), ArtworkImage::Fit::cover, 480);
         QTRY_COMPARE(poster.state(), ArtworkImage::State::loaded);
@@ -214,9 +213,10 @@ private Q_SLOTS:
         QWidget row;
         row.setStyleSheet(QStringLiteral("background: #0A0E21; color: #F0F0F8;"));
         auto* layout = new QHBoxLayout(&row);
-        const QList<std::pair<QString, ArtworkImage::Fit>> items{{QStringLiteral("poster.png"), ArtworkImage::Fit::cover},
-                                                                  {QStringLiteral("poster.png"), ArtworkImage::Fit::contain},
-                                                                  {QStringLiteral("missing.png"), ArtworkImage::Fit::cover}};
+        const QList<std::pair<QString, ArtworkImage::Fit>> items { { QStringLiteral("poster.png"),
+                                                                       ArtworkImage::Fit::cover },
+            { QStringLiteral("poster.png"), ArtworkImage::Fit::contain },
+            { QStringLiteral("missing.png"), ArtworkImage::Fit::cover } };
         QList<ArtworkImage*> images;
         for (const auto& [path, fit] : items) {
             auto* image = new ArtworkImage(url(path), fit, 480);
@@ -231,8 +231,8 @@ private Q_SLOTS:
         }
         row.resize(660, 230);
         row.show();
-        QTRY_VERIFY(std::all_of(images.begin(), images.end(),
-                                [](ArtworkImage* i) { return i->state() != ArtworkImage::State::loading; }));
+        QTRY_VERIFY(std::all_of(
+            images.begin(), images.end(), [](ArtworkImage* i) { return i->state() != ArtworkImage::State::loading; }));
         WidgetTest::saveScreenshot(&row, QStringLiteral("artwork_images"));
     }
 

@@ -3,6 +3,7 @@
 #include "core/ui/CategoryTile.h"
 #include "core/ui/FocusableTile.h"
 #include "core/ui/Page.h"
+#include "core/ui/Theme.h"
 #include "core/ui/TvTextField.h"
 #include "support/WidgetTestHelpers.h"
 
@@ -74,12 +75,12 @@ private Q_SLOTS:
         QTest::newRow("numpad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << false << 1;
         QTest::newRow("Space") << int(Qt::Key_Space) << 0 << false << false << 1;
         QTest::newRow("vetoed Return goes on") << int(Qt::Key_Return) << 0 << false << true << 0;
-        QTest::newRow("vetoed numpad Enter goes on") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false
-                                                     << true << 0;
+        QTest::newRow("vetoed numpad Enter goes on")
+            << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << true << 0;
         QTest::newRow("Select ignores the veto") << int(Qt::Key_Select) << 0 << false << true << 1;
         QTest::newRow("held OK does not repeat") << int(Qt::Key_Return) << 0 << true << false << 0;
-        QTest::newRow("Ctrl+Return is not activation") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false
-                                                       << false << 0;
+        QTest::newRow("Ctrl+Return is not activation")
+            << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << false << 0;
         QTest::newRow("a letter goes on") << int(Qt::Key_A) << 0 << false << false << 0;
     }
 
@@ -91,7 +92,8 @@ private Q_SLOTS:
         QFETCH(bool, veto);
         QFETCH(int, taps);
         int tapped = 0;
-        auto* tile = new FocusableTile(new QLabel(QStringLiteral("tile")), [&tapped] { ++tapped; }, m_page);
+        auto* tile = new FocusableTile(
+            new QLabel(QStringLiteral("tile")), [&tapped] { ++tapped; }, m_page);
         tile->setGeometry(40, 40, 200, 120);
         if (veto)
             tile->setEnterVeto([] { return true; });
@@ -106,7 +108,8 @@ private Q_SLOTS:
     void tileRunsOnTapOnClickAndAutofocuses()
     {
         int tapped = 0;
-        auto* first = new FocusableTile(new QLabel(QStringLiteral("first")), [] {}, m_page);
+        auto* first = new FocusableTile(
+            new QLabel(QStringLiteral("first")), [] {}, m_page);
         first->setGeometry(40, 40, 200, 120);
         auto* second = new FocusableTile(new QLabel(QStringLiteral("second")), [&tapped] { ++tapped; });
         second->setAutofocus(true);
@@ -133,14 +136,14 @@ private Q_SLOTS:
         const QImage shot = m_window->grab().toImage();
         WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("tile_focus_glow"));
 
-        const QColor background = AppStyles::background();
+        const QColor background = theme().color.screen;
         // The ring: the left edge, half-way down.
         const QColor ring = shot.pixelColor(focused->x() + 1, focused->y() + 60);
-        QVERIFY2(near(ring, AppStyles::accent()), qPrintable(describe(ring)));
+        QVERIFY2(near(ring, theme().color.accent), qPrintable(describe(ring)));
         // The glow: a few pixels outside the tile, a cyan tint over the background.
         const QColor glow = shot.pixelColor(focused->x() - 3, focused->y() + 60);
-        QVERIFY2(glow.blue() > background.blue() + 4 && glow.green() > background.green() + 4,
-                 qPrintable(describe(glow)));
+        QVERIFY2(
+            glow.blue() > background.blue() + 4 && glow.green() > background.green() + 4, qPrintable(describe(glow)));
         // The same places around the tile without focus show only the background.
         QCOMPARE(shot.pixelColor(plain->x() + 1, plain->y() + 60), background);
         QCOMPARE(shot.pixelColor(plain->x() - 3, plain->y() + 60), background);
@@ -148,7 +151,7 @@ private Q_SLOTS:
         plain->setFocus();
         const QImage after = m_window->grab().toImage();
         QCOMPARE(after.pixelColor(focused->x() - 3, focused->y() + 60), background);
-        QVERIFY(near(after.pixelColor(plain->x() + 1, plain->y() + 60), AppStyles::accent()));
+        QVERIFY(near(after.pixelColor(plain->x() + 1, plain->y() + 60), theme().color.accent));
     }
 
     void textFieldArrows_data()
@@ -186,10 +189,10 @@ private Q_SLOTS:
             tile->show();
             return tile;
         };
-        tileAt(QStringLiteral("above"), {300, 20, 200, 80});
-        tileAt(QStringLiteral("left"), {20, 200, 150, 60});
-        tileAt(QStringLiteral("right"), {640, 200, 150, 60});
-        tileAt(QStringLiteral("below"), {300, 400, 200, 80});
+        tileAt(QStringLiteral("above"), { 300, 20, 200, 80 });
+        tileAt(QStringLiteral("left"), { 20, 200, 150, 60 });
+        tileAt(QStringLiteral("right"), { 640, 200, 150, 60 });
+        tileAt(QStringLiteral("below"), { 300, 400, 200, 80 });
         auto* field = new TvTextField(m_page);
         field->setObjectName(QStringLiteral("field"));
         field->setGeometry(250, 200, 300, 60);
@@ -286,13 +289,13 @@ private Q_SLOTS:
         elsewhere->setFocus();
         const QImage shot = m_window->grab().toImage();
         WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("category_tiles"));
-        const QColor background = AppStyles::background();
+        const QColor background = theme().color.screen;
 
         // Idle: no bar, no background.
         QCOMPARE(shot.pixelColor(idle->x() + 1, idle->y() + 2), background);
         QCOMPARE(shot.pixelColor(idle->x() + 100, idle->y() + 2), background);
         // Selected: the accent bar and a faint accent background.
-        QVERIFY(near(shot.pixelColor(selected->x() + 1, selected->y() + 22), AppStyles::accent(), 8));
+        QVERIFY(near(shot.pixelColor(selected->x() + 1, selected->y() + 22), theme().color.accent, 8));
         const QColor tint = shot.pixelColor(selected->x() + 200, selected->y() + 2);
         QVERIFY2(tint != background && tint.blue() > background.blue(), qPrintable(describe(tint)));
         // The badge chip shows only when wide: its fill above the text line.

@@ -26,7 +26,7 @@ private Q_SLOTS:
                 + network + QStringList { "hr-seek=no" };
         QTest::newRow("on demand") << false
                                    << shared
-                + QStringList { "demuxer-max-bytes=268435456", "demuxer-max-back-bytes=134217728",
+                + QStringList { "demuxer-max-bytes=33554432", "demuxer-max-back-bytes=134217728",
                       "demuxer-readahead-secs=90", "cache-secs=180" }
                 + network + QStringList { "hr-seek=yes", "demuxer-seekable-cache=yes" };
     }
@@ -36,7 +36,7 @@ private Q_SLOTS:
         QFETCH(bool, live);
         QFETCH(QStringList, expected);
         QStringList actual;
-        for (const auto& option : PlayerOptions::optionProfile(live))
+        for (const auto& option : PlayerOptions::optionProfile(live, 32))
             actual << option.name + "=" + option.value;
         QCOMPARE(actual, expected);
     }
@@ -75,14 +75,15 @@ private Q_SLOTS:
     {
         QFETCH(bool, live);
         AppLog::reset();
-        QList<MpvOption> options = PlayerOptions::screenOptions(live, 32);
+        // A buffer-size setting of 64 MiB.
+        QList<MpvOption> options = PlayerOptions::screenOptions(live, 64);
         options << MpvOption { "vo", "null" } << MpvOption { "ao", "null" };
         MpvPlayer player(options);
         QVERIFY2(!AppLog::memoryText().contains("refused"), qPrintable(AppLog::memoryText()));
         QCOMPARE(player.propertyString("user-agent"), std::optional<QString>(PlayerOptions::userAgent()));
         QCOMPARE(player.propertyString("ytdl"), std::optional<QString>("no"));
-        // The profile's cache limit is the one in force.
-        QCOMPARE(player.propertyString("demuxer-max-bytes"), std::optional<QString>(live ? "80000000" : "268435456"));
+        // The limit in force: on demand the setting's, live the live profile's own.
+        QCOMPARE(player.propertyString("demuxer-max-bytes"), std::optional<QString>(live ? "80000000" : "67108864"));
         QCOMPARE(player.propertyString("hr-seek"), std::optional<QString>(live ? "no" : "yes"));
     }
 

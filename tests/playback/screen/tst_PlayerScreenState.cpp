@@ -1,10 +1,8 @@
 #include "core/log/AppLog.h"
-#include "core/sources/PlaylistClient.h"
-#include "platform/PreferenceStore.h"
-#include "playback/screen/PlayerHooks.h"
-#include "playback/screen/PlayerScreenState.h"
-#include "support/FakeClock.h"
-#include "support/FakePlayerBackend.h"
+#include "playback/screen/AudioOutputRecovery.h"
+#include "playback/screen/BufferingWatchdogs.h"
+#include "playback/screen/PlaybackRecovery.h"
+#include "support/PlayerStateFixture.h"
 #include "support/TaskWait.h"
 
 #include <QCoroTask>
@@ -20,97 +18,12 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
 
-// Records what the player asks of the other subsystems.
-class RecordingHooks : public PlayerHooks
-{
-public:
-    QStringList calls;
-    bool casting = false;
-
-    QCoro::Task<> disposeLanguageProbePlayer() override
-    {
-        calls << "disposeProbe";
-        co_return;
-    }
-    void installRemoteCommandHandler(PlayerScreenState&) override { calls << "installRemote"; }
-    void restoreDefaultRemoteCommandHandler() override { calls << "restoreRemote"; }
-    bool isCasting() const override { return casting; }
-    QCoro::Task<> recastCurrentItem(PlayQueueItem item, QString url, QString title, bool live) override
-    {
-        calls << QStringLiteral("recast %1 %2 \"%3\" %4")
-                     .arg(item.title, url, title, QString::fromLatin1(live ? "live" : "vod"));
-        co_return;
-    }
-    QMetaObject::Connection watchDownloadProgress(PlayerScreenState&) override
-    {
-        calls << "watchDownloads";
-        return {};
-    }
-};
-
-// A client whose short guide answers from a list, counting the questions.
-class GuideClient : public PlaylistClient
-{
-public:
-    GuideClient()
-        : PlaylistClient(PlaylistConfig {}, Services {})
-    {
-    }
-    QCoro::Task<EpgProgramList> getShortEpg(qint64 streamId, int limit) override
-    {
-        asked << QStringLiteral("%1/%2").arg(streamId).arg(limit);
-        co_return programs;
-    }
-    QStringList asked;
-    EpgProgramList programs;
-};
-
-struct Fixture
-{
-    PreferenceStore preferences; // in memory
-    FakeClock clock;
-    RecordingHooks hooks;
-    QPointer<FakePlayerBackend> fake;
-    QList<MpvOption> createdWith;
-
-    PlayerScreenState::Services services()
-    {
-        PlayerScreenState::Services services;
-        services.preferences = &preferences;
-        services.clock = &clock;
-        services.hooks = &hooks;
-        services.createBackend = [this](const QList<MpvOption>& options) {
-            createdWith = options;
-            auto backend = std::make_unique<FakePlayerBackend>();
-            fake = backend.get();
-            return backend;
-        };
-        return services;
-    }
-
-    QString optionValue(const QString& name) const
-    {
-        QString value;
-        for (const MpvOption& option : createdWith) {
-            if (option.name == name)
-                value = option.value; // the last one counts, as libmpv applies them in order
-        }
-        return value;
-    }
-};
-
-PlayerScreenArgs movieArgs(const QString& url = QStringLiteral("http://host/movie/u/p/1234.mp4"))
-{
-    PlayerScreenArgs args;
-    args.title = QStringLiteral("The Movie");
-    args.url = url;
-    return args;
-}
+using Fixture = PlayerStateFixture;
 
 // Waits until the started item's open went through the (fake) player.
 void waitForOpen(Fixture& fixture, int count = 1)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(fixture.fake && fixture.fake->commands.filter("open ").size() >= count, 5000);
+    fixture.waitForOpens(count);
 }
 
 } // namespace
@@ -134,13 +47,13 @@ private Q_SLOTS:
         waitForOpen(fixture);
         // Stopped first, then opened, and nothing else for a plain item at full volume.
         QCOMPARE(fixture.fake->commands, QStringList({ "stop", "open http://host/movie/u/p/1234.mp4" }));
-        QVERIFY(state.loading);
-        QVERIFY(!state.hasError);
+        QVERIFY(state.status().loading);
+        QVERIFY(!state.status().hasError);
         // No queue: a queue of one item made from the screen's own fields.
-        QCOMPARE(state.queue.size(), 1);
+        QCOMPARE(state.queue().size(), 1);
         QCOMPARE(state.currentItem().title, QStringLiteral("The Movie"));
         QVERIFY(!state.isLive());
-        QVERIFY(state.freezeTimer && state.freezeTimer->isActive());
+        QCOMPARE(fixture.clock.activeTimerCount(), 1); // the frozen-clock check
 
         state.dispose();
         QVERIFY(fixture.fake.isNull());
@@ -244,11 +157,11 @@ private Q_SLOTS:
         waitForOpen(fixture);
         QTRY_COMPARE_WITH_TIMEOUT(fixture.fake->commands.filter("volume").size(), volumeCommands.size(), 5000);
 
-        QCOMPARE(state.volume, volume);
-        QCOMPARE(state.lastAudibleVolume, lastAudible);
+        QCOMPARE(state.settings().volume, volume);
+        QCOMPARE(state.settings().lastAudibleVolume, lastAudible);
         QCOMPARE(fixture.fake->commands.filter("volume"), volumeCommands);
-        QCOMPARE(state.autoplayNext, autoplay);
-        QCOMPARE(state.skipSeconds, 30);
+        QCOMPARE(state.settings().autoplayNext, autoplay);
+        QCOMPARE(state.settings().skipSeconds, 30);
     }
 
     void aQueueStartsAtItsIndexAndPlaysTheNextItemFresh()
@@ -265,31 +178,36 @@ private Q_SLOTS:
         PlayerScreenState state(args, fixture.services());
         state.onStart();
         waitForOpen(fixture);
-        QCOMPARE(state.queueIndex, 1);
-        QCOMPARE(state.resumePositionMs, qint64(42'000));
+        QCOMPARE(state.queueIndex(), 1);
+        QCOMPARE(state.recovery().state().resumePositionMs, qint64(42'000));
         QCOMPARE(fixture.fake->commands.last(), QStringLiteral("open http://h/series/u/p/12.mkv"));
 
         // A track chosen on one item does not follow to the next: the open starts at "auto".
         waitForTask(fixture.fake->setAudioTrack(TrackDescription { "2", std::nullopt, "fre" }));
         QCOMPARE(fixture.fake->currentAudioTrack().id, QStringLiteral("2"));
-        fixture.fake->reportPosition(5s);
-        state.attempts = 3;
-        state.stallReconnects = 4;
-        state.audioForcedNull = true;
-        state.hasError = true;
-        state.errorMessage = "old";
-        state.queueIndex = 0;
-        waitForTask(state.playItem(state.currentItem().url));
+        // A failure starts the ladder; a forced null output, a stall count and an error shown belong to the item.
+        fixture.fake->reportError("timeout");
+        fixture.clock.advance(1s);
+        QCOMPARE(state.recovery().state().attempts, 1);
+        fixture.fake->reportAudioDevices({ AudioDevice { "auto", "Autoselect device" } });
+        fixture.fake->reportLog("ao/coreaudio", "error", "can't start audio unit");
+        QVERIFY(state.audioRecovery().state().audioForcedNull);
+        state.playPrevious();
+        waitForOpen(fixture, 3);
         QCOMPARE(fixture.fake->commands.last(), QStringLiteral("open http://h/series/u/p/11.mkv"));
         QCOMPARE(fixture.fake->currentAudioTrack().id, QStringLiteral("auto"));
         QCOMPARE(fixture.fake->currentSubtitleTrack().id, QStringLiteral("auto"));
-        QVERIFY(state.loading);
-        QVERIFY(!state.hasError);
-        QVERIFY(state.errorMessage.isEmpty());
-        QCOMPARE(state.stallReconnects, 0);
-        QVERIFY(!state.audioForcedNull);
-        // Next and previous clear the retry count; opening an item does not.
-        QCOMPARE(state.attempts, 3);
+        QVERIFY(state.status().loading);
+        QVERIFY(!state.status().hasError);
+        QVERIFY(state.status().errorMessage.isEmpty());
+        QCOMPARE(state.watchdogs().state().stallReconnects, 0);
+        QVERIFY(!state.audioRecovery().state().audioForcedNull);
+        // Next and previous clear the retry count; opening an item again does not.
+        QCOMPARE(state.recovery().state().attempts, 0);
+        fixture.fake->reportError("timeout");
+        fixture.clock.advance(1s);
+        waitForTask(state.playItem(state.currentItem().url));
+        QCOMPARE(state.recovery().state().attempts, 1);
     }
 
     void playItemLogsTheAddressWithoutCredentials()
@@ -345,8 +263,12 @@ private Q_SLOTS:
         Fixture fixture;
         PlayerScreenState state(movieArgs("fd://3"), fixture.services());
         state.onStart();
-        QTRY_VERIFY_WITH_TIMEOUT(state.hasError, 5000);
-        QVERIFY(!state.loading);
+        // Reported as a failed load: the ladder tries again, and every attempt is refused before the player.
+        for (int attempt = 0; attempt < 5 && !state.status().hasError; ++attempt)
+            fixture.clock.advance(3s);
+        QTRY_VERIFY_WITH_TIMEOUT(state.status().hasError, 5000);
+        QCOMPARE(state.status().errorMessage, QStringLiteral("Playback failed.\n\nUnsupported stream address."));
+        QVERIFY(!state.status().loading);
         QVERIFY(fixture.fake->commands.filter("open").isEmpty());
     }
 
@@ -357,28 +279,29 @@ private Q_SLOTS:
         QSignalSpy changed(&state, &PlayerScreenState::changed);
         state.onStart();
         waitForOpen(fixture);
-        QVERIFY(state.loading);
+        QVERIFY(state.status().loading);
 
         // The position moving on ends the loading.
         fixture.fake->reportPosition(400ms);
-        QVERIFY(!state.loading);
-        QCOMPARE(state.lastPositionAdvanceMs, fixture.clock.nowMs());
+        QVERIFY(!state.status().loading);
+        QCOMPARE(state.watchdogs().state().lastPositionAdvanceMs, fixture.clock.nowMs());
 
         // A buffering report right after the picture moved shows nothing; later it does.
         fixture.fake->reportBuffering(true);
-        QVERIFY(!state.loading);
+        QVERIFY(!state.status().loading);
         fixture.fake->reportBuffering(false);
         fixture.clock.advance(1500ms);
         fixture.fake->reportBuffering(true);
-        QVERIFY(state.loading);
+        QVERIFY(state.status().loading);
         fixture.fake->reportPlaying(true);
-        QVERIFY(!state.loading);
-        QVERIFY(state.playing);
+        QVERIFY(!state.status().loading);
+        QVERIFY(state.status().playing);
 
-        // A failed load shows its text; a later start clears it.
+        // A failed load starts the retry ladder: a second later the item opens again, loading.
         fixture.fake->reportError("Failed to open stream.");
-        QVERIFY(state.hasError);
-        QCOMPARE(state.errorMessage, QStringLiteral("Failed to open stream."));
+        QVERIFY(!state.status().hasError);
+        fixture.clock.advance(1s);
+        QVERIFY(state.status().loading);
         QVERIFY(changed.size() >= 4);
 
         // Nothing reported after the screen closed reaches it.
@@ -392,7 +315,7 @@ private Q_SLOTS:
     void nowNextIsAskedOnceForALiveChannelWithAClient()
     {
         Fixture fixture;
-        auto client = std::make_shared<GuideClient>();
+        auto client = std::make_shared<ScriptedAccountClient>();
         EpgProgram now;
         now.title = "Morning";
         client->programs = { now };
@@ -401,11 +324,11 @@ private Q_SLOTS:
         args.client = client;
         PlayerScreenState state(args, fixture.services());
         state.onStart();
-        QTRY_COMPARE_WITH_TIMEOUT(state.nowNext.size(), 1, 5000);
-        QCOMPARE(state.nowNext.first().title, QStringLiteral("Morning"));
+        QTRY_COMPARE_WITH_TIMEOUT(state.nowNext().programs.size(), 1, 5000);
+        QCOMPARE(state.nowNext().programs.first().title, QStringLiteral("Morning"));
         waitForTask(state.loadNowNext());
-        QCOMPARE(client->asked, QStringList({ "9/2" }));
-        QVERIFY(state.nowNextLoaded);
+        QCOMPARE(client->guideQuestions, QStringList({ "9/2" }));
+        QVERIFY(state.nowNext().loaded);
     }
 
     void exitSavesThenAsksToClose()

@@ -6,6 +6,7 @@
 #include "playback/ui/MpvVideoWidget.h"
 #include "playback/ui/PlayerLoadingIndicator.h"
 #include "playback/ui/PlayerScreen.h"
+#include "support/ScaledClock.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
 #include "support/TempAppFolders.h"
@@ -37,10 +38,11 @@ struct Window
 
     Window() { window.navigator().replaceBase(base); }
 
-    PlayerScreen* open(PlayerScreenArgs args, PreferenceStore& preferences)
+    PlayerScreen* open(PlayerScreenArgs args, PreferenceStore& preferences, Clock* clock = nullptr)
     {
         PlayerScreenState::Services services;
         services.preferences = &preferences;
+        services.clock = clock;
         services.playerOptions = { { "ao", "null" }, { "hwdec", "no" } };
         auto* screen = new PlayerScreen(std::move(args), services);
         pushing = [](Window* self, QWidget* page) -> QCoro::Task<> {
@@ -88,12 +90,12 @@ private Q_SLOTS:
         WidgetTest::saveScreenshot(&shell.window, "player_loading");
 
         const PlayerScreenState& state = screen->state();
-        QTRY_VERIFY_WITH_TIMEOUT(state.position > 500ms, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(state.playing, 10000);
-        QVERIFY(!state.loading);
+        QTRY_VERIFY_WITH_TIMEOUT(state.position() > 500ms, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.status().playing, 10000);
+        QVERIFY(!state.status().loading);
         QVERIFY(!screen->loadingIndicator()->isVisible());
         QVERIFY(!screen->errorLabel()->isVisible());
-        QVERIFY(state.duration > 9s);
+        QVERIFY(state.duration() > 9s);
         WidgetTest::saveScreenshot(&shell.window, "player_playing");
         // An on-demand item is not a live channel to offer again.
         QVERIFY(!preferences->contains("last_live_channel_url"));
@@ -126,7 +128,7 @@ private Q_SLOTS:
         PlayerScreen* screen = shell.open(args, *preferences);
         QVERIFY(screen->state().isLive());
 
-        QTRY_VERIFY_WITH_TIMEOUT(screen->state().position > 300ms, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->state().position() > 300ms, 10000);
         QVERIFY(!screen->loadingIndicator()->isVisible());
         QCOMPARE(preferences->getString("last_live_channel_url"), std::optional<QString>(args.url));
         QCOMPARE(preferences->getString("last_live_channel_name"), std::optional<QString>("News 24"));
@@ -145,7 +147,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shell.popped, 5000);
     }
 
-    void aRefusedStreamEndsTheLoadingWithItsText()
+    void aRefusedStreamEndsWithTheRecoverysLastMessage()
     {
         ScriptedHttpServer server;
         server.setDefaultAnswer(ScriptedAnswer::withStatus(503, "busy"));
@@ -157,11 +159,15 @@ private Q_SLOTS:
         PlayerScreenArgs args;
         args.title = "Film";
         args.url = server.url("/movie/bob/pw/5.mp4").toString();
-        PlayerScreen* screen = shell.open(args, *preferences);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->state().hasError, 10000);
+        // The retry ladder's waits pass four times as fast.
+        ScaledClock clock(4.0);
+        PlayerScreen* screen = shell.open(args, *preferences, &clock);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->state().status().hasError, 30000);
+        QCOMPARE(server.requestCount(), 6);
         QVERIFY(!screen->loadingIndicator()->isVisible());
         QVERIFY(screen->errorLabel()->isVisible());
-        QVERIFY2(screen->errorLabel()->text().contains("503"), qPrintable(screen->errorLabel()->text()));
+        QVERIFY2(screen->errorLabel()->text().startsWith("Your provider refused this stream."),
+            qPrintable(screen->errorLabel()->text()));
         QVERIFY(!screen->errorLabel()->text().contains("pw"));
         WidgetTest::saveScreenshot(&shell.window, "player_failed");
 
@@ -182,7 +188,7 @@ private Q_SLOTS:
         PlayerScreen* screen = shell.open(args, *preferences);
         PlayerScreenState& state = screen->state();
         PlayerBackend* player = state.player();
-        QTRY_VERIFY_WITH_TIMEOUT(state.position > 300ms, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.position() > 300ms, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(player->tracks().audio.size(), 5, 10000);
 
         // The user picks French audio and no subtitles on the first episode.
@@ -193,10 +199,9 @@ private Q_SLOTS:
 
         // The second episode, asked for as next does.
         QSignalSpy rebuilt(&state, &PlayerScreenState::changed);
-        state.queueIndex = 1;
-        waitForTask(state.playItem(state.currentItem().url));
+        state.playNext();
         QVERIFY(!rebuilt.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(state.playing && !state.loading, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.status().playing && !state.status().loading, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(player->currentAudioTrack().id, QStringLiteral("1"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(player->currentSubtitleTrack().id, QStringLiteral("1"), 10000);
         QCOMPARE(state.player(), player);

@@ -35,7 +35,9 @@ public:
             throw std::runtime_error("service down");
         if (!posters.contains(title))
             co_return std::nullopt;
-        co_return EnrichedTitle{posters.value(title)};
+        EnrichedTitle found;
+        found.posterUrl = posters.value(title);
+        co_return found;
     }
 };
 
@@ -54,7 +56,7 @@ struct Home
 {
     TempAppFolders temp;
     FakeClock clock;
-    AppServices services{temp.folders(), &clock};
+    AppServices services { temp.folders(), &clock };
     FakeEnrichment* enrichment = nullptr;
     std::unique_ptr<HomeScreenState> state;
     QList<HomeOpenRequest> opened;
@@ -67,12 +69,10 @@ struct Home
         enrichment = fake.get();
         services.setEnrichment(std::move(fake));
         const PlaylistConfig config = xtreamConfig();
-        state = std::make_unique<HomeScreenState>(
-            services, withClient ? services.makePlaylistClient(config) : nullptr, config, QStringLiteral("Mine"),
-            nullptr);
-        state->setOpener([this](HomeOpenRequest request) -> QCoro::Task<bool> {
-            return recordOpen(this, std::move(request));
-        });
+        state = std::make_unique<HomeScreenState>(services, withClient ? services.makePlaylistClient(config) : nullptr,
+            config, QStringLiteral("Mine"), nullptr);
+        state->setOpener(
+            [this](HomeOpenRequest request) -> QCoro::Task<bool> { return recordOpen(this, std::move(request)); });
     }
 
     static QCoro::Task<bool> recordOpen(Home* self, HomeOpenRequest request)
@@ -84,7 +84,7 @@ struct Home
     }
 
     void record(const QString& title, const QString& url, const QString& icon = {}, qint64 seriesId = 0,
-                const QString& type = QStringLiteral("media"))
+        const QString& type = QStringLiteral("media"))
     {
         clock.advance(std::chrono::seconds(1));
         services.watchHistory().record(title, url, type, icon, 1000, 10000, seriesId);
@@ -137,7 +137,7 @@ private Q_SLOTS:
     {
         Home home;
         ProfileStore& profiles = home.services.profiles();
-        profiles.add(Profile{QStringLiteral("kid"), QStringLiteral("Kid"), QStringLiteral("🐼"), true});
+        profiles.add(Profile { QStringLiteral("kid"), QStringLiteral("Kid"), QStringLiteral("🐼"), true });
         profiles.setActive(QStringLiteral("kid"));
         home.record(QStringLiteral("Show - S01E01"), QStringLiteral("http://h/series/1.mkv"));
         home.record(QStringLiteral("Show - S01E02"), QStringLiteral("http://h/series/2.mkv"));
@@ -149,7 +149,7 @@ private Q_SLOTS:
         home.state->onStart();
         home.settle();
         QCOMPARE(home.state->profile()->id, QStringLiteral("kid"));
-        QCOMPARE(titlesOf(home.state->continueWatching()), (QStringList{"Film", "Show - S01E02"}));
+        QCOMPARE(titlesOf(home.state->continueWatching()), (QStringList { "Film", "Show - S01E02" }));
         QCOMPARE(home.state->favorites().size(), 2);
         QCOMPARE(home.state->favorites().first().id, 2);
         QVERIFY(focus.count() >= 1);
@@ -167,7 +167,8 @@ private Q_SLOTS:
     void unknownActiveProfileFallsBackToTheFirst()
     {
         Home home;
-        home.services.profiles().add(Profile{QStringLiteral("p2"), QStringLiteral("Two"), QStringLiteral("🦊"), false});
+        home.services.profiles().add(
+            Profile { QStringLiteral("p2"), QStringLiteral("Two"), QStringLiteral("🦊"), false });
         home.services.profiles().setActive(QStringLiteral("gone"));
         waitForTask(home.state->refreshProfile());
         QCOMPARE(home.state->profile()->id, QStringLiteral("default"));
@@ -214,7 +215,8 @@ private Q_SLOTS:
     void openResumeChannelHidesTheCardAndPlays()
     {
         Home home;
-        home.services.preferences().setString(PreferenceKeys::lastLiveChannelUrl.key(), QStringLiteral("http://h/live/1.ts"));
+        home.services.preferences().setString(
+            PreferenceKeys::lastLiveChannelUrl.key(), QStringLiteral("http://h/live/1.ts"));
         home.services.preferences().setString(PreferenceKeys::lastLiveChannelName.key(), QStringLiteral("News"));
         waitForTask(home.state->loadStartupSettings());
         waitForTask(home.state->openResumeChannel());
@@ -247,54 +249,62 @@ private Q_SLOTS:
         channel.displayName = QStringLiteral("News HD");
         channel.icon = QStringLiteral("http://i/11.png");
         QTest::newRow("live channel") << Action([channel](HomeScreenState& s) { return s.openLiveChannel(channel); })
-                                      << true << QStringLiteral("News HD") << live + QStringLiteral("11.ts") << QStringLiteral("http://i/11.png") << qint64(0)
-                                      << qint64(0) << QString();
+                                      << true << QStringLiteral("News HD") << live + QStringLiteral("11.ts")
+                                      << QStringLiteral("http://i/11.png") << qint64(0) << qint64(0) << QString();
         Movie movie;
         movie.streamId = 21;
         movie.name = QStringLiteral("  The Film ");
         movie.icon = QStringLiteral("http://i/21.png");
         movie.containerExtension = QStringLiteral("mp4");
         QTest::newRow("movie") << Action([movie](HomeScreenState& s) { return s.openMovie(movie); }) << false
-                               << QStringLiteral("The Film") << QStringLiteral("http://127.0.0.1:9/movie/alice/secret/21.mp4") << QStringLiteral("http://i/21.png")
-                               << qint64(0) << qint64(0) << QStringLiteral("  The Film ");
+                               << QStringLiteral("The Film")
+                               << QStringLiteral("http://127.0.0.1:9/movie/alice/secret/21.mp4")
+                               << QStringLiteral("http://i/21.png") << qint64(0) << qint64(0)
+                               << QStringLiteral("  The Film ");
         Series series;
         series.seriesId = 31;
         series.name = QStringLiteral("The Show");
         series.cover = QStringLiteral("http://i/31.png");
         QTest::newRow("series") << Action([series](HomeScreenState& s) { return s.openSeries(series); }) << false
-                                << QStringLiteral("The Show") << QString() << QStringLiteral("http://i/31.png") << qint64(0) << qint64(31)
-                                << QStringLiteral("The Show");
+                                << QStringLiteral("The Show") << QString() << QStringLiteral("http://i/31.png")
+                                << qint64(0) << qint64(31) << QStringLiteral("The Show");
         QTest::newRow("live favorite without url")
             << Action([](HomeScreenState& s) { return s.openFavorite(favorite(41, QStringLiteral("live"))); }) << true
-            << QStringLiteral("Fav 41") << live + QStringLiteral("41.ts") << QStringLiteral("http://127.0.0.1/f41.png") << qint64(0) << qint64(0) << QString();
-        QTest::newRow("live favorite with url")
-            << Action([](HomeScreenState& s) {
-                   return s.openFavorite(favorite(42, QStringLiteral("live"), QStringLiteral("http://m3u/42.ts")));
-               })
-            << true << QStringLiteral("Fav 42") << QStringLiteral("http://m3u/42.ts") << QStringLiteral("http://127.0.0.1/f42.png") << qint64(0) << qint64(0)
-            << QString();
+            << QStringLiteral("Fav 41") << live + QStringLiteral("41.ts") << QStringLiteral("http://127.0.0.1/f41.png")
+            << qint64(0) << qint64(0) << QString();
+        QTest::newRow("live favorite with url") << Action([](HomeScreenState& s) {
+            return s.openFavorite(favorite(42, QStringLiteral("live"), QStringLiteral("http://m3u/42.ts")));
+        }) << true << QStringLiteral("Fav 42") << QStringLiteral("http://m3u/42.ts")
+                                                << QStringLiteral("http://127.0.0.1/f42.png") << qint64(0) << qint64(0)
+                                                << QString();
         QTest::newRow("movie favorite without url")
-            << Action([](HomeScreenState& s) { return s.openFavorite(favorite(43, QStringLiteral("movie"))); })
-            << false << QStringLiteral("Fav 43") << QString() << QStringLiteral("http://127.0.0.1/f43.png") << qint64(0) << qint64(0) << QString();
-        QTest::newRow("series favorite")
-            << Action([](HomeScreenState& s) { return s.openFavorite(favorite(44, QStringLiteral("series"))); })
-            << false << QStringLiteral("Fav 44") << QString() << QStringLiteral("http://127.0.0.1/f44.png") << qint64(0) << qint64(44) << QString();
-        QTest::newRow("live history entry plays at once")
-            << Action([](HomeScreenState& s) { return s.openHistoryEntry(historyEntry("http://h/live/a/b/5.ts", 900)); })
-            << true << QStringLiteral("Watched") << QStringLiteral("http://h/live/a/b/5.ts") << QStringLiteral("http://127.0.0.1/w.png") << qint64(0) << qint64(0)
-            << QString();
+            << Action([](HomeScreenState& s) { return s.openFavorite(favorite(43, QStringLiteral("movie"))); }) << false
+            << QStringLiteral("Fav 43") << QString() << QStringLiteral("http://127.0.0.1/f43.png") << qint64(0)
+            << qint64(0) << QString();
+        QTest::newRow("series favorite") << Action([](HomeScreenState& s) {
+            return s.openFavorite(favorite(44, QStringLiteral("series")));
+        }) << false << QStringLiteral("Fav 44")
+                                         << QString() << QStringLiteral("http://127.0.0.1/f44.png") << qint64(0)
+                                         << qint64(44) << QString();
+        QTest::newRow("live history entry plays at once") << Action([](HomeScreenState& s) {
+            return s.openHistoryEntry(historyEntry("http://h/live/a/b/5.ts", 900));
+        }) << true << QStringLiteral("Watched") << QStringLiteral("http://h/live/a/b/5.ts")
+                                                          << QStringLiteral("http://127.0.0.1/w.png") << qint64(0)
+                                                          << qint64(0) << QString();
         QTest::newRow("other history entry opens its details at the position")
-            << Action([](HomeScreenState& s) { return s.openHistoryEntry(historyEntry("http://h/series/a/b/6.mkv", 900, 8)); })
-            << false << QStringLiteral("Watched") << QStringLiteral("http://h/series/a/b/6.mkv") << QStringLiteral("http://127.0.0.1/w.png") << qint64(900)
-            << qint64(8) << QString();
-        QTest::newRow("resume")
-            << Action([](HomeScreenState& s) { return s.resumeHistoryEntry(historyEntry("http://h/movie/7.mkv", 900, 8)); })
-            << true << QStringLiteral("Watched") << QStringLiteral("http://h/movie/7.mkv") << QStringLiteral("http://127.0.0.1/w.png") << qint64(900) << qint64(8)
-            << QString();
-        QTest::newRow("restart")
-            << Action([](HomeScreenState& s) { return s.restartHistoryEntry(historyEntry("http://h/movie/7.mkv", 900, 8)); })
-            << true << QStringLiteral("Watched") << QStringLiteral("http://h/movie/7.mkv") << QStringLiteral("http://127.0.0.1/w.png") << qint64(0) << qint64(8)
-            << QString();
+            << Action([](HomeScreenState& s) {
+                   return s.openHistoryEntry(historyEntry("http://h/series/a/b/6.mkv", 900, 8));
+               })
+            << false << QStringLiteral("Watched") << QStringLiteral("http://h/series/a/b/6.mkv")
+            << QStringLiteral("http://127.0.0.1/w.png") << qint64(900) << qint64(8) << QString();
+        QTest::newRow("resume") << Action(
+            [](HomeScreenState& s) { return s.resumeHistoryEntry(historyEntry("http://h/movie/7.mkv", 900, 8)); })
+                                << true << QStringLiteral("Watched") << QStringLiteral("http://h/movie/7.mkv")
+                                << QStringLiteral("http://127.0.0.1/w.png") << qint64(900) << qint64(8) << QString();
+        QTest::newRow("restart") << Action(
+            [](HomeScreenState& s) { return s.restartHistoryEntry(historyEntry("http://h/movie/7.mkv", 900, 8)); })
+                                 << true << QStringLiteral("Watched") << QStringLiteral("http://h/movie/7.mkv")
+                                 << QStringLiteral("http://127.0.0.1/w.png") << qint64(0) << qint64(8) << QString();
     }
     void openActions()
     {
@@ -349,9 +359,9 @@ private Q_SLOTS:
             home.services.favorites().add(favorite(5, QStringLiteral("movie")));
         };
         QSignalSpy focus(home.state.get(), &HomeScreenState::focusRestoreRequested);
-        waitForTask(home.state->openMovie(Movie{}));
+        waitForTask(home.state->openMovie(Movie {}));
         home.settle();
-        QCOMPARE(titlesOf(home.state->continueWatching()), QStringList{"Played meanwhile"});
+        QCOMPARE(titlesOf(home.state->continueWatching()), QStringList { "Played meanwhile" });
         QCOMPARE(home.state->favorites().size(), 1);
         QCOMPARE(focus.count(), 1);
     }
@@ -364,8 +374,8 @@ private Q_SLOTS:
         waitForTask(home.state->loadContinueWatching());
         waitForTask(home.state->removeContinueWatchingEntry(home.state->continueWatching().first()));
         home.settle();
-        QCOMPARE(titlesOf(home.state->continueWatching()), QStringList{"A"});
-        QCOMPARE(titlesOf(home.services.watchHistory().loadAll()), QStringList{"A"});
+        QCOMPARE(titlesOf(home.state->continueWatching()), QStringList { "A" });
+        QCOMPARE(titlesOf(home.services.watchHistory().loadAll()), QStringList { "A" });
 
         waitForTask(home.state->clearContinueWatching());
         QVERIFY(home.state->continueWatching().isEmpty());
@@ -380,19 +390,22 @@ private Q_SLOTS:
         show.cover = QStringLiteral("http://i/show.png");
         Series coverless;
         coverless.name = QStringLiteral("Big Show");
-        home.state->syncState().popularSeries = {coverless, show};
+        home.state->syncState().popularSeries = { coverless, show };
         Movie film;
         film.name = QStringLiteral("Heat");
         film.icon = QStringLiteral("http://i/heat.png");
-        home.state->syncState().trendingMovies = {film};
+        home.state->syncState().trendingMovies = { film };
         home.enrichment->posters.insert(QStringLiteral("Odd Film"), QStringLiteral("http://i/odd.png"));
 
-        home.record(QStringLiteral("Odd Film"), QStringLiteral("http://h/movie/odd.mkv"), {}, 0, QStringLiteral("movie"));
+        home.record(
+            QStringLiteral("Odd Film"), QStringLiteral("http://h/movie/odd.mkv"), {}, 0, QStringLiteral("movie"));
         home.record(QStringLiteral("Heat"), QStringLiteral("http://h/movie/heat.mkv"));
-        home.record(QStringLiteral("Has One"), QStringLiteral("http://h/movie/has.mkv"), QStringLiteral("http://i/has.png"));
+        home.record(
+            QStringLiteral("Has One"), QStringLiteral("http://h/movie/has.mkv"), QStringLiteral("http://i/has.png"));
         home.record(QStringLiteral("Big Show - S01E02"), QStringLiteral("http://h/series/2.mkv"), {}, 0,
-                    QStringLiteral("series"));
-        home.record(QStringLiteral("Nowhere"), QStringLiteral("http://h/movie/none.mkv"), {}, 0, QStringLiteral("series"));
+            QStringLiteral("series"));
+        home.record(
+            QStringLiteral("Nowhere"), QStringLiteral("http://h/movie/none.mkv"), {}, 0, QStringLiteral("series"));
 
         waitForTask(home.state->loadContinueWatching());
         home.settle();
@@ -406,7 +419,7 @@ private Q_SLOTS:
         QCOMPARE(pictures.value("Has One"), QStringLiteral("http://i/has.png"));
         QCOMPARE(pictures.value("Nowhere"), QString());
         // Only the entries the catalog could not serve reached the service, with their kind.
-        QCOMPARE(home.enrichment->asked, (QStringList{"Nowhere|tv", "Odd Film|movie"}));
+        QCOMPARE(home.enrichment->asked, (QStringList { "Nowhere|tv", "Odd Film|movie" }));
         // A new picture moves its entry to the front; the row follows the store.
         QCOMPARE(home.state->continueWatching().first().title, QStringLiteral("Odd Film"));
         QCOMPARE(home.state->continueWatching().size(), 5);
@@ -415,7 +428,7 @@ private Q_SLOTS:
     void artworkSkipsTitlesTheRulesEmpty()
     {
         Home home;
-        CatalogNameRules::replace({NameRule::compile(QStringLiteral("^\\|.*\\|$"), QString(), QString()).value()});
+        CatalogNameRules::replace({ NameRule::compile(QStringLiteral("^\\|.*\\|$"), QString(), QString()).value() });
         home.record(QStringLiteral("|VIP|"), QStringLiteral("http://h/movie/vip.mkv"));
         waitForTask(home.state->loadContinueWatching());
         home.settle();
@@ -454,7 +467,7 @@ private Q_SLOTS:
             QVERIFY(stored.isEmpty());
             QVERIFY(home.state->continueWatching().isEmpty());
         } else {
-            QCOMPARE(titlesOf(stored), QStringList{"Kept"});
+            QCOMPARE(titlesOf(stored), QStringList { "Kept" });
             QCOMPARE(stored.first().icon, QStringLiteral("http://i/kept.png"));
         }
     }
@@ -468,7 +481,7 @@ private Q_SLOTS:
         waitForTask(home.state->loadContinueWatching());
         home.settle();
         QCOMPARE(home.enrichment->asked.size(), 2);
-        QCOMPARE(titlesOf(home.state->continueWatching()), (QStringList{"Two", "One"}));
+        QCOMPARE(titlesOf(home.state->continueWatching()), (QStringList { "Two", "One" }));
     }
 
     void backGoesHomeThenAsksBeforeLeaving()

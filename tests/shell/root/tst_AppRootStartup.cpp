@@ -135,16 +135,16 @@ private:
     RecordingSteps* m_steps;
 };
 
-const QStringList allSteps = {"language", "profile",     "migrate", "blocked", "convert", "downloads", "filter",
-                              "obsoleteKey", "backup", "runtime", "active",  "source"};
+const QStringList allSteps = { "language", "profile", "migrate", "blocked", "convert", "downloads", "filter",
+    "obsoleteKey", "backup", "runtime", "active", "source" };
 
 Playlist storedPlaylist()
 {
     Playlist playlist;
     playlist.id = QStringLiteral("pl_stored");
     playlist.name = QStringLiteral("Home");
-    playlist.config = PlaylistConfig{QStringLiteral("Home"), QStringLiteral("http://h"), QStringLiteral("u"),
-                                     QStringLiteral("p")};
+    playlist.config = PlaylistConfig { QStringLiteral("Home"), QStringLiteral("http://h"), QStringLiteral("u"),
+        QStringLiteral("p") };
     playlist.isActive = true;
     return playlist;
 }
@@ -174,10 +174,11 @@ private Q_SLOTS:
         QStringList logged;
         for (const QString& line : AppLog::logLines())
             logged << line.section(QStringLiteral("[startup] "), 1);
-        QCOMPARE(logged, QStringList({"interface language", "profile", "legacy playlist", "blocked playlists",
-                                      "M3U links with credentials", "download recovery started", "language filter",
-                                      "obsolete key removal started", "automatic backup started",
-                                      "runtime document", "active playlist", "catalog source"}));
+        QCOMPARE(logged,
+            QStringList(
+                { "interface language", "profile", "legacy playlist", "blocked playlists", "M3U links with credentials",
+                    "download recovery started", "language filter", "obsolete key removal started",
+                    "automatic backup started", "runtime document", "active playlist", "catalog source" }));
     }
 
     void withoutAPlaylistTheAddScreenFollowsTheSplash()
@@ -195,7 +196,7 @@ private Q_SLOTS:
     void aThrowingStepSkipsTheLaterSteps_data()
     {
         QTest::addColumn<QString>("failAt");
-        for (const char* awaited : {"profile", "migrate", "blocked", "convert", "filter", "active", "source"})
+        for (const char* awaited : { "profile", "migrate", "blocked", "convert", "filter", "active", "source" })
             QTest::newRow(awaited) << QString::fromLatin1(awaited);
     }
     void aThrowingStepSkipsTheLaterSteps()
@@ -229,7 +230,7 @@ private Q_SLOTS:
         QCoro::waitFor(root.startUp());
         setUncaughtErrorHandler({});
         QCOMPARE(steps.ran, allSteps.mid(0, allSteps.size() - 1));
-        QCOMPARE(reported, QStringList{QStringLiteral("uncaught: disk full")});
+        QCOMPARE(reported, QStringList { QStringLiteral("uncaught: disk full") });
     }
 
     void aHangingStartedStepDoesNotDelayTheFirstScreen()
@@ -253,7 +254,7 @@ private Q_SLOTS:
         QCoro::waitFor(root.startUp());
         QCOMPARE(root.screen(), AppRootState::Screen::addPlaylist);
         const quint64 epoch = root.sourceEpoch();
-        const PlaylistConfig config{QString(), QStringLiteral("http://h"), QStringLiteral("u"), QStringLiteral("p")};
+        const PlaylistConfig config { QString(), QStringLiteral("http://h"), QStringLiteral("u"), QStringLiteral("p") };
         QVERIFY(QCoro::waitFor(root.addPlaylistAndActivate(config)));
         QCOMPARE(catalog.playlists.size(), 1);
         QCOMPARE(catalog.playlists[0].name, QStringLiteral("My IPTV"));
@@ -273,8 +274,8 @@ private Q_SLOTS:
         AppRootState root(steps, catalog);
         QCoro::waitFor(root.startUp());
         const auto firstClient = root.client();
-        QVERIFY(QCoro::waitFor(root.addPlaylistAndActivate(
-            PlaylistConfig{QStringLiteral("Two"), QStringLiteral("http://x/a.m3u"), PlaylistConfig::m3uMarker, {}})));
+        QVERIFY(QCoro::waitFor(root.addPlaylistAndActivate(PlaylistConfig {
+            QStringLiteral("Two"), QStringLiteral("http://x/a.m3u"), PlaylistConfig::m3uMarker, {} })));
         QCOMPARE(catalog.playlists.size(), 2);
         QVERIFY(!catalog.playlists[0].isActive);
         QVERIFY(catalog.playlists[1].isActive);
@@ -299,14 +300,14 @@ private Q_SLOTS:
         const quint64 epoch = root.sourceEpoch();
         QStringList messages;
         connect(&root, &AppRootState::message, this, [&](const QString& text) { messages << text; });
-        QVERIFY(!QCoro::waitFor(root.addPlaylistAndActivate(
-            PlaylistConfig{QStringLiteral("Eleven"), QStringLiteral("http://h"), QStringLiteral("u"), QStringLiteral("p")})));
+        QVERIFY(!QCoro::waitFor(root.addPlaylistAndActivate(PlaylistConfig {
+            QStringLiteral("Eleven"), QStringLiteral("http://h"), QStringLiteral("u"), QStringLiteral("p") })));
         QCOMPARE(catalog.playlists, before);
         QCOMPARE(catalog.clears, 0);
         QCOMPARE(root.client(), client);
         QCOMPARE(root.sourceEpoch(), epoch);
         QCOMPARE(root.playlistName(), QStringLiteral("Home"));
-        QCOMPARE(messages, QStringList{AppRootState::playlistLimitMessage()});
+        QCOMPARE(messages, QStringList { AppRootState::playlistLimitMessage() });
     }
 
     void removingTheActivePlaylist()

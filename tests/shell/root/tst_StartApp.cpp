@@ -89,15 +89,21 @@ private Q_SLOTS:
         QTRY_VERIFY(AppLog::memoryText().endsWith(QStringLiteral("[uncaught] CRASH: Exception: boom")));
     }
 
-    void toolkitWarningsBecomeCrashEntries()
+    void onlyToolkitErrorsBecomeCrashEntries()
     {
-        QTest::ignoreMessage(QtWarningMsg, "QPainter::begin: Paint device returned engine == 0, type: 1");
-        qWarning("QPainter::begin: Paint device returned engine == 0, type: 1");
-        QVERIFY(AppLog::memoryText().contains(
-            QStringLiteral("[qt] CRASH: QPainter::begin: Paint device returned engine == 0, type: 1")));
+        AppLog::logLines().clear();
+        QTest::ignoreMessage(QtWarningMsg, "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-u'");
+        qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-u'");
+        QTest::ignoreMessage(QtCriticalMsg, "QPainter::begin: Paint device returned engine == 0, type: 1");
+        qCritical("QPainter::begin: Paint device returned engine == 0, type: 1");
         // Debug output is the console's only.
         qDebug("just chatter");
-        QVERIFY(!AppLog::memoryText().contains(QStringLiteral("just chatter")));
+        const QString log = AppLog::memoryText();
+        QVERIFY2(log.contains(QStringLiteral("[qt] QStandardPaths: XDG_RUNTIME_DIR not set")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("CRASH: QStandardPaths")), qPrintable(log));
+        QVERIFY(
+            log.contains(QStringLiteral("[qt] CRASH: QPainter::begin: Paint device returned engine == 0, type: 1")));
+        QVERIFY(!log.contains(QStringLiteral("just chatter")));
     }
 };
 

@@ -44,7 +44,7 @@ void scriptProvider(ScriptedHttpServer& server, const QByteArray& status = "Acti
         const QString action = request.query.queryItemValue(QStringLiteral("action"));
         if (action.isEmpty())
             return ScriptedAnswer::json(R"({"user_info":{"username":"alice","status":")" + status
-                                        + R"(","exp_date":null,"max_connections":"1","active_cons":"0"},"server_info":{}})");
+                + R"(","exp_date":null,"max_connections":"1","active_cons":"0"},"server_info":{}})");
         if (action == QLatin1String("get_live_streams"))
             return ScriptedAnswer::json(liveStreams());
         if (action == QLatin1String("get_vod_streams"))
@@ -98,8 +98,7 @@ struct ProgramRun
 };
 
 // Lets the program run, moving the fake clock on so that the provider client's retry waits pass at once.
-template<typename Predicate>
-bool runUntil(FakeClock& clock, Predicate done, int rounds = 400)
+template <typename Predicate> bool runUntil(FakeClock& clock, Predicate done, int rounds = 400)
 {
     for (int i = 0; i < rounds; ++i) {
         if (done())
@@ -175,12 +174,12 @@ private Q_SLOTS:
             // The synchronisation kept what the provider listed.
             CatalogDatabase& database = run.services.database();
             QCOMPARE(names(database, QStringLiteral("live")),
-                     QStringList({QStringLiteral("News One"), QStringLiteral("Sports Two")}));
-            QCOMPARE(names(database, QStringLiteral("movies")), QStringList({QStringLiteral("The Movie")}));
-            QCOMPARE(names(database, QStringLiteral("series")), QStringList({QStringLiteral("The Show")}));
+                QStringList({ QStringLiteral("News One"), QStringLiteral("Sports Two") }));
+            QCOMPARE(names(database, QStringLiteral("movies")), QStringList({ QStringLiteral("The Movie") }));
+            QCOMPARE(names(database, QStringLiteral("series")), QStringList({ QStringLiteral("The Show") }));
 
             // A live channel of the home plays in the player over it; Back returns home.
-            run.services.setExtraPlayerOptions({{"ao", "null"}, {"vo", "null"}});
+            run.services.setExtraPlayerOptions({ { "ao", "null" }, { "vo", "null" } });
             auto* tile = qobject_cast<FocusableTile*>(run.home()->firstTile());
             QVERIFY(tile);
             tile->activate();
@@ -204,7 +203,7 @@ private Q_SLOTS:
         ProgramRun second(temp, clock);
         QList<QString> shown;
         connect(&second.window.navigator(), &Navigator::topChanged, this,
-                [&](QWidget* top) { shown << QString::fromLatin1(top ? top->metaObject()->className() : "none"); });
+            [&](QWidget* top) { shown << QString::fromLatin1(top ? top->metaObject()->className() : "none"); });
         QVERIFY(second.start());
         QVERIFY(runUntil(clock, [&] { return second.homeSettled(4); }));
         QVERIFY(!shown.contains(QStringLiteral("AddPlaylistScreen")));
@@ -233,9 +232,8 @@ private Q_SLOTS:
         ScriptedHttpServer provider;
         const QString base = provider.url(QStringLiteral("")).toString();
         const QByteArray playlist = m3uPlaylist(base);
-        provider.setHandler(QStringLiteral("/list.m3u"), [playlist](const RecordedRequest&) {
-            return ScriptedAnswer::text(playlist, "audio/x-mpegurl");
-        });
+        provider.setHandler(QStringLiteral("/list.m3u"),
+            [playlist](const RecordedRequest&) { return ScriptedAnswer::text(playlist, "audio/x-mpegurl"); });
         const QString filePath = temp.root() + QStringLiteral("/Channels.m3u");
         {
             QFile file(filePath);
@@ -273,14 +271,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("expired account") << "expired" << "Account is not active or expired.";
-        QTest::newRow("wrong credentials") << "401" << "Connection failed: HTTP 401 from provider: Unauthorized";
+        QTest::newRow("expired account") << "expired"
+                                         << "Account is not active or expired.";
+        QTest::newRow("wrong credentials") << "401"
+                                           << "Connection failed: HTTP 401 from provider: Unauthorized";
         QTest::newRow("html answer") << "html"
                                      << "Connection restricted from your location.\n\nCheck your connection or "
                                         "contact your provider.";
         QTest::newRow("unreachable server") << "unreachable"
                                             << "Connection failed: Network unreachable — could not contact provider.";
-        QTest::newRow("invalid m3u") << "m3u" << "Connection failed: Not a valid M3U playlist";
+        QTest::newRow("invalid m3u") << "m3u"
+                                     << "Connection failed: Not a valid M3U playlist";
     }
     void failuresShowTheirMessage()
     {
@@ -292,10 +293,11 @@ private Q_SLOTS:
         if (kind == QLatin1String("expired"))
             scriptProvider(provider, "Expired");
         else if (kind == QLatin1String("401"))
-            provider.enqueue(QStringLiteral("/player_api.php"), ScriptedAnswer::text("Unauthorized", "text/plain", 401));
+            provider.enqueue(
+                QStringLiteral("/player_api.php"), ScriptedAnswer::text("Unauthorized", "text/plain", 401));
         else if (kind == QLatin1String("html"))
             provider.enqueue(QStringLiteral("/player_api.php"),
-                             ScriptedAnswer::text("<!DOCTYPE HTML><html><body>Blocked</body></html>", "text/html"));
+                ScriptedAnswer::text("<!DOCTYPE HTML><html><body>Blocked</body></html>", "text/html"));
         provider.enqueue(QStringLiteral("/bad.m3u"), ScriptedAnswer::text("just some text\n"));
 
         ProgramRun run(temp, clock);

@@ -1,21 +1,21 @@
+#include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
 #include "core/stores/FavoritesStore.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/FocusableTile.h"
+#include "core/ui/TvTextField.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 #include "playback/ui/PlayerScreen.h"
+#include "settings/ProfileStore.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/services/AppServices.h"
 #include "shell/ui/HomeOpener.h"
 #include "shell/ui/HomeScreen.h"
-#include "core/ui/TvTextField.h"
 #include "shell/ui/HomeTabBar.h"
 #include "shell/ui/ProfileDialogs.h"
-#include "settings/ProfileStore.h"
-#include "core/i18n/UiLocale.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempAppFolders.h"
@@ -36,11 +36,11 @@ struct HomeWindow
 {
     TempAppFolders temp;
     FakeClock clock;
-    AppServices services{temp.folders(), &clock};
+    AppServices services { temp.folders(), &clock };
     AppWindow window;
     HomeScreen* home = nullptr;
 
-    HomeWindow() { services.setExtraPlayerOptions({{"ao", "null"}, {"hwdec", "no"}}); }
+    HomeWindow() { services.setExtraPlayerOptions({ { "ao", "null" }, { "hwdec", "no" } }); }
 
     bool show()
     {
@@ -110,8 +110,8 @@ private Q_SLOTS:
         QVERIFY(w.show());
 
         QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Continue Watching")),
-                     (QStringList{QStringLiteral("Heat"), QStringLiteral("Show - S01E02")}));
-        QCOMPARE(w.home->rowTitles(QStringLiteral("Favorites")), QStringList{QStringLiteral("News 24")});
+            (QStringList { QStringLiteral("Heat"), QStringLiteral("Show - S01E02") }));
+        QCOMPARE(w.home->rowTitles(QStringLiteral("Favorites")), QStringList { QStringLiteral("News 24") });
         QCOMPARE(w.home->profileShown(), QStringLiteral("👤 Default"));
         QVERIFY(w.resumeCardShown());
         QCOMPARE(w.home->findChild<QLabel*>(QStringLiteral("resumeChannelName"))->text(), QStringLiteral("News 24"));
@@ -126,7 +126,8 @@ private Q_SLOTS:
     void resumeCardCloses()
     {
         HomeWindow w;
-        w.services.preferences().setString(PreferenceKeys::lastLiveChannelUrl.key(), QStringLiteral("http://h/live/5.ts"));
+        w.services.preferences().setString(
+            PreferenceKeys::lastLiveChannelUrl.key(), QStringLiteral("http://h/live/5.ts"));
         w.services.preferences().setString(PreferenceKeys::lastLiveChannelName.key(), QStringLiteral("News 24"));
         QVERIFY(w.show());
         QTRY_VERIFY(w.resumeCardShown());
@@ -164,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(remove);
         remove->activate();
         QTRY_COMPARE(w.window.navigator().depth(), 1);
-        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Continue Watching")), QStringList{QStringLiteral("Heat")});
+        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Continue Watching")), QStringList { QStringLiteral("Heat") });
         QCOMPARE(w.services.watchHistory().loadAll().size(), 1);
     }
 
@@ -174,7 +175,7 @@ private Q_SLOTS:
         QFile live(QStringLiteral(KELVORA_TEST_MEDIA_DIR "/live.ts"));
         QVERIFY(live.open(QIODevice::ReadOnly));
         ScriptedHttpServer server;
-        server.setDefaultAnswer(ScriptedAnswer{.body = live.readAll(), .contentType = "video/mp2t"});
+        server.setDefaultAnswer(ScriptedAnswer { .body = live.readAll(), .contentType = "video/mp2t" });
         HomeWindow w;
         const QString url = server.url(QStringLiteral("/live/alice/s3cret/5.ts")).toString();
         w.services.favorites().add(liveFavorite(5, QStringLiteral("News 24"), url));
@@ -185,8 +186,8 @@ private Q_SLOTS:
         QTRY_VERIFY(qobject_cast<PlayerScreen*>(w.window.navigator().topPage()));
         auto* player = qobject_cast<PlayerScreen*>(w.window.navigator().topPage());
         QCOMPARE(player->state().args().title, QStringLiteral("News 24"));
-        QTRY_VERIFY_WITH_TIMEOUT(w.services.preferences().getString(PreferenceKeys::lastLiveChannelUrl.key()) == url,
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            w.services.preferences().getString(PreferenceKeys::lastLiveChannelUrl.key()) == url, 10000);
         // Something watched meanwhile shows in Continue Watching once the player has gone.
         w.record(QStringLiteral("Heat"), QStringLiteral("http://h/movie/3.mkv"));
         WidgetTest::sendKey(Qt::Key_Escape);
@@ -194,7 +195,7 @@ private Q_SLOTS:
         QVERIFY(w.clock.waitForActiveTimers());
         w.clock.advance(100ms);
         QTRY_COMPARE_WITH_TIMEOUT(w.window.navigator().topPage(), static_cast<QWidget*>(w.home), 5000);
-        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Continue Watching")), QStringList{QStringLiteral("Heat")});
+        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Continue Watching")), QStringList { QStringLiteral("Heat") });
     }
 
     void backAsksOnceThenLeaves()
@@ -242,23 +243,23 @@ private Q_SLOTS:
             reached << QApplication::focusWidget()->objectName();
         }
         const QString header = reached.last();
-        QVERIFY2(QStringList({QStringLiteral("homeProfile"), QStringLiteral("homeSearch"), QStringLiteral("homeSaved"),
-                              QStringLiteral("homeRefresh"), QStringLiteral("homeSettings")})
+        QVERIFY2(QStringList({ QStringLiteral("homeProfile"), QStringLiteral("homeSearch"), QStringLiteral("homeSaved"),
+                                 QStringLiteral("homeRefresh"), QStringLiteral("homeSettings") })
                      .contains(header),
-                 qPrintable(reached.join(QLatin1Char(','))));
+            qPrintable(reached.join(QLatin1Char(','))));
         // Along the header: back to the profile chip, then every button in turn.
         const Qt::Key towardsStart = language == QLatin1String("ar") ? Qt::Key_Right : Qt::Key_Left;
         const Qt::Key towardsEnd = language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right;
         for (int i = 0; i < 5 && QApplication::focusWidget()->objectName() != QLatin1String("homeProfile"); ++i)
             WidgetTest::sendKey(towardsStart);
-        QStringList headerControls{QApplication::focusWidget()->objectName()};
+        QStringList headerControls { QApplication::focusWidget()->objectName() };
         for (int i = 0; i < 4; ++i) {
             WidgetTest::sendKey(towardsEnd);
             headerControls << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(headerControls, (QStringList{QStringLiteral("homeProfile"), QStringLiteral("homeSearch"),
-                                              QStringLiteral("homeSaved"), QStringLiteral("homeRefresh"),
-                                              QStringLiteral("homeSettings")}));
+        QCOMPARE(headerControls,
+            (QStringList { QStringLiteral("homeProfile"), QStringLiteral("homeSearch"), QStringLiteral("homeSaved"),
+                QStringLiteral("homeRefresh"), QStringLiteral("homeSettings") }));
         // Down all the way: the tab bar.
         for (int i = 0; i < 12 && !w.home->tabBar()->isAncestorOf(QApplication::focusWidget()); ++i)
             WidgetTest::sendKey(Qt::Key_Down);
@@ -273,8 +274,10 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Escape);
         QCOMPARE(w.home->state().tabIndex(), 0);
         QTRY_COMPARE(QApplication::focusWidget(), w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV")));
+        // The narrow layout builds the rows anew; the focus stays on the same tile.
         w.window.resize(800, 700);
-        QTest::qWait(20);
+        QTRY_VERIFY(w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV"))->width() < 120);
+        QTRY_COMPARE(QApplication::focusWidget(), w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV")));
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-narrow-") + language);
         UiLocale::instance().set(QLocale(QStringLiteral("en")));
     }
@@ -307,7 +310,7 @@ private Q_SLOTS:
         HomeWindow w;
         w.services.favorites().add(liveFavorite(5, QStringLiteral("News 24"), QStringLiteral("http://h/live/5.ts")));
         QVERIFY(w.show());
-        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Favorites")), QStringList{QStringLiteral("News 24")});
+        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Favorites")), QStringList { QStringLiteral("News 24") });
         auto* chip = w.home->findChild<FocusableTile*>(QStringLiteral("homeProfile"));
         chip->setFocus();
         WidgetTest::sendKey(Qt::Key_Return);
@@ -340,7 +343,7 @@ private Q_SLOTS:
         chip->activate();
         QTRY_VERIFY(w.window.findChild<ProfileSwitcherPanel*>());
         w.window.findChild<FocusableTile*>(QStringLiteral("profileRow_default"))->activate();
-        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Favorites")), QStringList{QStringLiteral("News 24")});
+        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Favorites")), QStringList { QStringLiteral("News 24") });
     }
 
     void aSixthProfileIsRefused()
@@ -348,7 +351,7 @@ private Q_SLOTS:
         HomeWindow w;
         for (int i = 1; i <= 4; ++i)
             QVERIFY(w.services.profiles().add(
-                Profile{QStringLiteral("p%1").arg(i), QStringLiteral("P%1").arg(i), QStringLiteral("👤"), false}));
+                Profile { QStringLiteral("p%1").arg(i), QStringLiteral("P%1").arg(i), QStringLiteral("👤"), false }));
         QVERIFY(w.show());
         w.home->findChild<FocusableTile*>(QStringLiteral("homeProfile"))->activate();
         QTRY_VERIFY(w.window.findChild<ProfileSwitcherPanel*>());

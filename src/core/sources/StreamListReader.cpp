@@ -1,0 +1,568 @@
+#include "core/sources/StreamListReader.h"
+
+#include "core/records/CountryPrefix.h"
+
+#include <simdjson.h>
+
+#include <limits>
+
+namespace {
+
+// The document is not simply a list, or is broken: the tree reader gives the answer and the message.
+struct NotSimpleList
+{
+};
+
+void check(simdjson::error_code error)
+{
+    if (error)
+        throw NotSimpleList {};
+}
+
+QString textOf(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+std::optional<qint64> asciiDigits(std::string_view text)
+{
+    if (text.empty())
+        return std::nullopt;
+    quint64 number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        number = number * 10 + quint64(c - '0');
+        if (number > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+    }
+    return qint64(number);
+}
+
+// Item fields and the pass over the list. The scanner is the one built for this program's target processor:
+// the packaged simdjson offers its On-Demand reader only for that one.
+namespace od = simdjson::ondemand;
+
+// Item fields sit at level 3: the list is level 1, the item level 2.
+constexpr int fieldLevel = 3;
+
+// Whether a value placed at level stays within maxJsonItemDepth. The walk goes at most that deep, so a hostile
+// nesting costs neither stack nor time beyond the bound; the scanner skips what is left of it.
+bool withinDepth(od::value value, int level)
+{
+    od::json_type type;
+    check(value.type().get(type));
+    if (type == od::json_type::object) {
+        if (level > maxJsonItemDepth)
+            return false;
+        od::object object;
+        check(value.get_object().get(object));
+        for (auto field : object) {
+            od::value child;
+            check(field.value().get(child));
+            if (!withinDepth(child, level + 1))
+                return false;
+        }
+    } else if (type == od::json_type::array) {
+        if (level > maxJsonItemDepth)
+            return false;
+        od::array array;
+        check(value.get_array().get(array));
+        for (auto element : array) {
+            od::value child;
+            check(element.get(child));
+            if (!withinDepth(child, level + 1))
+                return false;
+        }
+    }
+    return true;
+}
+
+// nlohmann's text of a real number (or of an integer too large for 64 bits), which the text-form fields keep.
+QString numberTextOf(od::value& value)
+{
+    const std::string_view token = value.raw_json_token();
+    return JsonRead::fromUtf8(Json::parse(token.begin(), token.end()).dump());
+}
+
+// What one item's fields came to. A later member of the same name replaces an earlier one, as in the tree
+// reader, so a wrong type is remembered per field and cleared when the field is read again.
+class ItemState
+{
+public:
+    bool tooDeep = false;
+    // A form this pass does not reproduce (a nested value in a text-form field): the item is read by the tree
+    // reader instead.
+    bool unusual = false;
+
+    bool malformed() const { return m_wrong != 0; }
+    bool malformedIgnoring(int bits) const { return (m_wrong & ~bits) != 0; }
+
+    void unused(od::value& value)
+    {
+        od::json_type type;
+        check(value.type().get(type));
+        if ((type == od::json_type::object || type == od::json_type::array) && !withinDepth(value, fieldLevel))
+            tooDeep = true;
+    }
+
+    // A JSON string, or missing/null for the fallback.
+    void text(od::value& value, QString& field, const QString& fallback, int bit)
+    {
+        od::json_type type;
+        check(value.type().get(type));
+        switch (type) {
+        case od::json_type::string: {
+            std::string_view utf8;
+            check(value.get_string().get(utf8));
+            field = textOf(utf8);
+            settled(bit);
+            return;
+        }
+        case od::json_type::null:
+            check(value.is_null().error());
+            field = fallback;
+            settled(bit);
+            return;
+        default:
+            wrong(value, type, bit);
+        }
+    }
+
+    // Any value as text; missing or null gives none.
+    void optionalTextForm(od::value& value, std::optional<QString>& field, int bit)
+    {
+        od::json_type type;
+        check(value.type().get(type));
+        switch (type) {
+        case od::json_type::string: {
+            std::string_view utf8;
+            check(value.get_string().get(utf8));
+            field = textOf(utf8);
+            break;
+        }
+        case od::json_type::null:
+            check(value.is_null().error());
+            field.reset();
+            break;
+        case od::json_type::boolean: {
+            bool flag = false;
+            check(value.get_bool().get(flag));
+            field = flag ? QStringLiteral("true") : QStringLiteral("false");
+            break;
+        }
+        case od::json_type::number: {
+            od::number_type kind;
+            int64_t number = 0;
+            if (!value.get_number_type().get(kind) && kind == od::number_type::signed_integer
+                && !value.get_int64().get(number))
+                field = QString::number(number);
+            else
+                field = numberTextOf(value);
+            break;
+        }
+        default:
+            if (withinDepth(value, fieldLevel))
+                unusual = true;
+            else
+                tooDeep = true;
+            return;
+        }
+        settled(bit);
+    }
+
+    void textForm(od::value& value, QString& field, int bit)
+    {
+        std::optional<QString> form;
+        optionalTextForm(value, form, bit);
+        field = form.value_or(QString());
+    }
+
+    // An id: a JSON integer, or a string of ASCII digits. Missing or null gives 0, which the item fails later.
+    void id(od::value& value, qint64& field, int bit)
+    {
+        od::json_type type;
+        check(value.type().get(type));
+        switch (type) {
+        case od::json_type::number: {
+            od::number_type kind;
+            int64_t number = 0;
+            if (!value.get_number_type().get(kind) && kind == od::number_type::signed_integer
+                && !value.get_int64().get(number)) {
+                field = number;
+                settled(bit);
+                return;
+            }
+            m_wrong |= bit;
+            return;
+        }
+        case od::json_type::string: {
+            std::string_view utf8;
+            check(value.get_string().get(utf8));
+            if (const auto number = asciiDigits(utf8)) {
+                field = *number;
+                settled(bit);
+            } else {
+                m_wrong |= bit;
+            }
+            return;
+        }
+        case od::json_type::null:
+            check(value.is_null().error());
+            field = 0;
+            settled(bit);
+            return;
+        default:
+            wrong(value, type, bit);
+        }
+    }
+
+    // The text form parsed as a decimal integer; anything else gives the fallback. Never wrong.
+    void parsedInteger(od::value& value, qint64& field, qint64 fallback)
+    {
+        od::json_type type;
+        check(value.type().get(type));
+        field = fallback;
+        switch (type) {
+        case od::json_type::number: {
+            od::number_type kind;
+            int64_t number = 0;
+            if (!value.get_number_type().get(kind) && kind == od::number_type::signed_integer
+                && !value.get_int64().get(number))
+                field = number;
+            return;
+        }
+        case od::json_type::string: {
+            std::string_view utf8;
+            check(value.get_string().get(utf8));
+            field = JsonRead::parseDecimal(textOf(utf8)).value_or(fallback);
+            return;
+        }
+        default:
+            unused(value);
+        }
+    }
+
+    // True only for the number 1.
+    void flag(od::value& value, bool& field)
+    {
+        od::json_type type;
+        check(value.type().get(type));
+        field = false;
+        if (type == od::json_type::number) {
+            double number = 0;
+            field = !value.get_double().get(number) && number == 1.0;
+            return;
+        }
+        unused(value);
+    }
+
+    // A JSON array of strings; missing or null gives an empty list.
+    void stringList(od::value& value, QStringList& field, int bit)
+    {
+        od::json_type type;
+        check(value.type().get(type));
+        if (type == od::json_type::null) {
+            check(value.is_null().error());
+            field.clear();
+            settled(bit);
+            return;
+        }
+        if (type != od::json_type::array) {
+            wrong(value, type, bit);
+            return;
+        }
+        od::array array;
+        check(value.get_array().get(array));
+        field.clear();
+        bool allStrings = true;
+        for (auto element : array) {
+            od::value item;
+            check(element.get(item));
+            od::json_type itemType;
+            check(item.type().get(itemType));
+            if (itemType == od::json_type::string) {
+                std::string_view utf8;
+                check(item.get_string().get(utf8));
+                field.append(textOf(utf8));
+                continue;
+            }
+            allStrings = false;
+            if ((itemType == od::json_type::object || itemType == od::json_type::array)
+                && !withinDepth(item, fieldLevel + 1)) {
+                tooDeep = true;
+                return;
+            }
+        }
+        if (allStrings)
+            settled(bit);
+        else
+            m_wrong |= bit;
+    }
+
+private:
+    void settled(int bit) { m_wrong &= ~bit; }
+
+    void wrong(od::value& value, od::json_type type, int bit)
+    {
+        m_wrong |= bit;
+        if ((type == od::json_type::object || type == od::json_type::array) && !withinDepth(value, fieldLevel))
+            tooDeep = true;
+    }
+
+    int m_wrong = 0;
+};
+
+template <typename Visit> void forEachField(od::object& object, ItemState& state, Visit visit)
+{
+    for (auto field : object) {
+        std::string_view key;
+        check(field.unescaped_key().get(key));
+        od::value value;
+        check(field.value().get(value));
+        visit(key, value);
+        if (state.tooDeep)
+            return;
+    }
+}
+
+void readFields(od::object& object, LiveChannel& channel, ItemState& state)
+{
+    forEachField(object, state, [&](std::string_view key, od::value& value) {
+        if (key == "stream_id")
+            state.id(value, channel.streamId, 1 << 0);
+        else if (key == "name")
+            state.text(value, channel.name, {}, 1 << 1);
+        else if (key == "stream_icon")
+            state.text(value, channel.icon, {}, 1 << 2);
+        else if (key == "epg_channel_id")
+            state.text(value, channel.epgChannelId, {}, 1 << 3);
+        else if (key == "category_id")
+            state.textForm(value, channel.categoryId, 1 << 4);
+        else if (key == "is_adult")
+            state.flag(value, channel.isAdult);
+        else if (key == "tv_archive")
+            state.flag(value, channel.hasArchive);
+        else if (key == "tv_archive_duration")
+            state.parsedInteger(value, channel.archiveDays, 0);
+        else
+            state.unused(value);
+    });
+}
+
+void finish(LiveChannel& channel)
+{
+    CountryPrefix prefix = CountryPrefix::ofChannelName(channel.name);
+    channel.country = std::move(prefix.country);
+    channel.displayName = std::move(prefix.displayName);
+}
+
+qint64 idOf(const LiveChannel& channel)
+{
+    return channel.streamId;
+}
+
+void readFields(od::object& object, Movie& movie, ItemState& state)
+{
+    static const QString defaultExtension = QStringLiteral("mp4");
+    forEachField(object, state, [&](std::string_view key, od::value& value) {
+        if (key == "stream_id")
+            state.id(value, movie.streamId, 1 << 0);
+        else if (key == "name")
+            state.text(value, movie.name, {}, 1 << 1);
+        else if (key == "stream_icon")
+            state.text(value, movie.icon, {}, 1 << 2);
+        else if (key == "rating")
+            state.textForm(value, movie.rating, 1 << 3);
+        else if (key == "category_id")
+            state.textForm(value, movie.categoryId, 1 << 4);
+        else if (key == "container_extension")
+            state.text(value, movie.containerExtension, defaultExtension, 1 << 5);
+        else if (key == "tmdb")
+            state.optionalTextForm(value, movie.tmdbId, 1 << 6);
+        else if (key == "trailer")
+            state.optionalTextForm(value, movie.trailer, 1 << 7);
+        else if (key == "is_adult")
+            state.flag(value, movie.isAdult);
+        else
+            state.unused(value);
+    });
+}
+
+void finish(Movie& movie)
+{
+    movie.multiAudio = Movie::nameSuggestsMultiAudio(movie.name);
+    movie.hasSubtitles = Movie::nameSuggestsSubtitles(movie.name);
+}
+
+qint64 idOf(const Movie& movie)
+{
+    return movie.streamId;
+}
+
+// "release_date" wins over "releaseDate" whenever it is present and not null, whatever the order of the two.
+struct SeriesDates
+{
+    QString releaseDate;
+    QString releaseDateCamel;
+    bool hasReleaseDate = false;
+};
+
+void readFields(od::object& object, Series& series, ItemState& state, SeriesDates& dates)
+{
+    forEachField(object, state, [&](std::string_view key, od::value& value) {
+        if (key == "series_id") {
+            state.id(value, series.seriesId, 1 << 0);
+        } else if (key == "name") {
+            state.text(value, series.name, {}, 1 << 1);
+        } else if (key == "cover") {
+            state.text(value, series.cover, {}, 1 << 2);
+        } else if (key == "plot") {
+            state.text(value, series.plot, {}, 1 << 3);
+        } else if (key == "cast") {
+            state.text(value, series.cast, {}, 1 << 4);
+        } else if (key == "director") {
+            state.text(value, series.director, {}, 1 << 5);
+        } else if (key == "genre") {
+            state.text(value, series.genre, {}, 1 << 6);
+        } else if (key == "release_date") {
+            od::json_type type;
+            check(value.type().get(type));
+            dates.hasReleaseDate = type != od::json_type::null;
+            state.text(value, dates.releaseDate, {}, 1 << 7);
+        } else if (key == "releaseDate") {
+            state.text(value, dates.releaseDateCamel, {}, 1 << 8);
+        } else if (key == "rating") {
+            state.textForm(value, series.rating, 1 << 9);
+        } else if (key == "category_id") {
+            state.textForm(value, series.categoryId, 1 << 10);
+        } else if (key == "backdrop_path") {
+            state.stringList(value, series.backdropPaths, 1 << 11);
+        } else if (key == "tmdb") {
+            state.optionalTextForm(value, series.tmdbId, 1 << 12);
+        } else if (key == "youtube_trailer") {
+            state.optionalTextForm(value, series.youtubeTrailer, 1 << 13);
+        } else {
+            state.unused(value);
+        }
+    });
+}
+
+qint64 idOf(const Series& series)
+{
+    return series.seriesId;
+}
+
+template <typename Record> bool readItem(od::object& object, Record& record, ItemState& state)
+{
+    readFields(object, record, state);
+    if (state.tooDeep || state.unusual || state.malformed())
+        return false;
+    finish(record);
+    return true;
+}
+
+template <> bool readItem<Series>(od::object& object, Series& series, ItemState& state)
+{
+    SeriesDates dates;
+    readFields(object, series, state, dates);
+    if (state.tooDeep || state.unusual)
+        return false;
+    // The date that is not taken does not count, whatever its type.
+    constexpr int releaseDate = 1 << 7, releaseDateCamel = 1 << 8;
+    if (dates.hasReleaseDate) {
+        series.releaseDate = std::move(dates.releaseDate);
+        return !state.malformedIgnoring(releaseDateCamel);
+    }
+    series.releaseDate = std::move(dates.releaseDateCamel);
+    return !state.malformedIgnoring(releaseDate);
+}
+
+// Reads the list into result; throws NotSimpleList when the document is not simply a list or is broken.
+template <typename Record>
+void readPass(const QByteArray& utf8, qsizetype size, JsonItems<Record>& result, qsizetype& skipped)
+{
+    od::parser parser;
+    od::document document;
+    check(parser.iterate(utf8.constData(), size_t(size), size_t(utf8.capacity())).get(document));
+    od::array list;
+    check(document.get_array().get(list));
+    result.isArray = true;
+    size_t count = 0;
+    check(list.count_elements().get(count));
+    result.records.reserve(qsizetype(count));
+    for (auto element : list) {
+        od::value item;
+        check(element.get(item));
+        ++result.total;
+        od::json_type type;
+        check(item.type().get(type));
+        if (type != od::json_type::object) {
+            ++skipped;
+            continue;
+        }
+        od::object object;
+        check(item.get_object().get(object));
+        Record record;
+        ItemState state;
+        if (readItem(object, record, state) && idOf(record) > 0) {
+            result.records.append(std::move(record));
+            continue;
+        }
+        if (!state.unusual || state.tooDeep) {
+            ++skipped;
+            continue;
+        }
+        // Rare forms go through the tree reader, item by item; the depth was checked above.
+        std::string_view raw;
+        check(object.reset().error());
+        check(object.raw_json().get(raw));
+        try {
+            Record read = Record::fromJson(Json::parse(raw.begin(), raw.end()));
+            if (idOf(read) > 0) {
+                result.records.append(std::move(read));
+                continue;
+            }
+        } catch (const JsonReadError&) {
+        }
+        ++skipped;
+    }
+    // Anything after the list makes the document invalid JSON.
+    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS)
+        throw NotSimpleList {};
+}
+
+template <typename Record> JsonItems<Record> readList(QByteArray& utf8)
+{
+    const qsizetype size = utf8.size();
+    try {
+        // The scanner reads up to SIMDJSON_PADDING bytes past the end; a large buffer grows in place.
+        utf8.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING) + 1);
+        JsonItems<Record> result;
+        qsizetype skipped = 0;
+        readPass(utf8, size, result, skipped);
+        if (skipped > 0)
+            reportSkippedJsonItems(skipped, result.total);
+        return result;
+    } catch (const NotSimpleList&) {
+        return readJsonItems(
+            QByteArrayView(utf8.constData(), size), [](const Json& item) { return Record::fromJson(item); });
+    }
+}
+
+} // namespace
+
+JsonItems<LiveChannel> readLiveChannelList(QByteArray& utf8)
+{
+    return readList<LiveChannel>(utf8);
+}
+
+JsonItems<Movie> readMovieList(QByteArray& utf8)
+{
+    return readList<Movie>(utf8);
+}
+
+JsonItems<Series> readSeriesList(QByteArray& utf8)
+{
+    return readList<Series>(utf8);
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "core/ui/ThemeStyles.h"
+
+class QApplication;
+
+// The one dark theme of every screen: the colours, the text sizes and the named styles of the shared controls,
+// all built in Theme.cpp from one default each. Screens take these values (or derive one from them) and never
+// spell a colour, a text size or a style sheet themselves.
+//
+//     auto* title = new StyledLabel(text, theme().text.title);
+//     auto* connect = new TvButton(label, theme().primaryButton.withHeight(wide ? 50 : 48));
+//     auto* field = new TextField(theme().field.withLabelColor(theme().color.accent));
+struct Theme
+{
+    // Colours, 0xAARRGGBB.
+    struct Colors
+    {
+        QColor accent; // the primary colour
+        QColor onAccent; // text on the accent
+        QColor secondary;
+        QColor error;
+        QColor success;
+        QColor danger; // destructive actions and a nearly full store
+        QColor warning; // waits and paused work
+        QColor screen; // the background of every screen
+        QColor splash; // the splash screen's background
+        QColor surface; // fields and raised parts of a screen
+        QColor card;
+        QColor panel; // dialogs and sheets
+        QColor outline;
+        QColor lightText;
+        QColor mutedText;
+        QColor hintText;
+        QColor white;
+        QColor accentGradientEnd; // the far end of the accent gradient of icon tiles
+        QColor videoSurface; // the player's surface before the first picture
+        QColor black; // shades laid over artwork
+        QColor live; // the live dot, an episode's badge, the watched part of a progress bar
+        QColor heart; // a favourite channel's heart
+        // The home's quick tiles, one colour each.
+        struct QuickTiles
+        {
+            QColor liveTv;
+            QColor movies;
+            QColor series;
+            QColor guide;
+            QColor search;
+        } quickTile;
+    };
+
+    // Text looks, from the largest down. Sizes are logical pixels.
+    struct Texts
+    {
+        TextStyle hero; // the product name on the wide add-playlist screen
+        TextStyle brand; // the product name in a card or a header
+        TextStyle headline; // a screen's own title
+        TextStyle title; // a dialog's title (wide)
+        TextStyle appBar; // a top bar's title
+        TextStyle heading; // a row or a section
+        TextStyle subtitle; // a line under a large title
+        TextStyle bodyLarge; // the main line of an action card
+        TextStyle body; // paragraphs (wide)
+        TextStyle bodySmall; // paragraphs (narrow), error texts, secondary lines
+        TextStyle label; // short labels: tabs, subtitles, status lines
+        TextStyle caption; // the smallest lines
+        TextStyle button; // the label of a filled button
+    };
+
+    Colors color;
+    Texts text;
+
+    // Spacing steps for layouts.
+    struct Spacing
+    {
+        int xs = 4;
+        int s = 8;
+        int m = 12;
+        int l = 16;
+        int xl = 24;
+        int xxl = 32;
+    } space;
+
+    TileStyle tile; // a focusable tile of a row (accent ring and glow)
+    TileStyle tab; // one tab of a tab bar
+    TileStyle selectedTab; // the selected tab
+    TileStyle actionCard; // a large card that acts ("Add from your phone"): white ring and glow
+    TileStyle dropZone; // a framed box that opens a picker
+    TileStyle primaryButton; // the accent button of a screen or dialog: white ring on focus
+    TileStyle secondaryButton; // a quiet button on the screen's colour
+    TileStyle textButton; // a button drawn as its label only: white ring on focus
+    TileStyle iconButton; // a square button holding one icon
+    BoxStyle card; // a card on the screen
+    BoxStyle raisedCard; // the add-playlist card
+    BoxStyle brandPanel; // the wide add-playlist screen's left panel
+    BoxStyle iconTile; // the accent square behind a product or dialog icon
+    BoxStyle errorBox; // a failure shown under a form
+    TextStyle errorText;
+    FieldStyle field;
+    ScrollBarStyle scrollBar;
+    OverlayStyle overlay;
+    BoxStyle snackbar;
+    TextStyle snackbarText;
+    BoxStyle divider;
+    int busySpinner = 22; // the circle inside a busy button
+    int pageSpinner = 40; // the circle of a loading screen
+
+    static const Theme& current();
+
+    // Makes the application's own controls (scroll bars, file dialogs, menus) dark and in the theme's colours.
+    // Idempotent.
+    static void install(QApplication& application);
+};
+
+// The theme in force.
+inline const Theme& theme()
+{
+    return Theme::current();
+}

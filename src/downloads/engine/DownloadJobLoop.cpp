@@ -1,0 +1,402 @@
+// The job loop of DownloadManager: the retry ladders, the single-stream attempt and the ends of a job.
+
+#include "core/log/AppLog.h"
+#include "core/log/CredentialRedaction.h"
+#include "downloads/engine/ContentRange.h"
+#include "downloads/engine/DownloadManager.h"
+#include "downloads/engine/ExpiryReminder.h"
+#include "downloads/engine/StreamWatchdog.h"
+#include "downloads/records/DownloadFiles.h"
+#include "downloads/records/DownloadLimits.h"
+#include "downloads/records/DownloadRecordStore.h"
+#include "platform/AppException.h"
+#include "platform/Clock.h"
+#include "platform/HttpClient.h"
+#include "platform/Spawn.h"
+
+#include <QFile>
+#include <QScopeGuard>
+
+#include <limits>
+
+namespace {
+
+const QString logTag = QStringLiteral("download");
+constexpr qint64 mebibyte = 1024 * 1024;
+constexpr qint64 segmentThresholdBytes = 20 * mebibyte;
+constexpr qint64 logStepBytes = 50 * mebibyte;
+constexpr qint64 smallestUnknownSizeMedia = 256 * 1024;
+// Bytes taken from the exchange per write: large enough for few system calls, small enough to notice a
+// pause between pieces.
+constexpr qint64 readPieceBytes = 1024 * 1024;
+
+const QString webPageMessage = QStringLiteral(
+    "Provider returned a web page, not a video (this movie may need a free connection, or the account can't "
+    "download it). Try again after stopping other streams.");
+const QString notMediaMessage = QStringLiteral(
+    "Downloaded file is not a playable video (the provider likely returned an error page). Nothing was saved.");
+const QString stalledMessage = QStringLiteral("Connection stalled (no data for 25s).");
+
+bool isTimeout(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError& httpError) {
+        return httpError.kind() == HttpError::Kind::timeout;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<QByteArray> optionalHeader(const HttpStream& stream, const QByteArray& name)
+{
+    for (const auto& [key, value] : stream.headers()) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<> DownloadManager::runJob(std::shared_ptr<DownloadJob> job)
+{
+    std::exception_ptr failure;
+    try {
+        co_await runAttempts(job);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Whatever happened, the slot is freed and the queue moves on; a failure still reaches the error handler.
+    m_active.remove(job->id);
+    removeJob(job);
+    Q_EMIT jobLeft(job->id);
+    pump();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<> DownloadManager::runAttempts(std::shared_ptr<DownloadJob> job)
+{
+    m_records.updateRecord(job->id, DownloadStatus::downloading, std::nullopt, QString());
+    Outcome outcome = co_await attemptSingleStream(job);
+    while (outcome == Outcome::retry) {
+        const int used = job->retries;
+        const int limit = job->connectionLimited ? 20 : 3;
+        if (used >= limit) {
+            failJob(
+                *job, job->lastError.isEmpty() ? QStringLiteral("Download failed after 4 attempts.") : job->lastError);
+            co_return;
+        }
+        job->retries = used + 1;
+        const int seconds = job->connectionLimited ? 30 : (1 << (used + 2));
+        QString line = QStringLiteral("id=%1 retry %2/%3 in %4s").arg(job->id).arg(used + 1).arg(limit).arg(seconds);
+        if (!job->lastError.isEmpty()) {
+            line += QStringLiteral(" (%1)").arg(job->lastError);
+        }
+        AppLog::log(logTag, line);
+        emitProgress(DownloadProgress::retryWait(job->id,
+            job->connectionLimited
+                ? QStringLiteral("Waiting for a free connection… (stop other streams to speed this up)")
+                : QStringLiteral("Connection lost — retrying…")));
+        co_await waitUnlessStopped(job->id, seconds * m_timings.second);
+        outcome = co_await attemptSingleStream(job);
+    }
+}
+
+QCoro::Task<DownloadManager::Outcome> DownloadManager::attemptSingleStream(std::shared_ptr<DownloadJob> job)
+{
+    const QString id = job->id;
+    const QString partPath = DownloadFiles::partPath(job->path);
+    const QString markerPath = DownloadFiles::segmentedMarkerPath(job->path);
+    // A part file that a two-part transfer preallocated holds holes, not progress.
+    if (QFile::exists(markerPath)) {
+        QFile::remove(partPath);
+        QFile::remove(markerPath);
+    }
+    qint64 offset = DownloadFiles::fileLength(partPath);
+    HttpClient client;
+    if (m_cancelRequested.contains(id)) {
+        co_return markCancelled(*job);
+    }
+    if (m_pauseRequested.contains(id)) {
+        co_return markPaused(*job, offset, 0);
+    }
+
+    HttpRequest request;
+    request.url = QUrl(job->url);
+    request.headers = { { "Range", "bytes=" + QByteArray::number(offset) + "-" } };
+    request.maxRedirects = 5;
+    std::unique_ptr<HttpStream> stream = client.openStream(request, m_timings.headerTimeout);
+    HttpStream* const exchange = stream.get();
+    job->streams.append(exchange);
+    const auto forgetStream = qScopeGuard([&] { job->streams.removeAll(exchange); });
+
+    qint64 total = 0;
+    QFile file(partPath);
+    std::unique_ptr<StreamWatchdog> watchdog;
+    std::exception_ptr error;
+    try {
+        co_await stream->waitForHeaders();
+        const int status = stream->status();
+        if (status == 456 || status == 458) {
+            job->connectionLimited = true;
+            job->lastError = QStringLiteral("Provider connection limit reached (HTTP %1). Stop other streams (or "
+                                            "pause playback) and it will retry automatically.")
+                                 .arg(status);
+            AppLog::log(logTag, QStringLiteral("id=%1 HTTP %2 — connection limit").arg(id).arg(status));
+            co_return Outcome::retry;
+        }
+        if (status >= 500 || status == 429) {
+            job->lastError = QStringLiteral("Server error (HTTP %1)").arg(status);
+            AppLog::log(logTag, QStringLiteral("id=%1 HTTP %2 (retryable)").arg(id).arg(status));
+            co_return Outcome::retry;
+        }
+        if (status < 200 || status > 299) {
+            co_return failJob(*job, QStringLiteral("Server error (HTTP %1)").arg(status));
+        }
+        if (DownloadFiles::isRejectedContentType(optionalHeader(*stream, "Content-Type"))) {
+            co_return failJob(*job, webPageMessage);
+        }
+
+        bool resuming = offset >= 1 && status == 206;
+        if (status == 206) {
+            // A 206 must start where we asked. One that starts at 0 is a whole file sent with the wrong status
+            // and is taken as such; any other start cannot be placed in the part file at all.
+            const auto range = ContentRange::parse(stream->header("Content-Range"));
+            if (range && range->first != offset) {
+                if (range->first != 0) {
+                    AppLog::log(logTag,
+                        QStringLiteral("id=%1 server sent bytes from %2 instead of %3, restarting from 0")
+                            .arg(id)
+                            .arg(range->first)
+                            .arg(offset));
+                    QFile::remove(partPath);
+                    job->lastError = QStringLiteral("The server sent the wrong part of the file.");
+                    co_return Outcome::retry;
+                }
+                resuming = false;
+            }
+        }
+        if (offset > 0 && !resuming) {
+            AppLog::log(logTag, QStringLiteral("id=%1 server ignored Range, restarting from 0").arg(id));
+            offset = 0;
+        }
+        const qint64 length = stream->contentLength();
+        total = length < 0 ? 0 : length + (resuming ? offset : 0);
+        if (resuming && job->knownTotal > 0 && total > 0 && total != job->knownTotal) {
+            // The provider now serves another file under the same address; splicing the two would corrupt it.
+            AppLog::log(logTag,
+                QStringLiteral("id=%1 size changed on the server (%2/%3), restarting from 0")
+                    .arg(id)
+                    .arg(job->knownTotal)
+                    .arg(total));
+            QFile::remove(partPath);
+            job->knownTotal = 0;
+            job->lastError = QStringLiteral("The file changed on the server.");
+            co_return Outcome::retry;
+        }
+        if (total > 0) {
+            job->knownTotal = total;
+        }
+        QString line = QStringLiteral("id=%1 HTTP %2, total=%3")
+                           .arg(id)
+                           .arg(status)
+                           .arg(total > 0 ? logSize(total) : QStringLiteral("unknown"));
+        if (resuming) {
+            line += QStringLiteral(", resuming at %1").arg(logSize(offset));
+        }
+        AppLog::log(logTag, line);
+
+        const qint64 limit = DownloadLimits::storageLimitBytes(m_records.preferences());
+        qint64 others = 0;
+        for (const DownloadRecord& record : m_records.loadRecords()) {
+            if (record.id != id) {
+                others += record.sizeBytes;
+            }
+        }
+        if (total > 0 && total + others > limit) {
+            co_return failJob(*job,
+                QStringLiteral("Not enough space: file needs %1 GB. Increase the limit in Settings.")
+                    .arg(double(total) / (1024.0 * 1024.0 * 1024.0), 0, 'f', 1));
+        }
+
+        const QByteArray acceptRanges = stream->header("Accept-Ranges").trimmed().toLower();
+        const bool rangesAccepted = !acceptRanges.isEmpty() && acceptRanges != "none";
+        if (!job->singleStreamOnly && offset == 0 && (status == 206 || rangesAccepted)
+            && total > segmentThresholdBytes) {
+            const int parts = segmentCount();
+            AppLog::log(logTag,
+                QStringLiteral("id=%1 segmented transfer (%2), %3 part(s), %4 job(s) running")
+                    .arg(id, status == 206 ? QStringLiteral("206") : QStringLiteral("accept-ranges"))
+                    .arg(parts)
+                    .arg(m_active.size()));
+            stream->abort();
+            if (parts == 1) {
+                job->singleStreamOnly = true;
+                co_return Outcome::retry;
+            }
+            co_return co_await attemptMultiPart(job, total, parts);
+        }
+
+        if (!file.open(resuming ? QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered
+                                : QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            throw AppException(QStringLiteral("Could not write the download file"));
+        }
+        qint64 lastEmitMs = std::numeric_limits<qint64>::min() / 2;
+        watchdog = std::make_unique<StreamWatchdog>(exchange, m_timings.noDataTimeout);
+        while (co_await stream->waitForData()) {
+            while (stream->bytesAvailable() > 0) {
+                const QByteArray chunk = stream->read(readPieceBytes);
+                watchdog->kick();
+                if (m_cancelRequested.contains(id)) {
+                    file.close();
+                    co_return markCancelled(*job);
+                }
+                if (m_pauseRequested.contains(id)) {
+                    file.close();
+                    co_return markPaused(*job, offset, total);
+                }
+                if (file.write(chunk) != chunk.size()) {
+                    throw AppException(QStringLiteral("Could not write the download file"));
+                }
+                const qint64 before = offset;
+                offset += chunk.size();
+                if (others + offset > limit) {
+                    file.close();
+                    co_return failJob(*job,
+                        QStringLiteral("Storage limit exceeded during download. Increase the limit in Settings."));
+                }
+                const qint64 nowMs = m_clock.nowMs();
+                if (nowMs - lastEmitMs > m_timings.progressInterval.count()) {
+                    lastEmitMs = nowMs;
+                    emitProgress(DownloadProgress::transfer(id, offset, total));
+                }
+                if (before / logStepBytes != offset / logStepBytes) {
+                    AppLog::log(logTag,
+                        QStringLiteral("id=%1 %2").arg(id, logSize(offset))
+                            + (total > 0 ? QStringLiteral(" / ") + logSize(total) : QString()));
+                }
+            }
+        }
+        watchdog->stop();
+        if (!file.flush()) {
+            throw AppException(QStringLiteral("Could not write the download file"));
+        }
+        file.close();
+    } catch (...) {
+        error = std::current_exception();
+    }
+
+    if (error) {
+        if (file.isOpen()) {
+            file.close();
+        }
+        const bool stalled = (watchdog && watchdog->fired()) || isTimeout(error);
+        if (watchdog) {
+            watchdog->stop();
+        }
+        if (stalled) {
+            job->lastError = stalledMessage;
+            AppLog::log(logTag, QStringLiteral("id=%1 stalled (no data for 25s)").arg(id));
+            co_return Outcome::retry;
+        }
+        if (m_cancelRequested.contains(id)) {
+            co_return markCancelled(*job);
+        }
+        if (m_pauseRequested.contains(id)) {
+            co_return markPaused(*job, DownloadFiles::fileLength(partPath), total);
+        }
+        QString message = AppException::messageOf(error);
+        message.remove(QStringLiteral("Exception: "));
+        message = redactCredentials(message);
+        job->lastError = message;
+        AppLog::log(logTag, QStringLiteral("id=%1 error: %2 (retryable)").arg(id, message));
+        co_return Outcome::retry;
+    }
+
+    const qint64 size = DownloadFiles::fileLength(partPath);
+    if (size == 0) {
+        co_return failJob(*job, QStringLiteral("Server returned an empty file."));
+    }
+    if (total > 0 && size < total) {
+        AppLog::log(logTag, QStringLiteral("id=%1 short body (%2/%3), will resume").arg(id).arg(size).arg(total));
+        co_return Outcome::retry;
+    }
+    if (total > 0 && size > total) {
+        // More bytes than announced: the part file no longer matches any one version of the file.
+        AppLog::log(logTag, QStringLiteral("id=%1 long body (%2/%3), restarting from 0").arg(id).arg(size).arg(total));
+        QFile::remove(partPath);
+        job->lastError = QStringLiteral("The server sent more data than it announced.");
+        co_return Outcome::retry;
+    }
+    if (total <= 0 && size < smallestUnknownSizeMedia) {
+        AppLog::log(logTag, QStringLiteral("id=%1 suspiciously small (%2 B), not media").arg(id).arg(size));
+        co_return failJob(*job,
+            QStringLiteral("This movie could not be downloaded (the provider returned only %1 KB). It may require "
+                           "a free connection or not allow downloads.")
+                .arg(qRound64(double(size) / 1024.0)));
+    }
+    if (!DownloadFiles::looksLikeMedia(partPath)) {
+        AppLog::log(logTag, QStringLiteral("id=%1 does not look like a media file").arg(id));
+        co_return failJob(*job, notMediaMessage);
+    }
+    // A leftover final file would make the rename fail (and the retry ask for bytes past the end).
+    QFile::remove(job->path);
+    if (!QFile::rename(partPath, job->path)) {
+        job->lastError = QStringLiteral("Could not save the downloaded file.");
+        AppLog::log(logTag, QStringLiteral("id=%1 rename failed (retryable)").arg(id));
+        co_return Outcome::retry;
+    }
+    co_return completeJob(*job, size);
+}
+
+DownloadManager::Outcome DownloadManager::completeJob(DownloadJob& job, qint64 size)
+{
+    const QDateTime expiresAt = m_clock.now().addSecs(DownloadLimits::expiryHours(m_records.preferences()) * 3600);
+    m_records.updateRecord(job.id, DownloadStatus::complete, size, QString());
+    QList<DownloadRecord> records = m_records.loadRecords();
+    for (DownloadRecord& record : records) {
+        if (record.id == job.id) {
+            record = record.copyWith(DownloadRecord::Changes().withExpiresAt(expiresAt));
+            m_records.saveRecords(records);
+            break;
+        }
+    }
+    if (m_notifications) {
+        spawn(scheduleExpiryReminder(*m_notifications, m_clock, expiresAt, job.title), logTag);
+    }
+    AppLog::log(logTag, QStringLiteral("COMPLETE id=%1 size=%2 path=%3").arg(job.id, logSize(size), job.path));
+    emitProgress(DownloadProgress::completed(job.id, size));
+    return Outcome::done;
+}
+
+DownloadManager::Outcome DownloadManager::failJob(DownloadJob& job, const QString& message)
+{
+    DownloadFiles::deleteDownloadFiles(job.path);
+    m_records.updateRecord(job.id, DownloadStatus::failed, 0, message);
+    AppLog::log(logTag, QStringLiteral("FAILED id=%1: %2").arg(job.id, message));
+    emitProgress(DownloadProgress::failed(job.id, message));
+    return Outcome::fatal;
+}
+
+DownloadManager::Outcome DownloadManager::markPaused(DownloadJob& job, qint64 received, qint64 total)
+{
+    m_pauseRequested.remove(job.id);
+    m_records.updateRecord(job.id, DownloadStatus::paused, received);
+    AppLog::log(logTag, QStringLiteral("PAUSED id=%1 at %2").arg(job.id, logSize(received)));
+    emitProgress(DownloadProgress::pausedAt(job.id, received, total));
+    return Outcome::done;
+}
+
+DownloadManager::Outcome DownloadManager::markCancelled(DownloadJob& job)
+{
+    m_cancelRequested.remove(job.id);
+    DownloadFiles::deleteDownloadFiles(job.path);
+    m_records.dropRecords(job.id);
+    AppLog::log(logTag, QStringLiteral("CANCELLED id=%1").arg(job.id));
+    emitProgress(DownloadProgress::cancelled(job.id));
+    return Outcome::done;
+}

@@ -1,0 +1,311 @@
+#include "downloads/engine/DownloadManager.h"
+
+#include "core/log/AppLog.h"
+#include "core/log/CredentialRedaction.h"
+#include "downloads/records/DownloadFiles.h"
+#include "downloads/records/DownloadId.h"
+#include "downloads/records/DownloadLimits.h"
+#include "downloads/records/DownloadRecordStore.h"
+#include "platform/AppException.h"
+#include "platform/Clock.h"
+#include "platform/HttpClient.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Spawn.h"
+
+#include <QCoroSignal>
+
+namespace {
+
+const QString logTag = QStringLiteral("download");
+
+} // namespace
+
+DownloadManager::DownloadManager(DownloadRecordStore& records, Clock& clock, NotificationService* notifications,
+    ReachabilityProbe probe, DownloadTimings timings, QObject* parent)
+    : QObject(parent)
+    , m_records(records)
+    , m_clock(clock)
+    , m_notifications(notifications)
+    , m_probe(std::move(probe))
+    , m_timings(timings)
+{
+    qRegisterMetaType<DownloadProgress>();
+}
+
+void DownloadManager::refuseIfUnsaveable(const QString& url) const
+{
+    if (isLivePlaylistUrl(url)) {
+        throw AppException(liveStreamMessage);
+    }
+    const qint64 used = DownloadLimits::downloadedBytes(m_records.loadRecords());
+    if (used >= DownloadLimits::storageLimitBytes(m_records.preferences())) {
+        throw AppException(storageLimitMessage);
+    }
+}
+
+QCoro::Task<> DownloadManager::checkConnection() const
+{
+    const bool reachable = m_probe ? co_await m_probe() : true;
+    if (!reachable) {
+        throw AppException(noInternetMessage);
+    }
+}
+
+QCoro::Task<QString> DownloadManager::enqueue(QString icon, QString title, QString type, QString url)
+{
+    refuseIfUnsaveable(url);
+    co_await checkConnection();
+    const QString id = downloadIdForUrl(url);
+    if (co_await hasSavedCopy(url)) {
+        co_return id;
+    }
+    if (findJob(id)) {
+        co_return id;
+    }
+    const QDateTime now = m_clock.now();
+    DownloadRecord record;
+    record.id = id;
+    record.title = title;
+    record.localPath = m_records.finalPathFor(id, url);
+    record.icon = icon;
+    record.type = type;
+    record.sourceUrl = url;
+    record.sizeBytes = 0;
+    record.downloadedAt = now;
+    record.expiresAt = now.addSecs(DownloadLimits::expiryHours(m_records.preferences()) * 3600);
+    record.status = DownloadStatus::queued;
+    m_records.putRecord(record);
+    addJob(record);
+    AppLog::log(logTag, QStringLiteral("queued id=%1 \"%2\" url=%3").arg(id, title, redactCredentials(url)));
+    pump();
+    co_return id;
+}
+
+std::shared_ptr<DownloadJob> DownloadManager::addJob(const DownloadRecord& record)
+{
+    auto job = std::make_shared<DownloadJob>();
+    job->id = record.id;
+    job->url = record.sourceUrl;
+    job->path = record.localPath;
+    job->title = record.title;
+    m_jobs.append(job);
+    m_cancelRequested.remove(record.id);
+    m_pauseRequested.remove(record.id);
+    return job;
+}
+
+std::shared_ptr<DownloadJob> DownloadManager::findJob(const QString& id) const
+{
+    for (const auto& job : m_jobs) {
+        if (job->id == id) {
+            return job;
+        }
+    }
+    return nullptr;
+}
+
+void DownloadManager::removeJob(const std::shared_ptr<DownloadJob>& job)
+{
+    m_jobs.removeAll(job);
+}
+
+bool DownloadManager::jobFor(const QString& id) const
+{
+    return findJob(id) != nullptr;
+}
+
+void DownloadManager::pump()
+{
+    while (m_active.size() < maxRunning) {
+        std::shared_ptr<DownloadJob> next;
+        for (const auto& job : m_jobs) {
+            if (!m_active.contains(job->id)) {
+                next = job;
+                break;
+            }
+        }
+        if (!next) {
+            return;
+        }
+        m_active.insert(next->id);
+        spawn(runJob(next), logTag);
+    }
+}
+
+void DownloadManager::abortStreams(DownloadJob& job)
+{
+    const auto streams = job.streams;
+    for (const QPointer<HttpStream>& stream : streams) {
+        if (stream) {
+            stream->abort();
+        }
+    }
+}
+
+bool DownloadManager::stopRequested(const QString& id) const
+{
+    return m_pauseRequested.contains(id) || m_cancelRequested.contains(id);
+}
+
+QCoro::Task<bool> DownloadManager::waitUnlessStopped(QString id, std::chrono::milliseconds wait)
+{
+    const qint64 end = m_clock.nowMs() + wait.count();
+    while (!stopRequested(id)) {
+        const qint64 left = end - m_clock.nowMs();
+        if (left <= 0) {
+            co_return false;
+        }
+        co_await m_clock.sleep(std::min(std::chrono::milliseconds(left), m_timings.pollInterval));
+    }
+    co_return true;
+}
+
+void DownloadManager::emitProgress(DownloadProgress event)
+{
+    Q_EMIT progress(event);
+}
+
+QCoro::Task<> DownloadManager::pause(QString id)
+{
+    const auto job = findJob(id);
+    if (!job) {
+        co_return;
+    }
+    AppLog::log(logTag, QStringLiteral("pause requested id=%1").arg(id));
+    if (m_active.contains(id)) {
+        m_pauseRequested.insert(id);
+        abortStreams(*job);
+        co_return;
+    }
+    removeJob(job);
+    const qint64 size = DownloadFiles::fileLength(DownloadFiles::partPath(job->path));
+    m_records.updateRecord(id, DownloadStatus::paused, size);
+    emitProgress(DownloadProgress::pausedAt(id, size, 0));
+}
+
+QCoro::Task<> DownloadManager::resume(DownloadRecord record)
+{
+    if (findJob(record.id)) {
+        co_return;
+    }
+    m_records.updateRecord(record.id, DownloadStatus::queued, std::nullopt, QString());
+    addJob(record);
+    AppLog::log(logTag, QStringLiteral("resume queued id=%1").arg(record.id));
+    pump();
+}
+
+void DownloadManager::cancel(const QString& id)
+{
+    if (const auto job = findJob(id)) {
+        m_cancelRequested.insert(id);
+        abortStreams(*job);
+        if (!m_active.contains(id)) {
+            removeJob(job);
+            m_cancelRequested.remove(id);
+            DownloadFiles::deleteDownloadFiles(job->path);
+            m_records.dropRecords(id);
+        }
+    }
+    AppLog::log(logTag, QStringLiteral("cancel requested id=%1").arg(id));
+}
+
+QCoro::Task<> DownloadManager::remove(QString id)
+{
+    if (findJob(id)) {
+        cancel(id);
+    }
+    QList<DownloadRecord> records = m_records.loadRecords();
+    for (const DownloadRecord& record : std::as_const(records)) {
+        if (record.id == id) {
+            DownloadFiles::deleteDownloadFiles(record.localPath);
+            break;
+        }
+    }
+    records.removeIf([&](const DownloadRecord& record) { return record.id == id; });
+    m_records.saveRecords(records);
+    co_return;
+}
+
+QCoro::Task<QString> DownloadManager::restartFromScratch(DownloadRecord record)
+{
+    AppLog::log(logTag, QStringLiteral("restart from scratch id=%1").arg(record.id));
+    // The enqueue's own checks, first: a refusal must not cost the user the item and its bytes.
+    refuseIfUnsaveable(record.sourceUrl);
+    co_await checkConnection();
+    const bool running = m_active.contains(record.id);
+    co_await remove(record.id);
+    // A running job leaves only once its attempt has seen the cancellation; enqueueing before that would
+    // find the old job and create nothing, and the old job would then drop the new record.
+    while (running && jobFor(record.id)) {
+        co_await qCoro(this, &DownloadManager::jobLeft);
+    }
+    co_return co_await enqueue(record.icon, record.title, record.type, record.sourceUrl);
+}
+
+QCoro::Task<QString> DownloadManager::retryFailed(DownloadRecord record)
+{
+    m_records.dropRecords(record.id);
+    co_return co_await enqueue(record.icon, record.title, record.type, record.sourceUrl);
+}
+
+QCoro::Task<> DownloadManager::clearAll()
+{
+    QStringList ids;
+    for (const auto& job : std::as_const(m_jobs)) {
+        ids.append(job->id);
+    }
+    for (const QString& id : std::as_const(ids)) {
+        cancel(id);
+    }
+    const QList<DownloadRecord> records = m_records.loadRecords();
+    for (const DownloadRecord& record : records) {
+        DownloadFiles::deleteDownloadFiles(record.localPath);
+    }
+    m_records.saveRecords({});
+    co_return;
+}
+
+QCoro::Task<std::optional<DownloadRecord>> DownloadManager::findSavedCopy(QString url)
+{
+    const QDateTime now = m_clock.now();
+    for (const DownloadRecord& record : m_records.loadRecords()) {
+        if (record.sourceUrl == url && record.isComplete() && !record.isExpired(now)) {
+            co_return record;
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> DownloadManager::hasSavedCopy(QString url)
+{
+    co_return (co_await findSavedCopy(url)).has_value();
+}
+
+QCoro::Task<QList<DownloadRecord>> DownloadManager::loadRecords()
+{
+    co_return m_records.loadRecords();
+}
+
+bool DownloadManager::isDownloadDisclaimerShown() const
+{
+    return m_records.preferences().boolOr(disclaimerKey, false);
+}
+
+void DownloadManager::markDownloadDisclaimerShown()
+{
+    m_records.preferences().setBool(disclaimerKey, true);
+}
+
+int DownloadManager::segmentCount() const
+{
+    const int running = int(m_active.size());
+    if (running <= 1) {
+        return 2;
+    }
+    return std::max(1, 2 / running);
+}
+
+QString DownloadManager::logSize(qint64 bytes) const
+{
+    return QString::number(bytes / (1024 * 1024)) + QStringLiteral("MB");
+}

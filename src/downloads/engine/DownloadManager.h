@@ -1,0 +1,146 @@
+#pragma once
+
+#include "downloads/engine/DownloadJob.h"
+#include "downloads/engine/DownloadProgress.h"
+#include "downloads/engine/DownloadTimings.h"
+#include "downloads/records/DownloadRecord.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+class DownloadRecordStore;
+class NotificationService;
+class QFile;
+
+// The process's one download engine. Screens and the player hand it a stream URL; it refuses what cannot be
+// saved, writes a record (DownloadRecordStore) and runs at most two transfers at a time, in the order they were
+// queued. A transfer streams into "<final>.part", resumes with a Range request after a drop, fetches large
+// files over two connections when it runs alone, and renames the part file only after its checks: a final
+// file is always a finished one.
+//
+// Everything runs on the event loop; the job loops are detached coroutines. Pause and cancel are marks that a
+// running transfer reads between chunks and during waits; they also abort its open exchanges. Progress and end
+// events go out through progress(); a listener receives only what is sent after it connected. Operations that
+// read or write the record list throw AppException when the stored list is unreadable.
+class DownloadManager : public QObject
+{
+    Q_OBJECT
+public:
+    // Answers whether the internet can be reached (a TCP connection to a public address); enqueue refuses
+    // without it.
+    using ReachabilityProbe = std::function<QCoro::Task<bool>()>;
+
+    static inline const QString liveStreamMessage
+        = QStringLiteral("This stream is a live playlist and cannot be saved for offline viewing.");
+    static inline const QString storageLimitMessage
+        = QStringLiteral("Storage limit reached. Free up space or increase the limit in Settings.");
+    static inline const QString noInternetMessage
+        = QStringLiteral("No internet connection. Connect to Wi-Fi or mobile data and try again.");
+    static inline const QString interruptedMessage = QStringLiteral("Recording was interrupted. Tap retry.");
+    static inline const QString disclaimerKey = QStringLiteral("download_disclaimer_shown");
+    static constexpr int maxRunning = 2;
+
+    DownloadManager(DownloadRecordStore& records, Clock& clock, NotificationService* notifications,
+        ReachabilityProbe probe, DownloadTimings timings = {}, QObject* parent = nullptr);
+
+    // Queues a download and answers its id. Throws AppException with liveStreamMessage, storageLimitMessage
+    // or noInternetMessage, checked in that order; a URL already saved or queued answers its id at once.
+    QCoro::Task<QString> enqueue(QString icon, QString title, QString type, QString url);
+    QCoro::Task<> pause(QString id);
+    // Queues a paused or failed record again, without the storage and connection checks.
+    QCoro::Task<> resume(DownloadRecord record);
+    void cancel(const QString& id);
+    // Cancels any job of the id, deletes the record's files and drops the record.
+    QCoro::Task<> remove(QString id);
+    // Removes the download and queues it anew. The enqueue's checks run before anything is removed, so a
+    // refusal (offline, say) keeps the paused item and its bytes; a running job is waited for until it has left.
+    QCoro::Task<QString> restartFromScratch(DownloadRecord record);
+    // Drops a failed record and queues its URL again.
+    QCoro::Task<QString> retryFailed(DownloadRecord record);
+    QCoro::Task<> clearAll();
+
+    // The first complete, unexpired record of exactly this source URL.
+    QCoro::Task<std::optional<DownloadRecord>> findSavedCopy(QString url);
+    QCoro::Task<bool> hasSavedCopy(QString url);
+    QCoro::Task<QList<DownloadRecord>> loadRecords();
+
+    bool jobFor(const QString& id) const;
+    int jobCount() const { return int(m_jobs.size()); }
+    int runningCount() const { return int(m_active.size()); }
+
+    // Repairs the records after a restart (and on every load of the saved-content screen): deletes expired
+    // items, removes complete items whose file is missing, too short or text, and turns queued or downloading
+    // records that no job of this process owns into paused or failed ones. Answers the number of expired
+    // items deleted. Records of jobs of this process are left alone.
+    QCoro::Task<int> recoverAtStartup();
+
+    bool isDownloadDisclaimerShown() const;
+    void markDownloadDisclaimerShown();
+
+    DownloadRecordStore& records() const { return m_records; }
+    Clock& clock() const { return m_clock; }
+
+    // How many parts a segmented transfer uses now: 2 when the job runs alone, 1 when two jobs run.
+    int segmentCount() const;
+
+Q_SIGNALS:
+    void progress(const DownloadProgress& event);
+    // A job loop has ended and its job has left the queue.
+    void jobLeft(const QString& id);
+
+private:
+    enum class Outcome { retry, done, fatal };
+    struct MultiPartState;
+    struct RangeResult;
+    class StreamWatch;
+
+    void pump();
+    std::shared_ptr<DownloadJob> findJob(const QString& id) const;
+    void removeJob(const std::shared_ptr<DownloadJob>& job);
+    std::shared_ptr<DownloadJob> addJob(const DownloadRecord& record);
+    void abortStreams(DownloadJob& job);
+    bool stopRequested(const QString& id) const;
+    // Waits, looking every poll interval for a pause or cancellation of the id; true when one stopped it.
+    QCoro::Task<bool> waitUnlessStopped(QString id, std::chrono::milliseconds wait);
+    void emitProgress(DownloadProgress event);
+    void refuseIfUnsaveable(const QString& url) const;
+    QCoro::Task<> checkConnection() const;
+
+    // The job loop and its attempts.
+    QCoro::Task<> runJob(std::shared_ptr<DownloadJob> job);
+    QCoro::Task<> runAttempts(std::shared_ptr<DownloadJob> job);
+    QCoro::Task<Outcome> attemptSingleStream(std::shared_ptr<DownloadJob> job);
+    Outcome completeJob(DownloadJob& job, qint64 size);
+    Outcome failJob(DownloadJob& job, const QString& message);
+    Outcome markPaused(DownloadJob& job, qint64 received, qint64 total);
+    Outcome markCancelled(DownloadJob& job);
+
+    // The two-part transfer.
+    QCoro::Task<Outcome> attemptMultiPart(std::shared_ptr<DownloadJob> job, qint64 total, int parts);
+    QCoro::Task<> downloadPart(std::shared_ptr<DownloadJob> job, std::shared_ptr<MultiPartState> state, int index);
+    QCoro::Task<bool> fillGap(std::shared_ptr<DownloadJob> job, std::shared_ptr<MultiPartState> state, int index);
+    // One ranged request of bytes from..to written into the part file at from; see MultiPartTransfer.cpp.
+    QCoro::Task<RangeResult> fetchRange(std::shared_ptr<DownloadJob> job, qint64 from, qint64 to,
+        std::function<bool()> shouldStop, std::function<void(qint64)> onWritten);
+    Outcome endMultiPartPaused(DownloadJob& job);
+
+    QString logSize(qint64 bytes) const;
+
+    DownloadRecordStore& m_records;
+    Clock& m_clock;
+    NotificationService* m_notifications;
+    ReachabilityProbe m_probe;
+    DownloadTimings m_timings;
+    QList<std::shared_ptr<DownloadJob>> m_jobs; // queued and running, in the order they were queued
+    QSet<QString> m_active; // running; never more than maxRunning
+    QSet<QString> m_pauseRequested;
+    QSet<QString> m_cancelRequested;
+};

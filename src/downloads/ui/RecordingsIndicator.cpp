@@ -1,0 +1,99 @@
+#include "downloads/ui/RecordingsIndicator.h"
+
+#include "core/ui/AppStyles.h"
+#include "core/ui/BusySpinner.h"
+#include "core/ui/FocusableTile.h"
+#include "downloads/SavedContentFormat.h"
+#include "downloads/engine/DownloadManager.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+RecordingsIndicator::RecordingsIndicator(DownloadManager& manager, std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent)
+    , m_manager(manager)
+{
+    setObjectName(QStringLiteral("recordingsIndicator"));
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("recordingsChip"));
+    body->setAttribute(Qt::WA_StyledBackground);
+    body->setStyleSheet(QStringLiteral("#recordingsChip { background: %1; border-radius: 14px; }")
+                            .arg(AppStyles::surface().name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(10, 4, 12, 4);
+    row->setSpacing(6);
+    m_spinner = new BusySpinner(14, AppStyles::accent());
+    row->addWidget(m_spinner);
+    m_stillRing = new QLabel(QStringLiteral("◯"));
+    row->addWidget(m_stillRing);
+    m_label = new QLabel;
+    row->addWidget(m_label);
+    m_chip = new FocusableTile(body, std::move(onTap));
+    m_chip->setObjectName(QStringLiteral("recordingsChipTile"));
+    m_chip->setBorderRadius(14);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_chip);
+
+    connect(&m_manager, &DownloadManager::progress, this, &RecordingsIndicator::onProgress);
+    m_poll = new QTimer(this);
+    connect(m_poll, &QTimer::timeout, this, &RecordingsIndicator::refresh);
+    m_poll->start(5000);
+    rebuild();
+    refresh();
+}
+
+void RecordingsIndicator::onProgress(const DownloadProgress& event)
+{
+    if (event.statusText) {
+        m_lastStatusText = event.statusText;
+    }
+    if (event.done || event.ended) {
+        m_lastStatusText.reset();
+    }
+    refresh();
+}
+
+void RecordingsIndicator::refresh()
+{
+    const int jobs = m_manager.jobCount();
+    const int running = m_manager.runningCount();
+    if (jobs != m_jobs || running != m_running) {
+        m_jobs = jobs;
+        m_running = running;
+        if (jobs == 0) {
+            m_lastStatusText.reset();
+        }
+        rebuild();
+    } else if (jobs > 0) {
+        rebuild();
+    }
+}
+
+QString RecordingsIndicator::labelText() const
+{
+    return m_jobs == 0 ? QString() : SavedContentFormat::recordingsLabel(m_jobs, m_running);
+}
+
+QString RecordingsIndicator::hintText() const
+{
+    return m_lastStatusText.value_or(QStringLiteral("Tap to manage recordings"));
+}
+
+void RecordingsIndicator::rebuild()
+{
+    setVisible(m_jobs > 0);
+    if (m_jobs == 0) {
+        return;
+    }
+    const QColor color = m_running > 0 ? AppStyles::accent() : AppStyles::mutedText();
+    m_spinner->setVisible(m_running > 0);
+    m_stillRing->setVisible(m_running == 0);
+    const QString style = QStringLiteral("color: %1; font-size: 12px; font-weight: 600; background: transparent;")
+                              .arg(color.name(QColor::HexArgb));
+    m_stillRing->setStyleSheet(style);
+    m_label->setStyleSheet(style);
+    m_label->setText(labelText());
+    m_chip->setToolTip(hintText());
+}

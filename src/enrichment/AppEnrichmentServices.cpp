@@ -1,0 +1,26 @@
+#include "enrichment/AppEnrichmentServices.h"
+
+AppEnrichmentServices::AppEnrichmentServices(
+    EnrichmentConfig config, PreferenceStore& preferences, HttpClient& http, Clock& clock)
+    : m_access(std::move(config), preferences, http, clock)
+    , m_runtime(m_access)
+    , m_titles(m_access)
+    , m_advisories(m_access)
+{
+}
+
+QCoro::Task<bool> AppEnrichmentServices::fetchRuntimeDocument()
+{
+    co_return co_await refreshRuntimeDocument(m_runtime);
+}
+
+QCoro::Task<std::optional<EnrichedTitle>> AppEnrichmentServices::enrich(QString title, QString type)
+{
+    co_return co_await m_titles.enrich(std::move(title), EnrichOptions { {}, std::move(type), {}, {} });
+}
+
+void AppEnrichmentServices::resetEnrichmentCaches()
+{
+    m_access.resetCaches();
+    m_titles.resetCaches();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "enrichment/ContentAdvisoryClient.h"
+#include "enrichment/EnrichmentAccess.h"
+#include "enrichment/EnrichmentClient.h"
+#include "enrichment/EnrichmentServices.h"
+#include "enrichment/RuntimeDocument.h"
+
+// The enrichment subsystem of one process: the shared access to the service, the runtime document, title
+// enrichment and person credits, and content advisories. Without a complete configuration nothing is sent
+// and every answer is "nothing known".
+class AppEnrichmentServices : public EnrichmentServices
+{
+public:
+    AppEnrichmentServices(EnrichmentConfig config, PreferenceStore& preferences, HttpClient& http, Clock& clock);
+
+    QCoro::Task<bool> fetchRuntimeDocument() override;
+    QCoro::Task<std::optional<EnrichedTitle>> enrich(QString title, QString type) override;
+
+    EnrichmentAccess& access() { return m_access; }
+    RuntimeDocument& runtime() { return m_runtime; }
+    EnrichmentClient& titles() { return m_titles; }
+    ContentAdvisoryClient& advisories() { return m_advisories; }
+
+    // What the settings call when the synopsis language changes: the cached language and base URL and the title
+    // results are forgotten.
+    void resetEnrichmentCaches();
+
+private:
+    EnrichmentAccess m_access;
+    RuntimeDocument m_runtime;
+    EnrichmentClient m_titles;
+    ContentAdvisoryClient m_advisories;
+};

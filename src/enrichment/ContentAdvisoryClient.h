@@ -1,0 +1,43 @@
+#pragma once
+
+#include "enrichment/ContentAdvisory.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+class EnrichmentAccess;
+
+// Content advisories from the enrichment service ("/v1/warnings"), kept in a memory cache for the process and,
+// when they have data, in the preferences for 7 days (one "cw_<key>" entry per title). The key of a title is
+// the id the caller gives (an IMDb id or an enrichment id), else the title as given.
+//
+// Everything runs on the event loop; no call throws and nothing is logged. Two fetches for one key at once both
+// ask the service; the later answer wins.
+class ContentAdvisoryClient
+{
+public:
+    static constexpr qint64 cacheValidityMs = 604'800'000; // 7 days
+
+    explicit ContentAdvisoryClient(EnrichmentAccess& access);
+
+    // The advisory of a title, or none on any failure (no parameters to send, network, time-out, status, JSON);
+    // the memory cache then holds none for the key, and the next fetch asks again.
+    QCoro::Task<std::optional<ContentAdvisory>> fetch(std::optional<QString> id, QString title, qint64 tmdbId);
+    // The preference cache's entry for the key when it is readable and under 7 days old.
+    std::optional<ContentAdvisory> loadCached(const QString& key) const;
+    // Writes the preference cache's entry for the key; a failed write is ignored.
+    void saveCached(const QString& key, const ContentAdvisory& advisory);
+    // The first call of the process loads every valid preference entry into the memory cache; later calls do
+    // nothing.
+    void preloadCache();
+    // The memory cache's entry for the key; no network, no preference read.
+    std::optional<ContentAdvisory> cached(const QString& key) const;
+
+private:
+    EnrichmentAccess& m_access;
+    QHash<QString, std::optional<ContentAdvisory>> m_memory;
+    bool m_preloaded = false;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpRequest
+{
+    QUrl url {};
+    QByteArray method = "GET";
+    HttpHeaders headers {};
+    QByteArray body {};
+    // Limit for the whole exchange, from sending to the last byte of the body (not only inactivity).
+    // Streams (HttpClient::openStream) do not use it: a download may run for hours.
+    std::chrono::milliseconds timeout { 30000 };
+    // Redirects followed before giving up; 0 returns the 3xx answer itself. Following never goes from https
+    // to http.
+    int maxRedirects = 5;
+    // A body longer than this fails the exchange with HttpError::Kind::tooLarge (0 = no limit), checked against
+    // the announced Content-Length before any of the body is read and again as the body arrives; keeps a
+    // hostile or endless peer from filling memory.
+    qint64 maxBodyBytes = 0;
+};
+
+struct HttpResponse
+{
+    int status = 0;
+    QUrl url {}; // after redirects
+    HttpHeaders headers {};
+    QByteArray body {};
+
+    // Case-insensitive lookup of a response header; empty when missing.
+    QByteArray header(const QByteArray& name) const;
+    // The body as text, decoded by the Content-Type's charset (see decodeHttpBody). Throws HttpError (decoding)
+    // when the body is not valid in that charset.
+    QString text() const;
+};
+
+// Case-insensitive lookup of a header; empty when missing.
+QByteArray findHttpHeader(const HttpHeaders& headers, const QByteArray& name);
+bool hasHttpHeader(const HttpHeaders& headers, const QByteArray& name);

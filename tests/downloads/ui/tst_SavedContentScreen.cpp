@@ -1,0 +1,333 @@
+// The saved-content screen and the recordings chip, driven by the keyboard over a real download manager: it
+// lists every kind of item with its buttons, plays a saved item offline in the real player, deletes, clears
+// all, and follows a running download. Screenshots in English and Arabic.
+
+#include "downloads/DownloadRig.h"
+
+#include "core/i18n/UiLocale.h"
+#include "core/ui/AppStyles.h"
+#include "core/ui/AppWindow.h"
+#include "core/ui/FocusableTile.h"
+#include "downloads/SavedContentFormat.h"
+#include "downloads/ui/RecordingsIndicator.h"
+#include "downloads/ui/SavedContentScreen.h"
+#include "playback/ui/PlayerScreen.h"
+#include "support/WidgetTestHelpers.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString movie = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/movie.mkv");
+
+// A window with a plain base page and the saved-content screen pushed over it.
+struct Shell
+{
+    DownloadRig rig;
+    PreferenceStore playerPreferences;
+    AppWindow window;
+    SavedContentScreen* screen = nullptr;
+    QCoro::Task<> pushing;
+
+    Shell() { window.navigator().replaceBase(new QWidget); }
+
+    void open()
+    {
+        screen = new SavedContentScreen(rig.manager, PlaylistConfig {}, [this](PlayerScreenArgs args) -> QWidget* {
+            PlayerScreenState::Services services;
+            services.preferences = &playerPreferences;
+            services.playerOptions = { { "ao", "null" }, { "vo", "null" }, { "hwdec", "no" } };
+            return new PlayerScreen(std::move(args), services);
+        });
+        pushing = [](Shell* self) -> QCoro::Task<> { co_await self->window.navigator().push(self->screen); }(this);
+    }
+
+    DownloadRecord put(const QString& path, const QString& title, const QString& status, qint64 size,
+        const QString& error = {}, qint64 expiresInSeconds = 47 * 3600 + 59 * 60 + 30)
+    {
+        const QString url = rig.url(path);
+        DownloadRecord record;
+        record.id = downloadIdForUrl(url);
+        record.title = title;
+        record.sourceUrl = url;
+        record.localPath = rig.finalPath(url);
+        record.type = QStringLiteral("movie");
+        record.sizeBytes = size;
+        record.downloadedAt = QDateTime::currentDateTime();
+        record.expiresAt = QDateTime::currentDateTime().addSecs(expiresInSeconds);
+        record.status = status;
+        record.error = error;
+        rig.records.putRecord(record);
+        return rig.record(record.id).value();
+    }
+
+    FocusableTile* tile(const QString& name) const { return screen->findChild<FocusableTile*>(name); }
+    QString focusedName() const
+    {
+        QWidget* focused = QApplication::focusWidget();
+        return focused ? focused->objectName() : QString();
+    }
+    // Moves the focus with arrow keys until the named control has it.
+    bool focusByKeys(const QString& name)
+    {
+        if (!QApplication::focusWidget() || !screen->isAncestorOf(QApplication::focusWidget())) {
+            WidgetTest::sendKey(Qt::Key_Down);
+        }
+        for (const Qt::Key key : { Qt::Key_Up, Qt::Key_Down, Qt::Key_Right, Qt::Key_Left }) {
+            for (int step = 0; step < 12 && focusedName() != name; ++step) {
+                WidgetTest::sendKey(key);
+            }
+            if (focusedName() == name) {
+                return true;
+            }
+        }
+        for (int round = 0; round < 6 && focusedName() != name; ++round) {
+            WidgetTest::sendKey(Qt::Key_Down);
+            for (int step = 0; step < 6 && focusedName() != name; ++step) {
+                WidgetTest::sendKey(Qt::Key_Right);
+            }
+        }
+        return focusedName() == name;
+    }
+    QStringList texts() const
+    {
+        QStringList all;
+        for (QLabel* label : screen->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(screen) && !label->text().isEmpty()) {
+                all.append(label->text());
+            }
+        }
+        return all;
+    }
+};
+
+} // namespace
+
+class SavedContentScreenTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppStyles::setAnimationScale(0); }
+    void cleanup() { UiLocale::instance().set(QLocale(QStringLiteral("en"))); }
+
+    void formats_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        namespace F = SavedContentFormat;
+        QTest::newRow("0 bytes") << F::byteSize(0) << "0.0 KB";
+        QTest::newRow("1023 bytes") << F::itemSize(1023) << "1023 B";
+        QTest::newRow("200 MiB") << F::byteSize(200LL * 1024 * 1024) << "200.0 MB";
+        QTest::newRow("9.5 GiB") << F::byteSize(9.5 * 1024 * 1024 * 1024) << "9.50 GB";
+        QTest::newRow("75 s") << F::timeLeft(75) << "2m";
+        QTest::newRow("7170 s") << F::timeLeft(7170) << "1h 60m";
+        QTest::newRow("running at 25%") << F::recordingStatusLine(
+            DownloadProgress::transfer({}, 50LL << 20, 200LL << 20), std::nullopt, 2 << 20)
+                                        << "Recording… 25% of 200.0 MB · 2.0 MB/s · ~2m left";
+        QTest::newRow("slow, no time left")
+            << F::recordingStatusLine(DownloadProgress::transfer({}, 50LL << 20, 200LL << 20), std::nullopt, 20480)
+            << "Recording… 25% of 200.0 MB · 0.0 MB/s";
+        QTest::newRow("unknown size") << F::recordingStatusLine(DownloadProgress::transfer({}, 3 << 20, 0),
+            std::nullopt, 0) << "Recording… 3.0 MB (size unknown)";
+        QTest::newRow("before progress") << F::recordingStatusLine(std::nullopt, std::nullopt, 0)
+                                         << "Starting recording…";
+        QTest::newRow("one waiting") << F::recordingsLabel(1, 0) << "Waiting";
+        QTest::newRow("one running") << F::recordingsLabel(1, 1) << "Recording";
+        QTest::newRow("three, two running") << F::recordingsLabel(3, 2) << "3 recordings · 1 waiting";
+        QTest::newRow("two running") << F::recordingsLabel(2, 2) << "2 recordings";
+        const QDateTime now = QDateTime::currentDateTime();
+        DownloadRecord record;
+        record.expiresAt = now.addSecs(90 * 60);
+        QTest::newRow("90 minutes left") << F::expiryText(record, now) << "1h 30m left";
+        record.expiresAt = now.addSecs(59 * 60);
+        QTest::newRow("59 minutes left") << F::expiryText(record, now) << "59m left";
+        record.expiresAt = now.addSecs(-1);
+        QTest::newRow("expired") << F::expiryText(record, now) << "Expired";
+    }
+    void formats()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(text, expected);
+    }
+
+    void emptyStateHasNoClearAll()
+    {
+        Shell shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
+        shell.open();
+        QTRY_VERIFY(!shell.screen->model().loading);
+        QVERIFY(shell.texts().contains(QStringLiteral("No saved content")));
+        QVERIFY(!shell.tile(QStringLiteral("clearAll"))->isVisible());
+        WidgetTest::saveScreenshot(&shell.window, QStringLiteral("saved_content_empty"));
+    }
+
+    // Every kind of item, its line and its buttons; play offline, delete, and an orphan after a restart.
+    void listsPlaysAndDeletesByKeyboard_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+    void listsPlaysAndDeletesByKeyboard()
+    {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        Shell shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
+        const DownloadRecord saved = shell.put(
+            QStringLiteral("/movie/u/p/1.mkv"), QStringLiteral("The Saved Movie"), DownloadStatus::complete, 0);
+        QFile::copy(movie, saved.localPath);
+        shell.put(QStringLiteral("/movie/u/p/1.mkv"), QStringLiteral("The Saved Movie"), DownloadStatus::complete,
+            QFileInfo(movie).size());
+        const DownloadRecord paused = shell.put(
+            QStringLiteral("/movie/u/p/2.mp4"), QStringLiteral("Half Way"), DownloadStatus::paused, 3 * 1024 * 1024);
+        writeFile(DownloadFiles::partPath(paused.localPath), sourceBytes(3 * 1024 * 1024));
+        const DownloadRecord failed = shell.put(QStringLiteral("/movie/u/p/3.mp4"), QStringLiteral("Refused"),
+            DownloadStatus::failed, 0, QStringLiteral("Server error (HTTP 404)"));
+        // Left "downloading" by a program that was killed: the load turns it into a paused item.
+        const DownloadRecord orphan = shell.put(
+            QStringLiteral("/movie/u/p/4.mp4"), QStringLiteral("Interrupted"), DownloadStatus::downloading, 0);
+        writeFile(DownloadFiles::partPath(orphan.localPath), sourceBytes(1500));
+
+        shell.open();
+        QTRY_VERIFY(!shell.screen->model().loading);
+        const QStringList texts = shell.texts();
+        QVERIFY(texts.contains(QStringLiteral("Saved Content")));
+        QVERIFY(texts.contains(QStringLiteral("Paused — 3.0 MB so far")));
+        QVERIFY(texts.contains(QStringLiteral("Paused — 1.5 KB so far")));
+        QVERIFY(texts.contains(QStringLiteral("Failed: Server error (HTTP 404)")));
+        QVERIFY(texts.contains(QStringLiteral("Time-shift recordings auto-expire for your convenience.")));
+        QVERIFY(std::any_of(
+            texts.begin(), texts.end(), [](const QString& t) { return t.contains(QStringLiteral("47h 59m left")); }));
+        for (const QString& name : { "play:" + saved.id, "delete:" + saved.id, "resume:" + paused.id,
+                 "restart:" + paused.id, "retry:" + failed.id, "resume:" + orphan.id }) {
+            QVERIFY2(shell.tile(name), qPrintable(name));
+        }
+        QVERIFY(shell.tile(QStringLiteral("clearAll"))->isVisible());
+        WidgetTest::saveScreenshot(&shell.window, QStringLiteral("saved_content_list_") + language);
+
+        // Play offline: nothing listens on the provider's address any more.
+        shell.rig.server.closeAllConnections();
+        QVERIFY(shell.focusByKeys(QStringLiteral("play:") + saved.id));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PlayerScreen*>(shell.window.navigator().topPage()), 5000);
+        auto* player = qobject_cast<PlayerScreen*>(shell.window.navigator().topPage());
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().position() > 300ms, 10000);
+        QVERIFY(!player->state().status().hasError);
+        WidgetTest::saveScreenshot(&shell.window, QStringLiteral("saved_content_playing_") + language);
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.window.navigator().topPage(), shell.screen, 5000);
+
+        // Delete, from the keyboard: the record and its file go.
+        QVERIFY(shell.focusByKeys(QStringLiteral("delete:") + saved.id));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!shell.tile(QStringLiteral("play:") + saved.id));
+        QVERIFY(!shell.rig.record(saved.id));
+        QVERIFY(!QFile::exists(saved.localPath));
+        QVERIFY(shell.rig.record(paused.id));
+    }
+
+    void missingFileShowsASnackbarAndTheItemGoes()
+    {
+        Shell shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
+        const DownloadRecord saved
+            = shell.put(QStringLiteral("/movie/u/p/1.mkv"), QStringLiteral("Gone"), DownloadStatus::complete, 300'000);
+        writeFile(saved.localPath, sourceBytes(300'000));
+        shell.open();
+        QTRY_VERIFY(shell.tile(QStringLiteral("play:") + saved.id));
+        QFile::remove(saved.localPath);
+        QVERIFY(shell.focusByKeys(QStringLiteral("play:") + saved.id));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(shell.window.snackbarText(), QStringLiteral("File not found. It may have been removed."));
+        QTRY_VERIFY(!shell.rig.record(saved.id));
+    }
+
+    void clearAllAsksFirst()
+    {
+        Shell shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
+        const DownloadRecord paused
+            = shell.put(QStringLiteral("/movie/u/p/2.mp4"), QStringLiteral("Half Way"), DownloadStatus::paused, 1000);
+        writeFile(DownloadFiles::partPath(paused.localPath), sourceBytes(1000));
+        shell.open();
+        QTRY_VERIFY(shell.tile(QStringLiteral("clearAll"))->isVisible());
+
+        shell.tile(QStringLiteral("clearAll"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(shell.window.findChild<FocusableTile*>(QStringLiteral("clearAllConfirm")));
+        WidgetTest::saveScreenshot(&shell.window, QStringLiteral("saved_content_clear_all"));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!shell.window.findChild<FocusableTile*>(QStringLiteral("clearAllConfirm")));
+        QVERIFY(shell.rig.record(paused.id));
+
+        shell.tile(QStringLiteral("clearAll"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(shell.window.findChild<FocusableTile*>(QStringLiteral("clearAllConfirm")));
+        shell.window.findChild<FocusableTile*>(QStringLiteral("clearAllConfirm"))->activate();
+        QTRY_VERIFY(shell.texts().contains(QStringLiteral("No saved content")));
+        QVERIFY(!QFile::exists(DownloadFiles::partPath(paused.localPath)));
+    }
+
+    // A running download: its line follows the progress, the chip counts, and pause by keyboard pauses it.
+    void followsARunningDownloadAndTheChipCounts()
+    {
+        Shell shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
+        ScriptedAnswer drip;
+        drip.body = sourceBytes(3'000'000);
+        drip.contentType = "video/mp4";
+        drip.trickleBytes = 30'000;
+        drip.trickleIntervalMs = 30;
+        ScriptedAnswer silent;
+        silent.headerDelayMs = 30'000;
+        shell.rig.server.enqueue(QStringLiteral("/movie/u/p/1.mp4"), drip);
+        shell.rig.server.setDefaultAnswer(silent);
+        // In a header, as in the home (never shown here, so it takes no focus from the window): with nothing
+        // queued the chip hides itself, and it shows again once something is queued.
+        QWidget header;
+        auto* chip = new RecordingsIndicator(
+            shell.rig.manager, [] {}, &header);
+        QVERIFY(chip->isHidden());
+
+        const QString id
+            = shell.rig.enqueue(shell.rig.url(QStringLiteral("/movie/u/p/1.mp4")), QStringLiteral("Live One"));
+        chip->refresh();
+        QCOMPARE(chip->labelText(), QStringLiteral("Recording"));
+        QVERIFY(!chip->isHidden());
+        shell.rig.enqueue(shell.rig.url(QStringLiteral("/movie/u/p/2.mp4")), QStringLiteral("Second"));
+        shell.rig.enqueue(shell.rig.url(QStringLiteral("/movie/u/p/3.mp4")), QStringLiteral("Third"));
+        chip->refresh();
+        QCOMPARE(chip->labelText(), QStringLiteral("3 recordings · 1 waiting"));
+        QCOMPARE(chip->hintText(), QStringLiteral("Tap to manage recordings"));
+
+        shell.open();
+        QTRY_VERIFY(!shell.screen->model().loading);
+        QVERIFY(shell.tile(QStringLiteral("pause:") + id));
+        const auto showsRecording = [&shell] {
+            const QStringList texts = shell.texts();
+            return std::any_of(texts.begin(), texts.end(),
+                [](const QString& t) { return t.startsWith(QStringLiteral("Recording… ")); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(showsRecording(), 5000);
+        QVERIFY(shell.texts().contains(QStringLiteral("Waiting… (queued)")));
+        WidgetTest::saveScreenshot(&shell.window, QStringLiteral("saved_content_running"));
+
+        QVERIFY(shell.focusByKeys(QStringLiteral("pause:") + id));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(shell.tile(QStringLiteral("resume:") + id));
+        QCOMPARE(shell.rig.record(id)->status, DownloadStatus::paused);
+        chip->refresh();
+        QCOMPARE(chip->labelText(), QStringLiteral("2 recordings"));
+        delete chip;
+    }
+};
+
+QTEST_MAIN(SavedContentScreenTest)
+#include "tst_SavedContentScreen.moc"

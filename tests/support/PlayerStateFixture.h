@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/sources/PlaylistClient.h"
+#include "core/stores/WatchHistoryStore.h"
+#include "platform/PreferenceStore.h"
+#include "playback/notifications/NotificationService.h"
+#include "playback/screen/PlayerHooks.h"
+#include "playback/screen/PlayerScreenState.h"
+#include "settings/ProfileStore.h"
+#include "support/FakeClock.h"
+#include "support/FakePlayerBackend.h"
+#include "support/RecordingNotificationPresenter.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+// Records what the player asks of the other subsystems.
+class RecordingPlayerHooks : public PlayerHooks
+{
+public:
+    QStringList calls;
+    bool casting = false;
+
+    QCoro::Task<> disposeLanguageProbePlayer() override;
+    void installRemoteCommandHandler(PlayerScreenState&) override { calls << QStringLiteral("installRemote"); }
+    void restoreDefaultRemoteCommandHandler() override { calls << QStringLiteral("restoreRemote"); }
+    bool isCasting() const override { return casting; }
+    QCoro::Task<> recastCurrentItem(PlayQueueItem item, QString url, QString title, bool live) override;
+    QMetaObject::Connection watchDownloadProgress(PlayerScreenState&) override;
+};
+
+// A catalog client whose account check and short guide answer as the test sets them, counting the questions.
+class ScriptedAccountClient : public PlaylistClient
+{
+public:
+    ScriptedAccountClient();
+
+    QCoro::Task<AccountInfo> getAccountInfo() override;
+    QCoro::Task<EpgProgramList> getShortEpg(qint64 streamId, int limit) override;
+
+    // None: the account request fails.
+    std::optional<AccountInfo> account;
+    // The account answers only after this long on the clock (none: at once).
+    std::optional<std::chrono::milliseconds> accountDelay;
+    Clock* clock = nullptr;
+    int accountQuestions = 0;
+    QStringList guideQuestions;
+    EpgProgramList programs;
+};
+
+// Everything a player state needs, in memory, over a fake player and a fake clock. The fake player exists from
+// the state's start until its dispose.
+struct PlayerStateFixture
+{
+    PlayerStateFixture();
+
+    PreferenceStore preferences; // in memory
+    ProfileStore profiles { preferences };
+    FakeClock clock;
+    WatchHistoryStore history { preferences, profiles, clock };
+    RecordingNotificationPresenter::Record notificationRecord;
+    NotificationService notifications;
+    RecordingPlayerHooks hooks;
+    QPointer<FakePlayerBackend> fake;
+    QList<MpvOption> createdWith;
+
+    PlayerScreenState::Services services();
+    QString optionValue(const QString& name) const;
+    // Spins until the fake player received count opens (of any kind).
+    void waitForOpens(int count = 1) const;
+    // The open and reopen commands so far, in order.
+    QStringList opens() const;
+    // The player's log lines under "player" since the test began, without their time stamps.
+    static QStringList playerLog();
+};
+
+// A movie, an episode queue, a live channel.
+PlayerScreenArgs movieArgs(const QString& url = QStringLiteral("http://host/movie/u/p/1234.mp4"));
+PlayerScreenArgs liveArgs(const QString& url = QStringLiteral("http://host/live/u/p/77.ts"));
