@@ -14,7 +14,8 @@ void reportUncaughtError(const QString& tag, std::exception_ptr error);
 namespace detail {
 QCoro::Task<> runDetached(QCoro::Task<> task, QString tag);
 
-template <typename T> QCoro::Task<> discardResult(QCoro::Task<T> task)
+template<typename T>
+QCoro::Task<> discardResult(QCoro::Task<T> task)
 {
     co_await std::move(task);
 }
@@ -28,7 +29,8 @@ inline void spawn(QCoro::Task<> task, const QString& tag)
     detail::runDetached(std::move(task), tag);
 }
 
-template <typename T> void spawn(QCoro::Task<T> task, const QString& tag)
+template<typename T>
+void spawn(QCoro::Task<T> task, const QString& tag)
 {
     detail::runDetached(detail::discardResult(std::move(task)), tag);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/sources/JsonItemStream.h"
 #include "core/records/LiveChannel.h"
 #include "core/records/Movie.h"
 #include "core/records/Series.h"
-#include "core/sources/JsonItemStream.h"
 
 #include <QByteArray>
 

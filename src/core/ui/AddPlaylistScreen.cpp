@@ -90,8 +90,8 @@ QVBoxLayout* column(QWidget* host, int spacing = 0)
 
 } // namespace
 
-AddPlaylistScreen::AddPlaylistScreen(
-    Services services, AddPlaylistController::AddedHandler onAdded, bool fromSettings, QWidget* parent)
+AddPlaylistScreen::AddPlaylistScreen(Services services, AddPlaylistController::AddedHandler onAdded,
+                                     bool fromSettings, QWidget* parent)
     : Page(parent)
     , m_services(std::move(services))
     , m_fromSettings(fromSettings)
@@ -416,7 +416,7 @@ QWidget* AddPlaylistScreen::buildUrlTab(bool wide)
         field->setAccessibleName(label);
         field->setPlainText(m_controller->urlText());
         connect(field, &QPlainTextEdit::textChanged, this,
-            [this, field] { m_controller->setUrlText(field->toPlainText()); });
+                [this, field] { m_controller->setUrlText(field->toPlainText()); });
         m_urlField = field;
     }
     layout->addWidget(m_urlField);
@@ -634,8 +634,7 @@ QLineEdit* AddPlaylistScreen::passwordField() const
 }
 QString AddPlaylistScreen::errorShown() const
 {
-    return m_errorBox && m_errorBox->isVisibleTo(const_cast<AddPlaylistScreen*>(this)) ? m_errorLabel->text()
-                                                                                       : QString();
+    return m_errorBox && m_errorBox->isVisibleTo(const_cast<AddPlaylistScreen*>(this)) ? m_errorLabel->text() : QString();
 }
 QString AddPlaylistScreen::subtitleShown() const
 {

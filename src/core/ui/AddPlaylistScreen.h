@@ -41,8 +41,8 @@ public:
         std::function<QCoro::Task<>(QWidget* screen)> showDisclaimer;
     };
 
-    AddPlaylistScreen(
-        Services services, AddPlaylistController::AddedHandler onAdded, bool fromSettings, QWidget* parent = nullptr);
+    AddPlaylistScreen(Services services, AddPlaylistController::AddedHandler onAdded, bool fromSettings,
+                      QWidget* parent = nullptr);
     ~AddPlaylistScreen() override;
 
     AddPlaylistController& controller() { return *m_controller; }

@@ -236,8 +236,8 @@ void AppWindow::applyUiLocale()
     if (uiLocale.code() == QLatin1String("en"))
         return;
     auto translator = std::make_unique<QTranslator>();
-    if (translator->load(
-            QStringLiteral("qtbase_") + uiLocale.code(), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (translator->load(QStringLiteral("qtbase_") + uiLocale.code(),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         m_qtTranslator = translator.release();
         QCoreApplication::installTranslator(m_qtTranslator);
     }

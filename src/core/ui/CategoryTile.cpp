@@ -56,7 +56,7 @@ void CategoryTile::setBadge(const QString& badge)
 
 QSize CategoryTile::sizeHint() const
 {
-    return { m_wide ? 240 : 120, m_wide ? 44 : 36 };
+    return {m_wide ? 240 : 120, m_wide ? 44 : 36};
 }
 
 void CategoryTile::paintEvent(QPaintEvent*)

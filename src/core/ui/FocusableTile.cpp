@@ -41,7 +41,7 @@ protected:
         painter.setOpacity(m_amount);
         const int margin = AppStyles::shadowMargin(AppStyles::focusGlow());
         AppStyles::paintShadows(painter, QRectF(rect()).adjusted(margin, margin, -margin, -margin),
-            m_tile->borderRadius(), AppStyles::focusGlow());
+                                m_tile->borderRadius(), AppStyles::focusGlow());
     }
 
 private:

@@ -11,7 +11,7 @@
 namespace {
 constexpr int kMaxWidth = 560;
 constexpr int kMargin = 16;
-} // namespace
+}
 
 Snackbar::Snackbar(const QString& text, QWidget* window)
     : QWidget(window)

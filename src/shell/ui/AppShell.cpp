@@ -9,8 +9,8 @@
 #include "downloads/DownloadServices.h"
 #include "downloads/ui/RecordingsIndicator.h"
 #include "downloads/ui/SavedContentEntry.h"
-#include "platform/Spawn.h"
 #include "playback/ui/PlayerScreen.h"
+#include "platform/Spawn.h"
 #include "playback/ui/TrayNotificationPresenter.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/root/AppRootCatalog.h"
@@ -68,7 +68,8 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
         const quint64 epoch = state.sourceEpoch();
         QPointer<AppRootState> root(&state);
         auto* home = new HomeScreenState(m_services, state.client(), state.config().value_or(PlaylistConfig()),
-            state.playlistName(), [root, epoch] { return root && root->sourceEpoch() == epoch; });
+                                         state.playlistName(),
+                                         [root, epoch] { return root && root->sourceEpoch() == epoch; });
         home->setOpener(makeHomeOpener(m_services, m_window));
         auto* screen = new HomeScreen(home);
         addSavedContentEntries(*screen, state.config().value_or(PlaylistConfig()));

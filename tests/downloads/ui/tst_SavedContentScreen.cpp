@@ -292,8 +292,7 @@ private Q_SLOTS:
         // In a header, as in the home (never shown here, so it takes no focus from the window): with nothing
         // queued the chip hides itself, and it shows again once something is queued.
         QWidget header;
-        auto* chip = new RecordingsIndicator(
-            shell.rig.manager, [] {}, &header);
+        auto* chip = new RecordingsIndicator(shell.rig.manager, [] {}, &header);
         QVERIFY(chip->isHidden());
 
         const QString id
