@@ -5,8 +5,10 @@
 #include "core/ui/AppWindow.h"
 #include "core/ui/BoxFrame.h"
 #include "core/ui/BusySpinner.h"
+#include "core/ui/DirectionalFocus.h"
 #include "core/ui/FocusableTile.h"
 #include "core/ui/Theme.h"
+#include "core/ui/TvKeys.h"
 #include "core/ui/TvScrollArea.h"
 #include "core/ui/WideLayout.h"
 #include "platform/Spawn.h"
@@ -433,6 +435,15 @@ void HomeBody::rebuildSectionWidgets()
             titles << item.label;
         }
         m_liveTile = tiles.first();
+        // The home's first focus: until the "Live TV" tile has had the focus once, the tile takes it as it
+        // shows (ahead of the header, which comes first on the screen).
+        if (!m_liveTileFocused) {
+            m_liveTile->setAutofocus(true);
+            connect(m_liveTile, &FocusableTile::focusedChanged, this, [this](bool focused) {
+                if (focused)
+                    m_liveTileFocused = true;
+            });
+        }
         addRow(QStringLiteral("Quick"), nullptr, tiles, wide ? 100 : 72, 10, titles);
     }
 
@@ -543,6 +554,22 @@ QList<FocusableTile*> HomeBody::previewTiles() const
             tiles << tile.data();
     }
     return tiles;
+}
+
+void HomeBody::keyPressEvent(QKeyEvent* event)
+{
+    // The arrows stay among the sections while a control of theirs lies that way, even one scrolled out of
+    // view, ahead of the tab bar or the header that are nearer on the screen; at the sections' edges the
+    // window's own walk takes over.
+    QWidget* focused = QApplication::focusWidget();
+    if (const auto direction = TvKeys::arrowDirection(event); direction && m_sections->isAncestorOf(focused)) {
+        if (QWidget* next = DirectionalFocus::findNeighbour(m_sections, focused, *direction)) {
+            event->accept();
+            DirectionalFocus::focus(next);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool HomeBody::eventFilter(QObject* watched, QEvent* event)

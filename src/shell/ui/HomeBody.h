@@ -56,6 +56,7 @@ public:
     QList<FocusableTile*> previewTiles() const;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -82,6 +83,7 @@ private:
     std::optional<bool> m_headerWide;
     QPointer<QWidget> m_savedPlaceholder;
     QPointer<FocusableTile> m_liveTile;
+    bool m_liveTileFocused = false;
     QWidget* m_sections = nullptr;
     QVBoxLayout* m_sectionsLayout = nullptr;
     QPointer<QLabel> m_status;

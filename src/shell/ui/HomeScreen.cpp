@@ -303,12 +303,16 @@ GuideScreen* HomeScreen::guideScreen() const
     return qobject_cast<GuideScreen*>(m_content.data());
 }
 
-QWidget* HomeScreen::firstTile() const
+QWidget* HomeScreen::tileTitled(const QString& title) const
 {
     const HomeBody* home = body();
-    if (!home || home->previewTiles().isEmpty())
+    if (!home)
         return nullptr;
-    return home->previewTiles().first();
+    for (FocusableTile* tile : home->findChildren<FocusableTile*>()) {
+        if (tile->property("homeTitle").toString() == title)
+            return tile;
+    }
+    return nullptr;
 }
 
 QString HomeScreen::statusShown() const

@@ -34,8 +34,8 @@ public:
     GuideScreen* guideScreen() const;
     QWidget* tabContent() const { return m_content; }
 
-    // The first tile of the catalog's previews, or null while they are empty.
-    QWidget* firstTile() const;
+    // A tile of the Home tab's rows that shows title, or null.
+    QWidget* tileTitled(const QString& title) const;
     QString statusShown() const;
     int tileCount() const;
     QStringList rowTitles(const QString& row) const;

@@ -40,9 +40,11 @@ QWidget* card(const QString& name)
     return body;
 }
 
-FocusableTile* wrap(QWidget* body, Tap onTap, QSize size, qreal radius = 12)
+// A tile of a row; title is what it shows, kept as its "homeTitle" property for whoever looks for it by name.
+FocusableTile* wrap(const QString& title, QWidget* body, Tap onTap, QSize size, qreal radius = 12)
 {
     auto* tile = new FocusableTile(body, std::move(onTap));
+    tile->setProperty("homeTitle", title);
     tile->setBorderRadius(radius);
     tile->setFixedSize(size);
     return tile;
@@ -240,7 +242,7 @@ FocusableTile* continueWatching(const WatchHistoryEntry& entry, bool wide, Tap o
         column->addWidget(new ProgressLine(double(entry.positionMs) / double(entry.durationMs)));
     else
         column->addSpacing(4);
-    return wrap(body, std::move(onTap), size, 14);
+    return wrap(continueWatchingTitle(entry.title), body, std::move(onTap), size, 14);
 }
 
 FocusableTile* favorite(const FavoriteItem& item, bool wide, Tap onTap)
@@ -253,7 +255,7 @@ FocusableTile* favorite(const FavoriteItem& item, bool wide, Tap onTap)
     const TvGlyphs::Glyph fallback = item.type == QLatin1String("movie") ? TvGlyphs::Glyph::movie : TvGlyphs::Glyph::tv;
     row->addWidget(picture(item.icon, fallback, 28, 160, ArtworkImage::Fit::contain));
     row->addWidget(nameLabel(applyNameRules(item.name), wide ? 12 : 10, 2), 1);
-    return wrap(body, std::move(onTap), size);
+    return wrap(applyNameRules(item.name), body, std::move(onTap), size);
 }
 
 FocusableTile* quick(const QString& label, TvGlyphs::Glyph glyph, const QColor& color, bool wide, Tap onTap)
@@ -269,7 +271,7 @@ FocusableTile* quick(const QString& label, TvGlyphs::Glyph glyph, const QColor& 
     name->setAlignment(Qt::AlignCenter);
     column->addWidget(name);
     column->addStretch(1);
-    return wrap(body, std::move(onTap), size);
+    return wrap(label, body, std::move(onTap), size);
 }
 
 namespace {
@@ -303,7 +305,7 @@ FocusableTile* poster(const QString& name, const QString& url, TvGlyphs::Glyph f
     column->addWidget(cover);
     column->addWidget(nameLabel(applyNameRules(name), wide ? 12 : 11, 2));
     column->addStretch(1);
-    return wrap(body, std::move(onTap), size, 14);
+    return wrap(applyNameRules(name), body, std::move(onTap), size, 14);
 }
 
 } // namespace
@@ -327,7 +329,7 @@ FocusableTile* live(const LiveChannel& channel, bool wide, Tap onTap)
     row->setSpacing(8);
     row->addWidget(picture(channel.icon, TvGlyphs::Glyph::tv, 28, 160, ArtworkImage::Fit::contain));
     row->addWidget(nameLabel(applyNameRules(channel.shownName()), wide ? 12 : 10, 2), 1);
-    return wrap(body, std::move(onTap), size);
+    return wrap(applyNameRules(channel.shownName()), body, std::move(onTap), size);
 }
 
 FocusableTile* textButton(const QString& label, const QColor& color, Tap onTap)
