@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -212,6 +213,7 @@ struct OracleAnswer
     // Per hit, the length of its clean name (what the statement orders by); credit hits -1.
     QList<int> lengths;
     int cutTies = 0; // tables whose 100th row had a twin of the same length left out
+    QHash<int, int> cutLength; // by kind: the length of those rows, which either side may pick differently
 };
 
 QCoro::Task<OracleAnswer> oracleSearch(CatalogDatabase& database, QString query, SearchType type, QStringList credits)
@@ -232,9 +234,11 @@ QCoro::Task<OracleAnswer> oracleSearch(CatalogDatabase& database, QString query,
         return QString::number(int(hit.type)) + u':' + QString::number(hit.streamId + hit.seriesId);
     };
     int cutTies = 0;
+    QHash<int, int> cutLength;
     for (int attempt = 1;; ++attempt) {
         hits.clear();
         cutTies = 0;
+        cutLength.clear();
         const NameMatchTerms::Clause clause = NameMatchTerms::of(form).sqlClause();
         for (const Table& table : tables) {
             if (!searchAdmits(type, table.kind))
@@ -259,8 +263,10 @@ QCoro::Task<OracleAnswer> oracleSearch(CatalogDatabase& database, QString query,
                         .arg(QLatin1String(table.name), clause.where),
                     values);
                 const CatalogRows counted = co_await std::move(counting);
-                if (counted.first().first().toInt() > 100)
+                if (counted.first().first().toInt() > 100) {
                     ++cutTies;
+                    cutLength.insert(int(table.kind), lengthOf.value(idOf(hits.last())));
+                }
             }
         }
         if (!hits.isEmpty() || form.size() <= 3 || attempt == 3)
@@ -272,6 +278,7 @@ QCoro::Task<OracleAnswer> oracleSearch(CatalogDatabase& database, QString query,
     if (hits.isEmpty())
         form = typed;
     out.cutTies = cutTies;
+    out.cutLength = cutLength;
     out.answer.correctedQuery = form == typed ? QString() : form;
     out.answer.results = SearchRanking::rankSearchResults(hits, form);
     if (out.answer.results.size() < 8 && searchAdmits(type, SearchType::movies) && !credits.isEmpty()) {
@@ -316,7 +323,8 @@ QCoro::Task<OracleAnswer> oracleSearch(CatalogDatabase& database, QString query,
 }
 
 // Both answers with the rows of equal (score, kind, length) put in id order: the order SQLite leaves open.
-QList<QString> canonical(const SearchAnswer& answer, const QList<int>& lengths, const QString& form)
+QList<QString> canonical(
+    const SearchAnswer& answer, const QList<int>& lengths, const QString& form, const QHash<int, int>& cutLength)
 {
     struct Keyed
     {
@@ -329,6 +337,9 @@ QList<QString> canonical(const SearchAnswer& answer, const QList<int>& lengths, 
     for (qsizetype i = 0; i < answer.results.size(); ++i) {
         const SearchResult& hit = answer.results.at(i);
         const bool credit = lengths.at(i) < 0;
+        // The rows of the length cut by LIMIT 100 may differ between the two: both leave them out.
+        if (!credit && cutLength.contains(int(hit.type)) && lengths.at(i) >= cutLength.value(int(hit.type)))
+            continue;
         keyed.push_back({ credit ? -1 : SearchRanking::scoreSearchMatch(hit, form), int(hit.type), lengths.at(i),
             hit.streamId + hit.seriesId, i,
             hit.displayName + u'|' + hit.label + u'|' + hit.imageUrl + u'|' + hit.containerExtension + u'|'
@@ -483,9 +494,9 @@ int main(int argc, char** argv)
                             key, applyNameRules(hit.rawName.isEmpty() ? hit.displayName : hit.rawName).size()));
             }
             const QString form = answer.correctedQuery.isEmpty() ? query.trimmed() : answer.correctedQuery;
-            const QList<QString> a = canonical(answer, ourLengths, form);
-            const QList<QString> b = canonical(oracle.answer, oracle.lengths, form);
-            if (a != b && oracle.cutTies == 0) {
+            const QList<QString> a = canonical(answer, ourLengths, form, oracle.cutLength);
+            const QList<QString> b = canonical(oracle.answer, oracle.lengths, form, oracle.cutLength);
+            if (a != b) {
                 ++mismatches;
                 std::printf("MISMATCH kind=%s query=%s ours=%lld oracle=%lld\n", qPrintable(kind.name),
                     qPrintable(query), static_cast<long long>(answer.results.size()),
@@ -508,6 +519,8 @@ int main(int argc, char** argv)
     }
     std::printf("first_search_ms=%.1f (name forms of %d rows and the credit keys of %d movies, made after a sync)\n",
         firstSearchMs, liveCount + movieCount + seriesCount + 1, movieCount + 1);
-    std::printf("oracle mismatches=%d cut_ties=%d\n", mismatches, cutTies);
+    std::printf("oracle mismatches=%d cut_ties=%d (tables whose rows at the LIMIT 100 cut had twins of the same "
+                "length; those rows are left out of the comparison)\n",
+        mismatches, cutTies);
     return mismatches == 0 ? 0 : 1;
 }

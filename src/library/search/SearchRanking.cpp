@@ -4,18 +4,33 @@
 
 #include <algorithm>
 
+namespace {
+
+bool isWordCharacter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+}
+
+// The score of a lower-cased name against a lower-cased query. The word start is "(^|[^a-z0-9])" followed by
+// the query taken literally, found without compiling a pattern for every hit.
+int scoreLowered(const QString& name, const QString& q)
+{
+    if (name == q)
+        return SearchRanking::exactScore;
+    if (name.startsWith(q))
+        return SearchRanking::prefixScore;
+    for (qsizetype at = name.indexOf(q, 1); at > 0; at = name.indexOf(q, at + 1)) {
+        if (!isWordCharacter(name.at(at - 1)))
+            return SearchRanking::wordStartScore;
+    }
+    return SearchRanking::anywhereScore;
+}
+
+} // namespace
+
 int SearchRanking::scoreSearchMatch(const SearchResult& hit, const QString& query)
 {
-    const QString name = hit.displayName.toLower();
-    const QString q = query.toLower();
-    if (name == q)
-        return exactScore;
-    if (name.startsWith(q))
-        return prefixScore;
-    const QRegularExpression wordStart(QStringLiteral("(^|[^a-z0-9])") + QRegularExpression::escape(q));
-    if (wordStart.match(name).hasMatch())
-        return wordStartScore;
-    return anywhereScore;
+    return scoreLowered(hit.displayName.toLower(), query.toLower());
 }
 
 SearchResultList SearchRanking::rankSearchResults(const SearchResultList& hits, const QString& query)
@@ -28,8 +43,9 @@ SearchResultList SearchRanking::rankSearchResults(const SearchResultList& hits, 
     std::vector<Scored> scored;
     scored.reserve(size_t(hits.size()));
     bool anyStrong = false;
+    const QString q = query.toLower();
     for (qsizetype i = 0; i < hits.size(); ++i) {
-        const int score = scoreSearchMatch(hits.at(i), query);
+        const int score = scoreLowered(hits.at(i).displayName.toLower(), q);
         anyStrong = anyStrong || score >= strongMatch;
         scored.push_back({ score, i });
     }

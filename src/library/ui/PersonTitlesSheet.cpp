@@ -34,10 +34,12 @@ QWidget* posterTile(const Movie& movie)
     column->setSpacing(4);
     const int height = int(tileWidth / aspect);
     const QSize posterSize(tileWidth, height - 40);
-    auto darkBox = [posterSize] {
-        auto* plain = new QWidget;
+    auto darkBox = [posterSize]() -> QWidget* {
+        auto* plain = new StyledLabel(QStringLiteral("🎬"), theme().text.headline.withColor(theme().color.mutedText));
+        plain->setAlignment(Qt::AlignCenter);
         plain->setFixedSize(posterSize);
-        plain->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(theme().color.card.name()));
+        plain->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; border-radius: 8px; }").arg(theme().color.card.name()));
         return plain;
     };
     if (movie.icon.isEmpty()) {
@@ -84,7 +86,8 @@ PersonTitlesSheet::PersonTitlesSheet(
 
     auto* grid = new QWidget;
     auto* gridLayout = new QGridLayout(grid);
-    gridLayout->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus ring of the tiles along the edges.
+    gridLayout->setContentsMargins(8, 8, 8, 8);
     gridLayout->setHorizontalSpacing(gap);
     gridLayout->setVerticalSpacing(gap);
     const int columns = qMax(1, (availableWidth - 32 + gap) / (tileWidth + gap));
@@ -96,6 +99,7 @@ PersonTitlesSheet::PersonTitlesSheet(
                 openMovie(movie);
         });
         tile->setObjectName(QStringLiteral("personTitle_") + QString::number(i));
+        tile->setTileStyle(theme().tile);
         tile->setBorderRadius(8);
         if (i == 0)
             tile->setAutofocus(true);
@@ -168,7 +172,8 @@ QCoro::Task<> showPersonTitlesInCatalog(QWidget* page, QString name, PersonTitle
         co_return;
     }
     auto* sheet = new PersonTitlesSheet(name, matches, windowGuard->width(), services.openMovie);
-    sheet->setMinimumHeight(int(windowGuard->height() * 0.7) - 40);
+    // It opens at most at 70 % of the window's height and scrolls inside.
+    sheet->setMaximumHeight(int(windowGuard->height() * 0.7));
     spawn(
         [](QPointer<AppWindow> on, QWidget* content) -> QCoro::Task<> {
             if (!on)
