@@ -6,10 +6,12 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -564,12 +566,19 @@ template <typename Record>
 void readPieces(const QList<QByteArrayView>& pieces, qsizetype size, JsonItems<Record>& result, qsizetype& skipped)
 {
     ListScanner scanner;
-    QByteArray document;
+    // The scanner reads up to SIMDJSON_PADDING bytes past a piece's end: they are kept initialised.
+    std::vector<char> document;
+    const size_t padding = simdjson::SIMDJSON_PADDING;
     for (const QByteArrayView piece : pieces) {
-        document.clear();
-        document.reserve(piece.size() + 2 + qsizetype(simdjson::SIMDJSON_PADDING));
-        document.append('[').append(piece).append(']');
-        readPass(scanner, document, document.capacity(), double(piece.size()) / double(size), result, skipped);
+        const size_t length = size_t(piece.size()) + 2;
+        if (document.size() < length + padding)
+            document.resize(length + padding);
+        document[0] = '[';
+        std::memcpy(document.data() + 1, piece.data(), size_t(piece.size()));
+        document[length - 1] = ']';
+        std::memset(document.data() + length, 0, padding);
+        readPass(scanner, QByteArrayView(document.data(), qsizetype(length)), qsizetype(document.size()),
+            double(piece.size()) / double(size), result, skipped);
     }
 }
 
