@@ -36,6 +36,7 @@ GuideGrid::GuideGrid(GuideState& state, ChannelLogos& logos, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     // Time runs left to right in every language.
     setLayoutDirection(Qt::LeftToRight);
+    viewport()->setLayoutDirection(Qt::LeftToRight);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     horizontalScrollBar()->setSingleStep(GuideState::slotWidth / 2);
@@ -153,6 +154,9 @@ QRect GuideGrid::bellRect(int row, int program) const
 void GuideGrid::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
+    // Time runs left to right in every language, and so do the texts laid on it (a right-to-left paragraph
+    // would turn "13:30 - 14:30" round).
+    painter.setLayoutDirection(Qt::LeftToRight);
     painter.setRenderHint(QPainter::Antialiasing);
     const int first = std::max(0, verticalScrollBar()->value() / rowHeight);
     const int visibleRows = viewport()->height() / rowHeight + 2;

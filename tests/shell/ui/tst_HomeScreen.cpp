@@ -279,6 +279,14 @@ private Q_SLOTS:
         QTRY_VERIFY(w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV"))->width() < 120);
         QTRY_COMPARE(QApplication::focusWidget(), w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV")));
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-narrow-") + language);
+        // The profile switcher, mirrored in Arabic.
+        w.window.resize(1280, 720);
+        w.home->findChild<FocusableTile*>(QStringLiteral("homeProfile"))->activate();
+        QTRY_VERIFY(w.window.findChild<ProfileSwitcherPanel*>());
+        QTest::qWait(20);
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("profile-switcher-") + language);
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!w.window.findChild<ProfileSwitcherPanel*>());
         UiLocale::instance().set(QLocale(QStringLiteral("en")));
     }
 
