@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 
@@ -10,6 +11,10 @@
 using UncaughtErrorHandler = std::function<void(const QString& tag, std::exception_ptr error)>;
 void setUncaughtErrorHandler(UncaughtErrorHandler handler);
 void reportUncaughtError(const QString& tag, std::exception_ptr error);
+
+// How many detached tasks are still waiting. Tests use it to show that a round trip (a page pushed and popped, a
+// dialog answered) leaves nothing waiting behind it.
+std::size_t detachedTasksWaiting();
 
 namespace detail {
 QCoro::Task<> runDetached(QCoro::Task<> task, QString tag);

@@ -60,8 +60,10 @@ AppWindow::~AppWindow()
     disconnect(m_focusWatch);
     if (m_snackbar)
         m_snackbar->dismiss();
-    if (m_qtTranslator)
+    if (m_qtTranslator) {
         QCoreApplication::removeTranslator(m_qtTranslator);
+        delete m_qtTranslator;
+    }
 }
 
 AppWindow* AppWindow::of(const QWidget* widget)

@@ -7,6 +7,7 @@
 #include "core/ui/Page.h"
 #include "core/ui/TvScrollArea.h"
 #include "core/ui/WideLayout.h"
+#include "platform/Spawn.h"
 #include "support/FakeClock.h"
 #include "support/WidgetTestHelpers.h"
 
@@ -389,6 +390,30 @@ private Q_SLOTS:
         QCOMPARE(m_window->navigator().top(), grid.page);
     }
 
+    // Every page and dialog opened and closed in a session must leave nothing waiting behind it: a waiting task
+    // per page would grow with every screen the user visits.
+    void pagesAndDialogsLeaveNothingWaiting()
+    {
+        const Grid grid = makeGrid(2, 2);
+        m_window->navigator().replaceBase(grid.page);
+        QTest::qWait(0);
+        const std::size_t before = detachedTasksWaiting();
+        for (int round = 0; round < 20; ++round) {
+            auto* page = new Page;
+            new FocusableTile(cardLabel(QStringLiteral("page")), {}, page);
+            spawn(m_window->navigator().push(page), QStringLiteral("test"));
+            auto* dialog = new QLabel(QStringLiteral("dialog"));
+            spawn(m_window->showDialog(dialog), QStringLiteral("test"));
+            QTest::qWait(0);
+            m_window->navigator().pop();
+            QTest::qWait(0);
+            m_window->navigator().pop();
+            QTest::qWait(0);
+        }
+        QTRY_COMPARE(detachedTasksWaiting(), before);
+        QCOMPARE(m_window->navigator().depth(), 1);
+    }
+
     void replacingTheBaseKeepsPagesOnTop()
     {
         const Grid first = makeGrid(1, 2);
@@ -411,6 +436,8 @@ private Q_SLOTS:
         QCOMPARE(m_window->navigator().top(), rebuilt.page);
         QVERIFY(rebuilt.page->isVisible());
         QCOMPARE(QApplication::focusWidget(), rebuilt.at(0, 0));
+        // Whoever pushed the page hears that it closed, although the base under it was replaced meanwhile.
+        QTRY_VERIFY(settingsResult.has_value());
     }
 
     void aNewSnackbarReplacesTheShownOne()
