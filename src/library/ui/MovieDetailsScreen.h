@@ -51,6 +51,9 @@ public:
     // Every text the dialog shows, in layout order (for tests and the screen reader).
     QStringList texts() const;
 
+    // Play's action, when the opener makes it after the dialog (it closes the dialog, say).
+    void setPlayAction(std::function<void()> onPlay) { m_args.onPlay = std::move(onPlay); }
+
     // The record button's action in its current state.
     void activateRecord();
 

@@ -16,6 +16,7 @@
 #include "shell/ui/HomeTabBar.h"
 #include "shell/ui/HomeTiles.h"
 #include "shell/ui/LiveTvScreen.h"
+#include "shell/ui/MoviesTab.h"
 #include "shell/ui/ProfileDialogs.h"
 
 #include <QApplication>
@@ -158,7 +159,7 @@ QWidget* HomeScreen::makeTabContent(int tab)
                 spawn(guard->playChannel(std::move(args)), logTag);
         });
     case HomeTabBar::moviesTab:
-        return new ComingSoonPage(QStringLiteral("Movies"));
+        return makeMoviesTab(*state);
     case HomeTabBar::seriesTab:
         return new ComingSoonPage(QStringLiteral("Series"));
     case HomeTabBar::guideTab:

@@ -138,9 +138,11 @@ private slots:
         WidgetTest::saveScreenshot(&shell.window, QStringLiteral("movies_focused_tile_") + suffix);
 
         // Scrolling to the end reads the next pages: 300, 600, then 650 and no more.
+        // (Scrolled again at each look: the grid lays out a new page a moment after it arrives.)
+        QScrollBar* bar = screen.grid()->verticalScrollBar();
         for (int expected : { 600, 650 }) {
-            screen.grid()->verticalScrollBar()->setValue(screen.grid()->verticalScrollBar()->maximum());
-            QTRY_COMPARE(screen.countShown(), QStringLiteral("%1 movies").arg(expected));
+            QTRY_VERIFY(
+                (bar->setValue(bar->maximum()), screen.countShown() == QStringLiteral("%1 movies").arg(expected)));
         }
         QVERIFY(!screen.state().hasMore());
 

@@ -13,6 +13,7 @@
 #include "shell/home/HomeScreenState.h"
 #include "shell/services/AppServices.h"
 #include "shell/ui/HomeOpener.h"
+#include "library/ui/MoviesListScreen.h"
 #include "shell/ui/HomeScreen.h"
 #include "shell/ui/HomeTabBar.h"
 #include "shell/ui/ProfileDialogs.h"
@@ -298,10 +299,9 @@ private Q_SLOTS:
         QCOMPARE(w.home->state().tabIndex(), 1);
         QVERIFY(w.home->liveTvScreen());
         w.home->state().setTabIndex(0);
+        // The Movies tab is the library's movie list.
         w.home->findChild<FocusableTile*>(QStringLiteral("quick_Movies"))->activate();
-        auto* movies = w.home->findChild<QLabel*>(QStringLiteral("comingSoonMessage"));
-        QVERIFY(movies);
-        QCOMPARE(movies->text(), QStringLiteral("Movies is coming in a later version of Kelvora."));
+        QTRY_VERIFY(w.home->findChild<MoviesListScreen*>());
         WidgetTest::sendKey(Qt::Key_Escape);
         w.home->findChild<FocusableTile*>(QStringLiteral("quick_Search"))->activate();
         QTRY_COMPARE(w.window.navigator().depth(), 2);
