@@ -1,5 +1,7 @@
+#include "core/log/AppLog.h"
 #include "core/ui/AppWindow.h"
 #include "platform/AppFolders.h"
+#include "platform/ProcessExit.h"
 #include "platform/QueuedWork.h"
 #include "platform/TerminationSignals.h"
 #include "shell/root/StartApp.h"
@@ -7,6 +9,8 @@
 #include "shell/ui/AppIcon.h"
 #include "shell/ui/AppShell.h"
 #include "shell/ui/GuardedApplication.h"
+
+#include <QThreadPool>
 
 int main(int argc, char** argv)
 {
@@ -20,17 +24,26 @@ int main(int argc, char** argv)
     const AppFolders folders = AppFolders::standard();
     startApp(folders.support);
 
-    AppServices services(folders);
     int exitCode = 0;
     {
-        AppWindow window;
-        window.resize(1280, 720);
-        AppShell shell(services, window);
-        window.show();
-        shell.start();
-        exitCode = app.exec();
+        AppServices services(folders);
+        {
+            AppWindow window;
+            window.resize(1280, 720);
+            AppShell shell(services, window);
+            window.show();
+            shell.start();
+            exitCode = app.exec();
+        }
+        // What the window's pages, dialogs and snackbar still awaited runs to its end while the services exist.
+        finishQueuedWork();
     }
-    // What the window's pages, dialogs and snackbar still awaited runs to its end while the services exist.
+    // The services are gone: the catalog is closed and every preference written. What is left to tear down holds
+    // nothing of the user's, so the process leaves without it once the log's last lines are on disk.
+    // Work handed to the thread pool (cache files among it) finishes first, as the application object's
+    // destructor would have waited for it.
+    QThreadPool::globalInstance()->waitForDone();
     finishQueuedWork();
-    return exitCode;
+    AppLog::flush();
+    endProcessNow(exitCode);
 }

@@ -39,6 +39,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -207,8 +209,25 @@ void settle(int ms)
 }
 
 // The same rows, built from the records the sync wrote, inserted with prepared statements in one transaction.
+// Every value is made before the clock starts: the anchor is SQLite's own cost.
 double rawInsertMs(const QString& path, const std::vector<CatalogBatch>& batches)
 {
+    struct Statement
+    {
+        size_t batch;
+        int sqlIndex;
+        qsizetype firstValue;
+        int valueCount;
+    };
+    std::vector<Statement> statements;
+    QVariantList values;
+    for (size_t b = 0; b < batches.size(); ++b) {
+        batches[b].forEachStatement([&](int sqlIndex, const QVariant* row, int count) {
+            statements.push_back(Statement { b, sqlIndex, values.size(), count });
+            for (int i = 0; i < count; ++i)
+                values.append(row[i]);
+        });
+    }
     QFile::remove(path);
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
@@ -216,16 +235,16 @@ double rawInsertMs(const QString& path, const std::vector<CatalogBatch>& batches
     QElapsedTimer timer;
     timer.start();
     SqliteStatement::exec(db, QStringLiteral("BEGIN"));
-    for (const CatalogBatch& batch : batches) {
-        std::vector<std::unique_ptr<SqliteStatement>> prepared;
-        for (const QString& sql : batch.statements())
-            prepared.push_back(std::make_unique<SqliteStatement>(db, sql));
-        for (const CatalogBatch::Step& step : batch.steps()) {
-            SqliteStatement& statement = *prepared[size_t(step.sqlIndex)];
-            statement.bindAll(batch.values(step), step.valueCount);
-            statement.run();
-            statement.reset();
-        }
+    std::vector<std::vector<std::unique_ptr<SqliteStatement>>> prepared(batches.size());
+    for (size_t b = 0; b < batches.size(); ++b) {
+        for (const QString& sql : batches[b].statements())
+            prepared[b].push_back(std::make_unique<SqliteStatement>(db, sql));
+    }
+    for (const Statement& step : statements) {
+        SqliteStatement& statement = *prepared[step.batch][size_t(step.sqlIndex)];
+        statement.bindAll(values.constData() + step.firstValue, step.valueCount);
+        statement.run();
+        statement.reset();
     }
     SqliteStatement::exec(db, QStringLiteral("COMMIT"));
     const double ms = double(timer.nsecsElapsed()) / 1e6;
@@ -369,10 +388,28 @@ int main(int argc, char** argv)
 
     MemoryProbe::resetPeak();
     const long long residentBefore = MemoryProbe::residentBytes();
+    // With BENCH_SYNC_DEBUG set: the resident size every 25 ms of the first sync, to see which step makes the peak.
+    std::atomic<bool> sampling { std::getenv("BENCH_SYNC_DEBUG") != nullptr };
+    std::vector<std::tuple<qint64, long long, long long, long long>> samples;
+    QElapsedTimer sampleClock;
+    sampleClock.start();
+    std::thread sampler([&] {
+        while (sampling) {
+            samples.emplace_back(sampleClock.elapsed(), MemoryProbe::residentBytes(), sqlite3_memory_used(),
+                MemoryProbe::heapInUseBytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    });
     ticker.start();
     QElapsedTimer timer;
     timer.start();
     bool complete = runLoop(sync.runFull());
+    const long long heapAtEnd = MemoryProbe::heapInUseBytes();
+    sampling = false;
+    sampler.join();
+    for (const auto& [at, bytes, sqliteBytes, heapBytes] : samples)
+        std::printf("debug: %6lld ms %7.1f MB resident, %7.1f MB heap, %7.1f MB of it SQLite's\n",
+            static_cast<long long>(at), double(bytes) / 1e6, double(heapBytes) / 1e6, double(sqliteBytes) / 1e6);
     std::vector<double> syncMs { double(timer.nsecsElapsed()) / 1e6 };
     ticker.stop();
     const long long peak = MemoryProbe::peakBytes();
@@ -381,6 +418,16 @@ int main(int argc, char** argv)
     // The home at rest after the sync, as the app keeps it: nothing of ours trims the heap here.
     settle(300);
     const long long residentAfter = MemoryProbe::residentBytes();
+    const long long heapAfter = MemoryProbe::heapInUseBytes();
+    if (std::getenv("BENCH_SYNC_DEBUG")) {
+        settle(2000);
+        const long long later = MemoryProbe::residentBytes();
+        MemoryProbe::trim();
+        std::printf("debug: heap in use as the sync ended %.1f MB\n", double(heapAtEnd) / 1e6);
+        std::printf("debug: at rest %.1f MB, heap in use %.1f MB; 2 s later %.1f MB; trimmed then %.1f MB, heap %.1f MB\n",
+            double(residentAfter) / 1e6, double(heapAfter) / 1e6, double(later) / 1e6,
+            double(MemoryProbe::residentBytes()) / 1e6, double(MemoryProbe::heapInUseBytes()) / 1e6);
+    }
 
     std::vector<CatalogBatch> batches;
     {
@@ -396,7 +443,7 @@ int main(int argc, char** argv)
     }
     qint64 rows = 0;
     for (const CatalogBatch& batch : batches)
-        rows += qint64(batch.steps().size());
+        rows += qint64(batch.size());
     const QString rawPath = QDir(dir.path()).filePath(QStringLiteral("raw.db"));
     std::vector<double> insertMs { rawInsertMs(rawPath, batches) };
     // Further syncs are refreshes that replace the catalog just written, each beside a raw insert.

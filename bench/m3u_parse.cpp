@@ -4,12 +4,14 @@
 //     The last line is machine-readable: "kelvora entries=<n> parse_seconds=<bytes to entries>
 //     seconds=<bytes to records>", best of the runs.
 //   bench_m3u_parse <playlist.m3u> once
-//     What a user waits for: the file read, checked, parsed and turned into records once, in a fresh process;
+//     What a user waits for: the file read, checked, parsed and turned into records once, in a fresh process, by
+//     the app's own reading of a playlist file;
 //     prints "kelvora entries=<n> seconds=<file to records>" and exits.
 //   bench_m3u_parse <playlist.m3u> dump <out.tsv>
 //     Writes title, address, group, tvg-id and logo of every entry, one line each, tab-separated.
 #include "MemoryProbe.h"
 
+#include "core/sources/M3uFile.h"
 #include "core/sources/M3uIndex.h"
 #include "core/sources/M3uParser.h"
 #include "core/sources/M3uRecords.h"
@@ -32,15 +34,16 @@ struct Records
     SeriesList series;
 };
 
+// The records as the provider client makes them for the whole catalog (no category, every name kept).
 Records recordsOf(const M3uEntryList& entries, const M3uIndex& index)
 {
+    const auto keepAll = [](const QString&) { return true; };
     Records records;
-    records.channels.reserve(index.liveEntryIndexes.size());
-    for (const qint64 i : index.liveEntryIndexes)
-        records.channels.append(liveChannelFromEntry(entries[i], i));
-    records.movies.reserve(index.movieEntryIndexes.size());
-    for (const qint64 i : index.movieEntryIndexes)
-        records.movies.append(movieFromEntry(entries[i], i));
+    records.channels = recordsOfEntries<LiveChannelList>(
+        entries, index.liveEntryIndexes, std::nullopt, keepAll, liveChannelFromEntry);
+    records.movies
+        = recordsOfEntries<MovieList>(entries, index.movieEntryIndexes, std::nullopt, keepAll, movieFromEntry);
+    records.series.reserve(index.seriesGroups.size());
     for (const M3uSeriesGroup& group : index.seriesGroups)
         records.series.append(seriesFromGroup(group));
     return records;
@@ -66,10 +69,8 @@ int main(int argc, char** argv)
     if (mode == "once") {
         QElapsedTimer timer;
         timer.start();
-        const QByteArray bytes = readAll(argv[1]);
-        if (!isValidUtf8(bytes) || !looksLikeM3u(bytes, TextEncoding::utf8))
-            return 1;
-        const M3uEntryList entries = parseM3u(bytes, TextEncoding::utf8);
+        // The app's own reading of a local playlist file: mapped, checked and parsed where it lies.
+        const M3uEntryList entries = readM3uFile(QString::fromLocal8Bit(argv[1]));
         const M3uIndex index = M3uIndex::build(entries);
         const Records records = recordsOf(entries, index);
         std::printf("kelvora entries=%lld seconds=%.6f\n", static_cast<long long>(entries.size()),
@@ -79,8 +80,7 @@ int main(int argc, char** argv)
         std::_Exit(0);
     }
     if (mode == "dump" && argc > 3) {
-        const QByteArray bytes = readAll(argv[1]);
-        const M3uEntryList entries = parseM3u(bytes, TextEncoding::utf8);
+        const M3uEntryList entries = readM3uFile(QString::fromLocal8Bit(argv[1]));
         QSaveFile out(QString::fromLocal8Bit(argv[3]));
         if (!out.open(QIODevice::WriteOnly))
             return 1;

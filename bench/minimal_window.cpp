@@ -1,5 +1,8 @@
 // The anchor of the start benchmark: a minimal Qt Widgets window of 80 labels, from the program's start to its
 // first paint. Prints "first_paint_monotonic_ns=<CLOCK_MONOTONIC>" then and exits at once. Links Qt Widgets only.
+//   bench_minimal_window leave
+//     The anchor of the exit benchmark: after the first paint prints "quit_monotonic_ns=<CLOCK_MONOTONIC>" and
+//     quits the event loop, then leaves the ordinary way (window, application object, static destructors).
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -7,9 +10,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
+
+bool leaveOrdinarily = false;
+
+long long monotonicNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
 
 class Window : public QWidget
 {
@@ -17,13 +30,22 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QWidget::paintEvent(event);
-        timespec now {};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf(
-            "first_paint_monotonic_ns=%lld\n", static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec);
+        if (leaveOrdinarily) {
+            if (!m_quitting) {
+                m_quitting = true;
+                std::printf("quit_monotonic_ns=%lld\n", monotonicNs());
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            }
+            return;
+        }
+        std::printf("first_paint_monotonic_ns=%lld\n", monotonicNs());
         std::fflush(stdout);
         std::_Exit(0);
     }
+
+private:
+    bool m_quitting = false;
 };
 
 } // namespace
@@ -31,6 +53,7 @@ protected:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    leaveOrdinarily = argc > 1 && std::strcmp(argv[1], "leave") == 0;
     Window window;
     auto* grid = new QGridLayout(&window);
     for (int i = 0; i < 80; ++i)

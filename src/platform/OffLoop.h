@@ -20,7 +20,8 @@
 // given to co_return, so members and cached lists are returned through std::as_const.
 //
 // Runs a pure, CPU-heavy step (parsing a large list) on the thread pool and resumes on the event loop with its
-// result. Exceptions travel back as they were thrown: QtConcurrent would otherwise wrap anything that is not a
+// result. The step and what it captured are destroyed on the pool before the task resumes, so a large capture
+// (a list's text, its records) is never freed later by whoever happens to drop the pool's job last. Exceptions travel back as they were thrown: QtConcurrent would otherwise wrap anything that is not a
 // QException. The step must touch nothing the event loop may change meanwhile; the task throws exactly what the
 // step threw and nothing else.
 template <typename Function> auto runOffLoop(Function function) -> QCoro::Task<std::invoke_result_t<Function>>
@@ -29,7 +30,8 @@ template <typename Function> auto runOffLoop(Function function) -> QCoro::Task<s
     if constexpr (std::is_void_v<Result>) {
         auto job = [function = std::move(function)]() mutable {
             try {
-                function();
+                Function step = std::move(function);
+                step();
                 return std::exception_ptr();
             } catch (...) {
                 return std::current_exception();
@@ -43,7 +45,8 @@ template <typename Function> auto runOffLoop(Function function) -> QCoro::Task<s
         using Outcome = std::variant<Result, std::exception_ptr>;
         auto job = [function = std::move(function)]() mutable -> Outcome {
             try {
-                return Outcome(std::in_place_index<0>, function());
+                Function step = std::move(function);
+                return Outcome(std::in_place_index<0>, step());
             } catch (...) {
                 return Outcome(std::in_place_index<1>, std::current_exception());
             }

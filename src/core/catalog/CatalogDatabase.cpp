@@ -200,18 +200,21 @@ QCoro::Task<qint64> CatalogDatabase::execute(QString sql, QVariantList values)
 
 QCoro::Task<> CatalogDatabase::runBatch(CatalogBatch batch)
 {
-    return onDatabaseThread([batch = std::move(batch)](sqlite3* db) {
+    return onDatabaseThread([batch = std::move(batch)](sqlite3* db) mutable {
+        // Freed here, before the caller resumes: the batch may hold the last share of a large list of records,
+        // which is not to be freed on the event loop.
+        const CatalogBatch written = std::move(batch);
         exec(db, "BEGIN IMMEDIATE");
         try {
-            std::vector<std::optional<SqliteStatement>> prepared(size_t(batch.statements().size()));
-            for (const CatalogBatch::Step& step : batch.steps()) {
-                auto& statement = prepared[size_t(step.sqlIndex)];
+            std::vector<std::optional<SqliteStatement>> prepared(size_t(written.statements().size()));
+            written.forEachStatement([&](int sqlIndex, const QVariant* values, int valueCount) {
+                auto& statement = prepared[size_t(sqlIndex)];
                 if (!statement)
-                    statement.emplace(db, batch.statements().at(step.sqlIndex));
-                statement->bindAll(batch.values(step), step.valueCount);
+                    statement.emplace(db, written.statements().at(sqlIndex));
+                statement->bindAll(values, valueCount);
                 statement->run();
                 statement->reset();
-            }
+            });
             prepared.clear();
             exec(db, "COMMIT");
         } catch (...) {

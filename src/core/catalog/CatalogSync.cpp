@@ -26,6 +26,15 @@ const QString CatalogSync::accountFailurePrefix = QStringLiteral("Account check 
 
 namespace {
 
+// Frees a list of records on the thread pool: a hundred thousand of them take longer than a frame to free. Awaited,
+// so that the memory is back in the allocator before the sync hands it to the system.
+template <typename Record> QCoro::Task<> release(QList<Record> records)
+{
+    auto drop = [records = std::move(records)]() mutable { QList<Record> dropped = std::move(records); };
+    QCoro::Task<> dropping = runOffLoop(std::move(drop));
+    co_await std::move(dropping);
+}
+
 template <typename Record, typename NameOf> QList<Record> firstKept(QList<Record> records, NameOf nameOf)
 {
     return CatalogLanguageFilter::keepOnly(records, nameOf);
@@ -257,7 +266,8 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
         }
         case Table::live: {
             QCoro::Task<LiveChannelList> fetching = client->getLiveStreams(true);
-            const LiveChannelList channels = co_await std::move(fetching);
+            LiveChannelList channels = co_await std::move(fetching);
+            client->forgetStreamLists();
             QCoro::Task<bool> writing = writeTable([channels] { return CatalogTables::liveBatch(channels); });
             const bool written = co_await std::move(writing);
             if (!written)
@@ -265,11 +275,14 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
             change([&channels](CatalogSyncState& state) {
                 state.liveNow = channels.first(qMin(channels.size(), qsizetype(liveNowCount)));
             });
+            QCoro::Task<> releasing = release(std::move(channels));
+            co_await std::move(releasing);
             break;
         }
         case Table::movies: {
             QCoro::Task<MovieList> fetching = client->getVodStreams(true);
-            const MovieList movies = co_await std::move(fetching);
+            MovieList movies = co_await std::move(fetching);
+            client->forgetStreamLists();
             QCoro::Task<bool> writing = writeTable([movies] { return CatalogTables::movieBatch(movies); });
             const bool written = co_await std::move(writing);
             if (!written)
@@ -277,11 +290,14 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
             change([&movies](CatalogSyncState& state) {
                 state.trendingMovies = movies.first(qMin(movies.size(), qsizetype(trendingMovieCount)));
             });
+            QCoro::Task<> releasing = release(std::move(movies));
+            co_await std::move(releasing);
             break;
         }
         case Table::series: {
             QCoro::Task<SeriesList> fetching = client->getSeries(true);
-            const SeriesList series = co_await std::move(fetching);
+            SeriesList series = co_await std::move(fetching);
+            client->forgetStreamLists();
             QCoro::Task<bool> writing = writeTable([series] { return CatalogTables::seriesBatch(series); });
             const bool written = co_await std::move(writing);
             if (!written)
@@ -289,6 +305,8 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
             change([&series](CatalogSyncState& state) {
                 state.popularSeries = series.first(qMin(series.size(), qsizetype(popularSeriesCount)));
             });
+            QCoro::Task<> releasing = release(std::move(series));
+            co_await std::move(releasing);
             break;
         }
         }

@@ -11,6 +11,17 @@ const QString newestSeriesSql = QStringLiteral("SELECT * FROM series ORDER BY se
 const QString newestMoviesSql = QStringLiteral("SELECT * FROM movies ORDER BY stream_id DESC LIMIT ?");
 const QString firstChannelsSql = QStringLiteral("SELECT * FROM live LIMIT ?");
 
+// The cleaned names are made here, where the batch is built off the event loop, since the name rules are the
+// costly part of a row; the rest of each row is made from the records while it is written.
+template <typename Record> QStringList cleanNamesOf(const QList<Record>& records)
+{
+    QStringList names;
+    names.reserve(records.size());
+    for (const Record& record : records)
+        names.append(CatalogTables::cleanName(record.name));
+    return names;
+}
+
 } // namespace
 
 QString CatalogTables::cleanName(const QString& name)
@@ -35,13 +46,17 @@ CatalogBatch CatalogTables::liveBatch(const LiveChannelList& channels)
     static const QString insert = QStringLiteral("INSERT OR REPLACE INTO live (stream_id, name, clean_name, icon, "
                                                  "category_id, epg_id) VALUES (?, ?, ?, ?, ?, ?)");
     CatalogBatch batch;
-    batch.reserve(channels.size() + 1, channels.size() * 6);
     batch.add(QStringLiteral("DELETE FROM live"));
-    for (const LiveChannel& channel : channels) {
-        batch.add(insert,
-            { channel.streamId, channel.name, cleanName(channel.name), channel.icon, channel.categoryId,
-                channel.epgChannelId });
-    }
+    batch.addRows(
+        insert, channels.size(), 6, [channels, cleanNames = cleanNamesOf(channels)](qsizetype i, QVariant* row) {
+            const LiveChannel& channel = channels.at(i);
+            row[0] = channel.streamId;
+            row[1] = channel.name;
+            row[2] = cleanNames.at(i);
+            row[3] = channel.icon;
+            row[4] = channel.categoryId;
+            row[5] = channel.epgChannelId;
+        });
     return batch;
 }
 
@@ -51,13 +66,18 @@ CatalogBatch CatalogTables::movieBatch(const MovieList& movies)
                                                  "rating, category_id, container_ext, tmdb_id) VALUES (?, ?, ?, ?, "
                                                  "?, ?, ?, ?)");
     CatalogBatch batch;
-    batch.reserve(movies.size() + 1, movies.size() * 8);
     batch.add(QStringLiteral("DELETE FROM movies"));
-    for (const Movie& movie : movies) {
-        batch.add(insert,
-            { movie.streamId, movie.name, cleanName(movie.name), movie.icon, movie.rating, movie.categoryId,
-                movie.containerExtension, movie.tmdbId.value_or(QString()) });
-    }
+    batch.addRows(insert, movies.size(), 8, [movies, cleanNames = cleanNamesOf(movies)](qsizetype i, QVariant* row) {
+        const Movie& movie = movies.at(i);
+        row[0] = movie.streamId;
+        row[1] = movie.name;
+        row[2] = cleanNames.at(i);
+        row[3] = movie.icon;
+        row[4] = movie.rating;
+        row[5] = movie.categoryId;
+        row[6] = movie.containerExtension;
+        row[7] = movie.tmdbId.value_or(QString());
+    });
     return batch;
 }
 
@@ -67,13 +87,20 @@ CatalogBatch CatalogTables::seriesBatch(const SeriesList& series)
         = QStringLiteral("INSERT OR REPLACE INTO series (series_id, name, clean_name, cover, plot, cast_info, genre, "
                          "rating, category_id, tmdb_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     CatalogBatch batch;
-    batch.reserve(series.size() + 1, series.size() * 10);
     batch.add(QStringLiteral("DELETE FROM series"));
-    for (const Series& item : series) {
-        batch.add(insert,
-            { item.seriesId, item.name, cleanName(item.name), item.cover, item.plot, item.cast, item.genre, item.rating,
-                item.categoryId, item.tmdbId.value_or(QString()) });
-    }
+    batch.addRows(insert, series.size(), 10, [series, cleanNames = cleanNamesOf(series)](qsizetype i, QVariant* row) {
+        const Series& item = series.at(i);
+        row[0] = item.seriesId;
+        row[1] = item.name;
+        row[2] = cleanNames.at(i);
+        row[3] = item.cover;
+        row[4] = item.plot;
+        row[5] = item.cast;
+        row[6] = item.genre;
+        row[7] = item.rating;
+        row[8] = item.categoryId;
+        row[9] = item.tmdbId.value_or(QString());
+    });
     return batch;
 }
 

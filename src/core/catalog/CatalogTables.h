@@ -17,7 +17,8 @@ class CatalogDatabase;
 namespace CatalogTables {
 
 // The batches that replace a table's rows with these records, in their order; clean_name is the name after the
-// name rules, lower-cased. type is "live", "vod" or "series". Pure: the sync builds them off the event loop.
+// name rules, lower-cased. type is "live", "vod" or "series". Pure: the sync builds them off the event loop. The
+// stream batches share the records (no copy) and make each row's values only as it is written.
 CatalogBatch categoryBatch(const CategoryList& categories, const QString& type);
 CatalogBatch liveBatch(const LiveChannelList& channels);
 CatalogBatch movieBatch(const MovieList& movies);

@@ -3,6 +3,7 @@
 #include "core/records/CountryPrefix.h"
 
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 
@@ -250,6 +251,18 @@ template <typename Unit> bool startsWithAscii(std::basic_string_view<Unit> view,
     return view.size() >= ascii.size() && equalsAscii(view.substr(0, ascii.size()), ascii);
 }
 
+// How many "#EXTINF:" the text holds: at least as many as it has entries.
+template <typename Unit> qsizetype countInfoLines(std::basic_string_view<Unit> text)
+{
+    using View = std::basic_string_view<Unit>;
+    const Unit marker[] = { Unit('#'), Unit('E'), Unit('X'), Unit('T'), Unit('I'), Unit('N'), Unit('F'), Unit(':') };
+    const View info(marker, std::size(marker));
+    qsizetype count = 0;
+    for (size_t pos = text.find(info); pos != View::npos; pos = text.find(info, pos + info.size()))
+        ++count;
+    return count;
+}
+
 // Entries of one group are usually in a run, and a playlist has far fewer groups than entries: each group
 // title is decoded, split for its country and stored once, keyed by its raw units.
 template <typename Unit> class Parser
@@ -265,6 +278,9 @@ public:
     M3uEntryList parse(View text)
     {
         M3uEntryList entries;
+        // Room for every entry at once: growing a list of two hundred thousand entries step by step moves them
+        // all several times and touches twice the memory.
+        entries.reserve(countInfoLines(text));
         View pendingInfo;
         bool hasPendingInfo = false;
         const qsizetype size = qsizetype(text.size());

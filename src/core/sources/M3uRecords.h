@@ -32,6 +32,8 @@ List recordsOfEntries(const M3uEntryList& entries, const QList<qint64>& indexes,
     const Keeps& keeps, Make make)
 {
     List records;
+    if (!group)
+        records.reserve(indexes.size()); // every entry but those the filter drops
     for (const qint64 index : indexes) {
         const M3uEntry& entry = entries[index];
         if ((!group || entry.group == *group) && keeps(entry.title))

@@ -258,3 +258,10 @@ void MergedPlaylistClient::clearCaches()
     for (const auto& entry : m_others)
         entry.second->clearCaches();
 }
+
+void MergedPlaylistClient::forgetStreamLists()
+{
+    m_primary->forgetStreamLists();
+    for (const auto& entry : m_others)
+        entry.second->forgetStreamLists();
+}

@@ -85,6 +85,7 @@ public:
 
     // Every held client's.
     void clearCaches() override;
+    void forgetStreamLists() override;
 
 private:
     template <typename Record>

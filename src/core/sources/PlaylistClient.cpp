@@ -295,9 +295,16 @@ void PlaylistClient::clearCaches()
     m_liveCategories.reset();
     m_vodCategories.reset();
     m_seriesCategories.reset();
+    forgetStreamLists();
+    if (m_services.listCache)
+        spawn(m_services.listCache->clear(), QStringLiteral("list-cache"));
+}
+
+void PlaylistClient::forgetStreamLists()
+{
+    if (m_liveStreamCache.isEmpty() && m_vodStreamCache.isEmpty() && m_seriesCache.isEmpty())
+        return;
     // A catalog's lists are hundreds of thousands of records.
     releaseOffLoop(std::make_tuple(
         std::exchange(m_liveStreamCache, {}), std::exchange(m_vodStreamCache, {}), std::exchange(m_seriesCache, {})));
-    if (m_services.listCache)
-        spawn(m_services.listCache->clear(), QStringLiteral("list-cache"));
 }

@@ -106,6 +106,11 @@ public:
 
     // Forgets the in-memory lists and starts emptying the disk list cache. A loaded M3U playlist stays loaded.
     virtual void clearCaches();
+    // Forgets the in-memory stream lists only: the categories, the disk list cache and a loaded M3U playlist
+    // stay. The catalog sync calls it once it has written the lists to the catalog, which is where the app reads
+    // them from; kept here as well, a catalog's lists would hold some hundred megabytes for the rest of the run. A
+    // later call without force reads the disk list cache (or the provider) again.
+    virtual void forgetStreamLists();
 
     // The request routine: five attempts with rotating user agents and growing waits; see the .cpp.
     QCoro::Task<QString> httpGetText(QString url);

@@ -1,12 +1,12 @@
 // The M3U side of PlaylistClient: loading, indexing, and the catalog answers made from the index.
 #include "core/sources/PlaylistClient.h"
 
-#include "core/sources/M3uParser.h"
+#include "core/sources/M3uFile.h"
 #include "platform/OffLoop.h"
 
-#include <QFile>
 #include <QUrl>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -16,21 +16,6 @@ struct LoadedPlaylist
     M3uEntryList entries;
     M3uIndex index;
 };
-
-EncodedText readUtf8File(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppException(file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw AppException(file.errorString());
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    if (!isValidUtf8(bytes))
-        throw AppException(QStringLiteral("Failed to decode data using encoding 'utf-8'"));
-    return EncodedText { std::move(bytes), TextEncoding::utf8 };
-}
 
 } // namespace
 
@@ -47,32 +32,29 @@ QCoro::Task<M3uEntryList> PlaylistClient::loadM3u(bool force)
 QCoro::Task<M3uEntryList> PlaylistClient::loadM3uNow()
 {
     const auto self = keepAlive();
-    EncodedText text;
+    // Reading, parsing and indexing happen away from the event loop, and the result replaces the old one in one
+    // step, so no caller sees a half-built index and a failed load leaves the old one in place.
+    std::function<LoadedPlaylist()> parse;
     if (m_config.server.startsWith(QStringLiteral("http"))) {
         auto fetching = httpGetEncodedText(m_config.server);
         EncodedText fetched = co_await std::move(fetching);
-        text = std::move(fetched);
+        parse = [text = std::move(fetched)]() mutable {
+            LoadedPlaylist result;
+            result.entries = parseM3uPlaylist(text.bytes, text.encoding);
+            text = EncodedText(); // the entries hold what is needed; free the bytes before indexing
+            result.index = M3uIndex::build(result.entries);
+            return result;
+        };
     } else {
         const QUrl url(m_config.server);
         const QString path = url.isLocalFile() ? url.toLocalFile() : m_config.server;
-        auto read = [path] { return readUtf8File(path); };
-        auto reading = runOffLoop(std::move(read));
-        EncodedText fromFile = co_await std::move(reading);
-        text = std::move(fromFile);
+        parse = [path] {
+            LoadedPlaylist result;
+            result.entries = readM3uFile(path);
+            result.index = M3uIndex::build(result.entries);
+            return result;
+        };
     }
-    // Parsing and indexing happen in one piece away from the event loop, and the result replaces the old one
-    // in one step, so no caller sees a half-built index and a failed load leaves the old one in place.
-    auto parse = [text = std::move(text)]() mutable {
-        if (!looksLikeM3u(text.bytes, text.encoding))
-            throw AppException(QStringLiteral("Not a valid M3U playlist"));
-        LoadedPlaylist result;
-        result.entries = parseM3u(text.bytes, text.encoding);
-        text = EncodedText(); // the entries hold what is needed; free the bytes before indexing
-        if (result.entries.isEmpty())
-            throw AppException(QStringLiteral("Playlist contains no channels"));
-        result.index = M3uIndex::build(result.entries);
-        return result;
-    };
     auto parsing = runOffLoop(std::move(parse));
     LoadedPlaylist loaded = co_await std::move(parsing);
     // The playlist replaced can hold hundreds of thousands of entries.
@@ -148,6 +130,8 @@ QCoro::Task<SeriesList> PlaylistClient::m3uSeries(bool force, std::optional<QStr
     const M3uEntryList loaded = co_await std::move(loading);
     auto build = [groups = m_m3uIndex.seriesGroups, keeps = nameFilter(), categoryId] {
         SeriesList series;
+        if (!categoryId)
+            series.reserve(groups.size());
         for (const M3uSeriesGroup& group : groups) {
             if ((!categoryId || group.group == *categoryId) && keeps(group.name))
                 series.append(seriesFromGroup(group));

@@ -1,10 +1,12 @@
 #include "core/sources/StreamListReader.h"
 
 #include "core/records/CountryPrefix.h"
+#include "core/records/ProviderItemId.h"
 
 #include <simdjson.h>
 
-#include <limits>
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -22,21 +24,6 @@ void check(simdjson::error_code error)
 QString textOf(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
-std::optional<qint64> asciiDigits(std::string_view text)
-{
-    if (text.empty())
-        return std::nullopt;
-    quint64 number = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        number = number * 10 + quint64(c - '0');
-        if (number > quint64(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
-    }
-    return qint64(number);
 }
 
 // Item fields and the pass over the list. The scanner is the one built for this program's target processor:
@@ -82,7 +69,12 @@ bool withinDepth(od::value value, int level)
 QString numberTextOf(od::value& value)
 {
     const std::string_view token = value.raw_json_token();
-    return JsonRead::fromUtf8(Json::parse(token.begin(), token.end()).dump());
+    try {
+        return JsonRead::fromUtf8(Json::parse(token.begin(), token.end()).dump());
+    } catch (const Json::exception&) {
+        // Not a JSON number ("01"): the document is broken, and the tree reader says where.
+        throw NotSimpleList {};
+    }
 }
 
 // What one item's fields came to. A later member of the same name replaces an earlier one, as in the tree
@@ -90,6 +82,9 @@ QString numberTextOf(od::value& value)
 class ItemState
 {
 public:
+    // The id is the one field an item cannot do without: until a member gives one, the item is malformed.
+    static constexpr int idBit = 1 << 0;
+
     bool tooDeep = false;
     // A form this pass does not reproduce (a nested value in a text-form field): the item is read by the tree
     // reader instead.
@@ -178,42 +173,40 @@ public:
         field = form.value_or(QString());
     }
 
-    // An id: a JSON integer, or a string of ASCII digits. Missing or null gives 0, which the item fails later.
+    // An id under the providers' id rule (ProviderItemId): a JSON integer above 0, or a string of ASCII digits
+    // naming one. Anything else, null and a missing id included, makes the item malformed.
     void id(od::value& value, qint64& field, int bit)
     {
         od::json_type type;
         check(value.type().get(type));
+        std::optional<qint64> id;
         switch (type) {
         case od::json_type::number: {
             od::number_type kind;
             int64_t number = 0;
             if (!value.get_number_type().get(kind) && kind == od::number_type::signed_integer
-                && !value.get_int64().get(number)) {
-                field = number;
-                settled(bit);
-                return;
-            }
-            m_wrong |= bit;
-            return;
+                && !value.get_int64().get(number))
+                id = ProviderItemId::fromInteger(number);
+            break;
         }
         case od::json_type::string: {
             std::string_view utf8;
             check(value.get_string().get(utf8));
-            if (const auto number = asciiDigits(utf8)) {
-                field = *number;
-                settled(bit);
-            } else {
-                m_wrong |= bit;
-            }
-            return;
+            id = ProviderItemId::fromDigits(utf8);
+            break;
         }
         case od::json_type::null:
             check(value.is_null().error());
-            field = 0;
-            settled(bit);
-            return;
+            break;
         default:
             wrong(value, type, bit);
+            return;
+        }
+        if (id) {
+            field = *id;
+            settled(bit);
+        } else {
+            m_wrong |= bit;
         }
     }
 
@@ -310,7 +303,7 @@ private:
             tooDeep = true;
     }
 
-    int m_wrong = 0;
+    int m_wrong = idBit;
 };
 
 template <typename Visit> void forEachField(od::object& object, ItemState& state, Visit visit)
@@ -330,7 +323,7 @@ void readFields(od::object& object, LiveChannel& channel, ItemState& state)
 {
     forEachField(object, state, [&](std::string_view key, od::value& value) {
         if (key == "stream_id")
-            state.id(value, channel.streamId, 1 << 0);
+            state.id(value, channel.streamId, ItemState::idBit);
         else if (key == "name")
             state.text(value, channel.name, {}, 1 << 1);
         else if (key == "stream_icon")
@@ -357,17 +350,12 @@ void finish(LiveChannel& channel)
     channel.displayName = std::move(prefix.displayName);
 }
 
-qint64 idOf(const LiveChannel& channel)
-{
-    return channel.streamId;
-}
-
 void readFields(od::object& object, Movie& movie, ItemState& state)
 {
     static const QString defaultExtension = QStringLiteral("mp4");
     forEachField(object, state, [&](std::string_view key, od::value& value) {
         if (key == "stream_id")
-            state.id(value, movie.streamId, 1 << 0);
+            state.id(value, movie.streamId, ItemState::idBit);
         else if (key == "name")
             state.text(value, movie.name, {}, 1 << 1);
         else if (key == "stream_icon")
@@ -395,11 +383,6 @@ void finish(Movie& movie)
     movie.hasSubtitles = Movie::nameSuggestsSubtitles(movie.name);
 }
 
-qint64 idOf(const Movie& movie)
-{
-    return movie.streamId;
-}
-
 // "release_date" wins over "releaseDate" whenever it is present and not null, whatever the order of the two.
 struct SeriesDates
 {
@@ -412,7 +395,7 @@ void readFields(od::object& object, Series& series, ItemState& state, SeriesDate
 {
     forEachField(object, state, [&](std::string_view key, od::value& value) {
         if (key == "series_id") {
-            state.id(value, series.seriesId, 1 << 0);
+            state.id(value, series.seriesId, ItemState::idBit);
         } else if (key == "name") {
             state.text(value, series.name, {}, 1 << 1);
         } else if (key == "cover") {
@@ -448,11 +431,6 @@ void readFields(od::object& object, Series& series, ItemState& state, SeriesDate
     });
 }
 
-qint64 idOf(const Series& series)
-{
-    return series.seriesId;
-}
-
 template <typename Record> bool readItem(od::object& object, Record& record, ItemState& state)
 {
     readFields(object, record, state);
@@ -478,19 +456,22 @@ template <> bool readItem<Series>(od::object& object, Series& series, ItemState&
     return !state.malformedIgnoring(releaseDate);
 }
 
-// Reads the list into result; throws NotSimpleList when the document is not simply a list or is broken.
+// Reads the list in text (with capacity bytes readable from its start) into result, after what it holds already;
+// throws NotSimpleList when the document is not simply a list or is broken. share is the part of the whole list
+// that this text is, for reserving room for all of its records at the first piece.
 template <typename Record>
-void readPass(const QByteArray& utf8, qsizetype size, JsonItems<Record>& result, qsizetype& skipped)
+void readPass(od::parser& parser, QByteArrayView text, qsizetype capacity, double share, JsonItems<Record>& result,
+    qsizetype& skipped)
 {
-    od::parser parser;
     od::document document;
-    check(parser.iterate(utf8.constData(), size_t(size), size_t(utf8.capacity())).get(document));
+    check(parser.iterate(text.data(), size_t(text.size()), size_t(capacity)).get(document));
     od::array list;
     check(document.get_array().get(list));
     result.isArray = true;
     size_t count = 0;
     check(list.count_elements().get(count));
-    result.records.reserve(qsizetype(count));
+    if (result.records.capacity() == 0)
+        result.records.reserve(qsizetype(double(count) / share * 1.02) + 16);
     for (auto element : list) {
         od::value item;
         check(element.get(item));
@@ -505,7 +486,7 @@ void readPass(const QByteArray& utf8, qsizetype size, JsonItems<Record>& result,
         check(item.get_object().get(object));
         Record record;
         ItemState state;
-        if (readItem(object, record, state) && idOf(record) > 0) {
+        if (readItem(object, record, state)) {
             result.records.append(std::move(record));
             continue;
         }
@@ -518,11 +499,8 @@ void readPass(const QByteArray& utf8, qsizetype size, JsonItems<Record>& result,
         check(object.reset().error());
         check(object.raw_json().get(raw));
         try {
-            Record read = Record::fromJson(Json::parse(raw.begin(), raw.end()));
-            if (idOf(read) > 0) {
-                result.records.append(std::move(read));
-                continue;
-            }
+            result.records.append(Record::fromJson(Json::parse(raw.begin(), raw.end())));
+            continue;
         } catch (const JsonReadError&) {
         }
         ++skipped;
@@ -532,15 +510,38 @@ void readPass(const QByteArray& utf8, qsizetype size, JsonItems<Record>& result,
         throw NotSimpleList {};
 }
 
-template <typename Record> JsonItems<Record> readList(QByteArray& utf8)
+// The list read piece by piece, each piece (a run of whole items) as a list of its own: the scanner's index of a
+// document takes several times the document's size, which for a list of tens of megabytes would cost more memory
+// than its records; for a piece it is small, and the same memory serves every piece.
+template <typename Record>
+void readPieces(const QList<QByteArrayView>& pieces, qsizetype size, JsonItems<Record>& result, qsizetype& skipped)
+{
+    od::parser parser;
+    QByteArray document;
+    for (const QByteArrayView piece : pieces) {
+        document.clear();
+        document.reserve(piece.size() + 2 + qsizetype(simdjson::SIMDJSON_PADDING));
+        document.append('[').append(piece).append(']');
+        readPass(parser, document, document.capacity(), double(piece.size()) / double(size), result, skipped);
+    }
+}
+
+template <typename Record> JsonItems<Record> readList(QByteArray& utf8, qsizetype pieceBytes)
 {
     const qsizetype size = utf8.size();
     try {
-        // The scanner reads up to SIMDJSON_PADDING bytes past the end; a large buffer grows in place.
-        utf8.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING) + 1);
         JsonItems<Record> result;
         qsizetype skipped = 0;
-        readPass(utf8, size, result, skipped);
+        const QList<QByteArrayView> pieces = JsonItemStreamDetail::cutJsonList(QByteArrayView(utf8.constData(), size),
+            pieceBytes, int(std::min<qsizetype>(size / pieceBytes + 1, 1 << 20)));
+        if (pieces.size() > 1) {
+            readPieces(pieces, size, result, skipped);
+        } else {
+            // The scanner reads up to SIMDJSON_PADDING bytes past the end; a large buffer grows in place.
+            utf8.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING) + 1);
+            od::parser parser;
+            readPass(parser, QByteArrayView(utf8.constData(), size), utf8.capacity(), 1.0, result, skipped);
+        }
         if (skipped > 0)
             reportSkippedJsonItems(skipped, result.total);
         return result;
@@ -552,17 +553,17 @@ template <typename Record> JsonItems<Record> readList(QByteArray& utf8)
 
 } // namespace
 
-JsonItems<LiveChannel> readLiveChannelList(QByteArray& utf8)
+JsonItems<LiveChannel> readLiveChannelList(QByteArray& utf8, qsizetype pieceBytes)
 {
-    return readList<LiveChannel>(utf8);
+    return readList<LiveChannel>(utf8, pieceBytes);
 }
 
-JsonItems<Movie> readMovieList(QByteArray& utf8)
+JsonItems<Movie> readMovieList(QByteArray& utf8, qsizetype pieceBytes)
 {
-    return readList<Movie>(utf8);
+    return readList<Movie>(utf8, pieceBytes);
 }
 
-JsonItems<Series> readSeriesList(QByteArray& utf8)
+JsonItems<Series> readSeriesList(QByteArray& utf8, qsizetype pieceBytes)
 {
-    return readList<Series>(utf8);
+    return readList<Series>(utf8, pieceBytes);
 }

@@ -1,38 +1,44 @@
 #pragma once
 
-#include "core/sources/JsonItemStream.h"
 #include "core/records/LiveChannel.h"
 #include "core/records/Movie.h"
 #include "core/records/Series.h"
+#include "core/sources/JsonItemStream.h"
 
 #include <QByteArray>
 
-// Reads a provider's large stream lists (get_live_streams, get_vod_streams, get_series) straight into records in
-// one pass over the text, with the field rules of the records' fromJson and without building any JSON value:
+// Reads a provider's large stream lists (get_live_streams, get_vod_streams, get_series) straight into records,
+// with the field rules of the records' fromJson and without building any JSON value:
 // these lists run to tens of megabytes, and a tree of them costs several times their size and most of the time.
 //
-// Items that are not objects, fail a field rule, carry no id above 0 (a string of ASCII digits counts as that
-// number) or nest deeper than maxJsonItemDepth are skipped and counted; when any was skipped, the line of
-// reportSkippedJsonItems is written. A document that is not simply a list of values, or is not valid JSON, is
-// handed to readJsonItems, so that its result (no records) or its error message is exactly that reader's.
+// Items that are not objects, fail a field rule, carry no id under the providers' id rule (ProviderItemId: an
+// integer above 0, or a string of ASCII digits naming one) or nest deeper than maxJsonItemDepth are skipped and
+// counted; when any was skipped, the line of reportSkippedJsonItems is written. A document that is not simply a
+// list of values, or is not valid JSON, is handed to readJsonItems, so that its result (no records) or its error
+// message is exactly that reader's.
 // The text is left as it was, but its buffer may get the few bytes of spare room that the scanner reads past the
 // end (a large buffer grows in place). Safe to call from any thread.
-JsonItems<LiveChannel> readLiveChannelList(QByteArray& utf8);
-JsonItems<Movie> readMovieList(QByteArray& utf8);
-JsonItems<Series> readSeriesList(QByteArray& utf8);
+//
+// A large list is read in pieces of about pieceBytes (runs of whole items), which keeps the scanner's memory small
+// and reused; the result is the same as from one pass.
+inline constexpr qsizetype streamListPieceBytes = 2 * 1024 * 1024;
+JsonItems<LiveChannel> readLiveChannelList(QByteArray& utf8, qsizetype pieceBytes = streamListPieceBytes);
+JsonItems<Movie> readMovieList(QByteArray& utf8, qsizetype pieceBytes = streamListPieceBytes);
+JsonItems<Series> readSeriesList(QByteArray& utf8, qsizetype pieceBytes = streamListPieceBytes);
 
-template <typename Record> JsonItems<Record> readStreamList(QByteArray& utf8);
-template <> inline JsonItems<LiveChannel> readStreamList<LiveChannel>(QByteArray& utf8)
+template <typename Record>
+JsonItems<Record> readStreamList(QByteArray& utf8, qsizetype pieceBytes = streamListPieceBytes);
+template <> inline JsonItems<LiveChannel> readStreamList<LiveChannel>(QByteArray& utf8, qsizetype pieceBytes)
 {
-    return readLiveChannelList(utf8);
+    return readLiveChannelList(utf8, pieceBytes);
 }
-template <> inline JsonItems<Movie> readStreamList<Movie>(QByteArray& utf8)
+template <> inline JsonItems<Movie> readStreamList<Movie>(QByteArray& utf8, qsizetype pieceBytes)
 {
-    return readMovieList(utf8);
+    return readMovieList(utf8, pieceBytes);
 }
-template <> inline JsonItems<Series> readStreamList<Series>(QByteArray& utf8)
+template <> inline JsonItems<Series> readStreamList<Series>(QByteArray& utf8, qsizetype pieceBytes)
 {
-    return readSeriesList(utf8);
+    return readSeriesList(utf8, pieceBytes);
 }
 
 // Nesting levels a list may reach, the list itself being level 1 and its items level 2.

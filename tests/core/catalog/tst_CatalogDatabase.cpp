@@ -347,6 +347,41 @@ private Q_SLOTS:
         QCOMPARE(waitForTask(db.query(QStringLiteral("SELECT * FROM movies"))).size(), 2);
     }
 
+    void aRunOfRowsIsWrittenInOrderAndRolledBackWhole()
+    {
+        // A table's inserts made row by row while the batch is written: in order, between the statements added
+        // before and after them, and all undone with the rest when one row fails.
+        TempAppFolders temp;
+        CatalogDatabase db(temp.folders().support);
+        waitForTask(db.runBatch(movieBatch(QStringLiteral("old-"), 5)));
+        const QString insert
+            = QStringLiteral("INSERT OR REPLACE INTO movies (stream_id, name, clean_name) VALUES (?, ?, ?)");
+        const auto batchFailingAt = [&](qsizetype failingRow) {
+            CatalogBatch batch;
+            batch.add(QStringLiteral("DELETE FROM movies"));
+            batch.addRows(insert, 1000, 3, [failingRow](qsizetype row, QVariant* values) {
+                values[0] = qint64(row + 1);
+                values[1] = row == failingRow ? QVariant() : QVariant(QStringLiteral("film %1").arg(row));
+                values[2] = QStringLiteral("clean %1").arg(row);
+            });
+            batch.add(QStringLiteral("UPDATE movies SET icon = 'after' WHERE stream_id = 1000"));
+            return batch;
+        };
+
+        QCOMPARE(batchFailingAt(-1).size(), 1002);
+        QVERIFY_THROWS_EXCEPTION(SqliteError, waitForTask(db.runBatch(batchFailingAt(700))));
+        QCOMPARE(waitForTask(db.query(QStringLiteral("SELECT * FROM movies"))).size(), 5);
+
+        waitForTask(db.runBatch(batchFailingAt(-1)));
+        const CatalogRows rows = waitForTask(
+            db.query(QStringLiteral("SELECT stream_id, name, clean_name, icon FROM movies ORDER BY rowid")));
+        QCOMPARE(rows.size(), 1000);
+        QCOMPARE(rows.at(0).value(QStringLiteral("name")).toString(), QStringLiteral("film 0"));
+        QCOMPARE(rows.at(999).value(QStringLiteral("stream_id")).toLongLong(), 1000);
+        QCOMPARE(rows.at(999).value(QStringLiteral("clean_name")).toString(), QStringLiteral("clean 999"));
+        QCOMPARE(rows.at(999).value(QStringLiteral("icon")).toString(), QStringLiteral("after"));
+    }
+
     void aBadStatementCarriesSqlitesMessage()
     {
         TempAppFolders temp;

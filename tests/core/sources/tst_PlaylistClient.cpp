@@ -589,6 +589,25 @@ private Q_SLOTS:
         QCOMPARE(m_server->requestCount(), 2);
     }
 
+    void forgettingStreamListsLeavesCategoriesAndTheDiskCache()
+    {
+        // What the catalog sync does once the lists are in the catalog: the next stream call reads them from disk.
+        m_server->enqueue(api + QStringLiteral("?action=get_live_streams"), ScriptedAnswer::json(liveItems(3)));
+        m_server->enqueue(api + QStringLiteral("?action=get_live_categories"),
+            ScriptedAnswer::json("[{\"category_id\":\"1\",\"category_name\":\"A\"}]"));
+        auto client = makeClient();
+        const LiveChannelList fetched = runPassingWaits(client->getLiveStreams(), *m_clock);
+        runPassingWaits(client->getLiveCategories(), *m_clock);
+        QVERIFY(waitForFile(cacheFile(*client, QStringLiteral("live_all"))));
+
+        client->forgetStreamLists();
+        QCOMPARE(runPassingWaits(client->getLiveCategories(), *m_clock).size(), 1);
+        const LiveChannelList again = runPassingWaits(client->getLiveStreams(), *m_clock);
+        QCOMPARE(m_server->requestCount(), 2);
+        QCOMPARE(again, fetched);
+        QVERIFY(again.constData() != fetched.constData()); // read anew, not the list held before
+    }
+
     void readsTheShortGuideWithoutEverFailing()
     {
         const QByteArray listing

@@ -31,6 +31,18 @@ template <typename Record> Both<Record> readBoth(const QByteArray& document)
     // The reader may give the buffer spare room, never change its content.
     if (text != document)
         both.fastError += QStringLiteral(" (text changed)");
+    // Read in the smallest pieces (every item a piece of its own), a list gives the same as in one pass.
+    QByteArray again = document;
+    JsonItems<Record> pieces;
+    QString piecesError;
+    try {
+        pieces = readStreamList<Record>(again, 1);
+    } catch (const std::exception& error) {
+        piecesError = QString::fromUtf8(error.what());
+    }
+    if (!both.fastError.startsWith(piecesError) || pieces.isArray != both.fast.isArray
+        || pieces.total != both.fast.total || pieces.records != both.fast.records)
+        both.fastError += QStringLiteral(" (differs when read in pieces)");
     try {
         both.tree = readJsonItems(document, [](const Json& item) { return Record::fromJson(item); });
     } catch (const std::exception& error) {
@@ -62,19 +74,8 @@ QByteArray nested(int levels, const QByteArray& inner = "1")
     return QByteArray(levels, '[') + inner + QByteArray(levels, ']');
 }
 
-// Whether the tree reader reads an id sent as a string of digits and skips items nested too deep. Until it does,
-// the cases that need those rules are checked against their expected outcome only.
-bool treeReaderFollowsIdAndDepthRules()
-{
-    const auto read = [](const Json& item) { return Movie::fromJson(item); };
-    const QByteArray deep = "[{\"stream_id\":1,\"x\":" + nested(70) + "}]";
-    return readJsonItems(QByteArray(R"([{"stream_id":"5"}])"), read).records.size() == 1
-        && readJsonItems(QByteArray(R"([{"stream_id":0}])"), read).records.isEmpty()
-        && readJsonItems(deep, read).records.isEmpty();
-}
-
 // One item between two plain ones, so that skipping it leaves its neighbours whole.
-template <typename Record> void checkItem(const QByteArray& item, qint64 keptId, bool needsRules)
+template <typename Record> void checkItem(const QByteArray& item, qint64 keptId)
 {
     const QByteArray idKey = std::is_same_v<Record, Series> ? "series_id" : "stream_id";
     const QByteArray document
@@ -85,8 +86,6 @@ template <typename Record> void checkItem(const QByteArray& item, qint64 keptId,
     QCOMPARE(both.fast.records.size(), keptId > 0 ? 3 : 2);
     if (keptId > 0)
         QCOMPARE(idOf(both.fast.records[1]), keptId);
-    if (needsRules && !treeReaderFollowsIdAndDepthRules())
-        QSKIP("the tree reader does not follow the id and depth rules yet");
     compareBoth(both);
 }
 
@@ -102,7 +101,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QByteArray>("item");
         QTest::addColumn<qint64>("keptId"); // 0: skipped
-        QTest::addColumn<bool>("needsRules"); // the id and depth rules
 
         const int live = int(Kind::live), movie = int(Kind::movie), series = int(Kind::series);
         QTest::newRow("plain movie") << movie
@@ -110,90 +108,84 @@ private Q_SLOTS:
                                             R"({"num":1,"name":"Film","stream_id":7,"stream_icon":"http:\/\/i\/a.jpg",)"
                                             R"("rating":"7.5","category_id":"12","container_extension":"mkv",)"
                                             R"("tmdb":"55","trailer":"","is_adult":0})")
-                                     << qint64(7) << false;
-        QTest::newRow("quoted id") << movie << QByteArray(R"({"stream_id":"1000","name":"Quoted"})") << qint64(1000)
-                                   << true;
-        QTest::newRow("quoted id with sign")
-            << movie << QByteArray(R"({"stream_id":"+5","name":"x"})") << qint64(0) << false;
-        QTest::newRow("quoted id with blank")
-            << movie << QByteArray(R"({"stream_id":" 5","name":"x"})") << qint64(0) << false;
+                                     << qint64(7);
+        QTest::newRow("quoted id") << movie << QByteArray(R"({"stream_id":"1000","name":"Quoted"})") << qint64(1000);
+        QTest::newRow("quoted id with sign") << movie << QByteArray(R"({"stream_id":"+5","name":"x"})") << qint64(0);
+        QTest::newRow("quoted id with blank") << movie << QByteArray(R"({"stream_id":" 5","name":"x"})") << qint64(0);
         QTest::newRow("quoted id too large")
-            << movie << QByteArray(R"({"stream_id":"99999999999999999999","name":"x"})") << qint64(0) << false;
-        QTest::newRow("empty id text") << movie << QByteArray(R"({"stream_id":"","name":"x"})") << qint64(0) << false;
-        QTest::newRow("id zero") << movie << QByteArray(R"({"stream_id":0,"name":"x"})") << qint64(0) << true;
-        QTest::newRow("negative id") << movie << QByteArray(R"({"stream_id":-4,"name":"x"})") << qint64(0) << true;
-        QTest::newRow("missing id") << movie << QByteArray(R"({"name":"x"})") << qint64(0) << true;
-        QTest::newRow("null id") << movie << QByteArray(R"({"stream_id":null,"name":"x"})") << qint64(0) << true;
-        QTest::newRow("real id") << movie << QByteArray(R"({"stream_id":5.0,"name":"x"})") << qint64(0) << false;
-        QTest::newRow("huge id") << movie << QByteArray(R"({"stream_id":18446744073709551615,"name":"x"})") << qint64(0)
-                                 << false;
-        QTest::newRow("name as number") << movie << QByteArray(R"({"stream_id":9,"name":12})") << qint64(0) << false;
+            << movie << QByteArray(R"({"stream_id":"99999999999999999999","name":"x"})") << qint64(0);
+        QTest::newRow("empty id text") << movie << QByteArray(R"({"stream_id":"","name":"x"})") << qint64(0);
+        QTest::newRow("id zero") << movie << QByteArray(R"({"stream_id":0,"name":"x"})") << qint64(0);
+        QTest::newRow("negative id") << movie << QByteArray(R"({"stream_id":-4,"name":"x"})") << qint64(0);
+        QTest::newRow("missing id") << movie << QByteArray(R"({"name":"x"})") << qint64(0);
+        QTest::newRow("null id") << movie << QByteArray(R"({"stream_id":null,"name":"x"})") << qint64(0);
+        QTest::newRow("later id zero wins") << movie << QByteArray(R"({"stream_id":5,"stream_id":0})") << qint64(0);
+        QTest::newRow("later good id wins") << movie << QByteArray(R"({"stream_id":"x","stream_id":6})") << qint64(6);
+        QTest::newRow("real id") << movie << QByteArray(R"({"stream_id":5.0,"name":"x"})") << qint64(0);
+        QTest::newRow("huge id") << movie << QByteArray(R"({"stream_id":18446744073709551615,"name":"x"})")
+                                 << qint64(0);
+        QTest::newRow("name as number") << movie << QByteArray(R"({"stream_id":9,"name":12})") << qint64(0);
         QTest::newRow("null name and extension")
-            << movie << QByteArray(R"({"stream_id":9,"name":null,"container_extension":null})") << qint64(9) << false;
+            << movie << QByteArray(R"({"stream_id":9,"name":null,"container_extension":null})") << qint64(9);
         QTest::newRow("numbers as text forms")
             << movie << QByteArray(R"({"stream_id":9,"rating":7.50,"category_id":12,"tmdb":1e3,"trailer":true})")
-            << qint64(9) << false;
+            << qint64(9);
         QTest::newRow("nested text form")
-            << movie << QByteArray(R"({"stream_id":9,"rating":{"imdb":[7.5,"x"]},"tmdb":[1,2]})") << qint64(9) << false;
-        QTest::newRow("flags") << movie << QByteArray(R"({"stream_id":9,"is_adult":"1"})") << qint64(9) << false;
-        QTest::newRow("flag as real") << movie << QByteArray(R"({"stream_id":9,"is_adult":1.0})") << qint64(9) << false;
+            << movie << QByteArray(R"({"stream_id":9,"rating":{"imdb":[7.5,"x"]},"tmdb":[1,2]})") << qint64(9);
+        QTest::newRow("flags") << movie << QByteArray(R"({"stream_id":9,"is_adult":"1"})") << qint64(9);
+        QTest::newRow("flag as real") << movie << QByteArray(R"({"stream_id":9,"is_adult":1.0})") << qint64(9);
         QTest::newRow("later duplicate wins")
-            << movie << QByteArray(R"({"stream_id":9,"name":5,"name":"Second","stream_id":"10"})") << qint64(10)
-            << true;
+            << movie << QByteArray(R"({"stream_id":9,"name":5,"name":"Second","stream_id":"10"})") << qint64(10);
         QTest::newRow("escaped keys and text")
             << movie
             << QByteArray("{\"stream_\\u0069d\":11,\"name\":\"Caf\\u00e9 \\\"Noir\\\" \\ud83c\\udfac \\/ ok\"}")
-            << qint64(11) << false;
-        QTest::newRow("not an object") << movie << QByteArray(R"(["stream_id",5])") << qint64(0) << false;
-        QTest::newRow("a number item") << movie << QByteArray("42") << qint64(0) << false;
+            << qint64(11);
+        QTest::newRow("not an object") << movie << QByteArray(R"(["stream_id",5])") << qint64(0);
+        QTest::newRow("a number item") << movie << QByteArray("42") << qint64(0);
         QTest::newRow("deep unused member within bound")
-            << movie << QByteArray("{\"stream_id\":12,\"extra\":" + nested(62) + "}") << qint64(12) << false;
+            << movie << QByteArray("{\"stream_id\":12,\"extra\":" + nested(62) + "}") << qint64(12);
         QTest::newRow("deep unused member past bound")
-            << movie << QByteArray("{\"stream_id\":12,\"extra\":" + nested(63) + "}") << qint64(0) << true;
+            << movie << QByteArray("{\"stream_id\":12,\"extra\":" + nested(63) + "}") << qint64(0);
         QTest::newRow("deep text form past bound")
-            << movie << QByteArray("{\"stream_id\":12,\"rating\":" + nested(80) + "}") << qint64(0) << true;
+            << movie << QByteArray("{\"stream_id\":12,\"rating\":" + nested(80) + "}") << qint64(0);
         QTest::newRow("very deep member")
-            << movie << QByteArray("{\"stream_id\":12,\"extra\":" + nested(20000) + "}") << qint64(0) << true;
+            << movie << QByteArray("{\"stream_id\":12,\"extra\":" + nested(20000) + "}") << qint64(0);
 
         QTest::newRow("plain channel")
             << live
             << QByteArray(R"({"num":1,"name":"|FR| Sport ★ HD","stream_type":"live","stream_id":3,"stream_icon":"",)"
                           R"("epg_channel_id":"sport.fr","category_id":"4","tv_archive":1,"tv_archive_duration":"7"})")
-            << qint64(3) << false;
+            << qint64(3);
         QTest::newRow("archive days forms")
-            << live << QByteArray(R"({"stream_id":"3","tv_archive_duration":" 5 ","epg_channel_id":null})") << qint64(3)
-            << true;
+            << live << QByteArray(R"({"stream_id":"3","tv_archive_duration":" 5 ","epg_channel_id":null})")
+            << qint64(3);
         QTest::newRow("archive days as letters")
-            << live << QByteArray(R"({"stream_id":3,"tv_archive_duration":"seven"})") << qint64(3) << false;
+            << live << QByteArray(R"({"stream_id":3,"tv_archive_duration":"seven"})") << qint64(3);
         QTest::newRow("archive days as real")
-            << live << QByteArray(R"({"stream_id":3,"tv_archive_duration":7.0})") << qint64(3) << false;
-        QTest::newRow("epg id as number")
-            << live << QByteArray(R"({"stream_id":3,"epg_channel_id":4})") << qint64(0) << false;
+            << live << QByteArray(R"({"stream_id":3,"tv_archive_duration":7.0})") << qint64(3);
+        QTest::newRow("epg id as number") << live << QByteArray(R"({"stream_id":3,"epg_channel_id":4})") << qint64(0);
 
         QTest::newRow("plain series")
             << series
             << QByteArray(R"({"num":1,"name":"Show","series_id":21,"cover":"c","plot":"p","cast":"a, b",)"
                           R"("director":"d","genre":"g","releaseDate":"2019-05-01","rating":"8",)"
                           R"("backdrop_path":["x","y"],"youtube_trailer":"","category_id":"3","tmdb":"77"})")
-            << qint64(21) << false;
+            << qint64(21);
         QTest::newRow("both release dates")
-            << series << QByteArray(R"({"series_id":21,"releaseDate":"camel","release_date":"snake"})") << qint64(21)
-            << false;
+            << series << QByteArray(R"({"series_id":21,"releaseDate":"camel","release_date":"snake"})") << qint64(21);
         QTest::newRow("null release date falls back")
-            << series << QByteArray(R"({"series_id":21,"release_date":null,"releaseDate":"camel"})") << qint64(21)
-            << false;
+            << series << QByteArray(R"({"series_id":21,"release_date":null,"releaseDate":"camel"})") << qint64(21);
         QTest::newRow("unused wrong release date")
-            << series << QByteArray(R"({"series_id":21,"release_date":"snake","releaseDate":5})") << qint64(21)
-            << false;
+            << series << QByteArray(R"({"series_id":21,"release_date":"snake","releaseDate":5})") << qint64(21);
         QTest::newRow("used wrong release date")
-            << series << QByteArray(R"({"series_id":21,"releaseDate":5})") << qint64(0) << false;
+            << series << QByteArray(R"({"series_id":21,"releaseDate":5})") << qint64(0);
         QTest::newRow("backdrop not strings")
-            << series << QByteArray(R"({"series_id":21,"backdrop_path":["x",3]})") << qint64(0) << false;
+            << series << QByteArray(R"({"series_id":21,"backdrop_path":["x",3]})") << qint64(0);
         QTest::newRow("backdrop not a list")
-            << series << QByteArray(R"({"series_id":21,"backdrop_path":"x"})") << qint64(0) << false;
-        QTest::newRow("backdrop null") << series << QByteArray(R"({"series_id":21,"backdrop_path":null})") << qint64(21)
-                                       << false;
-        QTest::newRow("quoted series id") << series << QByteArray(R"({"series_id":"0021"})") << qint64(21) << true;
+            << series << QByteArray(R"({"series_id":21,"backdrop_path":"x"})") << qint64(0);
+        QTest::newRow("backdrop null") << series << QByteArray(R"({"series_id":21,"backdrop_path":null})")
+                                       << qint64(21);
+        QTest::newRow("quoted series id") << series << QByteArray(R"({"series_id":"0021"})") << qint64(21);
     }
 
     void readsQuirkyItemsLikeTheTreeReader()
@@ -201,16 +193,15 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QByteArray, item);
         QFETCH(qint64, keptId);
-        QFETCH(bool, needsRules);
         switch (Kind(kind)) {
         case Kind::live:
-            checkItem<LiveChannel>(item, keptId, needsRules);
+            checkItem<LiveChannel>(item, keptId);
             break;
         case Kind::movie:
-            checkItem<Movie>(item, keptId, needsRules);
+            checkItem<Movie>(item, keptId);
             break;
         case Kind::series:
-            checkItem<Series>(item, keptId, needsRules);
+            checkItem<Series>(item, keptId);
             break;
         }
     }
@@ -229,6 +220,10 @@ private Q_SLOTS:
         QTest::newRow("invalid UTF-8") << QByteArray("[{\"stream_id\":1,\"name\":\"\xc3\x28\"}]");
         QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf[{\"stream_id\":1}]");
         QTest::newRow("very deep list") << nested(30000);
+        QTest::newRow("bad number in a later item")
+            << QByteArray(R"([{"stream_id":1},{"stream_id":2},{"stream_id":3,"rating":01}])");
+        QTest::newRow("string with brackets and commas")
+            << QByteArray("[{\"stream_id\":1,\"name\":\"a],[{\\\"b\\\",c\"},{\"stream_id\":2,\"name\":\"}\"}]");
     }
 
     void readsDocumentsThatAreNotPlainListsLikeTheTreeReader()
@@ -257,8 +252,6 @@ private Q_SLOTS:
         const Both<Movie> both = readBoth<Movie>(document);
         QCOMPARE(both.fast.records.size(), 3000);
         QCOMPARE(both.fast.total, 3000);
-        if (!treeReaderFollowsIdAndDepthRules())
-            QSKIP("the tree reader does not follow the id and depth rules yet");
         compareBoth(both);
     }
 };

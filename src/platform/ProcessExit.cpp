@@ -1,0 +1,10 @@
+#include "platform/ProcessExit.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+void endProcessNow(int code)
+{
+    std::fflush(nullptr);
+    _exit(code);
+}
