@@ -7,7 +7,8 @@
 // Prints the time of each sync and of each raw insert, their median ratio, the peak resident size of the whole
 // process during the first sync and its resident size at rest afterwards, and the event-loop blocks (longest and
 // 99th percentile) during the first sync beside the same ticker with no sync running.
-// The last line is machine-readable.
+// The last line is machine-readable. With BENCH_SYNC_DEBUG set in the environment it also prints the resident
+// size, the heap in use and SQLite's share every 25 ms of the first sync, and what a trim at rest still finds.
 #include "MemoryProbe.h"
 
 #include "core/catalog/CatalogDatabase.h"
@@ -40,10 +41,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -424,7 +425,8 @@ int main(int argc, char** argv)
         const long long later = MemoryProbe::residentBytes();
         MemoryProbe::trim();
         std::printf("debug: heap in use as the sync ended %.1f MB\n", double(heapAtEnd) / 1e6);
-        std::printf("debug: at rest %.1f MB, heap in use %.1f MB; 2 s later %.1f MB; trimmed then %.1f MB, heap %.1f MB\n",
+        std::printf(
+            "debug: at rest %.1f MB, heap in use %.1f MB; 2 s later %.1f MB; trimmed then %.1f MB, heap %.1f MB\n",
             double(residentAfter) / 1e6, double(heapAfter) / 1e6, double(later) / 1e6,
             double(MemoryProbe::residentBytes()) / 1e6, double(MemoryProbe::heapInUseBytes()) / 1e6);
     }

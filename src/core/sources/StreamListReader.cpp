@@ -6,7 +6,12 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -77,6 +82,36 @@ QString numberTextOf(od::value& value)
     }
 }
 
+// One copy of each short text that many items of a list repeat (category ids, ratings, file extensions, genres):
+// a list of 150,000 movies names a few hundred categories, and a string each is 150,000 allocations and some
+// megabytes. Texts are shared as Qt shares them, so the records are the same values as without the pool. Bounded:
+// longer texts, and every text once the pool is full, get a copy of their own.
+class ShortTexts
+{
+public:
+    QString of(std::string_view utf8)
+    {
+        if (utf8.size() > maxLength)
+            return textOf(utf8);
+        if (const auto found = m_texts.find(utf8); found != m_texts.end())
+            return found->second;
+        QString text = textOf(utf8);
+        if (m_texts.size() < maxCount)
+            m_texts.emplace(std::string(utf8), text);
+        return text;
+    }
+
+private:
+    static constexpr size_t maxLength = 32;
+    static constexpr size_t maxCount = 4096;
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+};
+
 // What one item's fields came to. A later member of the same name replaces an earlier one, as in the tree
 // reader, so a wrong type is remembered per field and cleared when the field is read again.
 class ItemState
@@ -84,6 +119,11 @@ class ItemState
 public:
     // The id is the one field an item cannot do without: until a member gives one, the item is malformed.
     static constexpr int idBit = 1 << 0;
+
+    explicit ItemState(ShortTexts& shortTexts)
+        : m_shortTexts(shortTexts)
+    {
+    }
 
     bool tooDeep = false;
     // A form this pass does not reproduce (a nested value in a text-form field): the item is read by the tree
@@ -101,8 +141,9 @@ public:
             tooDeep = true;
     }
 
-    // A JSON string, or missing/null for the fallback.
-    void text(od::value& value, QString& field, const QString& fallback, int bit)
+    // A JSON string, or missing/null for the fallback. A repeated text (one of few values across the list) is
+    // shared.
+    void text(od::value& value, QString& field, const QString& fallback, int bit, bool repeated = false)
     {
         od::json_type type;
         check(value.type().get(type));
@@ -110,7 +151,7 @@ public:
         case od::json_type::string: {
             std::string_view utf8;
             check(value.get_string().get(utf8));
-            field = textOf(utf8);
+            field = repeated ? m_shortTexts.of(utf8) : textOf(utf8);
             settled(bit);
             return;
         }
@@ -125,7 +166,7 @@ public:
     }
 
     // Any value as text; missing or null gives none.
-    void optionalTextForm(od::value& value, std::optional<QString>& field, int bit)
+    void optionalTextForm(od::value& value, std::optional<QString>& field, int bit, bool repeated = false)
     {
         od::json_type type;
         check(value.type().get(type));
@@ -133,7 +174,7 @@ public:
         case od::json_type::string: {
             std::string_view utf8;
             check(value.get_string().get(utf8));
-            field = textOf(utf8);
+            field = repeated ? m_shortTexts.of(utf8) : textOf(utf8);
             break;
         }
         case od::json_type::null:
@@ -166,10 +207,10 @@ public:
         settled(bit);
     }
 
-    void textForm(od::value& value, QString& field, int bit)
+    void textForm(od::value& value, QString& field, int bit, bool repeated = false)
     {
         std::optional<QString> form;
-        optionalTextForm(value, form, bit);
+        optionalTextForm(value, form, bit, repeated);
         field = form.value_or(QString());
     }
 
@@ -303,6 +344,7 @@ private:
             tooDeep = true;
     }
 
+    ShortTexts& m_shortTexts;
     int m_wrong = idBit;
 };
 
@@ -331,7 +373,7 @@ void readFields(od::object& object, LiveChannel& channel, ItemState& state)
         else if (key == "epg_channel_id")
             state.text(value, channel.epgChannelId, {}, 1 << 3);
         else if (key == "category_id")
-            state.textForm(value, channel.categoryId, 1 << 4);
+            state.textForm(value, channel.categoryId, 1 << 4, true);
         else if (key == "is_adult")
             state.flag(value, channel.isAdult);
         else if (key == "tv_archive")
@@ -361,11 +403,11 @@ void readFields(od::object& object, Movie& movie, ItemState& state)
         else if (key == "stream_icon")
             state.text(value, movie.icon, {}, 1 << 2);
         else if (key == "rating")
-            state.textForm(value, movie.rating, 1 << 3);
+            state.textForm(value, movie.rating, 1 << 3, true);
         else if (key == "category_id")
-            state.textForm(value, movie.categoryId, 1 << 4);
+            state.textForm(value, movie.categoryId, 1 << 4, true);
         else if (key == "container_extension")
-            state.text(value, movie.containerExtension, defaultExtension, 1 << 5);
+            state.text(value, movie.containerExtension, defaultExtension, 1 << 5, true);
         else if (key == "tmdb")
             state.optionalTextForm(value, movie.tmdbId, 1 << 6);
         else if (key == "trailer")
@@ -407,7 +449,7 @@ void readFields(od::object& object, Series& series, ItemState& state, SeriesDate
         } else if (key == "director") {
             state.text(value, series.director, {}, 1 << 5);
         } else if (key == "genre") {
-            state.text(value, series.genre, {}, 1 << 6);
+            state.text(value, series.genre, {}, 1 << 6, true);
         } else if (key == "release_date") {
             od::json_type type;
             check(value.type().get(type));
@@ -416,9 +458,9 @@ void readFields(od::object& object, Series& series, ItemState& state, SeriesDate
         } else if (key == "releaseDate") {
             state.text(value, dates.releaseDateCamel, {}, 1 << 8);
         } else if (key == "rating") {
-            state.textForm(value, series.rating, 1 << 9);
+            state.textForm(value, series.rating, 1 << 9, true);
         } else if (key == "category_id") {
-            state.textForm(value, series.categoryId, 1 << 10);
+            state.textForm(value, series.categoryId, 1 << 10, true);
         } else if (key == "backdrop_path") {
             state.stringList(value, series.backdropPaths, 1 << 11);
         } else if (key == "tmdb") {
@@ -456,15 +498,22 @@ template <> bool readItem<Series>(od::object& object, Series& series, ItemState&
     return !state.malformedIgnoring(releaseDate);
 }
 
+// What serves every piece of one list: the scanner and its memory, and the shared short texts.
+struct ListScanner
+{
+    od::parser parser;
+    ShortTexts shortTexts;
+};
+
 // Reads the list in text (with capacity bytes readable from its start) into result, after what it holds already;
 // throws NotSimpleList when the document is not simply a list or is broken. share is the part of the whole list
 // that this text is, for reserving room for all of its records at the first piece.
 template <typename Record>
-void readPass(od::parser& parser, QByteArrayView text, qsizetype capacity, double share, JsonItems<Record>& result,
+void readPass(ListScanner& scanner, QByteArrayView text, qsizetype capacity, double share, JsonItems<Record>& result,
     qsizetype& skipped)
 {
     od::document document;
-    check(parser.iterate(text.data(), size_t(text.size()), size_t(capacity)).get(document));
+    check(scanner.parser.iterate(text.data(), size_t(text.size()), size_t(capacity)).get(document));
     od::array list;
     check(document.get_array().get(list));
     result.isArray = true;
@@ -485,7 +534,7 @@ void readPass(od::parser& parser, QByteArrayView text, qsizetype capacity, doubl
         od::object object;
         check(item.get_object().get(object));
         Record record;
-        ItemState state;
+        ItemState state(scanner.shortTexts);
         if (readItem(object, record, state)) {
             result.records.append(std::move(record));
             continue;
@@ -516,13 +565,20 @@ void readPass(od::parser& parser, QByteArrayView text, qsizetype capacity, doubl
 template <typename Record>
 void readPieces(const QList<QByteArrayView>& pieces, qsizetype size, JsonItems<Record>& result, qsizetype& skipped)
 {
-    od::parser parser;
-    QByteArray document;
+    ListScanner scanner;
+    // The scanner reads up to SIMDJSON_PADDING bytes past a piece's end: they are kept initialised.
+    std::vector<char> document;
+    const size_t padding = simdjson::SIMDJSON_PADDING;
     for (const QByteArrayView piece : pieces) {
-        document.clear();
-        document.reserve(piece.size() + 2 + qsizetype(simdjson::SIMDJSON_PADDING));
-        document.append('[').append(piece).append(']');
-        readPass(parser, document, document.capacity(), double(piece.size()) / double(size), result, skipped);
+        const size_t length = size_t(piece.size()) + 2;
+        if (document.size() < length + padding)
+            document.resize(length + padding);
+        document[0] = '[';
+        std::memcpy(document.data() + 1, piece.data(), size_t(piece.size()));
+        document[length - 1] = ']';
+        std::memset(document.data() + length, 0, padding);
+        readPass(scanner, QByteArrayView(document.data(), qsizetype(length)), qsizetype(document.size()),
+            double(piece.size()) / double(size), result, skipped);
     }
 }
 
@@ -539,8 +595,8 @@ template <typename Record> JsonItems<Record> readList(QByteArray& utf8, qsizetyp
         } else {
             // The scanner reads up to SIMDJSON_PADDING bytes past the end; a large buffer grows in place.
             utf8.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING) + 1);
-            od::parser parser;
-            readPass(parser, QByteArrayView(utf8.constData(), size), utf8.capacity(), 1.0, result, skipped);
+            ListScanner scanner;
+            readPass(scanner, QByteArrayView(utf8.constData(), size), utf8.capacity(), 1.0, result, skipped);
         }
         if (skipped > 0)
             reportSkippedJsonItems(skipped, result.total);
