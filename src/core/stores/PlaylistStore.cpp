@@ -1,6 +1,7 @@
 #include "core/stores/PlaylistStore.h"
 
 #include "core/catalog/CatalogDatabase.h"
+#include "core/catalog/CatalogLayout.h"
 #include "core/log/AppLog.h"
 #include "core/records/FormQuery.h"
 #include "platform/Clock.h"
@@ -90,6 +91,7 @@ PlaylistStore::Stored PlaylistStore::read() const
 
 void PlaylistStore::write(const Stored& stored)
 {
+    const CatalogLayout before = m_lockRemapper ? CatalogLayout::of(read().playlists()) : CatalogLayout();
     const QString key = PreferenceKeys::playlistsList.key();
     if (stored.unreadableValue) {
         const QString aside = m_preferences.setAside(key);
@@ -99,6 +101,11 @@ void PlaylistStore::write(const Stored& stored)
     for (const Stored::Element& element : stored.elements)
         list.push_back(element.playlist ? element.playlist->toJson() : element.raw);
     m_preferences.setString(key, JsonRead::fromUtf8(list.dump()));
+    if (m_lockRemapper) {
+        const CatalogLayout after = CatalogLayout::of(stored.playlists());
+        if (after != before)
+            m_lockRemapper->remapLockedCategories(before, after);
+    }
 }
 
 QList<Playlist> PlaylistStore::load() const

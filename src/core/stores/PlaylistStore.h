@@ -10,6 +10,7 @@
 #include <optional>
 
 class CatalogDatabase;
+class ParentalLockRemapper;
 class Clock;
 class PreferenceStore;
 
@@ -29,6 +30,10 @@ public:
 
     // blockedHostFragments: playlists whose server contains one are removed at start-up.
     PlaylistStore(PreferenceStore& preferences, Clock& clock, QStringList blockedHostFragments = {});
+
+    // Told of every write that moves a playlist or changes the active one, so that stored category ids (the
+    // parental locks) keep naming the same playlist's categories.
+    void setLockRemapper(ParentalLockRemapper* remapper) { m_lockRemapper = remapper; }
 
     // The readable playlists in stored order; empty when the value is missing or not a JSON list.
     QList<Playlist> load() const;
@@ -67,6 +72,7 @@ private:
     PreferenceStore& m_preferences;
     Clock& m_clock;
     QStringList m_blockedHostFragments;
+    ParentalLockRemapper* m_lockRemapper = nullptr;
 };
 
 // Reads an Xtream Codes link such as a get.php playlist address: the "username" and "password" query values,

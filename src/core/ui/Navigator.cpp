@@ -19,7 +19,11 @@ void complete(RouteCompletion* completion, const QVariant& result)
 {
     completion->setParent(nullptr);
     Q_EMIT completion->finished(result);
-    completion->deleteLater();
+    // The awaiting side resumes through a queued call on this object. Anything that flushes deferred deletions
+    // before that call is delivered (QTest::qWait does, after every round of events) would drop it; a second
+    // queued call, delivered after the first, asks for the deletion.
+    QMetaObject::invokeMethod(
+        completion, [completion] { completion->deleteLater(); }, Qt::QueuedConnection);
 }
 
 } // namespace

@@ -42,6 +42,14 @@ Theme::Colors buildColors()
     c.white = QColor::fromRgba(0xFFFFFFFF);
     c.accentGradientEnd = QColor::fromRgba(0xFF7C4DFF);
     c.videoSurface = QColor::fromRgba(0xFF0B0B12);
+    c.black = QColor::fromRgba(0xFF000000);
+    c.live = QColor::fromRgba(0xFFE53935);
+    c.heart = QColor::fromRgba(0xFFFF4D6D);
+    c.quickTile.liveTv = QColor::fromRgba(0xFFFF5252);
+    c.quickTile.movies = QColor::fromRgba(0xFF448AFF);
+    c.quickTile.series = QColor::fromRgba(0xFFB388FF);
+    c.quickTile.guide = QColor::fromRgba(0xFFFFB300);
+    c.quickTile.search = QColor::fromRgba(0xFF00E676);
     return c;
 }
 

@@ -35,6 +35,18 @@ struct Theme
         QColor white;
         QColor accentGradientEnd; // the far end of the accent gradient of icon tiles
         QColor videoSurface; // the player's surface before the first picture
+        QColor black; // shades laid over artwork
+        QColor live; // the live dot, an episode's badge, the watched part of a progress bar
+        QColor heart; // a favourite channel's heart
+        // The home's quick tiles, one colour each.
+        struct QuickTiles
+        {
+            QColor liveTv;
+            QColor movies;
+            QColor series;
+            QColor guide;
+            QColor search;
+        } quickTile;
     };
 
     // Text looks, from the largest down. Sizes are logical pixels.

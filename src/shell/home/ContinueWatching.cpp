@@ -51,3 +51,42 @@ QList<WatchHistoryEntry> dedupeContinueWatching(const QList<WatchHistoryEntry>& 
     }
     return kept;
 }
+
+QString continueWatchingTitle(const QString& title)
+{
+    static const QRegularExpression seasonEpisode(QStringLiteral("\\s*-?\\s*S\\d+E\\d+.*$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression episode(QStringLiteral("\\s*-\\s*Episode\\s*\\d+.*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString cut = applyNameRules(title);
+    cut.remove(seasonEpisode);
+    cut.remove(episode);
+    const QStringList parts = cut.split(QStringLiteral(" - "));
+    if (parts.size() >= 2 && parts.at(0).trimmed().toLower() == parts.at(1).trimmed().toLower())
+        cut = parts.at(0);
+    return cut.trimmed();
+}
+
+QString episodeTag(const QString& title)
+{
+    static const QRegularExpression seasonEpisode(QStringLiteral("S(\\d+)E(\\d+)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression episode(QStringLiteral("Episode\\s*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch match = seasonEpisode.match(title); match.hasMatch())
+        return QLatin1Char('S') + match.captured(1) + QLatin1Char('E') + match.captured(2);
+    if (const QRegularExpressionMatch match = episode.match(title); match.hasMatch())
+        return QLatin1Char('E') + match.captured(1);
+    return QString();
+}
+
+QString remainingTimeText(const WatchHistoryEntry& entry)
+{
+    if (entry.durationMs < 1)
+        return QString();
+    // A position reported past the end would give a negative time.
+    const qint64 remainingMs = std::max<qint64>(0, entry.durationMs - entry.positionMs);
+    const qint64 minutes = remainingMs / 60'000;
+    if (minutes < 60)
+        return QString::number(minutes) + QStringLiteral("m left");
+    return QString::number(minutes / 60) + QStringLiteral("h ") + QString::number(minutes % 60) + QStringLiteral("m left");
+}

@@ -118,6 +118,18 @@ QCoro::Task<> HomeScreenState::restartHistoryEntry(WatchHistoryEntry entry)
     co_await std::move(opening);
 }
 
+QCoro::Task<> HomeScreenState::playChannel(PlayerScreenArgs args)
+{
+    auto opening = openScreen(HomeOpenRequest(std::move(args)));
+    co_await std::move(opening);
+}
+
+QCoro::Task<> HomeScreenState::openPlaceholder(HomePlaceholder placeholder)
+{
+    auto opening = openScreen(HomeOpenRequest(placeholder));
+    co_await std::move(opening);
+}
+
 QCoro::Task<> HomeScreenState::openResumeChannel()
 {
     hideResumeCard();

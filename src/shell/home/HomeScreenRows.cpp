@@ -7,6 +7,7 @@
 #include "core/stores/FavoritesStore.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "enrichment/EnrichmentServices.h"
+#include "platform/Clock.h"
 #include "platform/Spawn.h"
 #include "settings/ProfileStore.h"
 #include "shell/home/ContinueWatching.h"
@@ -63,6 +64,32 @@ QCoro::Task<> HomeScreenState::refreshProfile()
     m_profile = m_services.profiles().activeProfile();
     Q_EMIT changed();
     co_return;
+}
+
+QList<Profile> HomeScreenState::loadProfiles() const
+{
+    return m_services.profiles().load();
+}
+
+QString HomeScreenState::activeProfileId() const
+{
+    return m_services.profiles().activeProfileId();
+}
+
+QCoro::Task<> HomeScreenState::switchProfile(QString id)
+{
+    m_services.profiles().setActive(id);
+    QPointer self(this);
+    auto refreshing = refreshProfile();
+    co_await std::move(refreshing);
+    if (self)
+        reloadRows();
+}
+
+bool HomeScreenState::addProfile(const QString& name, const QString& avatar, bool isKid)
+{
+    const Profile profile { Profile::newProfileId(m_services.clock().nowMs()), name, avatar, isKid };
+    return m_services.profiles().add(profile);
 }
 
 QCoro::Task<> HomeScreenState::loadContinueWatching()

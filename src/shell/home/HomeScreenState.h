@@ -60,6 +60,7 @@ public:
     // Starts everything without waiting for any of it.
     void onStart();
 
+    AppServices& services() const { return m_services; }
     const std::shared_ptr<PlaylistClient>& client() const { return m_client; }
     const PlaylistConfig& config() const { return m_config; }
     const std::optional<QString>& shownPlaylistName() const { return m_playlistName; }
@@ -77,6 +78,8 @@ public:
     bool loading() const { return m_syncState.loading; }
     const QString& statusText() const { return m_syncState.statusText; }
     bool statusIsError() const { return m_syncState.statusIsError; }
+    // A manual refresh runs: the refresh button shows an hourglass.
+    bool refreshing() const { return m_syncState.refreshing; }
     // A failed synchronisation left the home without rows: it offers a retry.
     bool offersRetry() const { return m_syncState.syncFailed && !m_syncState.hasRows(); }
     const std::optional<AccountInfo>& account() const { return m_syncState.account; }
@@ -121,6 +124,18 @@ public:
     QCoro::Task<> restartHistoryEntry(WatchHistoryEntry entry);
     QCoro::Task<> openResumeChannel();
     QCoro::Task<> removeContinueWatchingEntry(WatchHistoryEntry entry);
+    // Plays a channel chosen on the Live tab over the home.
+    QCoro::Task<> playChannel(PlayerScreenArgs args);
+    // Opens the page that stands in for a screen this version does not have yet.
+    QCoro::Task<> openPlaceholder(HomePlaceholder placeholder);
+
+    // The profiles, for the header's switcher.
+    QList<Profile> loadProfiles() const;
+    QString activeProfileId() const;
+    // Makes the profile the one in force, shows it in the header, then reloads Continue Watching and Favorites.
+    QCoro::Task<> switchProfile(QString id);
+    // Stores a new profile without putting it in force; false when five exist already.
+    bool addProfile(const QString& name, const QString& avatar, bool isKid);
     QCoro::Task<> clearContinueWatching();
 
     // Back on the home: to the Home tab first; there, leaves at once or after a second Back within two

@@ -6,12 +6,14 @@
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 #include "shell/services/AppServices.h"
+#include "settings/ParentalControls.h"
 
 AppRootCatalog::AppRootCatalog(AppServices& services, SourceBuilder buildSource)
     : m_services(services)
     , m_store(services.preferences(), services.clock())
     , m_buildSource(std::move(buildSource))
 {
+    m_store.setLockRemapper(&services.parental());
 }
 
 QCoro::Task<QList<Playlist>> AppRootCatalog::loadPlaylists()

@@ -8,6 +8,7 @@
 #include "settings/ProfileStore.h"
 #include "settings/SettingsServices.h"
 #include "shell/services/AppServices.h"
+#include "settings/ParentalControls.h"
 
 AppStartupSteps::AppStartupSteps(AppServices& services)
     : m_services(services)
@@ -28,6 +29,7 @@ QCoro::Task<> AppStartupSteps::restoreActiveProfile()
 QCoro::Task<> AppStartupSteps::migrateLegacyConfig()
 {
     PlaylistStore store(m_services.preferences(), m_services.clock());
+    store.setLockRemapper(&m_services.parental());
     store.migrateLegacyConfig();
     co_return;
 }
@@ -35,6 +37,7 @@ QCoro::Task<> AppStartupSteps::migrateLegacyConfig()
 QCoro::Task<> AppStartupSteps::removeBlockedPlaylists()
 {
     PlaylistStore store(m_services.preferences(), m_services.clock());
+    store.setLockRemapper(&m_services.parental());
     auto removing = store.removeBlockedPlaylists(m_services.database());
     co_await std::move(removing);
 }
@@ -42,6 +45,7 @@ QCoro::Task<> AppStartupSteps::removeBlockedPlaylists()
 QCoro::Task<> AppStartupSteps::convertM3uXtreamLinks()
 {
     PlaylistStore store(m_services.preferences(), m_services.clock());
+    store.setLockRemapper(&m_services.parental());
     store.convertM3uXtreamLinks();
     co_return;
 }

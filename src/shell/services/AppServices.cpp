@@ -16,6 +16,7 @@
 #include "playback/notifications/LoggingNotificationPresenter.h"
 #include "playback/notifications/NotificationService.h"
 #include "remote/RemoteServices.h"
+#include "settings/ParentalControls.h"
 #include "settings/ProfileStore.h"
 #include "settings/SettingsServices.h"
 #include "shell/services/AppPlayerHooks.h"
@@ -35,6 +36,7 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_profiles = std::make_unique<ProfileStore>(*m_preferences);
     m_watchHistory = std::make_unique<WatchHistoryStore>(*m_preferences, *m_profiles, *m_clock);
     m_favorites = std::make_unique<FavoritesStore>(*m_preferences, *m_profiles);
+    m_parental = std::make_unique<ParentalControls>(*m_preferences);
     m_notifications = std::make_unique<NotificationService>(std::make_unique<LoggingNotificationPresenter>());
     m_playerHooks = std::make_unique<AppPlayerHooks>(*this);
     m_library = std::make_unique<LibraryServices>();

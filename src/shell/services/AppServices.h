@@ -21,6 +21,7 @@ class HttpClient;
 class LibraryServices;
 class NotificationPresenter;
 class NotificationService;
+class ParentalControls;
 class PlayerHooks;
 class PreferenceStore;
 class ProfileStore;
@@ -50,6 +51,8 @@ public:
     // The watch history and the favorites of the profile in force.
     WatchHistoryStore& watchHistory() const { return *m_watchHistory; }
     FavoritesStore& favorites() const { return *m_favorites; }
+    // The parental PIN, lock and locked categories.
+    ParentalControls& parental() const { return *m_parental; }
     // Local notifications (the player's resume reminder, the guide's and the downloads' reminders). They go to
     // the log until the window's shell installs the desktop's presenter (setNotificationPresenter), which the
     // one service then uses, so everything holding the service keeps working.
@@ -93,6 +96,7 @@ private:
     std::unique_ptr<ProfileStore> m_profiles;
     std::unique_ptr<WatchHistoryStore> m_watchHistory;
     std::unique_ptr<FavoritesStore> m_favorites;
+    std::unique_ptr<ParentalControls> m_parental;
     // Before the downloads and the player hooks, which hold it.
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<PlayerHooks> m_playerHooks;

@@ -1,5 +1,7 @@
 #include "shell/ui/HomeOpener.h"
 
+#include "shell/ui/ComingSoonPage.h"
+
 #include "core/log/AppLog.h"
 #include "core/ui/AppWindow.h"
 #include "library/LibraryServices.h"
@@ -15,6 +17,16 @@ namespace {
 // Null, with the reason shown or logged, when there is nothing to open.
 QWidget* createPage(AppServices& services, AppWindow& window, HomeOpenRequest request)
 {
+    if (auto* placeholder = std::get_if<HomePlaceholder>(&request)) {
+        switch (*placeholder) {
+        case HomePlaceholder::search:
+            return new ComingSoonPage(QStringLiteral("Search"));
+        case HomePlaceholder::savedContent:
+            return new ComingSoonPage(QStringLiteral("Saved content"));
+        case HomePlaceholder::settings:
+            return new ComingSoonPage(QStringLiteral("Settings"));
+        }
+    }
     if (auto* player = std::get_if<PlayerScreenArgs>(&request)) {
         try {
             return new PlayerScreen(std::move(*player), services.playerScreenServices());

@@ -1,151 +1,57 @@
 #include "shell/ui/HomeScreen.h"
 
 #include "core/catalog/CatalogNameRules.h"
-#include "core/i18n/UiTexts.h"
+#include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/BoxFrame.h"
-#include "core/ui/DirectionalFocus.h"
 #include "core/ui/FocusableTile.h"
-#include "core/ui/StyledLabel.h"
 #include "core/ui/Theme.h"
-#include "core/ui/TvButton.h"
-#include "core/ui/TvScrollArea.h"
+#include "core/ui/WideLayout.h"
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
+#include "shell/ui/ComingSoonPage.h"
+#include "shell/ui/GlyphIcon.h"
+#include "shell/ui/GuideScreen.h"
+#include "shell/ui/HomeBody.h"
+#include "shell/ui/HomeTabBar.h"
+#include "shell/ui/HomeTiles.h"
+#include "shell/ui/LiveTvScreen.h"
+#include "shell/ui/ProfileDialogs.h"
+#include "shell/ui/SeriesTab.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-// As many tiles as the full layout shows per row.
-constexpr qsizetype continueWatchingTileLimit = 15;
-constexpr qsizetype previewTileLimit = 25;
-
-// The home's sizes, from the theme's defaults.
-struct HomeMetrics
-{
-    QSize tile { 160, 96 };
-    int rowHeight = 112;
-    int actionWidth = 120; // Retry, Resume
-    int clearWidth = 90;
-    int sheetActionWidth = 320;
-};
-
-const HomeMetrics metrics;
-
-FocusableTile* makeTile(const QString& title, std::function<void()> onTap)
-{
-    const TileStyle& style = theme().tile;
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(theme().space.s, theme().space.s, theme().space.s, theme().space.s);
-    auto* text = new StyledLabel(title, style.label);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text);
-    auto* tile = new FocusableTile(body, std::move(onTap));
-    tile->setTileStyle(style);
-    tile->setFixedSize(metrics.tile);
-    tile->setProperty("homeTitle", title);
-    return tile;
-}
-
-TvButton* makeButton(const QString& text, std::function<void()> onTap)
-{
-    auto* button = new TvButton(theme().secondaryButton, std::move(onTap));
-    button->setText(text);
-    return button;
-}
+const QString logTag = QStringLiteral("home");
 
 } // namespace
-
-void HomeScreen::addHeaderAction(QWidget* control)
-{
-    m_headerActions->addWidget(control);
-}
-
-const QStringList& HomeScreen::tabNames()
-{
-    static const QStringList names = UiTexts::homeTabs();
-    return names;
-}
 
 HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
     : Page(parent)
     , m_state(state)
+    , m_wide(new WideLayout(this))
 {
     m_state->setParent(this);
     setObjectName(QStringLiteral("homeScreen"));
-    setBackgroundColor(theme().color.screen);
-    const Theme& t = theme();
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(t.space.xl, t.space.l, t.space.xl, t.space.l);
-    column->setSpacing(t.space.m);
-
-    auto* header = new QHBoxLayout;
-    header->addWidget(new StyledLabel(UiTexts::productName(), t.text.brand.withSize(24).withColor(t.color.accent)));
-    m_title = new StyledLabel(m_state->shownPlaylistName().value_or(QString()), t.text.label.withSize(16));
-    header->addWidget(m_title);
-    header->addStretch(1);
-    m_headerActions = new QHBoxLayout;
-    m_headerActions->setSpacing(t.space.s);
-    header->addLayout(m_headerActions);
-    m_profile = new StyledLabel(t.text.label.withWeight(600).withColor(t.color.lightText));
-    m_profile->setObjectName(QStringLiteral("homeProfile"));
-    header->addWidget(m_profile);
-    column->addLayout(header);
-
-    auto* tabs = new QHBoxLayout;
-    for (int i = 0; i < tabNames().size(); ++i) {
-        const TextStyle tabText = i == 0 ? t.selectedTab.label : t.tab.label;
-        auto* tab = new StyledLabel(tabNames()[i], tabText.withSize(15));
-        tab->setObjectName(QStringLiteral("homeTab%1").arg(i));
-        tabs->addWidget(tab);
-        tabs->addSpacing(t.space.xl);
-    }
-    tabs->addStretch(1);
-    column->addLayout(tabs);
-
-    m_status = new StyledLabel(t.text.bodySmall);
-    m_status->setObjectName(QStringLiteral("homeStatus"));
-    m_status->setWordWrap(true);
-    column->addWidget(m_status);
-
-    // A failed synchronisation that left the home empty: the error above, and a way to try again.
-    m_retry = makeButton(UiTexts::retry(), [this] { spawn(m_state->refreshNow(), QStringLiteral("home")); });
-    m_retry->setObjectName(QStringLiteral("homeRetry"));
-    m_retry->setFixedWidth(metrics.actionWidth);
-    column->addWidget(m_retry);
-
-    m_resumeCard = new BoxFrame(t.card);
-    m_resumeCard->setObjectName(QStringLiteral("resumeCard"));
-    auto* resumeRow = new QHBoxLayout(m_resumeCard);
-    m_resumeText = new StyledLabel(t.text.label.withWeight(600).withColor(t.color.lightText));
-    resumeRow->addWidget(m_resumeText, 1);
-    auto* resume
-        = makeButton(UiTexts::resume(), [this] { spawn(m_state->openResumeChannel(), QStringLiteral("home")); });
-    resume->setIcon(AppIcon::play);
-    resume->setFixedWidth(metrics.actionWidth);
-    resumeRow->addWidget(resume);
-    auto* dismiss = new TvButton(t.iconButton, [this] { m_state->hideResumeCard(); });
-    dismiss->setIcon(AppIcon::close);
-    dismiss->setObjectName(QStringLiteral("resumeCardClose"));
-    dismiss->setFixedWidth(t.iconButton.height);
-    resumeRow->addWidget(dismiss);
-    column->addWidget(m_resumeCard);
-
-    auto* scroll = new TvScrollArea;
-    m_rows = new QWidget;
-    m_rowsLayout = new QVBoxLayout(m_rows);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(t.space.l);
-    scroll->setWidget(m_rows);
-    column->addWidget(scroll, 1);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_contentLayout = new QVBoxLayout;
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_contentLayout, 1);
+    QPointer<HomeScreenState> guard(m_state);
+    m_tabBar = new HomeTabBar([guard](int index) {
+        if (guard)
+            guard->setTabIndex(index);
+    });
+    column->addWidget(m_tabBar);
+    m_body = makeBody();
 
     connect(m_state, &HomeScreenState::changed, this, &HomeScreen::apply);
     connect(m_state, &HomeScreenState::focusRestoreRequested, this, [this] {
@@ -157,11 +63,26 @@ HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
         if (AppWindow* window = appWindow())
             window->close();
     });
-    connect(m_state, &HomeScreenState::messageShown, this, [this](const QString& text, std::chrono::milliseconds duration) {
-        if (AppWindow* window = appWindow())
-            spawn(window->showSnackbar(text, duration), QStringLiteral("home"));
-    });
+    connect(
+        m_state, &HomeScreenState::messageShown, this, [this](const QString& text, std::chrono::milliseconds duration) {
+            if (AppWindow* window = appWindow())
+                spawn(window->showSnackbar(text, duration), logTag);
+        });
+    connect(m_wide, &WideLayout::wideChanged, m_tabBar, &HomeTabBar::setWide);
+    m_tabBar->setWide(m_wide->isWide());
     apply();
+}
+
+HomeScreen::~HomeScreen() = default;
+
+void HomeScreen::paintEvent(QPaintEvent*)
+{
+    // The screen's colour, a little lighter at the top.
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, theme().color.screen.lighter(115));
+    gradient.setColorAt(1, theme().color.screen);
+    painter.fillRect(rect(), gradient);
 }
 
 void HomeScreen::showEvent(QShowEvent* event)
@@ -175,191 +96,145 @@ void HomeScreen::showEvent(QShowEvent* event)
 
 bool HomeScreen::onBackRequested()
 {
+    // Back on another tab returns to the Home tab with the focus on its first tile, wherever the focus was
+    // (the tab bar included).
+    if (m_state->tabIndex() != HomeTabBar::homeTab) {
+        if (AppWindow* window = appWindow())
+            window->parkFocus();
+    }
     m_state->onBackPressed();
     return true;
 }
 
 void HomeScreen::apply()
 {
-    QString status = m_state->statusText();
-    if (status.isEmpty() && m_state->loading() && !m_state->hasPreviews())
-        status = UiTexts::loadingCatalog();
-    m_status->setText(status);
-    m_status->setVisible(!status.isEmpty());
-    m_status->setTextStyle(
-        m_state->statusIsError() ? theme().errorText.withSize(theme().text.bodySmall.size) : theme().text.bodySmall);
-    m_retry->setVisible(m_state->offersRetry());
-    m_resumeCard->setVisible(m_state->showResumeCard());
-    m_resumeText->setText(UiTexts::resumeChannelPrefix() + m_state->lastChannelName().value_or(QString()));
-    const auto& profile = m_state->profile();
-    m_profile->setText(profile ? profile->avatar + QLatin1Char(' ') + profile->name : QString());
-    const QString signature = rowsSignature();
-    if (signature != m_shownRowsSignature) {
-        m_shownRowsSignature = signature;
-        rebuildRows();
-    }
+    applyTab();
+    if (HomeBody* home = body())
+        home->apply();
 }
 
-QString HomeScreen::rowsSignature() const
+void HomeScreen::applyTab()
 {
-    // Rows are rebuilt only when what they show changed, so the focus stays put on other rebuilds.
-    QStringList parts;
-    for (const WatchHistoryEntry& entry : m_state->continueWatching())
-        parts << entry.url + QLatin1Char('|') + entry.title + QLatin1Char('|') + entry.icon;
-    parts << QStringLiteral("#");
-    for (const FavoriteItem& favorite : m_state->favorites())
-        parts << favorite.type + QString::number(favorite.id);
-    parts << QStringLiteral("#%1/%2/%3")
-                 .arg(m_state->liveNow().size())
-                 .arg(m_state->trendingMovies().size())
-                 .arg(m_state->popularSeries().size());
-    if (!m_state->liveNow().isEmpty())
-        parts << QString::number(m_state->liveNow().first().streamId);
-    if (!m_state->trendingMovies().isEmpty())
-        parts << QString::number(m_state->trendingMovies().first().streamId);
-    if (!m_state->popularSeries().isEmpty())
-        parts << QString::number(m_state->popularSeries().first().seriesId);
-    return parts.join(QLatin1Char('\n'));
-}
-
-QList<FocusableTile*> HomeScreen::addRow(const QString& title, const QList<RowItem>& items, bool preview,
-                                         std::function<void()> onClear)
-{
-    QList<FocusableTile*> rowTiles;
-    if (items.isEmpty())
-        return rowTiles;
-    auto* row = new QWidget;
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* heading = new QHBoxLayout;
-    heading->addWidget(new StyledLabel(title, theme().text.heading));
-    heading->addStretch(1);
-    if (onClear) {
-        auto* clear = makeButton(UiTexts::clear(), std::move(onClear));
-        clear->setObjectName(QStringLiteral("homeClearHistory"));
-        clear->setFixedWidth(metrics.clearWidth);
-        heading->addWidget(clear);
-    }
-    column->addLayout(heading);
-    auto* scroll = new TvScrollArea;
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedHeight(metrics.rowHeight);
-    auto* strip = new QWidget;
-    auto* tiles = new QHBoxLayout(strip);
-    const int glowRoom = theme().space.s - 2;
-    tiles->setContentsMargins(glowRoom, glowRoom, glowRoom, glowRoom);
-    tiles->setSpacing(theme().space.m);
-    QStringList titles;
-    for (const RowItem& item : items) {
-        auto* tile = makeTile(item.title, item.onTap);
-        // Which item the tile shows, so the focus finds it again when the rows are built anew.
-        tile->setProperty("homeKey", title + QLatin1Char('\n') + item.key);
-        connect(tile, &FocusableTile::focusedChanged, this, [this, tile](bool focused) {
-            if (focused)
-                m_focusKey = tile->property("homeKey").toString();
-        });
-        tiles->addWidget(tile);
-        titles << item.title;
-        m_allTiles << tile;
-        rowTiles << tile;
-        if (preview)
-            m_tiles << tile;
-    }
-    m_rowTitles.insert(title, titles);
-    tiles->addStretch(1);
-    scroll->setWidget(strip);
-    column->addWidget(scroll);
-    m_rowsLayout->addWidget(row);
-    return rowTiles;
-}
-
-void HomeScreen::rebuildRows()
-{
-    const bool focusInRows = m_rows->isAncestorOf(QApplication::focusWidget());
-    if (AppWindow* window = appWindow(); window && focusInRows)
-        window->parkFocus();
-    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    m_tiles.clear();
-    m_allTiles.clear();
-    m_rowTitles.clear();
-
-    QList<RowItem> history;
-    for (const WatchHistoryEntry& entry : m_state->continueWatching().mid(0, continueWatchingTileLimit))
-        history.append({ applyNameRules(entry.title), entry.url,
-            [this, entry] { spawn(m_state->openHistoryEntry(entry), QStringLiteral("home")); } });
-    const QList<FocusableTile*> historyTiles = addRow(UiTexts::continueWatching(), history, false,
-        [this] { spawn(m_state->clearContinueWatching(), QStringLiteral("home")); });
-    // The Menu key or a right click on a Continue Watching tile opens its sheet.
-    for (qsizetype entryIndex = 0; entryIndex < historyTiles.size(); ++entryIndex) {
-        historyTiles[entryIndex]->setProperty("historyIndex", int(entryIndex));
-        historyTiles[entryIndex]->installEventFilter(this);
-    }
-
-    QList<RowItem> favorites;
-    for (const FavoriteItem& favorite : m_state->favorites())
-        favorites.append({ applyNameRules(favorite.name), favorite.type + QString::number(favorite.id),
-            [this, favorite] { spawn(m_state->openFavorite(favorite), QStringLiteral("home")); } });
-    addRow(UiTexts::favorites(), favorites, false);
-
-    QList<RowItem> live;
-    for (const LiveChannel& channel : m_state->liveNow())
-        live.append({ applyNameRules(channel.shownName()), QString::number(channel.streamId),
-            [this, channel] { spawn(m_state->openLiveChannel(channel), QStringLiteral("home")); } });
-    QList<RowItem> movies;
-    for (const Movie& movie : m_state->trendingMovies().mid(0, previewTileLimit))
-        movies.append({ applyNameRules(movie.name), QString::number(movie.streamId),
-            [this, movie] { spawn(m_state->openMovie(movie), QStringLiteral("home")); } });
-    QList<RowItem> series;
-    for (const Series& show : m_state->popularSeries().mid(0, previewTileLimit))
-        series.append({ applyNameRules(show.name), QString::number(show.seriesId),
-            [this, show] { spawn(m_state->openSeries(show), QStringLiteral("home")); } });
-    addRow(UiTexts::liveNow(), live, true);
-    addRow(UiTexts::trendingMovies(), movies, true);
-    addRow(UiTexts::popularSeries(), series, true);
-    m_rowsLayout->addStretch(1);
-    if (m_allTiles.isEmpty() || !isVisible())
+    const int tab = m_state->tabIndex();
+    m_tabBar->setCurrent(tab);
+    if (tab == m_shownTab && m_content)
         return;
-    // The focus stays with the item it was on (rows come and go above it when history or favorites change).
-    QWidget* focusedNow = QApplication::focusWidget();
-    if (focusInRows || !focusedNow || !isAncestorOf(focusedNow))
-        tryRestoreFocus();
-}
-
-bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    const QVariant index = watched->property("historyIndex");
-    if (index.isValid()) {
-        const bool menuKey = event->type() == QEvent::KeyPress
-            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu;
-        if (menuKey || event->type() == QEvent::ContextMenu) {
-            // The Menu key may also arrive as a context-menu request: one sheet at a time.
-            AppWindow* window = appWindow();
-            const auto& entries = m_state->continueWatching();
-            if (window && window->navigator().top() == this && index.toInt() < entries.size())
-                showHistorySheet(entries[index.toInt()]);
-            return true;
+    const bool focusWasInside = m_content && m_content->isAncestorOf(QApplication::focusWidget());
+    const bool focusOnBar = m_tabBar->isAncestorOf(QApplication::focusWidget());
+    if (focusWasInside) {
+        if (AppWindow* window = appWindow())
+            window->parkFocus();
+    }
+    if (m_content) {
+        m_content->hide();
+        if (m_content != m_body) {
+            m_contentLayout->removeWidget(m_content);
+            m_content->deleteLater();
         }
     }
-    return Page::eventFilter(watched, event);
+    m_shownTab = tab;
+    QWidget* content = makeTabContent(tab);
+    m_content = content;
+    if (content != m_body)
+        m_contentLayout->addWidget(content);
+    content->show();
+    if (focusOnBar) {
+        // The tab was chosen on the bar: the focus stays there.
+    } else if (focusWasInside || !QApplication::focusWidget() || QApplication::focusWidget() == appWindow()) {
+        if (tab == 0)
+            tryRestoreFocus();
+        else if (QWidget* chosen = m_tabBar->tab(tab); chosen && isVisible())
+            chosen->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QWidget* HomeScreen::makeTabContent(int tab)
+{
+    HomeScreenState* state = m_state;
+    QPointer<HomeScreenState> guard(m_state);
+    switch (tab) {
+    case HomeTabBar::liveTab:
+        return new LiveTvScreen(state->services(), state->client(), state->config(), [guard](PlayerScreenArgs args) {
+            if (guard)
+                spawn(guard->playChannel(std::move(args)), logTag);
+        });
+    case HomeTabBar::moviesTab:
+        return new ComingSoonPage(QStringLiteral("Movies"));
+    case HomeTabBar::seriesTab:
+        return makeSeriesTab(*state);
+    case HomeTabBar::guideTab:
+        // Its back arrow goes to the first tab: the guide is a tab of the home, never a page to leave.
+        return new GuideScreen(state->services(), state->client(), [guard] {
+            if (guard) {
+                guard->setTabIndex(HomeTabBar::homeTab);
+                guard->restoreFocus();
+            }
+        });
+    default:
+        return m_body;
+    }
+}
+
+HomeBody* HomeScreen::makeBody()
+{
+    HomeScreenState* state = m_state;
+    QPointer<HomeScreenState> guard(m_state);
+    HomeBody::Actions actions;
+    QPointer<HomeScreen> self(this);
+    actions.showProfileSwitcher = [self] {
+        if (self)
+            spawn(showProfileSwitcher(self, self->state()), logTag);
+    };
+    actions.openSearch = [guard] {
+        if (guard)
+            spawn(guard->openPlaceholder(HomePlaceholder::search), logTag);
+    };
+    actions.openSavedContent = [guard] {
+        if (guard)
+            spawn(guard->openPlaceholder(HomePlaceholder::savedContent), logTag);
+    };
+    actions.openSettings = [guard] {
+        if (guard)
+            spawn(guard->openPlaceholder(HomePlaceholder::settings), logTag);
+    };
+    actions.showHistorySheet = [self](const WatchHistoryEntry& entry) {
+        if (self)
+            self->showHistorySheet(entry);
+    };
+    auto* body = new HomeBody(*state, std::move(actions));
+    body->hide();
+    m_contentLayout->addWidget(body);
+    return body;
+}
+
+void HomeScreen::addHeaderAction(QWidget* control)
+{
+    m_body->addHeaderAction(control);
 }
 
 void HomeScreen::showHistorySheet(const WatchHistoryEntry& entry)
 {
     AppWindow* window = appWindow();
-    if (!window)
+    // One sheet at a time, over the home only.
+    if (!window || window->navigator().top() != this)
         return;
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("historySheet"));
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(10);
-    column->addWidget(new StyledLabel(applyNameRules(entry.title), theme().text.heading));
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(HomeTiles::text(applyNameRules(entry.title), 17, AppStyles::lightText(), 700), 1);
     QPointer<QWidget> sheetRef(sheet);
+    auto* close = HomeTiles::iconButton(TvGlyphs::Glyph::close, [sheetRef] {
+        if (sheetRef)
+            closeDialog(sheetRef);
+    });
+    titleRow->addWidget(close);
+    column->addLayout(titleRow);
+    auto* divider = new BoxFrame(theme().divider);
+    divider->setFixedHeight(1);
+    column->addWidget(divider);
     QPointer<HomeScreenState> state(m_state);
     // Each action closes the sheet before it runs.
     auto action = [window, sheetRef, state, entry](auto run) {
@@ -367,24 +242,38 @@ void HomeScreen::showHistorySheet(const WatchHistoryEntry& entry)
             if (sheetRef)
                 window->navigator().close(sheetRef);
             if (state)
-                spawn(run(*state, entry), QStringLiteral("home"));
+                spawn(run(*state, entry), logTag);
         };
     };
-    const QList<QPair<QString, std::function<void()>>> actions = {
-        { UiTexts::resumePlaying(),
-            action([](HomeScreenState& s, WatchHistoryEntry e) { return s.resumeHistoryEntry(std::move(e)); }) },
-        { UiTexts::playFromBeginning(),
-            action([](HomeScreenState& s, WatchHistoryEntry e) { return s.restartHistoryEntry(std::move(e)); }) },
-        { UiTexts::removeFromContinueWatching(), action([](HomeScreenState& s, WatchHistoryEntry e) {
-             return s.removeContinueWatchingEntry(std::move(e));
-         }) },
+    struct Row
+    {
+        QString text;
+        TvGlyphs::Glyph glyph;
+        QColor color;
+        std::function<void()> run;
     };
-    for (const auto& [text, run] : actions) {
-        auto* action = makeButton(text, run);
-        action->setMinimumWidth(metrics.sheetActionWidth);
-        column->addWidget(action);
+    const QList<Row> rows = {
+        { QStringLiteral("Resume Playing"), TvGlyphs::Glyph::play, AppStyles::lightText(),
+            action([](HomeScreenState& s, WatchHistoryEntry e) { return s.resumeHistoryEntry(std::move(e)); }) },
+        { QStringLiteral("Play from Beginning"), TvGlyphs::Glyph::refresh, AppStyles::lightText(),
+            action([](HomeScreenState& s, WatchHistoryEntry e) { return s.restartHistoryEntry(std::move(e)); }) },
+        { QStringLiteral("Remove from Continue Watching"), TvGlyphs::Glyph::close, theme().color.danger,
+            action(
+                [](HomeScreenState& s, WatchHistoryEntry e) { return s.removeContinueWatchingEntry(std::move(e)); }) },
+    };
+    for (const Row& row : rows) {
+        auto* face = new QWidget;
+        auto* faceRow = new QHBoxLayout(face);
+        faceRow->setContentsMargins(12, 6, 12, 6);
+        faceRow->setSpacing(12);
+        faceRow->addWidget(new GlyphIcon(row.glyph, 20, row.color));
+        faceRow->addWidget(HomeTiles::text(row.text, 15, row.color, 600), 1);
+        auto* tile = new FocusableTile(face, row.run);
+        tile->setMinimumWidth(320);
+        tile->setFixedHeight(46);
+        column->addWidget(tile);
     }
-    spawn(window->showBottomSheet(sheet), QStringLiteral("home"));
+    spawn(window->showBottomSheet(sheet), logTag);
 }
 
 void HomeScreen::tryRestoreFocus()
@@ -394,48 +283,59 @@ void HomeScreen::tryRestoreFocus()
     AppWindow* window = appWindow();
     if (focused && focused != window)
         return;
-    if (!isVisible() || m_state->tabIndex() != 0 || m_allTiles.isEmpty())
+    if (!isVisible() || m_state->tabIndex() != 0)
         return;
-    // The tile last focused (the one that opened the page just closed, say) when it is still shown; else the
-    // first row's first tile, which stands in for the Live TV quick tile of the full layout.
-    if (QWidget* last = focusOnReturn()) {
-        DirectionalFocus::focus(last);
-        return;
-    }
-    if (FocusableTile* first = m_allTiles.first())
-        DirectionalFocus::focus(first);
+    if (HomeBody* home = body(); home && home->liveTile())
+        home->liveTile()->setFocus(Qt::OtherFocusReason);
 }
 
-QWidget* HomeScreen::focusOnReturn() const
+HomeBody* HomeScreen::body() const
 {
-    for (const auto& tile : m_allTiles) {
-        if (tile && !m_focusKey.isEmpty() && tile->property("homeKey").toString() == m_focusKey)
+    return m_content == m_body ? m_body : nullptr;
+}
+
+LiveTvScreen* HomeScreen::liveTvScreen() const
+{
+    return qobject_cast<LiveTvScreen*>(m_content.data());
+}
+
+GuideScreen* HomeScreen::guideScreen() const
+{
+    return qobject_cast<GuideScreen*>(m_content.data());
+}
+
+QWidget* HomeScreen::tileTitled(const QString& title) const
+{
+    const HomeBody* home = body();
+    if (!home)
+        return nullptr;
+    for (FocusableTile* tile : home->findChildren<FocusableTile*>()) {
+        if (tile->property("homeTitle").toString() == title)
             return tile;
     }
     return nullptr;
 }
 
-QWidget* HomeScreen::firstTile() const
-{
-    return m_tiles.isEmpty() ? nullptr : m_tiles.first().data();
-}
-
 QString HomeScreen::statusShown() const
 {
-    return m_status->isVisibleTo(const_cast<HomeScreen*>(this)) ? m_status->text() : QString();
+    const HomeBody* home = body();
+    return home ? home->statusShown() : QString();
 }
 
 int HomeScreen::tileCount() const
 {
-    return int(m_tiles.size());
+    const HomeBody* home = body();
+    return home ? int(home->previewTiles().size()) : 0;
 }
 
 QStringList HomeScreen::rowTitles(const QString& row) const
 {
-    return m_rowTitles.value(row);
+    const HomeBody* home = body();
+    return home ? home->rowTitles(row) : QStringList();
 }
 
 QString HomeScreen::profileShown() const
 {
-    return m_profile->text();
+    const HomeBody* home = body();
+    return home ? home->profileShown() : QString();
 }

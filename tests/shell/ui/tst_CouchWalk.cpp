@@ -145,24 +145,25 @@ private Q_SLOTS:
         WidgetTest::saveScreenshot(&window, QStringLiteral("walk-connect-focused-") + language);
         WidgetTest::sendKey(Qt::Key_Return);
 
-        // Home, its rows filled; the first live tile has the focus. Play the second.
+        // Home, its rows filled. Play the second live channel.
         QVERIFY(runUntil(clock, [&] {
             auto* home = qobject_cast<HomeScreen*>(window.navigator().base());
             return home && home->tileCount() == 4 && !home->state().loading() && home->state().account().has_value();
         }));
         auto* home = qobject_cast<HomeScreen*>(window.navigator().base());
-        QTRY_VERIFY(qobject_cast<FocusableTile*>(focused()));
-        // Along the rows to "Sports Two" (right, or left in a right-to-left layout; down to the next row at a
-        // row's end).
-        const Qt::Key along = language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right;
-        for (int step = 0; step < 12 && tileTitle(focused()) != QLatin1String("Sports Two"); ++step) {
-            const QString before = tileTitle(focused());
-            WidgetTest::sendKey(along);
+        // The "Live TV" quick tile has the focus. Down through the rows to Live Now's first channel, then along
+        // it (right, or left in a right-to-left layout) to "Sports Two".
+        QTRY_COMPARE(focused(), home->findChild<QWidget*>(QStringLiteral("quick_Live TV")));
+        for (int step = 0; step < 8 && tileTitle(focused()) != QLatin1String("News One"); ++step) {
+            WidgetTest::sendKey(Qt::Key_Down);
             runUntil(
                 clock, [] { return false; }, 2);
-            if (tileTitle(focused()) == before)
-                WidgetTest::sendKey(Qt::Key_Down);
         }
+        QCOMPARE(tileTitle(focused()), QStringLiteral("News One"));
+        const Qt::Key along = language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right;
+        WidgetTest::sendKey(along);
+        runUntil(
+            clock, [] { return false; }, 2);
         QCOMPARE(tileTitle(focused()), QStringLiteral("Sports Two"));
         WidgetTest::sendKey(Qt::Key_Return);
         QTRY_VERIFY(qobject_cast<PlayerScreen*>(window.navigator().topPage()));

@@ -180,7 +180,7 @@ private Q_SLOTS:
 
             // A live channel of the home plays in the player over it; Back returns home.
             run.services.setExtraPlayerOptions({ { "ao", "null" }, { "vo", "null" } });
-            auto* tile = qobject_cast<FocusableTile*>(run.home()->firstTile());
+            auto* tile = qobject_cast<FocusableTile*>(run.home()->tileTitled(QStringLiteral("News One")));
             QVERIFY(tile);
             tile->activate();
             QTRY_VERIFY(qobject_cast<PlayerScreen*>(run.window.navigator().topPage()));

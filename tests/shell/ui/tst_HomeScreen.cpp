@@ -1,24 +1,31 @@
+#include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
 #include "core/stores/FavoritesStore.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/FocusableTile.h"
+#include "core/ui/TvTextField.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 #include "playback/ui/PlayerScreen.h"
+#include "settings/ProfileStore.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/services/AppServices.h"
 #include "shell/ui/HomeOpener.h"
 #include "shell/ui/HomeScreen.h"
+#include "shell/ui/HomeTabBar.h"
+#include "shell/ui/ProfileDialogs.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempAppFolders.h"
+#include "library/series/ui/SeriesListScreen.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QSet>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -50,6 +57,11 @@ struct HomeWindow
         clock.advance(1s);
         services.watchHistory().record(title, url, QStringLiteral("media"), QString(), 60'000, 600'000);
     }
+    bool resumeCardShown() const
+    {
+        auto* card = home->findChild<QWidget*>(QStringLiteral("resumeCard"));
+        return card && card->isVisible();
+    }
     FocusableTile* tileTitled(const QString& title) const
     {
         for (auto* tile : home->findChildren<FocusableTile*>()) {
@@ -80,7 +92,11 @@ class TestHomeScreen : public QObject
 private Q_SLOTS:
     void initTestCase() { AppStyles::setAnimationScale(0); }
     void init() { AppLog::reset(); }
-    void cleanup() { QTest::qWait(10); }
+    void cleanup()
+    {
+        UiLocale::instance().set(QLocale(QStringLiteral("en")));
+        QTest::qWait(10);
+    }
 
     void showsTheProfileRowsAndTheResumeCard()
     {
@@ -98,13 +114,14 @@ private Q_SLOTS:
             (QStringList { QStringLiteral("Heat"), QStringLiteral("Show - S01E02") }));
         QCOMPARE(w.home->rowTitles(QStringLiteral("Favorites")), QStringList { QStringLiteral("News 24") });
         QCOMPARE(w.home->profileShown(), QStringLiteral("👤 Default"));
-        QVERIFY(w.home->findChild<QWidget*>(QStringLiteral("resumeCard"))->isVisible());
-        // With nothing focused the first tile of the first row takes the focus, for the remote.
-        QTRY_COMPARE(QApplication::focusWidget(), w.tileTitled(QStringLiteral("Heat")));
+        QVERIFY(w.resumeCardShown());
+        QCOMPARE(w.home->findChild<QLabel*>(QStringLiteral("resumeChannelName"))->text(), QStringLiteral("News 24"));
+        // With nothing focused the "Live TV" quick tile takes the focus, for the remote.
+        QTRY_COMPARE(QApplication::focusWidget(), w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV")));
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-rows"));
 
         w.clock.advance(5s);
-        QVERIFY(!w.home->findChild<QWidget*>(QStringLiteral("resumeCard"))->isVisible());
+        QTRY_VERIFY(!w.resumeCardShown());
     }
 
     void resumeCardCloses()
@@ -114,13 +131,13 @@ private Q_SLOTS:
             PreferenceKeys::lastLiveChannelUrl.key(), QStringLiteral("http://h/live/5.ts"));
         w.services.preferences().setString(PreferenceKeys::lastLiveChannelName.key(), QStringLiteral("News 24"));
         QVERIFY(w.show());
-        auto* card = w.home->findChild<QWidget*>(QStringLiteral("resumeCard"));
-        QTRY_VERIFY(card->isVisible());
+        QTRY_VERIFY(w.resumeCardShown());
         w.home->findChild<FocusableTile*>(QStringLiteral("resumeCardClose"))->activate();
-        QVERIFY(!card->isVisible());
+        QTRY_VERIFY(!w.resumeCardShown());
         // Offered once: it does not come back later.
         w.clock.advance(5s);
-        QVERIFY(!card->isVisible());
+        QTest::qWait(20);
+        QVERIFY(!w.resumeCardShown());
     }
 
     void historySheetRemovesAnEntry()
@@ -193,6 +210,160 @@ private Q_SLOTS:
         w.clock.advance(500ms);
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_VERIFY(!w.window.isVisible());
+    }
+    void keyboardReachesTheHeaderTheRowsAndEveryTab_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+
+    // From the "Live TV" tile: Up reaches the header (profile and buttons), Down the rows and the tab bar, and
+    // every tab opens from the keyboard; Arabic mirrors the layout and the keys follow it.
+    void keyboardReachesTheHeaderTheRowsAndEveryTab()
+    {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        HomeWindow w;
+        w.services.favorites().add(liveFavorite(5, QStringLiteral("News 24"), QStringLiteral("http://h/live/5.ts")));
+        QVERIFY(w.show());
+        QWidget* liveTile = w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV"));
+        QVERIFY(liveTile);
+        QTRY_COMPARE(QApplication::focusWidget(), liveTile);
+        if (language == QLatin1String("ar")) {
+            // The first quick tile stands at the right.
+            QVERIFY(liveTile->mapTo(&w.window, QPoint(0, 0)).x() > w.window.width() / 2);
+        }
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-wide-") + language);
+        // Up: the favorites row, then the header.
+        WidgetTest::sendKey(Qt::Key_Up);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.tileTitled(QStringLiteral("News 24"))));
+        QStringList reached;
+        for (int i = 0; i < 8; ++i) {
+            WidgetTest::sendKey(Qt::Key_Up);
+            reached << QApplication::focusWidget()->objectName();
+        }
+        const QString header = reached.last();
+        QVERIFY2(QStringList({ QStringLiteral("homeProfile"), QStringLiteral("homeSearch"), QStringLiteral("homeSaved"),
+                                 QStringLiteral("homeRefresh"), QStringLiteral("homeSettings") })
+                     .contains(header),
+            qPrintable(reached.join(QLatin1Char(','))));
+        // Along the header: back to the profile chip, then every button in turn.
+        const Qt::Key towardsStart = language == QLatin1String("ar") ? Qt::Key_Right : Qt::Key_Left;
+        const Qt::Key towardsEnd = language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right;
+        for (int i = 0; i < 5 && QApplication::focusWidget()->objectName() != QLatin1String("homeProfile"); ++i)
+            WidgetTest::sendKey(towardsStart);
+        QStringList headerControls { QApplication::focusWidget()->objectName() };
+        for (int i = 0; i < 4; ++i) {
+            WidgetTest::sendKey(towardsEnd);
+            headerControls << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(headerControls,
+            (QStringList { QStringLiteral("homeProfile"), QStringLiteral("homeSearch"), QStringLiteral("homeSaved"),
+                QStringLiteral("homeRefresh"), QStringLiteral("homeSettings") }));
+        // Down all the way: the tab bar.
+        for (int i = 0; i < 12 && !w.home->tabBar()->isAncestorOf(QApplication::focusWidget()); ++i)
+            WidgetTest::sendKey(Qt::Key_Down);
+        QVERIFY(w.home->tabBar()->isAncestorOf(QApplication::focusWidget()));
+        // Every tab opens with the keys; Back returns to the Home tab.
+        for (int tab = 1; tab <= 4; ++tab) {
+            w.home->tabBar()->tab(tab)->setFocus();
+            WidgetTest::sendKey(Qt::Key_Return);
+            QCOMPARE(w.home->state().tabIndex(), tab);
+        }
+        QVERIFY(w.home->guideScreen());
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QCOMPARE(w.home->state().tabIndex(), 0);
+        QTRY_COMPARE(QApplication::focusWidget(), w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV")));
+        // The narrow layout builds the rows anew; the focus stays on the same tile.
+        w.window.resize(800, 700);
+        QTRY_VERIFY(w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV"))->width() < 120);
+        QTRY_COMPARE(QApplication::focusWidget(), w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV")));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-narrow-") + language);
+        UiLocale::instance().set(QLocale(QStringLiteral("en")));
+    }
+
+    void quickTilesOpenTheirTabsAndPlaceholdersSayTheyAreComing()
+    {
+        HomeWindow w;
+        QVERIFY(w.show());
+        w.home->findChild<FocusableTile*>(QStringLiteral("quick_Live TV"))->activate();
+        QCOMPARE(w.home->state().tabIndex(), 1);
+        QVERIFY(w.home->liveTvScreen());
+        w.home->state().setTabIndex(0);
+        // The Series tab holds the series list.
+        w.home->state().setTabIndex(3);
+        QTRY_VERIFY(w.home->findChild<SeriesListScreen*>());
+        w.home->state().setTabIndex(0);
+        w.home->findChild<FocusableTile*>(QStringLiteral("quick_Movies"))->activate();
+        auto* movies = w.home->findChild<QLabel*>(QStringLiteral("comingSoonMessage"));
+        QVERIFY(movies);
+        QCOMPARE(movies->text(), QStringLiteral("Movies is coming in a later version of Kelvora."));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        w.home->findChild<FocusableTile*>(QStringLiteral("quick_Search"))->activate();
+        QTRY_COMPARE(w.window.navigator().depth(), 2);
+        auto* search = w.window.navigator().topPage()->findChild<QLabel*>(QStringLiteral("comingSoonMessage"));
+        QVERIFY(search);
+        QCOMPARE(search->text(), QStringLiteral("Search is coming in a later version of Kelvora."));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_COMPARE(w.window.navigator().depth(), 1);
+    }
+
+    // Switching profiles from the header swaps Continue Watching and Favorites; a new profile is not put in force.
+    void profilesAreSwitchedAndCreatedFromTheHeader()
+    {
+        HomeWindow w;
+        w.services.favorites().add(liveFavorite(5, QStringLiteral("News 24"), QStringLiteral("http://h/live/5.ts")));
+        QVERIFY(w.show());
+        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Favorites")), QStringList { QStringLiteral("News 24") });
+        auto* chip = w.home->findChild<FocusableTile*>(QStringLiteral("homeProfile"));
+        chip->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.window.findChild<ProfileSwitcherPanel*>());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("profile-switcher"));
+        w.window.findChild<FocusableTile*>(QStringLiteral("profileAdd"))->activate();
+        QTRY_VERIFY(w.window.findChild<CreateProfilePanel*>());
+        auto* panel = w.window.findChild<CreateProfilePanel*>();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(panel->nameField()));
+        QTest::keyClicks(panel->nameField(), QStringLiteral("  Kids  "));
+        w.window.findChild<FocusableTile*>(QStringLiteral("profileKids"))->activate();
+        QVERIFY(w.window.findChild<QWidget*>(QStringLiteral("profileKidsNote"))->isVisible());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("profile-new"));
+        w.window.findChild<FocusableTile*>(QStringLiteral("profileCreate"))->activate();
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("Profile \"Kids\" created"));
+        QCOMPARE(w.window.navigator().depth(), 1);
+        const QList<Profile> profiles = w.services.profiles().load();
+        QCOMPARE(profiles.size(), 2);
+        QCOMPARE(profiles.last().name, QStringLiteral("Kids"));
+        QVERIFY(profiles.last().isKid);
+        QCOMPARE(w.services.profiles().activeProfileId(), QStringLiteral("default"));
+
+        // Switch: the header and the rows follow the profile.
+        chip->activate();
+        QTRY_VERIFY(w.window.findChild<ProfileSwitcherPanel*>());
+        w.window.findChild<FocusableTile*>(QStringLiteral("profileRow_") + profiles.last().id)->activate();
+        QTRY_COMPARE(w.home->profileShown(), profiles.last().avatar + QStringLiteral(" Kids"));
+        QTRY_VERIFY(w.home->rowTitles(QStringLiteral("Favorites")).isEmpty());
+        w.services.favorites().add(liveFavorite(9, QStringLiteral("Cartoons"), QStringLiteral("http://h/live/9.ts")));
+        chip->activate();
+        QTRY_VERIFY(w.window.findChild<ProfileSwitcherPanel*>());
+        w.window.findChild<FocusableTile*>(QStringLiteral("profileRow_default"))->activate();
+        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Favorites")), QStringList { QStringLiteral("News 24") });
+    }
+
+    void aSixthProfileIsRefused()
+    {
+        HomeWindow w;
+        for (int i = 1; i <= 4; ++i)
+            QVERIFY(w.services.profiles().add(
+                Profile { QStringLiteral("p%1").arg(i), QStringLiteral("P%1").arg(i), QStringLiteral("👤"), false }));
+        QVERIFY(w.show());
+        w.home->findChild<FocusableTile*>(QStringLiteral("homeProfile"))->activate();
+        QTRY_VERIFY(w.window.findChild<ProfileSwitcherPanel*>());
+        // Five profiles: no way to add one.
+        QVERIFY(!w.window.findChild<QWidget*>(QStringLiteral("profileAdd")));
+        QVERIFY(!w.home->state().addProfile(QStringLiteral("Sixth"), QStringLiteral("👤"), false));
+        QCOMPARE(w.services.profiles().load().size(), 5);
     }
 };
 

@@ -1,0 +1,588 @@
+#include "shell/ui/HomeBody.h"
+
+#include "core/catalog/CatalogNameRules.h"
+#include "core/ui/AppStyles.h"
+#include "core/ui/AppWindow.h"
+#include "core/ui/BoxFrame.h"
+#include "core/ui/BusySpinner.h"
+#include "core/ui/DirectionalFocus.h"
+#include "core/ui/FocusableTile.h"
+#include "core/ui/Theme.h"
+#include "core/ui/TvKeys.h"
+#include "core/ui/TvScrollArea.h"
+#include "core/ui/WideLayout.h"
+#include "platform/Spawn.h"
+#include "shell/home/HomeScreenState.h"
+#include "shell/ui/GlyphIcon.h"
+#include "shell/ui/HomeTiles.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString logTag = QStringLiteral("home");
+
+QString colorName(const QColor& color)
+{
+    return color.name(QColor::HexArgb);
+}
+
+QColor faint(QColor color, qreal alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+// The square mark: a live-TV icon on an accent gradient.
+class BrandMark : public QWidget
+{
+public:
+    explicit BrandMark(int side) { setFixedSize(side, side); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, AppStyles::accent());
+        gradient.setColorAt(1, AppStyles::accent().darker(180));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawRoundedRect(rect(), 10, 10);
+        TvGlyphs::paintTv(painter, QRectF(rect()).adjusted(7, 7, -7, -7), theme().color.white);
+    }
+};
+
+// The tiles of a row that take the focus, in row order.
+QList<FocusableTile*> focusableTiles(const QWidget* row)
+{
+    QList<FocusableTile*> tiles = row->findChildren<FocusableTile*>();
+    tiles.removeIf([](const FocusableTile* tile) { return tile->focusPolicy() == Qt::NoFocus; });
+    return tiles;
+}
+
+} // namespace
+
+HomeBody::HomeBody(HomeScreenState& state, Actions actions, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_actions(std::move(actions))
+    , m_wide(new WideLayout(this))
+{
+    setObjectName(QStringLiteral("homeBody"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+
+    auto* scroll = new TvScrollArea;
+    scroll->setObjectName(QStringLiteral("homeSections"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sections = new QWidget;
+    m_sectionsLayout = new QVBoxLayout(m_sections);
+    m_sectionsLayout->setContentsMargins(0, 16, 0, 24);
+    m_sectionsLayout->setSpacing(14);
+    scroll->setWidget(m_sections);
+    column->addWidget(scroll, 1);
+
+    connect(m_wide, &WideLayout::wideChanged, this, [this] {
+        applyHeaderLayout();
+        m_shownSignature.clear();
+        apply();
+    });
+    apply();
+}
+
+QWidget* HomeBody::buildHeader()
+{
+    const bool wide = m_wide->isWide();
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("homeHeader"));
+    auto* row = new QHBoxLayout(header);
+    m_headerRow = row;
+    row->setSpacing(10);
+    m_brandMark = new BrandMark(wide ? 42 : 34);
+    row->addWidget(m_brandMark);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(0);
+    auto* brand = new QLabel;
+    brand->setObjectName(QStringLiteral("homeBrand"));
+    brand->setTextFormat(Qt::RichText);
+    m_brand = brand;
+    names->addWidget(brand);
+    const QString playlist = m_state.shownPlaylistName().value_or(QString());
+    if (!playlist.isEmpty()) {
+        auto* name = HomeTiles::text(playlist, 12, AppStyles::mutedText());
+        name->setObjectName(QStringLiteral("homePlaylistName"));
+        names->addWidget(name);
+    }
+    row->addLayout(names);
+    row->addStretch(1);
+
+    auto* chipFace = new BoxFrame(BoxStyle { faint(theme().color.white, 0.06), Qt::transparent, 0, 23, {} });
+    chipFace->setObjectName(QStringLiteral("profileChipFace"));
+    auto* chipRow = new QHBoxLayout(chipFace);
+    chipRow->setContentsMargins(12, 4, 14, 4);
+    chipRow->setSpacing(8);
+    m_profileAvatar = HomeTiles::text(QString(), 20, AppStyles::lightText());
+    m_profileName = HomeTiles::text(QString(), 14, AppStyles::lightText(), 600);
+    chipRow->addWidget(m_profileAvatar);
+    chipRow->addWidget(m_profileName);
+    m_profileChip = new FocusableTile(chipFace, [this] {
+        if (m_actions.showProfileSwitcher)
+            m_actions.showProfileSwitcher();
+    });
+    m_profileChip->setObjectName(QStringLiteral("homeProfile"));
+    m_profileChip->setBorderRadius(23);
+    m_profileChip->setFixedHeight(46);
+    row->addWidget(m_profileChip);
+
+    auto* search = HomeTiles::iconButton(TvGlyphs::Glyph::search, [this] {
+        if (m_actions.openSearch)
+            m_actions.openSearch();
+    });
+    search->setObjectName(QStringLiteral("homeSearch"));
+    row->addWidget(search);
+    m_headerActions = new QHBoxLayout;
+    m_headerActions->setSpacing(row->spacing());
+    row->addLayout(m_headerActions);
+    auto* saved = HomeTiles::iconButton(TvGlyphs::Glyph::collection, [this] {
+        if (m_actions.openSavedContent)
+            m_actions.openSavedContent();
+    });
+    saved->setObjectName(QStringLiteral("homeSaved"));
+    m_savedPlaceholder = saved;
+    row->addWidget(saved);
+    auto* refresh = HomeTiles::iconButton(TvGlyphs::Glyph::refresh, [this] {
+        // The synchronisation ignores a press while a refresh runs.
+        spawn(m_state.refreshNow(), logTag);
+    });
+    refresh->setObjectName(QStringLiteral("homeRefresh"));
+    m_refreshIcon = refresh->findChild<GlyphIcon*>();
+    row->addWidget(refresh);
+    auto* settings = HomeTiles::iconButton(TvGlyphs::Glyph::settings, [this] {
+        if (m_actions.openSettings)
+            m_actions.openSettings();
+    });
+    settings->setObjectName(QStringLiteral("homeSettings"));
+    row->addWidget(settings);
+    applyHeaderLayout();
+    return header;
+}
+
+void HomeBody::applyHeaderLayout()
+{
+    const bool wide = m_wide->isWide();
+    if (m_headerWide == wide)
+        return;
+    m_headerWide = wide;
+    m_headerRow->setContentsMargins(wide ? 24 : 12, 14, wide ? 24 : 12, 6);
+    m_brandMark->setFixedSize(wide ? 42 : 34, wide ? 42 : 34);
+    // "Kelvora": its first four letters heavy and light, its last three thin in the accent colour.
+    m_brand->setText(QStringLiteral("<span style=\"font-size:%1px; font-weight:800; color:%2\">Kelv</span>"
+                                    "<span style=\"font-size:%1px; font-weight:200; color:%3\">ora</span>")
+                         .arg(wide ? 24 : 18)
+                         .arg(colorName(theme().color.lightText), colorName(theme().color.accent)));
+}
+
+void HomeBody::addHeaderAction(QWidget* control)
+{
+    m_headerActions->addWidget(control);
+    // The saved-content screen comes with the actions given from outside.
+    m_savedPlaceholder->hide();
+}
+
+void HomeBody::apply()
+{
+    applyHeaderLayout();
+    const auto& profile = m_state.profile();
+    m_profileAvatar->setText(profile ? profile->avatar : QStringLiteral("👤"));
+    m_profileName->setText(profile ? profile->name : QStringLiteral("Profile"));
+    if (m_refreshIcon)
+        m_refreshIcon->setGlyph(m_state.refreshing() ? TvGlyphs::Glyph::hourglass : TvGlyphs::Glyph::refresh);
+    const QString signature = sectionsSignature();
+    if (signature != m_shownSignature) {
+        m_shownSignature = signature;
+        rebuildSections();
+    }
+    if (!m_status)
+        return;
+    const QString status = m_state.statusText();
+    if (m_state.loading() && !m_state.hasPreviews()) {
+        m_status->setText(status.isEmpty() ? QStringLiteral("Loading playlist...") : status);
+    } else if (m_state.offersRetry()) {
+        m_status->setText(status);
+    } else {
+        // The status line shows progress only; a failure text never reaches it.
+        const bool shown = !status.isEmpty() && !m_state.statusIsError();
+        m_status->setText(shown ? status : QString());
+        m_status->parentWidget()->setVisible(shown);
+    }
+}
+
+QString HomeBody::sectionsSignature() const
+{
+    QStringList parts;
+    parts << (m_wide->isWide() ? QStringLiteral("wide") : QStringLiteral("narrow"));
+    parts << QString::number(int(m_state.showResumeCard())) + m_state.lastChannelName().value_or(QString());
+    for (const WatchHistoryEntry& entry : m_state.continueWatching())
+        parts << entry.url + QLatin1Char('|') + entry.title + QLatin1Char('|') + entry.icon + QLatin1Char('|')
+                + QString::number(entry.positionMs);
+    parts << QStringLiteral("#");
+    for (const FavoriteItem& favorite : m_state.favorites())
+        parts << favorite.type + QString::number(favorite.id) + favorite.name;
+    // The status texts change often: the block is rebuilt only when it appears or goes, its text is set below.
+    parts << QStringLiteral("#%1/%2/%3/%4/%5")
+                 .arg(m_state.liveNow().size())
+                 .arg(m_state.trendingMovies().size())
+                 .arg(m_state.popularSeries().size())
+                 .arg(int(m_state.loading() && !m_state.hasPreviews()))
+                 .arg(int(m_state.offersRetry()));
+    if (!m_state.liveNow().isEmpty())
+        parts << QString::number(m_state.liveNow().first().streamId);
+    if (!m_state.trendingMovies().isEmpty())
+        parts << QString::number(m_state.trendingMovies().first().streamId);
+    if (!m_state.popularSeries().isEmpty())
+        parts << QString::number(m_state.popularSeries().first().seriesId);
+    QString signature = parts.join(QLatin1Char('\n'));
+    return signature;
+}
+
+void HomeBody::addRow(const QString& title, QWidget* header, const QList<FocusableTile*>& tiles, int height, int gap,
+    const QStringList& titles)
+{
+    if (header)
+        m_sectionsLayout->addWidget(header);
+    auto* scroll = new TvScrollArea;
+    scroll->setObjectName(QStringLiteral("row_") + title);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Room for the focus glow around the tiles.
+    scroll->setFixedHeight(height + 20);
+    auto* strip = new QWidget;
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(gap);
+    for (FocusableTile* tile : tiles)
+        layout->addWidget(tile, 0, Qt::AlignTop);
+    layout->addStretch(1);
+    scroll->setWidget(strip);
+    scroll->setWidgetResizable(true);
+    m_sectionsLayout->addWidget(scroll);
+    m_rowTitles.insert(title, titles);
+}
+
+void HomeBody::rebuildSections()
+{
+    // The focus stays on the same place of the same row across a rebuild (a row that grew or shrank keeps
+    // the nearest tile); anywhere else it goes to the "Live TV" tile.
+    QString focusedRow;
+    int focusedIndex = -1;
+    bool hadFocus = false;
+    if (AppWindow* window = AppWindow::of(this); window && m_sections->isAncestorOf(QApplication::focusWidget())) {
+        hadFocus = true;
+        for (QWidget* w = QApplication::focusWidget(); w && w != m_sections; w = w->parentWidget()) {
+            if (w->objectName().startsWith(QLatin1String("row_"))) {
+                focusedRow = w->objectName();
+                focusedIndex = int(focusableTiles(w).indexOf(QApplication::focusWidget()));
+                break;
+            }
+        }
+        window->parkFocus();
+    }
+    rebuildSectionWidgets();
+    if (!hadFocus)
+        return;
+    FocusableTile* target = m_liveTile;
+    if (auto* row = m_sections->findChild<QWidget*>(focusedRow); row && focusedIndex >= 0) {
+        const QList<FocusableTile*> tiles = focusableTiles(row);
+        if (!tiles.isEmpty())
+            target = tiles.at(std::min<qsizetype>(focusedIndex, tiles.size() - 1));
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+void HomeBody::rebuildSectionWidgets()
+{
+    while (QLayoutItem* item = m_sectionsLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Out of the sections at once, so that nothing finds the old rows by name while they wait.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_rowTitles.clear();
+    m_previewTiles.clear();
+    m_status = nullptr;
+    const bool wide = m_wide->isWide();
+    HomeScreenState* state = &m_state;
+
+    // The Resume Channel card.
+    if (m_state.showResumeCard() && m_state.lastChannelUrl()) {
+        auto* face = new BoxFrame(BoxStyle { theme().color.surface, theme().color.outline, 1, 14, {} });
+        face->setObjectName(QStringLiteral("resumeCardFace"));
+        auto* cardRow = new QHBoxLayout(face);
+        cardRow->setContentsMargins(16, 10, 10, 10);
+        cardRow->setSpacing(12);
+        cardRow->addWidget(new GlyphIcon(TvGlyphs::Glyph::play, 26, AppStyles::accent()));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(HomeTiles::text(QStringLiteral("Resume Channel"), 13, AppStyles::mutedText(), 600));
+        auto* channel = HomeTiles::text(
+            applyNameRules(m_state.lastChannelName().value_or(QString())), 16, AppStyles::lightText(), 700);
+        channel->setObjectName(QStringLiteral("resumeChannelName"));
+        texts->addWidget(channel);
+        cardRow->addLayout(texts, 1);
+        auto* close = HomeTiles::iconButton(TvGlyphs::Glyph::close, [state] { state->hideResumeCard(); });
+        close->setObjectName(QStringLiteral("resumeCardClose"));
+        cardRow->addWidget(close);
+        auto* card = new FocusableTile(face, [state] { spawn(state->openResumeChannel(), logTag); });
+        card->setObjectName(QStringLiteral("resumeCard"));
+        card->setFixedHeight(72);
+        auto* holder = new QWidget;
+        auto* holderRow = new QHBoxLayout(holder);
+        holderRow->setContentsMargins(16, 0, 16, 0);
+        holderRow->addWidget(card);
+        m_sectionsLayout->addWidget(holder);
+    }
+
+    // Continue Watching.
+    if (!m_state.continueWatching().isEmpty()) {
+        auto* header = new QWidget;
+        auto* headerRow = new QHBoxLayout(header);
+        headerRow->setContentsMargins(16, 0, 16, 0);
+        headerRow->addWidget(HomeTiles::text(QStringLiteral("Continue Watching"), 18, AppStyles::lightText(), 700));
+        headerRow->addStretch(1);
+        auto* clear = HomeTiles::textButton(QStringLiteral("Clear"), AppStyles::mutedText(),
+            [state] { spawn(state->clearContinueWatching(), logTag); });
+        clear->setObjectName(QStringLiteral("homeClearHistory"));
+        headerRow->addWidget(clear);
+        QList<FocusableTile*> tiles;
+        QStringList titles;
+        const auto entries = m_state.continueWatching().mid(0, continueWatchingLimit);
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const WatchHistoryEntry entry = entries.at(i);
+            auto* tile = HomeTiles::continueWatching(
+                entry, wide, [state, entry] { spawn(state->openHistoryEntry(entry), logTag); },
+                [this, entry] {
+                    if (m_actions.showHistorySheet)
+                        m_actions.showHistorySheet(entry);
+                });
+            tile->setProperty("historyIndex", int(i));
+            tile->installEventFilter(this);
+            tiles << tile;
+            titles << applyNameRules(entry.title);
+        }
+        addRow(QStringLiteral("Continue Watching"), header, tiles, wide ? 180 : 145, wide ? 12 : 10, titles);
+    }
+
+    // Favorites.
+    if (!m_state.favorites().isEmpty()) {
+        QList<FocusableTile*> tiles;
+        QStringList titles;
+        for (const FavoriteItem& favorite : m_state.favorites().mid(0, favoritesLimit)) {
+            tiles << HomeTiles::favorite(
+                favorite, wide, [state, favorite] { spawn(state->openFavorite(favorite), logTag); });
+            titles << applyNameRules(favorite.name);
+        }
+        addRow(QStringLiteral("Favorites"),
+            HomeTiles::sectionHeader(QStringLiteral("Favorites"), TvGlyphs::Glyph::heart, {}), tiles, wide ? 80 : 65, 8,
+            titles);
+    }
+
+    // The quick tiles.
+    {
+        struct Quick
+        {
+            QString label;
+            TvGlyphs::Glyph glyph;
+            QColor color;
+            std::function<void()> run;
+        };
+        const QList<Quick> quick = {
+            { QStringLiteral("Live TV"), TvGlyphs::Glyph::tv, theme().color.quickTile.liveTv,
+                [state] { state->setTabIndex(1); } },
+            { QStringLiteral("Movies"), TvGlyphs::Glyph::movie, theme().color.quickTile.movies,
+                [state] { state->setTabIndex(2); } },
+            { QStringLiteral("Series"), TvGlyphs::Glyph::series, theme().color.quickTile.series,
+                [state] { state->setTabIndex(3); } },
+            { QStringLiteral("Guide"), TvGlyphs::Glyph::calendar, theme().color.quickTile.guide,
+                [state] { state->setTabIndex(4); } },
+            { QStringLiteral("Search"), TvGlyphs::Glyph::search, theme().color.quickTile.search,
+                [this] {
+                    if (m_actions.openSearch)
+                        m_actions.openSearch();
+                } },
+        };
+        QList<FocusableTile*> tiles;
+        QStringList titles;
+        for (const Quick& item : quick) {
+            auto* tile = HomeTiles::quick(item.label, item.glyph, item.color, wide, item.run);
+            tile->setObjectName(QStringLiteral("quick_") + item.label);
+            tiles << tile;
+            titles << item.label;
+        }
+        m_liveTile = tiles.first();
+        // The home's first focus: until the "Live TV" tile has had the focus once, the tile takes it as it
+        // shows (ahead of the header, which comes first on the screen).
+        if (!m_liveTileFocused) {
+            m_liveTile->setAutofocus(true);
+            connect(m_liveTile, &FocusableTile::focusedChanged, this, [this](bool focused) {
+                if (focused)
+                    m_liveTileFocused = true;
+            });
+        }
+        addRow(QStringLiteral("Quick"), nullptr, tiles, wide ? 100 : 72, 10, titles);
+    }
+
+    // The loading block, while the catalog loads and nothing is there yet.
+    if (m_state.loading() && !m_state.hasPreviews()) {
+        auto* block = new QWidget;
+        auto* blockColumn = new QVBoxLayout(block);
+        blockColumn->setContentsMargins(16, 24, 16, 24);
+        blockColumn->setSpacing(12);
+        blockColumn->addWidget(new BusySpinner(32, AppStyles::accent()), 0, Qt::AlignHCenter);
+        m_status = HomeTiles::text(QString(), 14, AppStyles::mutedText());
+        m_status->setObjectName(QStringLiteral("homeStatus"));
+        m_status->setAlignment(Qt::AlignCenter);
+        m_status->setWordWrap(true);
+        blockColumn->addWidget(m_status);
+        m_sectionsLayout->addWidget(block);
+    } else if (m_state.offersRetry()) {
+        // A failed synchronisation left the home without rows: the error, and a way to try again.
+        auto* block = new QWidget;
+        auto* blockColumn = new QVBoxLayout(block);
+        blockColumn->setContentsMargins(16, 16, 16, 16);
+        m_status = HomeTiles::text(QString(), 14, theme().color.error);
+        m_status->setObjectName(QStringLiteral("homeStatus"));
+        m_status->setWordWrap(true);
+        m_status->setAlignment(Qt::AlignCenter);
+        blockColumn->addWidget(m_status);
+        auto* retry = HomeTiles::textButton(
+            QStringLiteral("Retry"), AppStyles::accent(), [state] { spawn(state->refreshNow(), logTag); });
+        retry->setObjectName(QStringLiteral("homeRetry"));
+        blockColumn->addWidget(retry, 0, Qt::AlignHCenter);
+        m_sectionsLayout->addWidget(block);
+    } else {
+        // The status line: progress only, never a failure.
+        auto* line = new QWidget;
+        auto* lineRow = new QHBoxLayout(line);
+        lineRow->setContentsMargins(16, 0, 16, 0);
+        lineRow->setSpacing(8);
+        lineRow->addWidget(new BusySpinner(14, AppStyles::accent()));
+        m_status = HomeTiles::text(QString(), 13, AppStyles::mutedText());
+        m_status->setObjectName(QStringLiteral("homeStatus"));
+        lineRow->addWidget(m_status, 1);
+        m_sectionsLayout->addWidget(line);
+    }
+
+    if (!m_state.trendingMovies().isEmpty()) {
+        QList<FocusableTile*> tiles;
+        QStringList titles;
+        for (const Movie& movie : m_state.trendingMovies().mid(0, previewLimit)) {
+            tiles << HomeTiles::movie(movie, wide, [state, movie] { spawn(state->openMovie(movie), logTag); });
+            titles << applyNameRules(movie.name);
+        }
+        for (FocusableTile* tile : tiles)
+            m_previewTiles << tile;
+        addRow(QStringLiteral("Trending Movies"),
+            HomeTiles::sectionHeader(
+                QStringLiteral("Trending Movies"), TvGlyphs::Glyph::flame, [state] { state->setTabIndex(2); }),
+            tiles, wide ? 260 : 195, wide ? 12 : 8, titles);
+    }
+    if (!m_state.popularSeries().isEmpty()) {
+        QList<FocusableTile*> tiles;
+        QStringList titles;
+        for (const Series& show : m_state.popularSeries().mid(0, previewLimit)) {
+            tiles << HomeTiles::series(show, wide, [state, show] { spawn(state->openSeries(show), logTag); });
+            titles << applyNameRules(show.name);
+        }
+        for (FocusableTile* tile : tiles)
+            m_previewTiles << tile;
+        addRow(QStringLiteral("Popular Series"),
+            HomeTiles::sectionHeader(
+                QStringLiteral("Popular Series"), TvGlyphs::Glyph::cards, [state] { state->setTabIndex(3); }),
+            tiles, wide ? 260 : 195, wide ? 12 : 8, titles);
+    }
+    if (!m_state.liveNow().isEmpty()) {
+        QList<FocusableTile*> tiles;
+        QStringList titles;
+        for (const LiveChannel& channel : m_state.liveNow().mid(0, liveLimit)) {
+            tiles << HomeTiles::live(
+                channel, wide, [state, channel] { spawn(state->openLiveChannel(channel), logTag); });
+            titles << applyNameRules(channel.shownName());
+        }
+        for (FocusableTile* tile : tiles)
+            m_previewTiles << tile;
+        addRow(QStringLiteral("Live Now"),
+            HomeTiles::sectionHeader(
+                QStringLiteral("Live Now"), TvGlyphs::Glyph::tv, [state] { state->setTabIndex(1); }, true),
+            tiles, wide ? 80 : 65, 8, titles);
+    }
+    m_sectionsLayout->addStretch(1);
+}
+
+QString HomeBody::statusShown() const
+{
+    if (!m_status || !m_status->isVisibleTo(this))
+        return QString();
+    return m_status->text();
+}
+
+QString HomeBody::profileShown() const
+{
+    return m_profileAvatar->text() + QLatin1Char(' ') + m_profileName->text();
+}
+
+QList<FocusableTile*> HomeBody::previewTiles() const
+{
+    QList<FocusableTile*> tiles;
+    for (const auto& tile : m_previewTiles) {
+        if (tile)
+            tiles << tile.data();
+    }
+    return tiles;
+}
+
+void HomeBody::keyPressEvent(QKeyEvent* event)
+{
+    // The arrows stay among the sections while a control of theirs lies that way, even one scrolled out of
+    // view, ahead of the tab bar or the header that are nearer on the screen; at the sections' edges the
+    // window's own walk takes over.
+    QWidget* focused = QApplication::focusWidget();
+    if (const auto direction = TvKeys::arrowDirection(event); direction && m_sections->isAncestorOf(focused)) {
+        if (QWidget* next = DirectionalFocus::findNeighbour(m_sections, focused, *direction)) {
+            event->accept();
+            DirectionalFocus::focus(next);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool HomeBody::eventFilter(QObject* watched, QEvent* event)
+{
+    const QVariant index = watched->property("historyIndex");
+    if (index.isValid()) {
+        const bool menuKey = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu;
+        if (menuKey || event->type() == QEvent::ContextMenu) {
+            const auto& entries = m_state.continueWatching();
+            if (index.toInt() < entries.size() && m_actions.showHistorySheet)
+                m_actions.showHistorySheet(entries[index.toInt()]);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
