@@ -17,7 +17,6 @@
 #include "shell/ui/HomeTiles.h"
 #include "shell/ui/LiveTvScreen.h"
 #include "shell/ui/ProfileDialogs.h"
-#include "shell/ui/SeriesTab.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -161,7 +160,7 @@ QWidget* HomeScreen::makeTabContent(int tab)
     case HomeTabBar::moviesTab:
         return new ComingSoonPage(QStringLiteral("Movies"));
     case HomeTabBar::seriesTab:
-        return makeSeriesTab(*state);
+        return new ComingSoonPage(QStringLiteral("Series"));
     case HomeTabBar::guideTab:
         // Its back arrow goes to the first tab: the guide is a tab of the home, never a page to leave.
         return new GuideScreen(state->services(), state->client(), [guard] {

@@ -19,7 +19,6 @@
 #include "support/FakeClock.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempAppFolders.h"
-#include "library/series/ui/SeriesListScreen.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
@@ -280,6 +279,14 @@ private Q_SLOTS:
         QTRY_VERIFY(w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV"))->width() < 120);
         QTRY_COMPARE(QApplication::focusWidget(), w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV")));
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-narrow-") + language);
+        // The profile switcher, mirrored in Arabic.
+        w.window.resize(1280, 720);
+        w.home->findChild<FocusableTile*>(QStringLiteral("homeProfile"))->activate();
+        QTRY_VERIFY(w.window.findChild<ProfileSwitcherPanel*>());
+        QTest::qWait(20);
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("profile-switcher-") + language);
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!w.window.findChild<ProfileSwitcherPanel*>());
         UiLocale::instance().set(QLocale(QStringLiteral("en")));
     }
 
@@ -290,10 +297,6 @@ private Q_SLOTS:
         w.home->findChild<FocusableTile*>(QStringLiteral("quick_Live TV"))->activate();
         QCOMPARE(w.home->state().tabIndex(), 1);
         QVERIFY(w.home->liveTvScreen());
-        w.home->state().setTabIndex(0);
-        // The Series tab holds the series list.
-        w.home->state().setTabIndex(3);
-        QTRY_VERIFY(w.home->findChild<SeriesListScreen*>());
         w.home->state().setTabIndex(0);
         w.home->findChild<FocusableTile*>(QStringLiteral("quick_Movies"))->activate();
         auto* movies = w.home->findChild<QLabel*>(QStringLiteral("comingSoonMessage"));
