@@ -15,6 +15,7 @@
 #include "shell/ui/LiveTvScreen.h"
 
 #include <QApplication>
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -23,7 +24,7 @@
 
 namespace {
 
-// Answers every short guide at once with twenty programmes of half an hour around now, as a provider would.
+// Answers every short guide a millisecond later with twenty programmes of half an hour around now, as a provider would.
 class BenchClient : public PlaylistClient
 {
 public:
@@ -31,6 +32,8 @@ public:
 
     QCoro::Task<EpgProgramList> getShortEpg(qint64 streamId, int limit) override
     {
+        // An answer from the network comes in a later turn of the event loop, never within the call.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         EpgProgramList programs;
         const QDateTime base = QDateTime::currentDateTime().addSecs(-3 * 3600 + (streamId % 7) * 300);
         for (int i = 0; i < limit; ++i) {
@@ -55,6 +58,26 @@ template <typename Condition> bool waitFor(Condition condition, int timeoutMs = 
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+// The steps below run as coroutines of their own: a coroutine lambda's captures die with the lambda, which
+// is gone before the step ends, while the parameters of a function are kept in its frame.
+QCoro::Task<> writeBatch(CatalogDatabase& database, CatalogBatch batch, bool& done)
+{
+    co_await database.runBatch(std::move(batch));
+    done = true;
+}
+
+QCoro::Task<> queryAllLive(CatalogDatabase& database, bool& done)
+{
+    const CatalogRows rows = co_await database.query(QStringLiteral("SELECT * FROM live"));
+    done = !rows.isEmpty();
+}
+
+QCoro::Task<> choose(LiveTvState& state, Category category, bool& done)
+{
+    co_await state.selectCategory(std::move(category));
+    done = true;
 }
 
 double msSince(const QElapsedTimer& timer)
@@ -87,10 +110,7 @@ int main(int argc, char** argv)
             { i, QStringLiteral("Channel %1 HD").arg(i), QStringLiteral("channel %1 hd").arg(i),
                 QString::number(i % categories + 1) });
     bool written = false;
-    auto writing = [&]() -> QCoro::Task<> {
-        co_await services.database().runBatch(std::move(batch));
-        written = true;
-    }();
+    auto writing = writeBatch(services.database(), std::move(batch), written);
     if (!waitFor([&] { return written; }))
         return 1;
 
@@ -98,10 +118,7 @@ int main(int argc, char** argv)
     bool queried = false;
     QElapsedTimer anchor;
     anchor.start();
-    auto querying = [&]() -> QCoro::Task<> {
-        const CatalogRows rows = co_await services.database().query(QStringLiteral("SELECT * FROM live"));
-        queried = !rows.isEmpty();
-    }();
+    auto querying = queryAllLive(services.database(), queried);
     waitFor([&] { return queried; });
     const double queryMs = msSince(anchor);
 
@@ -124,18 +141,12 @@ int main(int argc, char** argv)
     // Another category, then back to ALL (kept in memory once loaded).
     const Category other = live->state().categories().at(5);
     bool selected = false;
-    auto choosing = [&]() -> QCoro::Task<> {
-        co_await live->state().selectCategory(other);
-        selected = true;
-    }();
+    auto choosing = choose(live->state(), other, selected);
     waitFor([&] { return selected; });
     QElapsedTimer switching;
     switching.start();
     selected = false;
-    auto back = [&]() -> QCoro::Task<> {
-        co_await live->state().selectCategory(LiveTvState::allCategory());
-        selected = true;
-    }();
+    auto back = choose(live->state(), LiveTvState::allCategory(), selected);
     waitFor([&] { return selected; });
     view->viewport()->repaint();
     const double switchMs = msSince(switching);
@@ -150,14 +161,18 @@ int main(int argc, char** argv)
         view->viewport()->repaint();
     }
     const double gridStepMs = msSince(scrolling) / steps;
-    QWidget blank;
-    blank.resize(view->viewport()->size());
-    blank.show();
+    // The anchor: a plain filled widget of the same size over the grid, in the same window.
+    auto* blank = new QWidget(&window);
+    blank->setAutoFillBackground(true);
+    blank->setGeometry(QRect(view->viewport()->mapTo(&window, QPoint(0, 0)), view->viewport()->size()));
+    blank->show();
+    blank->raise();
     QElapsedTimer blankTimer;
     blankTimer.start();
     for (int i = 0; i < steps; ++i)
-        blank.repaint();
+        blank->repaint();
     const double blankMs = msSince(blankTimer) / steps;
+    delete blank;
 
     // The guide over the same catalog.
     QElapsedTimer guideOpening;

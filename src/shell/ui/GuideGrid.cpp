@@ -36,6 +36,7 @@ GuideGrid::GuideGrid(GuideState& state, ChannelLogos& logos, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     // Time runs left to right in every language.
     setLayoutDirection(Qt::LeftToRight);
+    viewport()->setLayoutDirection(Qt::LeftToRight);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     horizontalScrollBar()->setSingleStep(GuideState::slotWidth / 2);
@@ -153,6 +154,13 @@ QRect GuideGrid::bellRect(int row, int program) const
 void GuideGrid::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
+    // Time runs left to right in every language, and so do the texts laid on it (a right-to-left paragraph
+    // would turn "13:30 - 14:30" round).
+    painter.setLayoutDirection(Qt::LeftToRight);
+    // The slot lines' places, once per paint rather than once per row.
+    m_slotXs.clear();
+    for (const QDateTime& slot : m_state.timeSlots())
+        m_slotXs.append(m_state.xOf(slot));
     painter.setRenderHint(QPainter::Antialiasing);
     const int first = std::max(0, verticalScrollBar()->value() / rowHeight);
     const int visibleRows = viewport()->height() / rowHeight + 2;
@@ -238,8 +246,8 @@ void GuideGrid::paintRow(QPainter& painter, int row, int top)
     const QRect area(column, top, viewport()->width() - column, rowHeight);
     painter.fillRect(area, row % 2 == 0 ? withAlpha(AppStyles::lightText(), 0.02) : QColor(Qt::transparent));
     painter.setPen(withAlpha(AppStyles::outline(), 0.8));
-    for (const QDateTime& slot : m_state.timeSlots()) {
-        const int x = areaLeft() + m_state.xOf(slot);
+    for (const int slotX : std::as_const(m_slotXs)) {
+        const int x = areaLeft() + slotX;
         if (x >= column && x <= viewport()->width())
             painter.drawLine(x, top, x, top + rowHeight);
     }

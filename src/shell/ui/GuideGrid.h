@@ -75,6 +75,8 @@ private:
     GuideState& m_state;
     ChannelLogos& m_logos;
     bool m_wide = true;
+    // The programme area's x of each slot line, worked out at the start of each paint.
+    QList<int> m_slotXs;
     int m_cursorRow = -1;
     int m_cursorProgram = -1;
     Hit m_pressed;

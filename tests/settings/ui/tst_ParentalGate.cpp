@@ -1,3 +1,4 @@
+#include "core/i18n/UiLocale.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/FocusableTile.h"
@@ -108,17 +109,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<Entry>("entry");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("right PIN") << Entry::rightPin << true;
-        QTest::newRow("wrong PIN closes at the fourth character") << Entry::wrongPin << false;
-        QTest::newRow("Cancel") << Entry::cancel << false;
-        QTest::newRow("Back") << Entry::back << false;
-        QTest::newRow("Unlock with three characters") << Entry::unlockShort << false;
+        QTest::addColumn<QString>("language");
+        QTest::newRow("right PIN") << Entry::rightPin << true << QStringLiteral("en");
+        QTest::newRow("right PIN, Arabic") << Entry::rightPin << true << QStringLiteral("ar");
+        QTest::newRow("wrong PIN closes at the fourth character") << Entry::wrongPin << false << QStringLiteral("en");
+        QTest::newRow("Cancel") << Entry::cancel << false << QStringLiteral("en");
+        QTest::newRow("Back") << Entry::back << false << QStringLiteral("en");
+        QTest::newRow("Unlock with three characters") << Entry::unlockShort << false << QStringLiteral("en");
     }
 
     void thePinPromptAnswers()
     {
         QFETCH(Entry, entry);
         QFETCH(bool, opens);
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
         GateWindow w;
         QVERIFY(w.show());
         w.parental.setPin(QStringLiteral("2468"));
@@ -129,7 +134,7 @@ private Q_SLOTS:
             switch (entry) {
             case Entry::rightPin:
                 QTest::keyClicks(prompt->field(), QStringLiteral("246"));
-                WidgetTest::saveScreenshot(&w.window, QStringLiteral("parental-pin-prompt"));
+                WidgetTest::saveScreenshot(&w.window, QStringLiteral("parental-pin-prompt-") + language);
                 QTest::keyClick(prompt->field(), Qt::Key_8);
                 break;
             case Entry::wrongPin:
@@ -147,6 +152,7 @@ private Q_SLOTS:
                 break;
             }
         });
+        UiLocale::instance().set(QLocale(QStringLiteral("en")));
         QCOMPARE(answer, std::optional<bool>(opens));
         QTRY_VERIFY(!w.prompt());
         QVERIFY(w.window.snackbarText().isEmpty());

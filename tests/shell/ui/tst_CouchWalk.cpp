@@ -154,6 +154,17 @@ private Q_SLOTS:
         // The "Live TV" quick tile has the focus. Down through the rows to Live Now's first channel, then along
         // it (right, or left in a right-to-left layout) to "Sports Two".
         QTRY_COMPARE(focused(), home->findChild<QWidget*>(QStringLiteral("quick_Live TV")));
+        // The rows laid out one under the other before the first key (they were built anew as the lists came).
+        QTRY_VERIFY([&] {
+            QList<QWidget*> rows;
+            for (const char* name : { "row_Quick", "row_Trending Movies", "row_Popular Series", "row_Live Now" })
+                rows << home->findChild<QWidget*>(QString::fromLatin1(name));
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                if (!rows[i] || (i > 0 && rows[i]->y() <= rows[i - 1]->geometry().bottom()))
+                    return false;
+            }
+            return true;
+        }());
         for (int step = 0; step < 8 && tileTitle(focused()) != QLatin1String("News One"); ++step) {
             WidgetTest::sendKey(Qt::Key_Down);
             runUntil(

@@ -1,10 +1,11 @@
+#include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/FocusableTile.h"
 #include "playback/notifications/NotificationService.h"
-#include "shell/services/AppServices.h"
 #include "shell/guide/GuideState.h"
+#include "shell/services/AppServices.h"
 #include "shell/ui/GuideGrid.h"
 #include "shell/ui/GuideScreen.h"
 #include "support/FakeCatalogProvider.h"
@@ -146,8 +147,18 @@ private Q_SLOTS:
         QCOMPARE(GuideState::windowEndFor(now), end);
     }
 
+    void twentyFiveSlotsAndTheNowLineWhereTheClockSays_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+
+    // In Arabic the header mirrors; time still runs left to right, so every position is the same.
     void twentyFiveSlotsAndTheNowLineWhereTheClockSays()
     {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
         GuideWindow w;
         QVERIFY(w.show());
         const QList<QDateTime> times = w.state().timeSlots();
@@ -162,7 +173,8 @@ private Q_SLOTS:
         // The view jumped once so that the line stands near the middle of the programme area.
         QCOMPARE(grid->horizontalScrollBar()->value(), 1480 - (1280 - 200) / 2);
         QCOMPARE(grid->nowLineX(), 200 + 1480 - grid->horizontalScrollBar()->value());
-        WidgetTest::saveScreenshot(&w.window, QStringLiteral("guide-wide"));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("guide-wide-") + language);
+        UiLocale::instance().set(QLocale(QStringLiteral("en")));
     }
 
     void blocksArePlacedByTheirTimes()
