@@ -24,3 +24,18 @@ void AppEnrichmentServices::resetEnrichmentCaches()
     m_access.resetCaches();
     m_titles.resetCaches();
 }
+
+QCoro::Task<QStringList> AppEnrichmentServices::personCredits(QString name)
+{
+    QCoro::Task<QStringList> asking = m_titles.personCredits(std::move(name));
+    QStringList credits = co_await std::move(asking);
+    co_return credits;
+}
+
+QCoro::Task<std::optional<EnrichedTitle>> AppEnrichmentServices::enrichMovie(QString title, QString tmdbId)
+{
+    QCoro::Task<std::optional<EnrichedTitle>> asking
+        = m_titles.enrich(std::move(title), EnrichOptions { std::move(tmdbId), QStringLiteral("movie"), {}, {} });
+    std::optional<EnrichedTitle> found = co_await std::move(asking);
+    co_return found;
+}

@@ -16,6 +16,8 @@ public:
 
     QCoro::Task<bool> fetchRuntimeDocument() override;
     QCoro::Task<std::optional<EnrichedTitle>> enrich(QString title, QString type) override;
+    QCoro::Task<QStringList> personCredits(QString name) override;
+    QCoro::Task<std::optional<EnrichedTitle>> enrichMovie(QString title, QString tmdbId) override;
 
     EnrichmentAccess& access() { return m_access; }
     RuntimeDocument& runtime() { return m_runtime; }

@@ -32,6 +32,19 @@ public:
         Q_UNUSED(type);
         co_return std::nullopt;
     }
+    // The titles of a person's credits; empty on any failure.
+    virtual QCoro::Task<QStringList> personCredits(QString name)
+    {
+        Q_UNUSED(name);
+        co_return QStringList();
+    }
+    // A movie's enrichment by its cleaned title and its TMDB id (may be empty); none on any failure.
+    virtual QCoro::Task<std::optional<EnrichedTitle>> enrichMovie(QString title, QString tmdbId)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(tmdbId);
+        co_return std::nullopt;
+    }
     // An update that is newer and not skipped, or none.
     virtual QCoro::Task<std::optional<UpdateOffer>> checkForUpdate() { co_return std::nullopt; }
 };

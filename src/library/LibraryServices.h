@@ -4,10 +4,12 @@
 
 #include <QCoroTask>
 
+class CatalogSearch;
 class QWidget;
+class StreamLanguageProbe;
 
-// What the shell and the player use of the movie and series libraries outside their screens. Until the
-// libraries exist, nothing is held, no details page exists and nothing happens.
+// What the shell and the player use of the movie and series libraries outside their screens. This base is
+// inert: nothing is held, no details page exists and nothing happens; AppLibraryServices is the working one.
 class LibraryServices
 {
 public:
@@ -22,4 +24,9 @@ public:
 
     // Releases the details screen's hidden language-probe player, when one exists. Never raises.
     virtual QCoro::Task<> disposeLanguageProbePlayer() { co_return; }
+
+    // The catalog search engine of the process (AppLibraryServices); null in this inert base.
+    virtual CatalogSearch* catalogSearch() { return nullptr; }
+    // The stream language probe of the process; null in this inert base.
+    virtual StreamLanguageProbe* languageProbe() { return nullptr; }
 };

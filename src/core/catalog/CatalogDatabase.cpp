@@ -1,13 +1,18 @@
 #include "core/catalog/CatalogDatabase.h"
 
+#include "core/catalog/CatalogNameIndex.h"
 #include "core/catalog/SqliteStatement.h"
 
 #include <QCoroFuture>
 #include <QDir>
+#include <QHash>
+#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
 
+#include <array>
+#include <atomic>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -65,6 +70,16 @@ template <> struct Outcome<void>
     std::exception_ptr error;
 };
 
+// Whether a statement may change the rows a name search reads (the guide's writes do not).
+bool touchesNameTables(const QString& sql)
+{
+    static const QRegularExpression names(
+        QStringLiteral("\\b(live|movies|series)\\b"), QRegularExpression::CaseInsensitiveOption);
+    return !sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) && names.match(sql).hasMatch();
+}
+
+const char* const kNameTables[] = { "live", "movies", "series" };
+
 } // namespace
 
 // The connection lives on the database thread: only jobs running there open, use or (at the end) close it.
@@ -72,6 +87,31 @@ struct CatalogDatabase::Connection
 {
     QString path;
     sqlite3* db = nullptr;
+    // Moved by the database thread after a statement that may change live, movies or series; read anywhere.
+    std::atomic<quint64> nameTablesGeneration { 1 };
+    struct BuiltIndex
+    {
+        quint64 generation = 0;
+        CatalogNameIndex index;
+    };
+    std::array<BuiltIndex, 3> nameIndexes;
+
+    const CatalogNameIndex& nameIndex(sqlite3* handle, int table)
+    {
+        BuiltIndex& built = nameIndexes[size_t(table)];
+        const quint64 generation = nameTablesGeneration.load();
+        if (built.generation != generation) {
+            built.index = CatalogNameIndex::build(handle, kNameTables[table]);
+            built.generation = generation;
+        }
+        return built.index;
+    }
+
+    void noteWrite(const QString& sql)
+    {
+        if (touchesNameTables(sql))
+            ++nameTablesGeneration;
+    }
 
     ~Connection()
     {
@@ -178,7 +218,8 @@ QCoro::Task<> CatalogDatabase::open()
 
 QCoro::Task<CatalogRows> CatalogDatabase::query(QString sql, QVariantList values)
 {
-    return onDatabaseThread([sql = std::move(sql), values = std::move(values)](sqlite3* db) {
+    return onDatabaseThread([connection = m_connection, sql = std::move(sql), values = std::move(values)](sqlite3* db) {
+        connection->noteWrite(sql);
         SqliteStatement statement(db, sql);
         statement.bindAll(values);
         CatalogRows rows;
@@ -190,7 +231,8 @@ QCoro::Task<CatalogRows> CatalogDatabase::query(QString sql, QVariantList values
 
 QCoro::Task<qint64> CatalogDatabase::execute(QString sql, QVariantList values)
 {
-    return onDatabaseThread([sql = std::move(sql), values = std::move(values)](sqlite3* db) {
+    return onDatabaseThread([connection = m_connection, sql = std::move(sql), values = std::move(values)](sqlite3* db) {
+        connection->noteWrite(sql);
         SqliteStatement statement(db, sql);
         statement.bindAll(values);
         statement.run();
@@ -200,10 +242,12 @@ QCoro::Task<qint64> CatalogDatabase::execute(QString sql, QVariantList values)
 
 QCoro::Task<> CatalogDatabase::runBatch(CatalogBatch batch)
 {
-    return onDatabaseThread([batch = std::move(batch)](sqlite3* db) mutable {
+    return onDatabaseThread([connection = m_connection, batch = std::move(batch)](sqlite3* db) mutable {
         // Freed here, before the caller resumes: the batch may hold the last share of a large list of records,
         // which is not to be freed on the event loop.
         const CatalogBatch written = std::move(batch);
+        for (const QString& sql : written.statements())
+            connection->noteWrite(sql);
         exec(db, "BEGIN IMMEDIATE");
         try {
             std::vector<std::optional<SqliteStatement>> prepared(size_t(written.statements().size()));
@@ -226,7 +270,8 @@ QCoro::Task<> CatalogDatabase::runBatch(CatalogBatch batch)
 
 QCoro::Task<> CatalogDatabase::clearCatalog()
 {
-    return onDatabaseThread([](sqlite3* db) {
+    return onDatabaseThread([connection = m_connection](sqlite3* db) {
+        ++connection->nameTablesGeneration;
         for (const char* sql :
             { "DELETE FROM series", "DELETE FROM movies", "DELETE FROM live", "DELETE FROM categories" })
             exec(db, sql);
@@ -242,6 +287,42 @@ QCoro::Task<bool> CatalogDatabase::countRows()
         const qint64 count = statement.step() ? statement.value(0).toLongLong() : 0;
         return count > 0;
     });
+}
+
+QCoro::Task<CatalogRows> CatalogDatabase::searchNames(NameTable table, NameMatchTerms terms, int limit)
+{
+    return onDatabaseThread([connection = m_connection, table, terms = std::move(terms), limit](sqlite3* db) {
+        const int which = int(table);
+        const QList<qint64> rowids = connection->nameIndex(db, which).match(terms, limit);
+        CatalogRows rows;
+        if (rowids.isEmpty())
+            return rows;
+        QStringList marks(rowids.size(), QStringLiteral("?"));
+        SqliteStatement statement(db,
+            QStringLiteral("SELECT rowid AS search_rowid, * FROM %1 WHERE rowid IN (%2)")
+                .arg(QLatin1String(kNameTables[which]), marks.join(u',')));
+        for (qsizetype i = 0; i < rowids.size(); ++i)
+            statement.bind(int(i) + 1, rowids.at(i));
+        QHash<qint64, CatalogRow> byRowid;
+        byRowid.reserve(rowids.size());
+        while (statement.step()) {
+            CatalogRow row = statement.row();
+            const qint64 rowid = row.take(QStringLiteral("search_rowid")).toLongLong();
+            byRowid.insert(rowid, std::move(row));
+        }
+        rows.reserve(rowids.size());
+        for (const qint64 rowid : rowids) {
+            const auto found = byRowid.constFind(rowid);
+            if (found != byRowid.constEnd())
+                rows.append(*found);
+        }
+        return rows;
+    });
+}
+
+quint64 CatalogDatabase::nameTablesGeneration() const
+{
+    return m_connection->nameTablesGeneration.load();
 }
 
 void CatalogDatabase::onCreate(sqlite3* db)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/catalog/CatalogBatch.h"
+#include "core/catalog/NameMatchTerms.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -56,6 +57,17 @@ public:
     QCoro::Task<> clearCatalog();
     // Whether series, movies and live hold any row (categories are not counted).
     QCoro::Task<bool> countRows();
+
+    // The tables a name search reads; their names are ours, never the user's.
+    enum class NameTable { live, movies, series };
+    // The whole rows (SELECT *) of the first limit rows of the table whose clean name matches the terms,
+    // shortest clean name first (ties by rowid): the rows of "SELECT * FROM <table> WHERE <terms' clause> ORDER
+    // BY LENGTH(clean_name) LIMIT <limit>". It reads only the rows it answers with: the names are matched in
+    // memory, in forms made once after each change of the table (the first search after a sync makes them).
+    QCoro::Task<CatalogRows> searchNames(NameTable table, NameMatchTerms terms, int limit);
+    // Counts every statement that may have changed the rows of live, movies or series; readers that keep
+    // something derived from those rows (the person-credit keys) rebuild it when the count moved. Any thread.
+    quint64 nameTablesGeneration() const;
 
     // The schema steps, on a raw connection inside the opening transaction.
     static void onCreate(sqlite3* db);

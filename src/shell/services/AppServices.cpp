@@ -9,7 +9,7 @@
 #include "core/stores/WatchHistoryStore.h"
 #include "downloads/AppDownloadServices.h"
 #include "enrichment/AppEnrichmentServices.h"
-#include "library/LibraryServices.h"
+#include "library/AppLibraryServices.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
@@ -39,14 +39,15 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_parental = std::make_unique<ParentalControls>(*m_preferences);
     m_notifications = std::make_unique<NotificationService>(std::make_unique<LoggingNotificationPresenter>());
     m_playerHooks = std::make_unique<AppPlayerHooks>(*this);
-    m_library = std::make_unique<LibraryServices>();
     m_settings = std::make_unique<SettingsServices>(*m_preferences);
-    m_downloads = std::make_unique<AppDownloadServices>(
-        *m_preferences, *m_clock, m_folders.documents, m_notifications.get());
+    m_downloads
+        = std::make_unique<AppDownloadServices>(*m_preferences, *m_clock, m_folders.documents, m_notifications.get());
     m_casting = std::make_unique<CastingServices>();
     m_remote = std::make_unique<RemoteServices>();
     m_enrichment = std::make_unique<AppEnrichmentServices>(
         EnrichmentConfig::load(m_folders.support), *m_preferences, *m_http, *m_clock);
+    m_library = std::make_unique<AppLibraryServices>(
+        *m_preferences, *m_database, [this](QString name) { return m_enrichment->personCredits(std::move(name)); });
 }
 
 AppServices::~AppServices() = default;

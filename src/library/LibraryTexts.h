@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QString>
+
+// The fixed texts of the movie and series screens (the same in every interface language).
+namespace LibraryTexts {
+
+inline QString searchAllMoviesHint()
+{
+    return QStringLiteral("Search all movies...");
+}
+inline QString movieCount(qsizetype count)
+{
+    return QString::number(count) + QStringLiteral(" movies");
+}
+inline QString sortName()
+{
+    return QStringLiteral("Name");
+}
+inline QString sortRating()
+{
+    return QStringLiteral("Rating");
+}
+inline QString sortNew()
+{
+    return QStringLiteral("New");
+}
+
+// The movie details.
+inline QString checkingLanguages()
+{
+    return QStringLiteral("Checking audio & subtitle languages…");
+}
+inline QString noSubtitles()
+{
+    return QStringLiteral("💬 no subtitles");
+}
+inline QString synopsis()
+{
+    return QStringLiteral("Synopsis");
+}
+inline QString directorPrefix()
+{
+    return QStringLiteral("Director: ");
+}
+inline QString cast()
+{
+    return QStringLiteral("Cast");
+}
+inline QString play()
+{
+    return QStringLiteral("Play");
+}
+inline QString record()
+{
+    return QStringLiteral("Record");
+}
+inline QString saved()
+{
+    return QStringLiteral("Saved");
+}
+inline QString resume()
+{
+    return QStringLiteral("Resume");
+}
+inline QString recordingPercent(int percent)
+{
+    return QStringLiteral("Recording ") + QString::number(percent) + u'%';
+}
+inline QString recordingEllipsis()
+{
+    return QStringLiteral("Recording…");
+}
+inline QString waiting()
+{
+    return QStringLiteral("Waiting…");
+}
+inline QString manageRecordings()
+{
+    return QStringLiteral("Manage recordings");
+}
+inline QString votesSuffix()
+{
+    return QStringLiteral(" votes");
+}
+inline QString outOfTen()
+{
+    return QStringLiteral("/10");
+}
+inline QString localRecordingTitle()
+{
+    return QStringLiteral("Local Recording");
+}
+inline QString localRecordingText()
+{
+    return QStringLiteral("Recording saves a stream you are authorized to access to this device only, for your "
+                          "personal use. Kelvora does not provide any content and does not copy or redistribute "
+                          "media. Recordings stay on this device and automatically expire after the configured "
+                          "period.");
+}
+inline QString cancel()
+{
+    return QStringLiteral("Cancel");
+}
+inline QString iUnderstand()
+{
+    return QStringLiteral("I Understand");
+}
+
+// The person titles.
+inline QString personTitlesHeader(qsizetype count, const QString& name)
+{
+    return QString::number(count) + QStringLiteral(" with ") + name;
+}
+inline QString noPersonTitles(const QString& name)
+{
+    return QStringLiteral("No ") + name + QStringLiteral(" titles in your catalog.");
+}
+
+} // namespace LibraryTexts

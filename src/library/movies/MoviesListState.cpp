@@ -1,0 +1,329 @@
+#include "library/movies/MoviesListState.h"
+
+#include "core/catalog/CatalogDatabase.h"
+#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/CatalogRowReaders.h"
+#include "core/sources/PlaylistClient.h"
+#include "library/search/CatalogMovieQueries.h"
+#include "library/search/SearchRanking.h"
+
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// The order of the catalog's sort expressions, for a list that came from the provider: the clean name without
+// regard to case, the rating as a number (text that is no number counts 0), the stream id.
+bool sortsBefore(const Movie& a, const Movie& b, const QString& key)
+{
+    if (key == QLatin1String("rating"))
+        return a.rating.toDouble() < b.rating.toDouble();
+    if (key == QLatin1String("date"))
+        return a.streamId < b.streamId;
+    return QString::compare(applyNameRules(a.name), applyNameRules(b.name), Qt::CaseInsensitive) < 0;
+}
+
+} // namespace
+
+Category MoviesListState::allCategory()
+{
+    Category all;
+    all.id = CatalogMovieQueries::allCategoryId;
+    all.name = QStringLiteral("ALL");
+    all.displayName = QStringLiteral("ALL MOVIES");
+    return all;
+}
+
+MoviesListState::MoviesListState(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+}
+
+MoviesListState::~MoviesListState() = default;
+
+void MoviesListState::emitChanged()
+{
+    Q_EMIT changed();
+}
+
+QCoro::Task<> MoviesListState::loadCategories()
+{
+    QPointer<MoviesListState> self(this);
+    CategoryList loaded;
+    bool failed = false;
+    try {
+        QCoro::Task<CatalogRows> reading = m_services.database->query(
+            QStringLiteral("SELECT * FROM categories WHERE type = ?"), QVariantList { QStringLiteral("vod") });
+        const CatalogRows rows = co_await std::move(reading);
+        for (const CatalogRow& row : rows)
+            loaded.append(categoryFromRow(row));
+        if (loaded.isEmpty() && self && m_services.client) {
+            QCoro::Task<CategoryList> asking = m_services.client->getVodCategories();
+            loaded = co_await std::move(asking);
+        }
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    m_loadingCategories = false;
+    if (failed) {
+        emitChanged();
+        co_return;
+    }
+    m_categories = CategoryList { allCategory() } + loaded;
+    emitChanged();
+    QCoro::Task<> selecting = selectCategory(allCategory());
+    co_await std::move(selecting);
+}
+
+QCoro::Task<> MoviesListState::selectCategory(Category category)
+{
+    QPointer<MoviesListState> self(this);
+    if (category.id != CatalogMovieQueries::allCategoryId && m_services.gate) {
+        QCoro::Task<bool> asking = m_services.gate(category.id);
+        const bool allowed = co_await std::move(asking);
+        if (!self || !allowed)
+            co_return;
+    }
+    m_selected = category;
+    m_loadingMovies = true;
+    m_query.clear();
+    const quint64 generation = ++m_listGeneration;
+    Q_EMIT categorySelected();
+    emitChanged();
+    try {
+        QCoro::Task<int> counting = CatalogMovieQueries::countMovies(*m_services.database, category.id);
+        const int count = co_await std::move(counting);
+        if (!self)
+            co_return;
+        if (count > 0) {
+            QCoro::Task<> reloading = reloadPage();
+            co_await std::move(reloading);
+            co_return;
+        }
+        MovieList answer;
+        if (category.id == CatalogMovieQueries::allCategoryId) {
+            QCoro::Task<MovieList> loading = loadAllFromClient();
+            answer = co_await std::move(loading);
+        } else if (m_services.client) {
+            QCoro::Task<MovieList> loading = m_services.client->getVodStreams(false, category.id);
+            answer = co_await std::move(loading);
+        }
+        if (!self || generation != m_listGeneration || !m_selected || m_selected->id != category.id)
+            co_return;
+        m_movies = answer.mid(0, pageSize);
+        m_hasMore = false;
+        m_loadingMovies = false;
+        m_fromProvider = true;
+        emitChanged();
+    } catch (const std::exception&) {
+        if (self && generation == m_listGeneration) {
+            m_loadingMovies = false;
+            emitChanged();
+        }
+    }
+}
+
+QCoro::Task<MovieList> MoviesListState::loadAllFromClient()
+{
+    MovieList all;
+    if (!m_services.client)
+        co_return all;
+    std::shared_ptr<PlaylistClient> client = m_services.client;
+    CategoryList categories;
+    for (const Category& category : std::as_const(m_categories)) {
+        if (isNotAllCategory(category))
+            categories.append(category);
+    }
+    for (qsizetype start = 0; start < categories.size(); start += providerGroup) {
+        // The group's requests run together; a failing one counts as an empty list.
+        auto fetchOne
+            = [](std::shared_ptr<PlaylistClient> from, QString id, std::shared_ptr<MovieList> into) -> QCoro::Task<> {
+            try {
+                QCoro::Task<MovieList> loading = from->getVodStreams(false, id);
+                MovieList loaded = co_await std::move(loading);
+                *into = std::move(loaded);
+            } catch (const std::exception&) {
+                into->clear();
+            }
+        };
+        std::vector<QCoro::Task<>> group;
+        std::vector<std::shared_ptr<MovieList>> answers;
+        const qsizetype end = std::min(categories.size(), start + qsizetype(providerGroup));
+        for (qsizetype i = start; i < end; ++i) {
+            answers.push_back(std::make_shared<MovieList>());
+            QCoro::Task<> fetching = fetchOne(client, categories.at(i).id, answers.back());
+            group.push_back(std::move(fetching));
+        }
+        for (QCoro::Task<>& task : group)
+            co_await std::move(task);
+        for (const auto& answer : answers)
+            all += *answer;
+    }
+    co_return all;
+}
+
+QCoro::Task<> MoviesListState::reloadPage()
+{
+    if (!m_selected)
+        co_return;
+    QPointer<MoviesListState> self(this);
+    const QString categoryId = m_selected->id;
+    const quint64 generation = ++m_listGeneration;
+    m_loadingMovies = true;
+    m_movies.clear();
+    m_loadedCount = 0;
+    m_rowsRead = 0;
+    m_hasMore = false;
+    m_fromProvider = false;
+    emitChanged();
+    try {
+        QCoro::Task<int> counting = CatalogMovieQueries::countMovies(*m_services.database, categoryId);
+        const int total = co_await std::move(counting);
+        if (!self || generation != m_listGeneration)
+            co_return;
+        m_totalCount = total;
+        QCoro::Task<CatalogMovieQueries::MoviePage> reading
+            = CatalogMovieQueries::moviesPage(*m_services.database, m_ascending, categoryId, 0, m_sortKey);
+        const CatalogMovieQueries::MoviePage page = co_await std::move(reading);
+        if (!self || generation != m_listGeneration)
+            co_return;
+        m_movies = page.movies;
+        m_loadedCount = int(page.movies.size());
+        m_rowsRead = page.rowsRead;
+        // With the language filter on, a page can keep fewer than it read: paging goes on by the rows read.
+        m_hasMore = page.rowsRead >= pageSize && m_rowsRead < m_totalCount;
+        m_loadingMovies = false;
+        emitChanged();
+    } catch (const std::exception&) {
+        if (self && generation == m_listGeneration) {
+            m_loadingMovies = false;
+            emitChanged();
+        }
+    }
+}
+
+QCoro::Task<> MoviesListState::loadMore()
+{
+    if (m_loadingMore || !m_hasMore || !m_query.isEmpty() || !m_selected)
+        co_return;
+    QPointer<MoviesListState> self(this);
+    m_loadingMore = true;
+    const quint64 generation = m_listGeneration;
+    try {
+        QCoro::Task<CatalogMovieQueries::MoviePage> reading
+            = CatalogMovieQueries::moviesPage(*m_services.database, m_ascending, m_selected->id, m_rowsRead, m_sortKey);
+        const CatalogMovieQueries::MoviePage page = co_await std::move(reading);
+        if (!self)
+            co_return;
+        m_loadingMore = false;
+        if (generation != m_listGeneration)
+            co_return;
+        m_movies += page.movies;
+        m_loadedCount += int(page.movies.size());
+        m_rowsRead += page.rowsRead;
+        m_hasMore = page.rowsRead >= pageSize && m_rowsRead < m_totalCount;
+        emitChanged();
+    } catch (const std::exception&) {
+        if (self)
+            m_loadingMore = false;
+    }
+}
+
+void MoviesListState::sortShown()
+{
+    const QString key = m_sortKey;
+    const bool ascending = m_ascending;
+    std::stable_sort(m_movies.begin(), m_movies.end(),
+        [&](const Movie& a, const Movie& b) { return ascending ? sortsBefore(a, b, key) : sortsBefore(b, a, key); });
+}
+
+QCoro::Task<> MoviesListState::onSortChip(QString key)
+{
+    if (m_sortKey == key) {
+        m_ascending = !m_ascending;
+    } else {
+        m_sortKey = key;
+        m_ascending = key == QLatin1String("name");
+    }
+    if (!m_query.isEmpty()) {
+        emitChanged();
+        co_return;
+    }
+    if (m_fromProvider) {
+        // The catalog has no rows for this category: the provider's list is sorted where it is.
+        sortShown();
+        emitChanged();
+        co_return;
+    }
+    emitChanged();
+    QCoro::Task<> reloading = reloadPage();
+    co_await std::move(reloading);
+}
+
+QCoro::Task<> MoviesListState::search(QString text)
+{
+    QPointer<MoviesListState> self(this);
+    m_query = text;
+    if (text.isEmpty()) {
+        QCoro::Task<> reloading = reloadPage();
+        co_await std::move(reloading);
+        co_return;
+    }
+    ++m_listGeneration;
+    MovieList found;
+    try {
+        QCoro::Task<MovieList> reading = CatalogMovieQueries::searchMoviesByName(*m_services.database, text);
+        found = co_await std::move(reading);
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (!self || m_query != text)
+        co_return;
+    m_movies = found;
+    m_hasMore = false;
+    // A page read for the list this search replaced is dropped when it arrives: its spinner ends here.
+    m_loadingMovies = false;
+    emitChanged();
+
+    const bool looksLikeAName = text.size() >= 4 && (text.contains(u' ') || found.size() < 5);
+    if (!looksLikeAName || !m_services.personCredits)
+        co_return;
+    QCoro::Task<QStringList> asking = m_services.personCredits(text);
+    const QStringList titles = co_await std::move(asking);
+    if (titles.isEmpty() || !self || m_query != text)
+        co_return;
+    QSet<qint64> shown;
+    for (const Movie& movie : std::as_const(m_movies))
+        shown.insert(movie.streamId);
+    MovieList extra;
+    try {
+        for (const QString& title : titles.mid(0, creditTitles)) {
+            const QString key = normaliseTitleKey(title);
+            if (key.size() < minimumTitleKeyLength)
+                continue;
+            const QString term = title.section(u'(', 0, 0).trimmed();
+            QCoro::Task<MovieList> reading
+                = CatalogMovieQueries::searchMoviesByName(*m_services.database, term, creditMatchesPerTitle);
+            const MovieList matches = co_await std::move(reading);
+            if (!self)
+                co_return;
+            for (const Movie& movie : matches) {
+                if (shown.contains(movie.streamId) || normaliseTitleKey(applyNameRules(movie.name)) != key)
+                    continue;
+                shown.insert(movie.streamId);
+                extra.append(movie);
+            }
+        }
+    } catch (const std::exception&) {
+        // The title matches stay; the credits add nothing.
+    }
+    if (!extra.isEmpty() && self && m_query == text) {
+        m_movies += extra;
+        emitChanged();
+    }
+}

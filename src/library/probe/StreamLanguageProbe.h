@@ -1,0 +1,62 @@
+#pragma once
+
+#include "library/probe/StreamLanguages.h"
+#include "playback/player/PlayerOptions.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PlayerBackend;
+class PreferenceStore;
+struct TrackDescription;
+
+// Finds out which audio and subtitle languages a stream carries by opening it, paused, in a hidden player
+// without video output, reading the first track list with a real track, and closing the player again. Results
+// are kept for the process and under the preference "lang_probe_<key>" for good, so each stream is probed once.
+// The key is the first 16 hex characters of the MD5 digest of the stream's URL: a stream id alone names another
+// film once the playlist changes.
+//
+// At most one probe player exists: a new probe, and the player screen when it starts playback
+// (disposeLanguageProbePlayer), close the one of a probe still running, which then answers none. Event loop
+// only; nothing here raises.
+class StreamLanguageProbe : public QObject
+{
+    Q_OBJECT
+public:
+    // Makes the hidden player with these libmpv options; throws AppException when it cannot.
+    using PlayerFactory = std::function<std::shared_ptr<PlayerBackend>(const QList<MpvOption>& options)>;
+
+    static constexpr std::chrono::seconds timeout { 10 };
+    static constexpr int bufferMb = 2;
+
+    explicit StreamLanguageProbe(
+        PreferenceStore& preferences, PlayerFactory makePlayer = {}, QObject* parent = nullptr);
+    ~StreamLanguageProbe() override;
+
+    static QString keyFor(const QString& url);
+    // The options of the hidden player: the player screen's on-demand ones with a 2 MiB buffer, no video or
+    // audio output, paused from the start.
+    static QList<MpvOption> playerOptions();
+    // A track's code: its language tag, else its title, else "?", lower-cased.
+    static QString trackLanguageCode(const TrackDescription& track);
+
+    // The stream's languages, from memory, the preferences or a probe; none when the probe found no track
+    // within the time-out, failed or was cut short.
+    QCoro::Task<std::optional<StreamLanguages>> probeStreamLanguages(QString url);
+    // Closes the probe player, when there is one.
+    QCoro::Task<> disposeLanguageProbePlayer();
+
+private:
+    struct Run;
+
+    PreferenceStore& m_preferences;
+    PlayerFactory m_makePlayer;
+    QHash<QString, StreamLanguages> m_cache;
+    std::shared_ptr<Run> m_current;
+};

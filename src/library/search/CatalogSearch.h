@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/catalog/CatalogDatabase.h"
+#include "library/search/PersonCreditIndex.h"
+#include "library/search/SearchResult.h"
+
+#include <QCoroTask>
+#include <QStringList>
+
+#include <functional>
+
+class PlaylistClient;
+
+// The search engine behind the global search: live channels, movies and series by name from the catalog, a
+// shortened query when nothing matches, hits ranked by how well the name matches, and the movies of a searched
+// person's credits. While the catalog is still empty, searchPlaylistClient searches the provider's lists.
+//
+// Usage (event loop only; one engine per database, kept for the process so the person-credit keys survive
+// between searches):
+//     CatalogSearch search(database, [&](QString name) { return enrichment.personCredits(name); });
+//     const SearchAnswer answer = co_await search.searchCatalog(text, SearchType::all);
+//     // show answer.results; answer.correctedQuery is the shortened text that found them, or "".
+//
+// Nothing here raises: a database failure ends a table scan with the hits collected so far, a failing credit
+// lookup adds nothing, a failing provider ends its search with what it found. A search is never cancelled;
+// the caller drops an answer whose query is no longer current.
+class CatalogSearch
+{
+public:
+    // The credits of a person by name: titles, empty on any failure (EnrichmentClient::personCredits).
+    using PersonCreditsLookup = std::function<QCoro::Task<QStringList>(QString name)>;
+
+    static constexpr int rowsPerTable = 100;
+    static constexpr int maximumQueries = 3;
+    static constexpr int shortestShortened = 3; // a query is shortened only while it is longer
+    static constexpr int fewHits = 8; // fewer ranked hits than this bring the person-credit pass
+    static constexpr int maximumCreditHits = 40;
+    static constexpr int providerCategoriesPerKind = 10;
+
+    CatalogSearch(CatalogDatabase& database, PersonCreditsLookup personCredits);
+
+    // The catalog search: the query as typed (trimmed), shortened twice at most while nothing matches, ranked
+    // on the form that matched; then, below fewHits ranked hits for all or movies, the credit hits of the query
+    // not already present (by stream id).
+    QCoro::Task<SearchAnswer> searchCatalog(QString query, SearchType type);
+
+    // The hits of live, movies and series (as type admits) for one form of the query, unranked: per table the
+    // rowsPerTable shortest clean names that match, in that order.
+    QCoro::Task<SearchResultList> queryCatalogTables(QString query, SearchType type);
+
+    // The catalog movies listed in the person's credits, labelled "Movie · with <query>", at most 40.
+    QCoro::Task<SearchResultList> personCreditMatches(QString query);
+
+    // The provider search while the catalog is empty: at most 10 categories per kind, stopping past 20, 30 and
+    // 40 collected hits; unranked, correctedQuery "".
+    static QCoro::Task<SearchAnswer> searchPlaylistClient(PlaylistClient& client, QString query, SearchType type);
+
+    // The movies whose title key is among keys, in table order (the person titles on a details page use it).
+    PersonCreditIndex& creditIndex() { return m_creditIndex; }
+
+private:
+    CatalogDatabase& m_database;
+    PersonCreditsLookup m_personCredits;
+    PersonCreditIndex m_creditIndex;
+};
+
+// Whether a search of this type looks at that kind.
+bool searchAdmits(SearchType type, SearchType kind);

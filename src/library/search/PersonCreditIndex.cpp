@@ -1,0 +1,90 @@
+#include "library/search/PersonCreditIndex.h"
+
+#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/CatalogRowReaders.h"
+#include "core/records/CatalogLanguageFilter.h"
+#include "library/search/SearchRanking.h"
+#include "platform/OffLoop.h"
+
+#include <algorithm>
+
+PersonCreditIndex::PersonCreditIndex(CatalogDatabase& database)
+    : m_database(database)
+{
+}
+
+QCoro::Task<std::shared_ptr<const PersonCreditIndex::Keys>> PersonCreditIndex::currentKeys()
+{
+    const quint64 generation = m_database.nameTablesGeneration();
+    const std::shared_ptr<const CatalogNameRules::List> rules = CatalogNameRules::current();
+    if (m_keys && m_keys->generation == generation && m_keys->rules == rules) {
+        // QCoro moves from a non-const lvalue given to co_return: hand back a copy, never the member.
+        std::shared_ptr<const Keys> kept = m_keys;
+        co_return kept;
+    }
+    QCoro::Task<CatalogRows> reading
+        = m_database.query(QStringLiteral("SELECT stream_id, name FROM movies ORDER BY rowid"));
+    CatalogRows rows = co_await std::move(reading);
+    auto build = [rows = std::move(rows), generation, rules]() {
+        auto keys = std::make_shared<Keys>();
+        keys->generation = generation;
+        keys->rules = rules;
+        keys->movies.reserve(size_t(rows.size()));
+        for (const CatalogRow& row : rows) {
+            const QString name = row.value(QStringLiteral("name")).toString();
+            const QString key = normaliseTitleKey(applyNameRules(name));
+            if (key.size() >= minimumTitleKeyLength)
+                keys->positions[key].push_back(int(keys->movies.size()));
+            keys->movies.emplace_back(row.value(QStringLiteral("stream_id")).toLongLong(), name);
+        }
+        return std::shared_ptr<const Keys>(std::move(keys));
+    };
+    QCoro::Task<std::shared_ptr<const Keys>> building = runOffLoop(std::move(build));
+    std::shared_ptr<const Keys> built = co_await std::move(building);
+    m_keys = built;
+    co_return built;
+}
+
+QCoro::Task<MovieList> PersonCreditIndex::moviesWithKeys(QSet<QString> keys, int limit)
+{
+    QCoro::Task<std::shared_ptr<const Keys>> loading = currentKeys();
+    const std::shared_ptr<const Keys> index = co_await std::move(loading);
+    std::vector<int> positions;
+    for (const QString& key : std::as_const(keys)) {
+        const auto found = index->positions.constFind(key);
+        if (found != index->positions.constEnd())
+            positions.insert(positions.end(), found->begin(), found->end());
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+
+    QList<qint64> ids;
+    for (const int position : positions) {
+        if (limit >= 0 && ids.size() >= limit)
+            break;
+        const auto& [streamId, name] = index->movies[size_t(position)];
+        if (CatalogLanguageFilter::keeps(name))
+            ids.append(streamId);
+    }
+    MovieList movies;
+    if (ids.isEmpty())
+        co_return movies;
+    QStringList marks(ids.size(), QStringLiteral("?"));
+    QVariantList values;
+    for (const qint64 id : std::as_const(ids))
+        values.append(id);
+    QCoro::Task<CatalogRows> reading = m_database.query(
+        QStringLiteral("SELECT * FROM movies WHERE stream_id IN (%1)").arg(marks.join(u',')), values);
+    const CatalogRows rows = co_await std::move(reading);
+    QHash<qint64, Movie> byId;
+    for (const CatalogRow& row : rows) {
+        Movie movie = movieFromRow(row);
+        byId.insert(movie.streamId, std::move(movie));
+    }
+    for (const qint64 id : std::as_const(ids)) {
+        const auto found = byId.constFind(id);
+        if (found != byId.constEnd())
+            movies.append(*found);
+    }
+    co_return movies;
+}

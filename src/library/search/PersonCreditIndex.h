@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/catalog/CatalogDatabase.h"
+#include "core/catalog/CatalogNameRules.h"
+#include "core/records/Movie.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// The catalog's movies by title key (normaliseTitleKey of the name after the name rules), so that a person's
+// credits find their movies without reading and cleaning every movie of the catalog each time.
+//
+// The keys are made on first use and again after the movie rows or the name rules in force changed: one read of
+// every movie's id and name, and the cleaning off the event loop. A lookup then reads only the rows it answers
+// with. Event loop only.
+class PersonCreditIndex
+{
+public:
+    explicit PersonCreditIndex(CatalogDatabase& database);
+
+    // The movies whose key is in keys, in table order, those the language filter drops left out, at most limit
+    // (no limit when negative); each movie row once. Throws what the database throws.
+    QCoro::Task<MovieList> moviesWithKeys(QSet<QString> keys, int limit);
+
+private:
+    struct Keys
+    {
+        std::vector<std::pair<qint64, QString>> movies; // stream id and stored name, in table order
+        QHash<QString, std::vector<int>> positions; // key → positions in movies, ascending
+        quint64 generation = 0;
+        // Held, so that a later list of rules can never take its address.
+        std::shared_ptr<const CatalogNameRules::List> rules;
+    };
+
+    QCoro::Task<std::shared_ptr<const Keys>> currentKeys();
+
+    CatalogDatabase& m_database;
+    std::shared_ptr<const Keys> m_keys;
+};

@@ -1,0 +1,309 @@
+#include "library/ui/MoviesListScreen.h"
+
+#include "core/i18n/Translations.h"
+#include "core/ui/AppIcon.h"
+#include "core/ui/BusySpinner.h"
+#include "core/ui/CategoryTile.h"
+#include "core/ui/DirectionalFocus.h"
+#include "core/ui/FocusableTile.h"
+#include "core/ui/StyledLabel.h"
+#include "core/ui/Theme.h"
+#include "core/ui/TvScrollArea.h"
+#include "core/ui/TvTextField.h"
+#include "core/ui/WideLayout.h"
+#include "library/LibraryTexts.h"
+#include "library/ui/MovieGridModel.h"
+#include "library/ui/MovieGridView.h"
+#include "library/ui/PosterImages.h"
+#include "platform/Spawn.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString logTag = QStringLiteral("movies");
+
+QWidget* divider(bool vertical)
+{
+    auto* line = new QWidget;
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, theme().color.outline);
+    line->setPalette(palette);
+    if (vertical)
+        line->setFixedWidth(1);
+    else
+        line->setFixedHeight(1);
+    return line;
+}
+
+struct ChipSpec
+{
+    QString key;
+    QString (*label)();
+};
+
+const ChipSpec kChips[] = {
+    { QStringLiteral("name"), &LibraryTexts::sortName },
+    { QStringLiteral("rating"), &LibraryTexts::sortRating },
+    { QStringLiteral("date"), &LibraryTexts::sortNew },
+};
+
+} // namespace
+
+MoviesListScreen::MoviesListScreen(MoviesListState::Services services, MovieOpener openMovie, QWidget* parent)
+    : QWidget(parent)
+    , m_state(new MoviesListState(std::move(services), this))
+    , m_openMovie(std::move(openMovie))
+    , m_wide(new WideLayout(this))
+    , m_posters(new PosterImages(this))
+    , m_model(new MovieGridModel(this))
+{
+    setObjectName(QStringLiteral("moviesListScreen"));
+    const Theme& look = theme();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    // The sidebar.
+    m_sidebar = new QWidget;
+    m_sidebar->setObjectName(QStringLiteral("moviesSidebar"));
+    auto* sideColumn = new QVBoxLayout(m_sidebar);
+    sideColumn->setContentsMargins(0, 12, 0, 0);
+    sideColumn->setSpacing(8);
+    m_sidebarTitle = new StyledLabel(look.text.heading);
+    m_sidebarTitle->setContentsMargins(16, 0, 16, 0);
+    sideColumn->addWidget(m_sidebarTitle);
+    sideColumn->addWidget(divider(false));
+    m_sidebarStack = new QStackedWidget;
+    auto* spinnerBox = new QWidget;
+    auto* spinnerColumn = new QVBoxLayout(spinnerBox);
+    spinnerColumn->addWidget(new BusySpinner(28, look.color.accent), 0, Qt::AlignCenter);
+    m_sidebarStack->addWidget(spinnerBox);
+    auto* categoryScroll = new TvScrollArea;
+    categoryScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_categoryList = new QWidget;
+    m_categoryList->setObjectName(QStringLiteral("movieCategoryList"));
+    m_categoryLayout = new QVBoxLayout(m_categoryList);
+    m_categoryLayout->setContentsMargins(6, 4, 6, 12);
+    m_categoryLayout->setSpacing(2);
+    m_categoryLayout->addStretch(1);
+    categoryScroll->setWidget(m_categoryList);
+    m_sidebarStack->addWidget(categoryScroll);
+    sideColumn->addWidget(m_sidebarStack, 1);
+    row->addWidget(m_sidebar);
+    row->addWidget(divider(true));
+
+    // The search field, the count and the chips, the grid.
+    auto* area = new QWidget;
+    auto* areaColumn = new QVBoxLayout(area);
+    areaColumn->setContentsMargins(0, 12, 0, 0);
+    areaColumn->setSpacing(10);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(16, 0, 16, 0);
+    searchRow->setSpacing(10);
+    m_search = new TvTextField;
+    m_search->setObjectName(QStringLiteral("moviesSearch"));
+    m_search->setPlaceholderText(LibraryTexts::searchAllMoviesHint());
+    m_search->setPrefixIcon(AppIcon::search);
+    m_search->setOnMoveDown([this] {
+        if (!m_state->movies().isEmpty())
+            focusFirstTile();
+        else
+            DirectionalFocus::move(window(), m_search, FocusDirection::down);
+    });
+    m_search->setOnMoveLeft([this] { focusCategories(); });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        spawn(m_state->search(text), logTag);
+        m_clearSearch->setVisible(!text.isEmpty());
+    });
+    searchRow->addWidget(m_search, 1);
+    auto* clearLabel = new StyledLabel(QStringLiteral("✕"), look.text.bodyLarge.withColor(look.color.mutedText));
+    clearLabel->setAlignment(Qt::AlignCenter);
+    m_clearSearch = new FocusableTile(clearLabel, [this] { m_search->clear(); });
+    m_clearSearch->setObjectName(QStringLiteral("moviesSearchClear"));
+    m_clearSearch->setFixedSize(40, 40);
+    m_clearSearch->setVisible(false);
+    searchRow->addWidget(m_clearSearch);
+    areaColumn->addLayout(searchRow);
+
+    auto* chipRow = new QHBoxLayout;
+    chipRow->setContentsMargins(16, 0, 16, 0);
+    chipRow->setSpacing(8);
+    m_count = new StyledLabel(look.text.label.withColor(look.color.mutedText));
+    m_count->setObjectName(QStringLiteral("moviesCount"));
+    chipRow->addWidget(m_count);
+    chipRow->addStretch(1);
+    for (const ChipSpec& spec : kChips) {
+        auto* label = new StyledLabel(spec.label(), look.text.label);
+        label->setAlignment(Qt::AlignCenter);
+        label->setContentsMargins(12, 4, 12, 4);
+        auto* chip = new FocusableTile(label, [this, key = spec.key] { spawn(m_state->onSortChip(key), logTag); });
+        chip->setObjectName(QStringLiteral("sortChip_") + spec.key);
+        chip->setTileStyle(look.tab);
+        chip->setBorderRadius(16);
+        chipRow->addWidget(chip);
+        m_chips.append(chip);
+        m_chipLabels.append(label);
+    }
+    areaColumn->addLayout(chipRow);
+
+    m_gridStack = new QStackedWidget;
+    auto* busy = new QWidget;
+    auto* busyColumn = new QVBoxLayout(busy);
+    busyColumn->addWidget(new BusySpinner(36, look.color.accent), 0, Qt::AlignCenter);
+    m_gridStack->addWidget(busy);
+    m_grid = new MovieGridView(*m_model, *m_posters);
+    connect(m_grid, &MovieGridView::movieActivated, this, &MoviesListScreen::openMovie);
+    connect(m_grid, &MovieGridView::sidebarRequested, this, &MoviesListScreen::focusCategories);
+    connect(m_grid, &MovieGridView::nearEndReached, this, [this] { spawn(m_state->loadMore(), logTag); });
+    m_gridStack->addWidget(m_grid);
+    areaColumn->addWidget(m_gridStack, 1);
+    row->addWidget(area, 1);
+
+    connect(m_state, &MoviesListState::changed, this, [this] {
+        applyCategories();
+        applyMovies();
+        applyChips();
+    });
+    connect(m_state, &MoviesListState::categorySelected, this, [this] {
+        const QSignalBlocker quiet(m_search);
+        m_search->clear();
+        m_clearSearch->setVisible(false);
+    });
+    connect(m_wide, &WideLayout::wideChanged, this, &MoviesListScreen::applyLayout);
+    applyLayout(m_wide->isWide());
+    applyCategories();
+    applyMovies();
+    applyChips();
+}
+
+MoviesListScreen::~MoviesListScreen() = default;
+
+void MoviesListScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    QPointer<MoviesListScreen> self(this);
+    auto start = [](QPointer<MoviesListScreen> screen) -> QCoro::Task<> {
+        QCoro::Task<> loading = screen->m_state->loadCategories();
+        co_await std::move(loading);
+        // After the next frame, the first category takes the focus when it can.
+        QTimer::singleShot(0, screen, [screen] {
+            if (screen)
+                screen->focusCategories();
+        });
+    };
+    spawn(start(self), logTag);
+}
+
+QList<CategoryTile*> MoviesListScreen::categoryTiles() const
+{
+    QList<CategoryTile*> tiles;
+    for (const auto& tile : m_categoryTiles) {
+        if (tile)
+            tiles.append(tile);
+    }
+    return tiles;
+}
+
+QString MoviesListScreen::countShown() const
+{
+    return m_count->text();
+}
+
+void MoviesListScreen::applyLayout(bool wide)
+{
+    m_sidebar->setFixedWidth(wide ? 260 : 130);
+    m_sidebarTitle->setText(QStringLiteral("🎬  ") + translate(QStringLiteral("nav.movies")));
+    m_grid->setWide(wide);
+    for (const auto& tile : std::as_const(m_categoryTiles)) {
+        if (tile)
+            tile->setWide(wide);
+    }
+}
+
+void MoviesListScreen::applyCategories()
+{
+    m_sidebarStack->setCurrentIndex(m_state->loadingCategories() ? 0 : 1);
+    QStringList ids;
+    for (const Category& category : m_state->categories())
+        ids.append(category.id);
+    if (ids != m_shownCategoryIds)
+        rebuildCategoryTiles();
+    const QString selected = m_state->selectedCategory() ? m_state->selectedCategory()->id : QString();
+    for (int i = 0; i < m_categoryTiles.size() && i < m_state->categories().size(); ++i) {
+        if (m_categoryTiles[i])
+            m_categoryTiles[i]->setSelected(m_state->categories().at(i).id == selected);
+    }
+}
+
+void MoviesListScreen::rebuildCategoryTiles()
+{
+    if (m_categoryList->isAncestorOf(QApplication::focusWidget()))
+        setFocus();
+    for (const auto& tile : std::as_const(m_categoryTiles)) {
+        if (tile)
+            tile->deleteLater();
+    }
+    m_categoryTiles.clear();
+    m_shownCategoryIds.clear();
+    int index = 0;
+    for (const Category& category : m_state->categories()) {
+        auto* tile
+            = new CategoryTile(category.displayName.isEmpty() ? category.name : category.displayName, m_wide->isWide());
+        tile->setObjectName(QStringLiteral("movieCategory_") + QString::number(index++));
+        tile->setOnTap([this, category] { spawn(m_state->selectCategory(category), logTag); });
+        tile->setOnMoveRight([this] { m_search->setFocus(Qt::OtherFocusReason); });
+        m_categoryLayout->insertWidget(m_categoryLayout->count() - 1, tile);
+        m_categoryTiles.append(tile);
+        m_shownCategoryIds.append(category.id);
+    }
+}
+
+void MoviesListScreen::applyMovies()
+{
+    m_gridStack->setCurrentIndex(m_state->loadingMovies() ? 0 : 1);
+    m_model->setMovies(m_state->movies());
+    m_count->setText(LibraryTexts::movieCount(m_state->movies().size()));
+}
+
+void MoviesListScreen::applyChips()
+{
+    const Theme& look = theme();
+    for (int i = 0; i < m_chips.size(); ++i) {
+        const bool current = kChips[i].key == m_state->sortKey();
+        QString text = kChips[i].label();
+        if (current)
+            text += m_state->ascending() ? QStringLiteral(" ↑") : QStringLiteral(" ↓");
+        m_chipLabels[i]->setText(text);
+        m_chipLabels[i]->setTextStyle(current ? look.text.label.withWeight(700).withColor(look.color.accent)
+                                              : look.text.label.withColor(look.color.lightText));
+        m_chips[i]->setTileStyle(current ? look.selectedTab : look.tab);
+        m_chips[i]->setBorderRadius(16);
+    }
+}
+
+void MoviesListScreen::focusCategories()
+{
+    if (!m_categoryTiles.isEmpty() && m_categoryTiles.first() && m_categoryTiles.first()->isVisible())
+        m_categoryTiles.first()->setFocus(Qt::OtherFocusReason);
+}
+
+void MoviesListScreen::focusFirstTile()
+{
+    m_grid->focusFirst();
+}
+
+void MoviesListScreen::openMovie(int row)
+{
+    if (row < 0 || row >= m_model->movies().size() || !m_openMovie)
+        return;
+    m_openMovie(m_model->movies().at(row), m_wide->isWide());
+}

@@ -1,0 +1,186 @@
+#include "library/ui/PersonTitlesSheet.h"
+
+#include "core/catalog/CatalogNameRules.h"
+#include "core/ui/AppWindow.h"
+#include "core/ui/ArtworkImage.h"
+#include "core/ui/BusySpinner.h"
+#include "core/ui/FocusableTile.h"
+#include "core/ui/StyledLabel.h"
+#include "core/ui/Theme.h"
+#include "core/ui/TvScrollArea.h"
+#include "library/LibraryTexts.h"
+#include "library/search/PersonCreditIndex.h"
+#include "library/search/SearchRanking.h"
+#include "platform/Spawn.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int tileWidth = 130;
+constexpr int gap = 12;
+constexpr double aspect = 0.62;
+
+QWidget* posterTile(const Movie& movie)
+{
+    const Theme& look = theme();
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    const int height = int(tileWidth / aspect);
+    const QSize posterSize(tileWidth, height - 40);
+    auto darkBox = [posterSize]() -> QWidget* {
+        auto* plain = new StyledLabel(QStringLiteral("🎬"), theme().text.headline.withColor(theme().color.mutedText));
+        plain->setAlignment(Qt::AlignCenter);
+        plain->setFixedSize(posterSize);
+        plain->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; border-radius: 8px; }").arg(theme().color.card.name()));
+        return plain;
+    };
+    if (movie.icon.isEmpty()) {
+        column->addWidget(darkBox());
+    } else {
+        auto* poster = new ArtworkImage(movie.icon, ArtworkImage::Fit::cover, 480);
+        poster->setFixedSize(posterSize);
+        poster->setErrorBuilder(darkBox);
+        column->addWidget(poster);
+    }
+    auto* name
+        = new StyledLabel(applyNameRules(movie.name), look.text.caption.withSize(11).withColor(look.color.mutedText));
+    name->setWordWrap(true);
+    name->setFixedWidth(tileWidth);
+    name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
+    column->addWidget(name);
+    return box;
+}
+
+} // namespace
+
+PersonTitlesSheet::PersonTitlesSheet(
+    QString name, MovieList matches, int availableWidth, MovieOpener openMovie, QWidget* parent)
+    : QWidget(parent)
+    , m_name(std::move(name))
+    , m_matches(std::move(matches))
+{
+    setObjectName(QStringLiteral("personTitlesSheet"));
+    const Theme& look = theme();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 0, 16, 24);
+    column->setSpacing(look.space.m);
+    auto* headerRow = new QHBoxLayout;
+    auto* header = new StyledLabel(headerText(), look.text.heading.withSize(17).withWeight(700));
+    header->setObjectName(QStringLiteral("personTitlesHeader"));
+    headerRow->addWidget(header, 1);
+    auto* closeLabel = new StyledLabel(QStringLiteral("✕"), look.text.bodyLarge.withColor(look.color.mutedText));
+    closeLabel->setAlignment(Qt::AlignCenter);
+    auto* close = new FocusableTile(closeLabel, [this] { closeDialog(this); });
+    close->setObjectName(QStringLiteral("personTitlesClose"));
+    close->setFixedSize(40, 40);
+    headerRow->addWidget(close);
+    column->addLayout(headerRow);
+
+    auto* grid = new QWidget;
+    auto* gridLayout = new QGridLayout(grid);
+    // Room for the focus ring of the tiles along the edges.
+    gridLayout->setContentsMargins(8, 8, 8, 8);
+    gridLayout->setHorizontalSpacing(gap);
+    gridLayout->setVerticalSpacing(gap);
+    const int columns = qMax(1, (availableWidth - 32 + gap) / (tileWidth + gap));
+    for (int i = 0; i < m_matches.size(); ++i) {
+        const Movie movie = m_matches.at(i);
+        auto* tile = new FocusableTile(posterTile(movie), [this, movie, openMovie] {
+            closeDialog(this);
+            if (openMovie)
+                openMovie(movie);
+        });
+        tile->setObjectName(QStringLiteral("personTitle_") + QString::number(i));
+        tile->setTileStyle(theme().tile);
+        tile->setBorderRadius(8);
+        if (i == 0)
+            tile->setAutofocus(true);
+        gridLayout->addWidget(tile, i / columns, i % columns, Qt::AlignTop | Qt::AlignLeft);
+        m_tiles.append(tile);
+    }
+    gridLayout->setColumnStretch(columns, 1);
+    auto* scroll = new TvScrollArea;
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(grid);
+    column->addWidget(scroll, 1);
+}
+
+QString PersonTitlesSheet::headerText() const
+{
+    return LibraryTexts::personTitlesHeader(m_matches.size(), m_name);
+}
+
+QCoro::Task<> showPersonTitlesInCatalog(QWidget* page, QString name, PersonTitlesServices services)
+{
+    QPointer<QWidget> guard(page);
+    AppWindow* window = page ? qobject_cast<AppWindow*>(page->window()) : nullptr;
+    if (!window)
+        co_return;
+    QPointer<AppWindow> windowGuard(window);
+    // The loading veil: a spinner over the dimmed page, not awaited.
+    auto* veil = new QWidget;
+    veil->setObjectName(QStringLiteral("personTitlesLoading"));
+    auto* veilLayout = new QVBoxLayout(veil);
+    veilLayout->addWidget(new BusySpinner(40, theme().color.accent), 0, Qt::AlignCenter);
+    QPointer<QWidget> veilGuard(veil);
+    OverlayOptions veilOptions;
+    veilOptions.barrierDismissible = false;
+    spawn(
+        [](QPointer<AppWindow> on, QWidget* content, OverlayOptions options) -> QCoro::Task<> {
+            if (!on)
+                co_return;
+            QCoro::Task<QVariant> showing = on->showDialog(content, options);
+            const QVariant ignored = co_await std::move(showing);
+            Q_UNUSED(ignored);
+        }(windowGuard, veil, veilOptions),
+        QStringLiteral("person"));
+
+    QStringList credits;
+    if (services.personCredits) {
+        QCoro::Task<QStringList> asking = services.personCredits(name);
+        credits = co_await std::move(asking);
+    }
+    QSet<QString> keys;
+    for (const QString& credit : std::as_const(credits)) {
+        const QString key = normaliseTitleKey(credit);
+        if (key.size() >= minimumTitleKeyLength)
+            keys.insert(key);
+    }
+    MovieList matches;
+    if (!keys.isEmpty() && services.index) {
+        try {
+            QCoro::Task<MovieList> finding = services.index->moviesWithKeys(keys, -1);
+            matches = co_await std::move(finding);
+        } catch (const std::exception&) {
+            // What was found so far is all there is: here nothing.
+        }
+    }
+    if (veilGuard)
+        closeDialog(veilGuard);
+    if (!guard || !windowGuard)
+        co_return;
+    if (matches.isEmpty()) {
+        spawn(windowGuard->showSnackbar(LibraryTexts::noPersonTitles(name)), QStringLiteral("person"));
+        co_return;
+    }
+    auto* sheet = new PersonTitlesSheet(name, matches, windowGuard->width(), services.openMovie);
+    // It opens at most at 70 % of the window's height and scrolls inside.
+    sheet->setMaximumHeight(int(windowGuard->height() * 0.7));
+    spawn(
+        [](QPointer<AppWindow> on, QWidget* content) -> QCoro::Task<> {
+            if (!on)
+                co_return;
+            QCoro::Task<QVariant> showing = on->showBottomSheet(content);
+            const QVariant ignored = co_await std::move(showing);
+            Q_UNUSED(ignored);
+        }(windowGuard, sheet),
+        QStringLiteral("person"));
+}

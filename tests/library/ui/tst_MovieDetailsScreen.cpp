@@ -1,0 +1,245 @@
+// The movie details dialog over the Movies tab: the enrichment shown and its absence, the probed languages, Play,
+// and Record through a real download manager against a loopback provider (the one-time consent, a refusal shown
+// with its text, a download followed to "Saved"). Screenshots at 801 and 800 pixels, in English and Arabic.
+#include "core/i18n/UiLocale.h"
+#include "core/ui/AppWindow.h"
+#include "core/ui/Navigator.h"
+#include "core/ui/Snackbar.h"
+#include "core/ui/TvButton.h"
+#include "downloads/DownloadRig.h"
+#include "library/details/MovieDetailsTexts.h"
+#include "library/ui/MovieDetailsScreen.h"
+#include "support/WidgetTestHelpers.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+
+const QString mediaFile = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/movie.mkv");
+
+EnrichedTitle enrichedHarbor(int castCount)
+{
+    EnrichedTitle title;
+    title.id = QStringLiteral("tt0000042");
+    title.title = QStringLiteral("Harbor Lights");
+    title.year = 1994;
+    title.rating = 7.84;
+    title.voteCount = 999'999;
+    title.overview = QStringLiteral("A lighthouse keeper finds a message that changes the town's winter.");
+    title.genres
+        = { QStringLiteral("Drama"), QStringLiteral("Mystery"), QStringLiteral("Romance"), QStringLiteral("History") };
+    title.runtimeSeconds = 61 * 60;
+    title.director = QStringLiteral("Ada Lindqvist");
+    title.certification = QStringLiteral("PG-13");
+    for (int i = 0; i < castCount; ++i)
+        title.cast.append(
+            CastMember { QStringLiteral("Actor %1").arg(i + 1), QStringLiteral("Role %1").arg(i + 1), {} });
+    return title;
+}
+
+Movie harborMovie()
+{
+    Movie movie;
+    movie.streamId = 42;
+    movie.name = QStringLiteral("EN - Harbor Lights VOSTFR MULTI");
+    movie.rating = QStringLiteral("7.5");
+    return movie;
+}
+
+struct Fixture
+{
+    DownloadRig rig;
+    AppWindow window;
+    std::optional<EnrichedTitle> enrichment;
+    std::optional<StreamLanguages> languages;
+    int played = 0;
+    MovieDetailsScreen* dialog = nullptr;
+    QCoro::Task<> showing;
+
+    Fixture() { window.navigator().replaceBase(new QWidget); }
+    ~Fixture()
+    {
+        // A focused tile animates its ring away when the window goes: let it while the window is whole.
+        window.hide();
+        QCoreApplication::processEvents();
+    }
+
+    void open(bool wide, const QString& url)
+    {
+        MovieDetailsScreen::Args args;
+        args.movie = harborMovie();
+        args.wide = wide;
+        args.posterWidth = wide ? 120 : 80;
+        args.posterHeight = wide ? 180 : 120;
+        args.onPlay = [this] { ++played; };
+        args.streamUrl = url;
+        MovieDetailsState::Services services;
+        services.enrich = [this](QString, QString) -> QCoro::Task<std::optional<EnrichedTitle>> {
+            co_return std::as_const(enrichment);
+        };
+        services.probeLanguages
+            = [this](QString) -> QCoro::Task<std::optional<StreamLanguages>> { co_return std::as_const(languages); };
+        services.downloads = &rig.manager;
+        dialog = new MovieDetailsScreen(args, services);
+        showing = [](Fixture* self) -> QCoro::Task<> {
+            const QVariant ignored = co_await self->window.showDialog(self->dialog);
+            Q_UNUSED(ignored);
+        }(this);
+    }
+
+    QString snackbar() const
+    {
+        const auto bars = window.findChildren<Snackbar*>();
+        for (const Snackbar* bar : bars) {
+            if (bar->isVisible())
+                return bar->findChild<QLabel*>() ? bar->findChild<QLabel*>()->text() : QString();
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+class MovieDetailsScreenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { UiLocale::instance().set(QLocale(QStringLiteral("en"))); }
+
+    void texts_data()
+    {
+        QTest::addColumn<qint64>("votes");
+        QTest::addColumn<QString>("votesText");
+        QTest::newRow("below a thousand") << qint64(999) << "999";
+        QTest::newRow("thousands") << qint64(999'999) << "1000.0K";
+        QTest::newRow("millions") << qint64(1'000'000) << "1.0M";
+    }
+    void texts()
+    {
+        QFETCH(qint64, votes);
+        QFETCH(QString, votesText);
+        QCOMPARE(MovieDetailsTexts::votesText(votes), votesText);
+        EnrichedTitle title;
+        title.runtimeSeconds = 59 * 60;
+        QCOMPARE(MovieDetailsTexts::runtimeText(title), QStringLiteral("59m"));
+        title.runtimeSeconds = 61 * 60;
+        QCOMPARE(MovieDetailsTexts::runtimeText(title), QStringLiteral("1h 1m"));
+        title.endYear = 2004;
+        title.year = 2001;
+        QCOMPARE(MovieDetailsTexts::yearText(title), QStringLiteral("2001-2004"));
+        QCOMPARE(MovieDetailsTexts::providerStars(QStringLiteral("7.5")), 4);
+        QCOMPARE(MovieDetailsTexts::providerStars(QStringLiteral("0")), -1);
+        QCOMPARE(MovieDetailsTexts::providerStars(QString()), -1);
+        QCOMPARE(MovieDetailsTexts::providerStars(QStringLiteral("n/a")), 0);
+    }
+
+    void showsTheEnrichmentAndRecords_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::newRow("English 801") << QStringLiteral("en") << 801;
+        QTest::newRow("English 800") << QStringLiteral("en") << 800;
+        QTest::newRow("Arabic 801") << QStringLiteral("ar") << 801;
+        QTest::newRow("Arabic 800") << QStringLiteral("ar") << 800;
+    }
+    void showsTheEnrichmentAndRecords()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        UiLocale::instance().set(QLocale(language));
+        const bool wide = width > 800;
+        const QString suffix = language + u'_' + QString::number(width);
+        Fixture fixture;
+        fixture.enrichment = enrichedHarbor(13);
+        fixture.languages = StreamLanguages { { QStringLiteral("eng"), QStringLiteral("fre") }, {} };
+        QFile media(mediaFile);
+        QVERIFY(media.open(QIODevice::ReadOnly));
+        fixture.rig.server.enqueue(
+            QStringLiteral("/movie/u/p/42.mkv"), ScriptedAnswer::text(media.readAll(), "video/x-matroska"));
+        QVERIFY(WidgetTest::showAndActivate(&fixture.window, QSize(width, 720)));
+        fixture.open(wide, fixture.rig.url(QStringLiteral("/movie/u/p/42.mkv")));
+        MovieDetailsScreen& dialog = *fixture.dialog;
+        QTRY_VERIFY(dialog.texts().contains(QStringLiteral("Director: Ada Lindqvist")));
+        const QStringList texts = dialog.texts();
+        QVERIFY(texts.contains(QStringLiteral("EN - Harbor Lights VOSTFR MULTI")));
+        QVERIFY(texts.contains(QStringLiteral("PG-13")));
+        QVERIFY(texts.contains(QStringLiteral("EN")));
+        QVERIFY(texts.contains(QStringLiteral("SUB")));
+        QVERIFY(!texts.contains(QStringLiteral("VOST")));
+        QVERIFY(texts.contains(QStringLiteral("MULTI")));
+        QVERIFY(texts.contains(QStringLiteral("★ 7.8/10  1000.0K votes")));
+        QVERIFY(texts.contains(QStringLiteral("1994  ·  1h 1m  ·  Drama, Mystery, Romance")));
+        QVERIFY(texts.contains(QStringLiteral("Actor 12")));
+        QVERIFY(!texts.contains(QStringLiteral("Actor 13")));
+        QTRY_COMPARE(dialog.languagesShown(), QStringLiteral("🔊 ENG, FRE   💬 no subtitles"));
+        if (wide)
+            QTRY_COMPARE(QApplication::focusWidget(), dialog.playButton());
+        WidgetTest::saveScreenshot(&fixture.window, QStringLiteral("movie_details_") + suffix);
+
+        // Record: the consent first; refusing it starts nothing.
+        QCOMPARE(dialog.recordButton()->text(), QStringLiteral("● Record"));
+        dialog.activateRecord();
+        QTRY_VERIFY(fixture.window.findChild<QWidget*>(QStringLiteral("recordingConsent")));
+        WidgetTest::saveScreenshot(&fixture.window, QStringLiteral("movie_details_consent_") + suffix);
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!fixture.window.findChild<QWidget*>(QStringLiteral("recordingConsent")));
+        QVERIFY(!fixture.rig.manager.isDownloadDisclaimerShown());
+        QCOMPARE(fixture.rig.manager.jobCount(), 0);
+
+        // Offline: the manager's refusal shows with its text, and the button offers Record again.
+        fixture.rig.online = false;
+        dialog.activateRecord();
+        QTRY_VERIFY(fixture.window.findChild<QWidget*>(QStringLiteral("recordingConsent")));
+        fixture.window.findChild<TvButton*>(QStringLiteral("consentAgree"))->activate();
+        QTRY_COMPARE(fixture.snackbar(), QStringLiteral("Exception: ") + DownloadManager::noInternetMessage);
+        QVERIFY(fixture.rig.manager.isDownloadDisclaimerShown());
+        QTRY_COMPARE(dialog.recordButton()->text(), QStringLiteral("● Record"));
+
+        // Online: the download is followed to its end, and Saved disables the button.
+        fixture.rig.online = true;
+        dialog.activateRecord();
+        QVERIFY(!fixture.window.findChild<QWidget*>(QStringLiteral("recordingConsent")));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.recordButton()->text(), QStringLiteral("✓ Saved"), 20000);
+        QVERIFY(dialog.state().saved());
+        WidgetTest::saveScreenshot(&fixture.window, QStringLiteral("movie_details_saved_") + suffix);
+
+        // Play calls the opener's action.
+        dialog.playButton()->activate();
+        QCOMPARE(fixture.played, 1);
+    }
+
+    void withoutEnrichmentShowsTheProvidersData()
+    {
+        Fixture fixture;
+        QVERIFY(WidgetTest::showAndActivate(&fixture.window, QSize(1280, 720)));
+        fixture.open(true, fixture.rig.url(QStringLiteral("/movie/u/p/7.mkv")));
+        QTRY_VERIFY(!fixture.dialog->state().probingLanguages());
+        const QStringList texts = fixture.dialog->texts();
+        QVERIFY(texts.contains(QStringLiteral("★★★★☆ 7.5")));
+        QVERIFY(!texts.contains(QStringLiteral("Synopsis")));
+        QVERIFY(!texts.contains(QStringLiteral("Cast")));
+        QCOMPARE(fixture.dialog->languagesShown(), QString());
+        WidgetTest::saveScreenshot(&fixture.window, QStringLiteral("movie_details_no_enrichment"));
+    }
+
+    void progressOfAnotherMovieChangesNothing()
+    {
+        Fixture fixture;
+        QVERIFY(WidgetTest::showAndActivate(&fixture.window, QSize(1280, 720)));
+        fixture.open(true, fixture.rig.url(QStringLiteral("/movie/u/p/8.mkv")));
+        MovieDetailsState& state = fixture.dialog->state();
+        state.onDownloadProgress(DownloadProgress::transfer(QStringLiteral("ffffffffffffffff"), 10, 100));
+        QVERIFY(!state.recording());
+        state.onDownloadProgress(DownloadProgress::transfer(state.downloadId(), 25, 100));
+        QCOMPARE(fixture.dialog->recordButton()->text(), QStringLiteral("Recording 25%"));
+        state.onDownloadProgress(
+            DownloadProgress::retryWait(state.downloadId(), QStringLiteral("Connection lost — retrying…")));
+        QVERIFY(fixture.dialog->texts().contains(QStringLiteral("Connection lost — retrying…")));
+    }
+};
+
+QTEST_MAIN(MovieDetailsScreenTest)
+#include "tst_MovieDetailsScreen.moc"

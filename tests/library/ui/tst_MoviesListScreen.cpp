@@ -1,0 +1,188 @@
+// The Movies tab driven by the keyboard over a real catalog file: categories, the sort chips, paging as the grid
+// scrolls, the gate on a locked category, the search field, and opening a movie. Screenshots wide and narrow, in
+// English and Arabic.
+#include "core/i18n/UiLocale.h"
+#include "core/ui/AppWindow.h"
+#include "core/ui/CategoryTile.h"
+#include "core/ui/FocusableTile.h"
+#include "core/ui/Navigator.h"
+#include "core/ui/TvTextField.h"
+#include "library/LibraryTestSupport.h"
+#include "library/ui/MovieGridView.h"
+#include "library/ui/MoviesListScreen.h"
+#include "support/TempAppFolders.h"
+#include "support/WidgetTestHelpers.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QtTest>
+
+namespace {
+
+Category category(const QString& id, const QString& name)
+{
+    Category made;
+    made.id = id;
+    made.name = name;
+    return made;
+}
+
+struct Shell
+{
+    TempAppFolders temp;
+    CatalogDatabase database { temp.folders().support };
+    std::shared_ptr<ListedClient> client = std::make_shared<ListedClient>();
+    AppWindow window;
+    MoviesListScreen* screen = nullptr;
+    QStringList gateAsked;
+    QStringList refused;
+    QList<Movie> opened;
+
+    Shell()
+    {
+        MovieList movies;
+        const QStringList titles = { "The Harbor", "Storm Rising", "Midnight Express", "Golden Road", "Blue Ocean",
+            "Iron Wolf", "Summer of Dreams", "The Last Kingdom Returns Again", "Dark City", "Ghost Hunter" };
+        for (int i = 0; i < 650; ++i) {
+            movies.append(fixtureMovie(1000 + i, titles.at(i % titles.size()) + QStringLiteral(" %1").arg(i),
+                QStringLiteral("1"), QString::number((i * 3) % 10)));
+        }
+        movies.append(fixtureMovie(5, QStringLiteral("Secret Garden"), QStringLiteral("2"), QStringLiteral("7.5")));
+        writeCatalog(database, {}, movies);
+        waitForTask(database.runBatch(
+            CatalogTables::categoryBatch({ category(QStringLiteral("1"), QStringLiteral("Action & Adventure")),
+                                             category(QStringLiteral("2"), QStringLiteral("Adults only")) },
+                QStringLiteral("vod"))));
+        MoviesListState::Services services;
+        services.database = &database;
+        services.client = client;
+        services.gate = [this](QString id) -> QCoro::Task<bool> {
+            gateAsked.append(id);
+            co_return !refused.contains(id);
+        };
+        screen = new MoviesListScreen(services, [this](const Movie& movie, bool) { opened.append(movie); });
+        window.navigator().replaceBase(screen);
+    }
+
+    ~Shell()
+    {
+        // A focused tile animates its ring away when the window goes: let it while the window is whole.
+        window.hide();
+        QCoreApplication::processEvents();
+    }
+
+    QString focusedName() const
+    {
+        QWidget* focused = QApplication::focusWidget();
+        return focused ? focused->objectName() : QString();
+    }
+};
+
+} // namespace
+
+class MoviesListScreenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { UiLocale::instance().set(QLocale(QStringLiteral("en"))); }
+
+    void browsesSortsPagesAndOpensByKeyboard_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("English wide") << QStringLiteral("en") << QSize(1280, 720);
+        QTest::newRow("English narrow") << QStringLiteral("en") << QSize(800, 700);
+        QTest::newRow("Arabic wide") << QStringLiteral("ar") << QSize(1280, 720);
+        QTest::newRow("Arabic narrow") << QStringLiteral("ar") << QSize(800, 700);
+    }
+    void browsesSortsPagesAndOpensByKeyboard()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        UiLocale::instance().set(QLocale(language));
+        const bool wide = size.width() > 800;
+        const QString suffix = language + (wide ? QStringLiteral("_wide") : QStringLiteral("_narrow"));
+        const bool rtl = language == QLatin1String("ar");
+        const Qt::Key towardsContent = rtl ? Qt::Key_Left : Qt::Key_Right;
+        const Qt::Key towardsSidebar = rtl ? Qt::Key_Right : Qt::Key_Left;
+
+        Shell shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, size));
+        MoviesListScreen& screen = *shell.screen;
+        QTRY_COMPARE(screen.categoryTiles().size(), 3);
+        QTRY_COMPARE(shell.focusedName(), QStringLiteral("movieCategory_0"));
+        QTRY_COMPARE(screen.countShown(), QStringLiteral("300 movies"));
+        QCOMPARE(screen.grid()->columns(), wide ? 6 : 2);
+        WidgetTest::saveScreenshot(&shell.window, QStringLiteral("movies_all_") + suffix);
+
+        // Down to the first real category, Enter: its first page.
+        WidgetTest::sendKey(Qt::Key_Down);
+        QTRY_COMPARE(shell.focusedName(), QStringLiteral("movieCategory_1"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(shell.gateAsked, QStringList({ "1" }));
+        QTRY_VERIFY(screen.categoryTiles().at(1)->isSelected());
+        QTRY_VERIFY(!screen.state().loadingMovies());
+        QTRY_COMPARE(screen.countShown(), QStringLiteral("300 movies"));
+
+        // Towards the content: the search field; Down (the wide layout's way out of a field): the first poster.
+        WidgetTest::sendKey(towardsContent);
+        QTRY_COMPARE(shell.focusedName(), QStringLiteral("moviesSearch"));
+        if (wide)
+            WidgetTest::sendKey(Qt::Key_Down);
+        else
+            screen.focusFirstTile();
+        QTRY_COMPARE(screen.grid()->focusedIndex(), 0);
+        WidgetTest::sendKey(towardsContent);
+        QTRY_COMPARE(screen.grid()->focusedIndex(), 1);
+        WidgetTest::saveScreenshot(&shell.window, QStringLiteral("movies_focused_tile_") + suffix);
+
+        // Scrolling to the end reads the next pages: 300, 600, then 650 and no more.
+        for (int expected : { 600, 650 }) {
+            screen.grid()->verticalScrollBar()->setValue(screen.grid()->verticalScrollBar()->maximum());
+            QTRY_COMPARE(screen.countShown(), QStringLiteral("%1 movies").arg(expected));
+        }
+        QVERIFY(!screen.state().hasMore());
+
+        // Back on the first column, towards the sidebar: the categories.
+        WidgetTest::sendKey(towardsSidebar);
+        QTRY_COMPARE(screen.grid()->focusedIndex(), 0);
+        WidgetTest::sendKey(towardsSidebar);
+        QTRY_COMPARE(shell.focusedName(), QStringLiteral("movieCategory_0"));
+
+        // The sort chips: Rating first sorts down, again up.
+        FocusableTile* rating = screen.sortChips().at(1);
+        rating->activate();
+        QTRY_COMPARE(screen.state().sortKey(), QStringLiteral("rating"));
+        QCOMPARE(screen.state().ascending(), false);
+        QTRY_VERIFY(!screen.state().loadingMovies());
+        WidgetTest::saveScreenshot(&shell.window, QStringLiteral("movies_rating_sorted_") + suffix);
+        rating->activate();
+        QTRY_COMPARE(screen.state().ascending(), true);
+
+        // A locked category refused by the gate: the previous one and its grid stay.
+        shell.refused = { QStringLiteral("2") };
+        screen.categoryTiles().at(2)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(shell.gateAsked.last(), QStringLiteral("2"));
+        QCOMPARE(screen.state().selectedCategory()->id, QStringLiteral("1"));
+        QVERIFY(screen.categoryTiles().at(1)->isSelected());
+
+        // The search over all movies, and opening a hit with Enter.
+        screen.searchField()->setFocus();
+        QTest::keyClicks(screen.searchField(), QStringLiteral("secret"));
+        QTRY_COMPARE(screen.countShown(), QStringLiteral("1 movies"));
+        WidgetTest::saveScreenshot(&shell.window, QStringLiteral("movies_search_") + suffix);
+        if (wide)
+            WidgetTest::sendKey(Qt::Key_Down);
+        else
+            screen.focusFirstTile();
+        QTRY_COMPARE(screen.grid()->focusedIndex(), 0);
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(shell.opened.size(), 1);
+        QCOMPARE(shell.opened.first().name, QStringLiteral("Secret Garden"));
+    }
+};
+
+QTEST_MAIN(MoviesListScreenTest)
+#include "tst_MoviesListScreen.moc"

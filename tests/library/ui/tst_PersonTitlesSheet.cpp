@@ -1,0 +1,110 @@
+// A person's titles in the catalog: the credits matched on the title key (years and a stripped prefix do not
+// matter, series never appear, short keys never match), the sheet with its header and posters, a movie opened
+// from it, and the message when nothing matches. Screenshots in English and Arabic.
+#include "core/catalog/CatalogNameRules.h"
+#include "core/i18n/UiLocale.h"
+#include "core/ui/AppWindow.h"
+#include "core/ui/FocusableTile.h"
+#include "core/ui/Navigator.h"
+#include "core/ui/Snackbar.h"
+#include "library/LibraryTestSupport.h"
+#include "library/search/PersonCreditIndex.h"
+#include "library/ui/PersonTitlesSheet.h"
+#include "support/TempAppFolders.h"
+#include "support/WidgetTestHelpers.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QtTest>
+
+class PersonTitlesSheetTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        UiLocale::instance().set(QLocale(QStringLiteral("en")));
+        CatalogNameRules::clear();
+    }
+
+    void showsTheMatchesAndOpensOne_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+    void showsTheMatchesAndOpensOne()
+    {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        CatalogNameRules::replace({ *NameRule::compile(QStringLiteral("^EN - "), QString(), QString()) });
+        TempAppFolders temp;
+        CatalogDatabase database(temp.folders().support);
+        writeCatalog(database, {},
+            { fixtureMovie(1, QStringLiteral("Storm")), fixtureMovie(2, QStringLiteral("STORM (1995)")),
+                fixtureMovie(3, QStringLiteral("EN - Harbor Lights")), fixtureMovie(4, QStringLiteral("Up")),
+                fixtureMovie(5, QStringLiteral("Unrelated")) },
+            { fixtureSeries(9, QStringLiteral("Storm")) });
+        PersonCreditIndex index(database);
+        QStringList asked;
+        QList<Movie> opened;
+        PersonTitlesServices services;
+        services.personCredits = [&asked](QString name) -> QCoro::Task<QStringList> {
+            asked.append(name);
+            co_return QStringList { QStringLiteral("Storm (1995)"), QStringLiteral("Up (2009)"),
+                QStringLiteral("Harbor Lights") };
+        };
+        services.index = &index;
+        services.openMovie = [&opened](const Movie& movie) { opened.append(movie); };
+
+        AppWindow window;
+        auto* page = new QWidget;
+        window.navigator().replaceBase(page);
+        QVERIFY(WidgetTest::showAndActivate(&window, QSize(1280, 720)));
+        waitForTask(showPersonTitlesInCatalog(page, QStringLiteral("Ada Lindqvist"), services));
+        QTRY_VERIFY(window.findChild<PersonTitlesSheet*>());
+        auto* sheet = window.findChild<PersonTitlesSheet*>();
+        QCOMPARE(sheet->headerText(), QStringLiteral("3 with Ada Lindqvist"));
+        QCOMPARE(sheet->tiles().size(), 3);
+        QCOMPARE(asked, QStringList({ "Ada Lindqvist" }));
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->tiles().first());
+        WidgetTest::saveScreenshot(&window, QStringLiteral("person_titles_") + language);
+
+        const Qt::Key along = language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right;
+        WidgetTest::sendKey(along);
+        WidgetTest::sendKey(along);
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->tiles().at(2));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().streamId, 3);
+        QTRY_VERIFY(!window.findChild<PersonTitlesSheet*>() || !window.findChild<PersonTitlesSheet*>()->isVisible());
+    }
+
+    void noMatchesSaysSo()
+    {
+        TempAppFolders temp;
+        CatalogDatabase database(temp.folders().support);
+        writeCatalog(database, {}, { fixtureMovie(1, QStringLiteral("Storm")) });
+        PersonCreditIndex index(database);
+        PersonTitlesServices services;
+        services.personCredits = [](QString) -> QCoro::Task<QStringList> { co_return QStringList(); };
+        services.index = &index;
+        AppWindow window;
+        auto* page = new QWidget;
+        window.navigator().replaceBase(page);
+        QVERIFY(WidgetTest::showAndActivate(&window, QSize(1280, 720)));
+        waitForTask(showPersonTitlesInCatalog(page, QStringLiteral("Nobody Known"), services));
+        const auto shown = [&window] {
+            const QList<QLabel*> labels = window.findChildren<QLabel*>();
+            return std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+                return label->isVisible() && label->text() == QStringLiteral("No Nobody Known titles in your catalog.");
+            });
+        };
+        QTRY_VERIFY(shown());
+        QVERIFY(!window.findChild<PersonTitlesSheet*>());
+    }
+};
+
+QTEST_MAIN(PersonTitlesSheetTest)
+#include "tst_PersonTitlesSheet.moc"
