@@ -100,9 +100,9 @@ void sendKeyPress(Qt::Key key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
     sendKeyEvent(QEvent::KeyPress, key, modifiers, autoRepeat);
 }
 
-void sendKeyRelease(Qt::Key key, Qt::KeyboardModifiers modifiers)
+void sendKeyRelease(Qt::Key key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
 {
-    sendKeyEvent(QEvent::KeyRelease, key, modifiers, false);
+    sendKeyEvent(QEvent::KeyRelease, key, modifiers, autoRepeat);
 }
 
 QString saveScreenshot(QWidget* widget, const QString& name)

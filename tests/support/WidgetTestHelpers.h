@@ -19,7 +19,8 @@ void sendKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // A press marked auto-repeat (a held key), without the release.
 void sendAutoRepeatPress(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void sendKeyPress(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false);
-void sendKeyRelease(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// autoRepeat: the release some platforms (X11) send before every repeated press of a held key.
+void sendKeyRelease(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false);
 // A key from the keyboard or a remote: a press and release, or, held, only its repeated press.
 void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false);
 

@@ -53,11 +53,45 @@ Theme::Colors buildColors()
     return c;
 }
 
+Theme::Player buildPlayerLook(const Theme::Colors& c)
+{
+    const QColor black(Qt::black);
+    const QColor white = c.white;
+    Theme::Player p;
+    p.dimmed = QColor::fromRgba(0x3DFFFFFF);
+    p.liveRed = QColor::fromRgba(0xFFE50914);
+    p.favorite = QColor::fromRgba(0xFFFF5252);
+    p.errorSymbol = QColor::fromRgba(0xFFFF4C6B);
+    p.symbol = white;
+    p.softText = withAlpha(white, 0.7);
+    p.faintText = withAlpha(white, 0.54);
+    p.fainterText = withAlpha(white, 0.38);
+    p.quietFill = withAlpha(white, 0.12);
+    p.onAccent = black;
+    p.overlayTop = withAlpha(black, 0.6);
+    p.overlayBottom = withAlpha(black, 0.85);
+    p.infoBand = withAlpha(black, 0.4);
+    p.nowNextPanel = withAlpha(black, 0.6);
+    p.errorCard = withAlpha(QColor::fromRgba(0xFF060613), 0.9);
+    p.upNextCard = withAlpha(black, 0.86);
+    p.upNextShadow = withAlpha(black, 0.54);
+    p.volumeCard = withAlpha(black, 0.72);
+    p.sliderPanel = withAlpha(black, 0.88);
+    p.sheet = withAlpha(black, 0.85);
+    p.dialog = withAlpha(black, 0.9);
+    p.rowFocus = withAlpha(c.accent, 0.1);
+    p.miniShade = withAlpha(black, 0.45);
+    p.miniButton = withAlpha(black, 0.55);
+    p.subtitleBand = QColor::fromRgba(0xAA000000);
+    return p;
+}
+
 Theme buildTheme()
 {
     Theme t;
     t.color = buildColors();
     const Theme::Colors& c = t.color;
+    t.player = buildPlayerLook(c);
 
     // Texts: one default, the others derived from it.
     const TextStyle base { 14, 400, 0, c.lightText };

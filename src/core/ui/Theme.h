@@ -81,6 +81,36 @@ struct Theme
         int xxl = 32;
     } space;
 
+    // The player's looks: light symbols and texts over the picture, translucent black layers.
+    struct Player
+    {
+        QColor dimmed; // disabled buttons and empty tracks
+        QColor liveRed; // the live badge and the seek bar's played part
+        QColor favorite; // the filled heart
+        QColor errorSymbol; // the error panel's symbol
+        QColor symbol; // symbols and texts over the picture
+        QColor softText; // secondary texts over the picture (white at 0.7)
+        QColor faintText; // time ranges (white at 0.54)
+        QColor fainterText; // "NEXT" and its start (white at 0.38)
+        QColor quietFill; // the up-next card's Dismiss (white at 0.12)
+        QColor onAccent; // symbols and texts on the accent
+        QColor overlayTop; // the control overlay's gradient, top
+        QColor overlayBottom; // the control overlay's gradient, bottom
+        QColor infoBand; // the media information line's band
+        QColor nowNextPanel;
+        QColor errorCard;
+        QColor upNextCard;
+        QColor upNextShadow;
+        QColor volumeCard;
+        QColor sliderPanel; // the volume control's hover slider
+        QColor sheet; // option sheets
+        QColor dialog; // option dialogs
+        QColor rowFocus; // a focused row of a sheet or dialog (accent at 0.1)
+        QColor miniShade; // the mini player's layer under its controls
+        QColor miniButton; // the mini player's round buttons
+        QColor subtitleBand;
+    } player;
+
     TileStyle tile; // a focusable tile of a row (accent ring and glow)
     TileStyle tab; // one tab of a tab bar
     TileStyle selectedTab; // the selected tab

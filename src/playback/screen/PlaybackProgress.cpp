@@ -82,9 +82,16 @@ void PlaybackProgress::onPositionChanged(milliseconds reported)
         m_screen.m_watchdogs->cancelStallWatchdog();
     }
 
-    // The time display follows at most about every 0.75 s, and only while it is shown.
+    // The time display follows at most about every 0.75 s, and only while it is shown; so does the up-next
+    // card, which counts down also while the overlay is hidden.
     const qint64 now = m_screen.clock().nowMs();
-    if (m_screen.status().controlsVisible && m_screen.isMounted()
+    const bool upNextDue = m_screen.isUpNextDue();
+    const bool upNextChanged = upNextDue != m_state.upNextDue;
+    m_state.upNextDue = upNextDue;
+    if (upNextChanged && m_screen.isMounted()) {
+        m_state.lastUiRefreshMs = now;
+        m_screen.rebuild();
+    } else if ((m_screen.status().controlsVisible || upNextDue) && m_screen.isMounted()
         && now - m_state.lastUiRefreshMs > uiRefreshInterval.count()) {
         m_state.lastUiRefreshMs = now;
         m_screen.rebuild();
@@ -151,6 +158,7 @@ void PlaybackProgress::playNext()
         return;
     markWatchedIfNearlyDone();
     spawn(saveProgress(m_state.position, m_screen.queueIndex()), QStringLiteral("player.progress"));
+    m_screen.m_view.dismissedUpNextIndex = -1;
     m_state.switching = true;
     stepTo(m_screen.queueIndex() + 1);
 
@@ -168,7 +176,16 @@ void PlaybackProgress::playPrevious()
     if (m_screen.queueIndex() <= 0)
         return;
     spawn(saveProgress(m_state.position, m_screen.queueIndex()), QStringLiteral("player.progress"));
+    m_screen.m_view.dismissedUpNextIndex = -1;
     stepTo(m_screen.queueIndex() - 1);
+}
+
+void PlaybackProgress::playQueueIndex(int index)
+{
+    if (index < 0 || index >= m_screen.queue().size())
+        return;
+    spawn(saveProgress(m_state.position, m_screen.queueIndex()), QStringLiteral("player.progress"));
+    stepTo(index);
 }
 
 QCoro::Task<> PlaybackProgress::saveOnExit()

@@ -29,6 +29,7 @@ public:
         std::chrono::milliseconds lastPublishedPosition { 0 }; // the position last sent to paired phones
         qint64 lastUiRefreshMs = 0; // the last periodic rebuild of the time display (epoch at first)
         bool switching = false; // a next-item switch is under way (2 s)
+        bool upNextDue = false; // the up-next card was due at the last report
     };
 
     // What a resume reminder shows.
@@ -65,6 +66,9 @@ public:
     void markWatchedIfNearlyDone();
     void playNext();
     void playPrevious();
+    // The Episodes sheet's choice: saves the item left and opens the chosen one from its start (also the current
+    // one); unlike next, it neither waits for nor blocks other switches.
+    void playQueueIndex(int index);
 
     // The first step of leaving: waits for the save and schedules the reminder (never for live).
     QCoro::Task<> saveOnExit();

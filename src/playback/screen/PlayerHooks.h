@@ -2,9 +2,13 @@
 
 #include "playback/screen/PlayQueueItem.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QCoroTask>
 #include <QMetaObject>
 #include <QString>
+
+#include <chrono>
 
 class PlayerScreenState;
 
@@ -27,8 +31,17 @@ public:
     // ... and the default handler again when it closes.
     virtual void restoreDefaultRemoteCommandHandler() { }
 
+    // ... sends the player's state to paired phones (a map in a fixed member order) ...
+    virtual void broadcastRemoteState(const nlohmann::ordered_json& /*state*/) { }
+    // ... and runs a command the player does not take itself (focus moves, back, home, text, playlist).
+    virtual void handleDefaultRemoteCommand(const QString& /*type*/, const nlohmann::ordered_json& /*payload*/) { }
+
     // Casting: true while a DLNA renderer or a Chromecast receiver is connected.
     virtual bool isCasting() const { return false; }
+    // Mirrors the local transport on the connected receiver (the DLNA renderer first, else the Chromecast
+    // receiver). A failure raises; the player logs it and leaves local playback alone.
+    virtual QCoro::Task<> castPlayPause(bool /*pause*/) { co_return; }
+    virtual QCoro::Task<> castSeek(std::chrono::milliseconds /*position*/) { co_return; }
     // Sends the newly opened item to the connected receiver; the player does not wait for it.
     virtual QCoro::Task<> recastCurrentItem(PlayQueueItem /*item*/, QString /*url*/, QString /*title*/, bool /*live*/)
     {
@@ -38,4 +51,22 @@ public:
     // Downloads: connects the download manager's progress events to the state's handler; the player
     // disconnects it when it closes.
     virtual QMetaObject::Connection watchDownloadProgress(PlayerScreenState& /*state*/) { return {}; }
+    // The id of the download of a URL (the one id function of the downloads).
+    virtual QString downloadIdFor(const QString& /*url*/) const { return {}; }
+    // What the downloads hold of a URL: a finished copy, a paused record, a running job.
+    struct OfflineCopy
+    {
+        bool saved = false;
+        bool paused = false;
+        bool downloading = false;
+    };
+    virtual QCoro::Task<OfflineCopy> offlineCopyOf(QString /*url*/) { co_return OfflineCopy {}; }
+    virtual QCoro::Task<> pauseDownload(QString /*url*/) { co_return; }
+    // Resumes the first record saved from url; false when there is none.
+    virtual QCoro::Task<bool> resumeDownload(QString /*url*/) { co_return false; }
+    // Whether the recording terms were accepted once; and the note that they were.
+    virtual bool isDownloadDisclaimerShown() const { return false; }
+    virtual void markDownloadDisclaimerShown() { }
+    // Queues a recording; raises AppException with the refusal ("Exception: " + the reason as its text).
+    virtual QCoro::Task<> enqueueDownload(QString icon, QString title, QString kind, QString url);
 };

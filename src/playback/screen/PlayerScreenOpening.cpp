@@ -47,8 +47,9 @@ void PlayerScreenState::onStart()
     m_queue = m_args.queue.value_or(
         QList<PlayQueueItem> { PlayQueueItem { m_args.title, m_args.url, m_args.icon, m_args.seriesId } });
 
-    // Favourite and offline state arrive with the player hooks of the library and downloads.
     readPlayerSettings();
+    spawn(loadFavoriteState(), QStringLiteral("player.favorite"));
+    spawn(checkOfflineCopy(), QStringLiteral("player.offline"));
     m_downloadSubscription = hooks().watchDownloadProgress(*this);
 
     // Orientation and system UI requests of a phone have nothing to do on a desktop.
@@ -56,6 +57,8 @@ void PlayerScreenState::onStart()
     m_player = createPlayer();
     m_trackMemory = std::make_unique<TrackMemory>(*m_player, *m_services.preferences,
         [this] { return TrackMemory::scopeFor(m_args.seriesId, currentItem().seriesId); });
+    // The audio label and the picture size show in the media information line.
+    connect(m_trackMemory.get(), &TrackMemory::changed, this, [this] { rebuild(); });
     spawn(m_trackMemory->restoreRememberedTracks(), QStringLiteral("player.tracks"));
     Q_EMIT playerCreated(m_player.get());
 
@@ -69,6 +72,7 @@ void PlayerScreenState::onStart()
     spawn(playItem(currentItem().url), QStringLiteral("player.play"));
 
     // The control overlay's hide timer starts with the controls.
+    restartControlsHideTimer();
     spawn(loadNowNext(), QStringLiteral("player.nownext"));
     spawn(loadAutoplayNextEpisode(), QStringLiteral("player.autoplay"));
 }

@@ -27,7 +27,3 @@ void PlayerScreenState::onPlaybackError(const QString& text)
 {
     spawn(m_recovery->onPlaybackError(text), QStringLiteral("player.recovery"));
 }
-
-void PlayerScreenState::publishRemoteState()
-{
-}

@@ -8,6 +8,7 @@
 #include "playback/screen/PlaybackProgress.h"
 #include "playback/screen/PlaybackRecovery.h"
 #include "playback/screen/PlayerHooks.h"
+#include "playback/screen/PlayerOptionLists.h"
 #include "playback/screen/StreamUrl.h"
 #include "playback/tracks/TrackMemory.h"
 
@@ -41,6 +42,11 @@ void PlayerScreenState::dispose()
     m_started = false;
     m_mounted = false;
     disconnect(m_lifecycleSubscription);
+    m_controlsHideTimer.reset();
+    m_volumeOverlayTimer.reset();
+    m_sleepTimer.reset();
+    m_sleepTick.reset();
+    publishStoppedState();
     hooks().restoreDefaultRemoteCommandHandler();
     disconnect(m_downloadSubscription);
     disconnect(m_logSubscription);
@@ -76,6 +82,14 @@ QCoro::Task<> PlayerScreenState::exitPlayer()
     if (!self || !m_mounted)
         co_return;
     Q_EMIT closeRequested();
+}
+
+void PlayerScreenState::requestExit()
+{
+    if (m_exiting)
+        return;
+    m_exiting = true;
+    spawn(exitPlayer(), QStringLiteral("player.exit"));
 }
 
 void PlayerScreenState::retryPlayback()
@@ -127,6 +141,11 @@ void PlayerScreenState::onLifecycleChange(Qt::ApplicationState state)
     // harmless).
     if (state != Qt::ApplicationActive)
         spawn(m_progress->saveProgress(), QStringLiteral("player.progress"));
+}
+
+QDateTime PlayerScreenState::currentTime() const
+{
+    return clock().now();
 }
 
 Clock& PlayerScreenState::clock() const

@@ -4,22 +4,30 @@
 #include "playback/player/PlayerBackend.h"
 #include "playback/player/PlayerOptions.h"
 #include "playback/screen/PlayQueueItem.h"
+#include "playback/screen/PlayerDownloadEvent.h"
+#include "playback/screen/PlayerKeyEvent.h"
 #include "playback/screen/PlayerScreenArgs.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 class AudioOutputRecovery;
 class BufferingWatchdogs;
 class Clock;
+class ClockTimer;
+class FavoritesStore;
 class NotificationService;
 class PlaybackProgress;
 class PlaybackRecovery;
@@ -42,7 +50,13 @@ class WatchHistoryStore;
 //     slow-link boost, the frozen-clock check;
 //   - audio recovery (AudioOutputRecovery): moving sound off a failing device and back;
 //   - progress (PlaybackProgress): saving the position, completion, next and previous, the resume reminder;
-//   - offline copy and favourite (Offline below): written by the download and favourite hooks.
+//   - offline copy and favourite (Offline below): written by the download and favourite hooks
+//     (PlayerScreenHooks.cpp), which also hold the remote commands, casting's mirror and the volume;
+//   - the view's own state (View below: PlayerScreenView.cpp): the control overlay and its hide timer, the
+//     volume indicator, the up-next card, the seek-bar drag;
+//   - the keys (PlayerScreenKeys.cpp): the key table and the acceleration of held arrows;
+//   - the options (Options below: PlayerScreenOptions.cpp): speed, fit, subtitle size, the sleep timer, the
+//     autoplay switch and the Episodes sheet's choice.
 // The concerns reach each other and the status only through the state's private members (they are friends), so
 // a member has one writer.
 //
@@ -63,6 +77,8 @@ public:
         PlayerHooks* hooks = nullptr; // nothing happens in the other subsystems when null
         // The active profile's history, where progress saving writes the position of on-demand items.
         WatchHistoryStore* history = nullptr;
+        // The active profile's favourites, toggled by the favourite control; none: the control does nothing.
+        FavoritesStore* favorites = nullptr;
         // Shows the resume reminder; no reminder when null.
         NotificationService* notifications = nullptr;
         PlayerFactory createBackend; // an MpvPlayer when empty
@@ -99,6 +115,32 @@ public:
         bool downloadPaused = false;
         double downloadFraction = 0; // the last fraction seen
     };
+
+    // The view's own state: the overlays, the keys and the seek-bar drag.
+    struct View
+    {
+        bool volumeSliderShown = false; // the pointer is over the volume control
+        bool volumeOverlayShown = false; // the volume indicator of a vertical drag is shown
+        int dismissedUpNextIndex = -1; // the queue index whose up-next card the user dismissed
+        int keyRepeatCount = 0; // repeats of the arrow key being held
+        bool keysSuspended = false; // the Audio & Subtitles sheet or the Sleep Timer dialog is open
+        bool seekDragging = false;
+        double seekDragValue = 0; // a fraction of the length, 0..1
+    };
+
+    // What the option sheets chose; nothing of it is stored, every screen starts from these.
+    struct Options
+    {
+        int speedIndex = 2; // in PlayerOptionLists::playbackSpeeds: 1.0
+        int fitModeIndex = 0; // "Normal"
+        int subtitleScaleIndex = 2; // "M"
+        int sleepMinutes = 0; // 0: no sleep timer
+        int sleepRemainingSeconds = 0;
+    };
+
+    // Asks the user to accept the recording terms before the first recording: true (accepted), false
+    // (cancelled) or none (dismissed). The view shows the dialog; without one nothing is accepted.
+    using ConsentPrompt = std::function<QCoro::Task<std::optional<bool>>()>;
 
     // The live channel's current and next programme.
     struct NowNext
@@ -147,6 +189,67 @@ public:
     // Queue steps, also run by the keys, the view and the phone remote.
     void playNext();
     void playPrevious();
+    // Leaves the player once (Back, Escape, close, the sleep timer, the remote's "stop"): exitPlayer, unless a
+    // leaving is already under way.
+    void requestExit();
+
+    // Hooks: the phone remote, casting's mirror, the volume, the favourite and the offline copy.
+    void handleRemoteCommand(const QString& type, const nlohmann::ordered_json& payload = {});
+    void togglePlayPause();
+    void seekTo(std::chrono::milliseconds target);
+    void setVolume(double volume);
+    void changeVolume(double delta);
+    void toggleMute();
+    QCoro::Task<> loadFavoriteState();
+    QCoro::Task<> toggleFavorite();
+    QCoro::Task<> checkOfflineCopy();
+    void onDownloadProgress(const PlayerDownloadEvent& event);
+    QCoro::Task<> recordCurrentStream();
+    void setConsentPrompt(ConsentPrompt prompt) { m_consentPrompt = std::move(prompt); }
+
+    // The view: the control overlay and its 5 s hide timer, pointer hover, the volume drag, the seek bar.
+    static constexpr std::chrono::seconds controlsHideDelay { 5 };
+    static constexpr std::chrono::milliseconds volumeOverlayDelay { 900 };
+    static constexpr std::chrono::seconds upNextLead { 40 };
+    void showControls();
+    void hideControls();
+    void toggleControls();
+    void restartControlsHideTimer();
+    void cancelControlsHideTimer();
+    void onPointerHover();
+    void setVolumeSliderShown(bool shown);
+    bool isLocalFile() const;
+    bool hasEpisodeNavigation() const;
+    bool isUpNextDue() const;
+    void dismissUpNext();
+    void onVolumeDragStart();
+    // dy: the vertical movement, downward positive; height: the screen's.
+    void onVolumeDragUpdate(double dy, double height);
+    void onVolumeDragEnd();
+    void skipBack();
+    void skipForward();
+    void onSeekStart(double value);
+    void onSeekChanged(double value);
+    void onSeekEnd(double value);
+    // The seek bar's value: the drag's while dragging, else position / duration clamped to 0..1.
+    double seekBarValue() const;
+
+    // The keys. pageOnTop: the player's page is the navigator's top entry (no sheet or dialog over it).
+    void handleKey(const PlayerKeyEvent& event, bool pageOnTop);
+    int repeatSeekStep();
+    // Shows the overlay and asks the view to focus the bottom row's focus button after the next frame.
+    void focusBottomControls();
+
+    // The options.
+    void cyclePlaybackSpeed();
+    void setFitMode(int index);
+    void setSubtitleScale(int index);
+    void setSleepTimer(int minutes);
+    void toggleAutoplayNext();
+    void playQueueIndex(int index);
+    // Runs a sheet or dialog with the player's keys at rest; they work again when it ends, also by a failure
+    // (which goes on to the caller).
+    QCoro::Task<QVariant> runWithKeysSuspended(std::function<QCoro::Task<QVariant>()> action);
 
     // The queue item at queueIndex (an empty item while the queue is empty).
     PlayQueueItem currentItem() const;
@@ -176,6 +279,11 @@ public:
     const Settings& settings() const { return m_settings; }
     const Offline& offline() const { return m_offline; }
     const NowNext& nowNext() const { return m_nowNext; }
+    const View& view() const { return m_view; }
+    const Options& options() const { return m_options; }
+    const Services& services() const { return m_services; }
+    // The screen clock's present moment (the guide's airing test).
+    QDateTime currentTime() const;
     const PlaybackRecovery& recovery() const { return *m_recovery; }
     const BufferingWatchdogs& watchdogs() const { return *m_watchdogs; }
     const AudioOutputRecovery& audioRecovery() const { return *m_audioRecovery; }
@@ -195,6 +303,10 @@ Q_SIGNALS:
     void closeRequested();
     // A short message for the snackbar.
     void noteRequested(const QString& text, std::chrono::milliseconds duration);
+    // After the next frame the bottom row's focus button takes the focus (focusBottomControls).
+    void bottomControlsFocusRequested();
+    // The control overlay was hidden: a button of it that held the focus gives it back to the screen.
+    void controlsHidden();
 
 private:
     friend class AudioOutputRecovery;
@@ -221,6 +333,11 @@ private:
     QCoro::Task<> reopen(QString url, bool stopFirst);
     // The audio output the player was created with ("" lets libmpv choose).
     QString configuredAudioOutput() const;
+    // A timer of the screen's clock that runs onTimeout on the event loop.
+    std::unique_ptr<ClockTimer> makeTimer(bool singleShot, std::function<void()> onTimeout);
+    void publishStoppedState();
+    void applyFitMode();
+    void onSleepTick();
 
     PlayerScreenArgs m_args;
     Services m_services;
@@ -233,6 +350,14 @@ private:
     Settings m_settings;
     Offline m_offline;
     NowNext m_nowNext;
+    View m_view;
+    Options m_options;
+    ConsentPrompt m_consentPrompt;
+    std::unique_ptr<ClockTimer> m_controlsHideTimer;
+    std::unique_ptr<ClockTimer> m_volumeOverlayTimer;
+    std::unique_ptr<ClockTimer> m_sleepTimer;
+    std::unique_ptr<ClockTimer> m_sleepTick;
+    bool m_exiting = false;
 
     std::unique_ptr<PlaybackRecovery> m_recovery;
     std::unique_ptr<BufferingWatchdogs> m_watchdogs;

@@ -1,20 +1,51 @@
 #include "playback/ui/PlayerScreen.h"
 
+#include "core/catalog/CatalogNameRules.h"
+#include "core/stores/WatchHistoryStore.h"
 #include "core/ui/AppWindow.h"
-#include "core/ui/Theme.h"
+#include "core/ui/FocusableTile.h"
 #include "platform/Spawn.h"
 #include "playback/player/MpvPlayer.h"
+#include "playback/screen/PlayerTexts.h"
+#include "playback/ui/MiniPlayer.h"
 #include "playback/ui/MpvVideoWidget.h"
 #include "playback/ui/PlayerLoadingIndicator.h"
+#include "playback/ui/controls/PlayerControlButton.h"
+#include "playback/ui/controls/PlayerControlOverlay.h"
+#include "playback/ui/controls/PlayerErrorPanel.h"
+#include "playback/ui/controls/PlayerUpNextCard.h"
+#include "playback/ui/controls/PlayerVolumeIndicator.h"
+#include "playback/ui/sheets/PlayerSheets.h"
 
-#include <QLabel>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMouseEvent>
 #include <QPalette>
+#include <QPointer>
+
+#include <cmath>
+
+namespace {
+
+// Movement that turns a press on the picture into a drag.
+constexpr double dragThreshold = 8;
+
+} // namespace
 
 PlayerScreen::PlayerScreen(PlayerScreenArgs args, PlayerScreenState::Services services, QWidget* parent)
     : Page(parent)
     , m_state(std::make_unique<PlayerScreenState>(std::move(args), withVideoOutput(std::move(services))))
+    , m_volumeIndicator(new PlayerVolumeIndicator(this))
+    , m_upNext(new PlayerUpNextCard(
+          [this] {
+              m_state->playNext();
+              m_state->showControls();
+          },
+          [this] { m_state->dismissUpNext(); }, this))
     , m_loading(new PlayerLoadingIndicator(this))
-    , m_error(new QLabel(this))
+    , m_errorPanel(new PlayerErrorPanel([this] { m_state->retryPlayback(); }, [this] { m_state->requestExit(); }, this))
+    , m_sheets(std::make_unique<PlayerSheets>(*m_state, this))
 {
     setObjectName(QStringLiteral("PlayerScreen"));
     setAutoFillBackground(true);
@@ -23,22 +54,33 @@ PlayerScreen::PlayerScreen(PlayerScreenArgs args, PlayerScreenState::Services se
     setPalette(background);
     // The screen itself carries the player's keys; what it does not use travels on to the window (Back).
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
 
-    // Until the error panel comes, the message (the recovery's last word) is shown plainly in the middle.
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setWordWrap(true);
-    m_error->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, theme().color.lightText);
-    m_error->setPalette(errorPalette);
-    m_error->hide();
+    PlayerControlOverlay::Actions actions;
+    actions.openAudioSubtitles = [this] { spawn(m_sheets->openAudioSubtitlesSheet(), QStringLiteral("player.sheet")); };
+    actions.openFit = [this] { spawn(m_sheets->showFitDialog(), QStringLiteral("player.sheet")); };
+    actions.openSleepTimer = [this] { spawn(m_sheets->showSleepTimerMenu(), QStringLiteral("player.sheet")); };
+    actions.openEpisodes = [this] { spawn(m_sheets->showEpisodesSheet(), QStringLiteral("player.sheet")); };
+    actions.openMiniPlayer = [this] { spawn(openMiniPlayer(), QStringLiteral("player.mini")); };
+    m_controls = new PlayerControlOverlay(*m_state, std::move(actions), this);
+    m_volumeIndicator->hide();
+    m_upNext->hide();
+    m_errorPanel->hide();
+    m_state->setConsentPrompt([this] { return m_sheets->showRecordingConsentDialog(); });
 
     connect(m_state.get(), &PlayerScreenState::playerCreated, this, &PlayerScreen::onPlayerCreated);
     connect(m_state.get(), &PlayerScreenState::changed, this, &PlayerScreen::rebuild);
+    // After the first frame the screen itself takes the keys (the window focused its first control meanwhile).
     connect(m_state.get(), &PlayerScreenState::focusRequested, this, [this] {
-        if (isVisible())
+        if (isVisible() && isTopEntry())
             setFocus(Qt::OtherFocusReason);
     });
+    connect(m_state.get(), &PlayerScreenState::bottomControlsFocusRequested, this, [this] {
+        PlayerControlButton* button = m_controls->bottomFocusButton();
+        if (m_controls->isVisible() && button->isVisible())
+            button->setFocus(Qt::OtherFocusReason);
+    });
+    connect(m_state.get(), &PlayerScreenState::controlsHidden, this, [this] { reclaimFocusFrom(m_controls); });
     connect(m_state.get(), &PlayerScreenState::closeRequested, this, [this] { finish(); });
     connect(m_state.get(), &PlayerScreenState::noteRequested, this,
         [this](const QString& text, std::chrono::milliseconds duration) {
@@ -68,16 +110,8 @@ PlayerScreenState::Services PlayerScreen::withVideoOutput(PlayerScreenState::Ser
 
 bool PlayerScreen::onBackRequested()
 {
-    leave();
+    m_state->requestExit();
     return true;
-}
-
-void PlayerScreen::leave()
-{
-    if (m_leaving)
-        return;
-    m_leaving = true;
-    spawn(m_state->exitPlayer(), QStringLiteral("player.exit"));
 }
 
 void PlayerScreen::onPlayerCreated(PlayerBackend* player)
@@ -85,17 +119,77 @@ void PlayerScreen::onPlayerCreated(PlayerBackend* player)
     delete m_video;
     m_video = new MpvVideoWidget(qobject_cast<MpvPlayer*>(player), this);
     m_video->setFocusPolicy(Qt::NoFocus);
+    m_video->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_video->lower();
     m_video->show();
     layoutLayers();
 }
 
+bool PlayerScreen::isTopEntry() const
+{
+    const AppWindow* window = AppWindow::of(this);
+    return !window || const_cast<AppWindow*>(window)->navigator().top() == this;
+}
+
+bool PlayerScreen::focusIsFree() const
+{
+    const QWidget* focused = QApplication::focusWidget();
+    return !focused || focused == this || focused == window() || !isAncestorOf(focused);
+}
+
+void PlayerScreen::reclaimFocusFrom(QWidget* layer)
+{
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && layer->isAncestorOf(focused) && isTopEntry())
+        setFocus(Qt::OtherFocusReason);
+}
+
 void PlayerScreen::rebuild()
 {
-    const PlayerScreenState::Status& status = m_state->status();
+    const PlayerScreenState& state = *m_state;
+    const PlayerScreenState::Status& status = state.status();
+
     m_loading->setVisible(status.loading);
-    m_error->setText(status.errorMessage);
-    m_error->setVisible(status.hasError);
+
+    m_errorPanel->setMessage(status.errorMessage);
+    const bool errorWasShown = m_errorShown;
+    m_errorShown = status.hasError;
+    if (!m_errorShown)
+        reclaimFocusFrom(m_errorPanel);
+    m_errorPanel->setVisible(m_errorShown);
+
+    const bool controls = status.controlsVisible && !status.hasError;
+    if (!controls)
+        reclaimFocusFrom(m_controls);
+    m_controls->setVisible(controls);
+    if (controls)
+        m_controls->sync();
+    // The pointer shows with the overlay only.
+    setCursor(status.controlsVisible ? Qt::ArrowCursor : Qt::BlankCursor);
+
+    const bool upNext = state.isUpNextDue();
+    if (upNext) {
+        const int next = state.queueIndex() + 1;
+        const qint64 leftMs = (state.duration() - state.position()).count();
+        m_upNext->setContent(applyNameRules(state.queue().at(next).title),
+            state.settings().autoplayNext ? std::optional<int>(int(leftMs / 1000)) : std::nullopt);
+    } else {
+        reclaimFocusFrom(m_upNext);
+    }
+    const bool upNextWasShown = m_upNextShown;
+    m_upNextShown = upNext;
+    m_upNext->setVisible(upNext);
+
+    m_volumeIndicator->setVolume(state.settings().volume);
+    m_volumeIndicator->setVisible(state.view().volumeOverlayShown);
+    layoutLayers();
+
+    // Retry and "Play next" ask for the focus when they come up, and take it while no control of the screen
+    // holds it.
+    if (m_errorShown && !errorWasShown && focusIsFree() && isTopEntry())
+        m_errorPanel->retryButton()->setFocus(Qt::OtherFocusReason);
+    else if (upNext && !upNextWasShown && focusIsFree() && isTopEntry())
+        m_upNext->playNextButton()->setFocus(Qt::OtherFocusReason);
 }
 
 void PlayerScreen::resizeEvent(QResizeEvent* event)
@@ -106,10 +200,156 @@ void PlayerScreen::resizeEvent(QResizeEvent* event)
 
 void PlayerScreen::layoutLayers()
 {
+    const QRect area = rect();
+    const bool controls = m_controls->isVisibleTo(this);
     if (m_video)
-        m_video->setGeometry(rect());
-    m_loading->setGeometry(rect());
-    m_error->setGeometry(rect().adjusted(48, 48, -48, -48));
+        m_video->setGeometry(area);
+
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    auto placeAtEnd = [&](QWidget* layer, QSize size, int endMargin, int bottomMargin) {
+        const int x = rtl ? endMargin : area.width() - endMargin - size.width();
+        layer->setGeometry(x, area.height() - bottomMargin - size.height(), size.width(), size.height());
+    };
+    placeAtEnd(m_volumeIndicator, m_volumeIndicator->size(), 32, controls ? 170 : 48);
+    // The card keeps room for its shadow around it.
+    const QSize card = m_upNext->sizeHint().boundedTo(QSize(m_upNext->maximumWidth(), area.height()));
+    const int shadow = (m_upNext->maximumWidth() - PlayerUpNextCard::maxWidth) / 2;
+    placeAtEnd(m_upNext, QSize(std::min(card.width(), m_upNext->maximumWidth()), card.height()), 28 - shadow,
+        (controls ? 190 : 40) - shadow);
+    m_loading->setGeometry(area);
+    const QSize panel(m_errorPanel->width(), m_errorPanel->layout()->totalHeightForWidth(m_errorPanel->width()));
+    m_errorPanel->setGeometry(
+        QRect(QPoint(0, 0), panel).translated(area.center() - QPoint(panel.width() / 2, panel.height() / 2)));
+    m_controls->setGeometry(area);
+
+    if (m_video)
+        m_video->lower();
+    m_volumeIndicator->raise();
+    m_upNext->raise();
     m_loading->raise();
-    m_error->raise();
+    m_errorPanel->raise();
+    m_controls->raise();
+}
+
+void PlayerScreen::keyPressEvent(QKeyEvent* event)
+{
+    const PlayerKeyEvent key { event->isAutoRepeat() ? PlayerKeyEvent::Kind::repeat : PlayerKeyEvent::Kind::down,
+        event->key(), event->modifiers() };
+    m_state->handleKey(key, isTopEntry());
+    // Observed only: the window's focus moves and Back still see it.
+    event->ignore();
+}
+
+void PlayerScreen::keyReleaseEvent(QKeyEvent* event)
+{
+    // A release that comes with every repeat of a held key (X11) is no release: the key is still down.
+    if (!event->isAutoRepeat())
+        m_state->handleKey(PlayerKeyEvent { PlayerKeyEvent::Kind::up, event->key(), event->modifiers() }, isTopEntry());
+    event->ignore();
+}
+
+void PlayerScreen::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        Page::mousePressEvent(event);
+        return;
+    }
+    m_pressAt = event->position();
+    m_volumeDragging = false;
+    m_lastDragY = event->position().y();
+    event->accept();
+}
+
+void PlayerScreen::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressAt) {
+        m_state->onPointerHover();
+        return;
+    }
+    const QPointF moved = event->position() - *m_pressAt;
+    if (!m_volumeDragging && std::abs(moved.y()) > dragThreshold && std::abs(moved.y()) > std::abs(moved.x())) {
+        m_volumeDragging = true;
+        m_state->onVolumeDragStart();
+    }
+    if (m_volumeDragging) {
+        m_state->onVolumeDragUpdate(event->position().y() - m_lastDragY, height());
+        m_lastDragY = event->position().y();
+    }
+}
+
+void PlayerScreen::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_pressAt || event->button() != Qt::LeftButton) {
+        Page::mouseReleaseEvent(event);
+        return;
+    }
+    m_pressAt.reset();
+    if (m_volumeDragging) {
+        m_volumeDragging = false;
+        m_state->onVolumeDragEnd();
+        return;
+    }
+    m_state->toggleControls();
+}
+
+QCoro::Task<> PlayerScreen::openMiniPlayer()
+{
+    m_state->hideControls();
+    AppWindow* window = appWindow();
+    if (!window)
+        co_return;
+    MiniPlayer& mini = MiniPlayer::of(*window);
+    if (mini.isActive())
+        co_return;
+
+    const PlayQueueItem item = m_state->currentItem();
+    const PlayerScreenArgs& old = m_state->args();
+    PlayerScreenArgs reopen;
+    reopen.title = item.title;
+    reopen.url = item.url;
+    reopen.icon = item.icon;
+    reopen.config = old.config;
+    reopen.queue = m_state->queue();
+    reopen.startIndex = m_state->queueIndex();
+    reopen.seriesId = item.seriesId;
+    reopen.liveStreamId = old.liveStreamId;
+    reopen.client = old.client;
+    PlayerScreenState::Services services = m_state->services();
+    // The video output is the screen's own: a new screen adds it again.
+    if (!services.playerOptions.isEmpty())
+        services.playerOptions.removeFirst();
+    const bool live = item.url.contains(QLatin1String("/live/"));
+    QPointer<AppWindow> home(window);
+    MiniPlayer::ExpandCallback expand = [home, reopen, services, live](std::chrono::milliseconds position) mutable {
+        if (!home)
+            return;
+        reopen.resumePositionMs = live ? 0 : position.count();
+        auto* screen = new PlayerScreen(std::move(reopen), services);
+        spawn(
+            [](QPointer<AppWindow> window, QWidget* page) -> QCoro::Task<> {
+                if (window)
+                    co_await window->navigator().push(page);
+            }(home, screen),
+            QStringLiteral("player.expand"));
+    };
+
+    MpvVideoWidget* video = m_video;
+    m_video = nullptr;
+    const std::chrono::milliseconds position = m_state->position();
+    const std::chrono::milliseconds duration = m_state->duration();
+    std::unique_ptr<PlayerBackend> player = m_state->handOverPlayer();
+    if (!mini.show(video, std::move(expand), std::move(player), item.title)) {
+        // Cannot happen after the check above; the player is gone with the mini player's refusal.
+        co_return;
+    }
+    if (position >= std::chrono::seconds(10)) {
+        if (WatchHistoryStore* history = m_state->services().history) {
+            try {
+                history->record(item.title, item.url, QStringLiteral("media"), item.icon, position.count(),
+                    duration.count(), item.seriesId);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    finish();
 }

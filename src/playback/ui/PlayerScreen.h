@@ -9,8 +9,12 @@
 #include <memory>
 
 class MpvVideoWidget;
+class PlayerControlOverlay;
+class PlayerErrorPanel;
 class PlayerLoadingIndicator;
-class QLabel;
+class PlayerSheets;
+class PlayerUpNextCard;
+class PlayerVolumeIndicator;
 
 // The full-screen player. Every screen that plays something opens it the same way, by pushing it with the item
 // and, optionally, a queue:
@@ -21,10 +25,14 @@ class QLabel;
 //     co_await window->navigator().push(new PlayerScreen(std::move(args), playerServices));
 //
 // The screen starts playing as it is constructed (a player that cannot be created throws AppException, and
-// there is no screen). Back and Escape leave it; the page then owns nothing more and the player goes with it.
+// there is no screen). Back and Escape leave it; the page then owns nothing more and the player goes with it,
+// unless the mini player took it.
 //
-// Layers, bottom to top: the video surface, the loading indicator, the error text. The control overlay, the
-// error panel, the up-next card and the volume indicator join as further layers.
+// Layers, bottom to top: the video surface, the volume indicator, the up-next card, the loading indicator, the
+// error panel, the control overlay (never together with the error panel). The screen itself holds the focus
+// while no control of it does and observes every key that reaches it (PlayerScreenState::handleKey), leaving
+// it unhandled so that the window's arrow-key focus moves and Back still run. A click toggles the overlay, the
+// pointer's hover shows it, a vertical drag changes the volume.
 class PlayerScreen : public Page
 {
     Q_OBJECT
@@ -38,13 +46,26 @@ public:
     // For tests: the layers as shown.
     MpvVideoWidget* videoView() const { return m_video; }
     PlayerLoadingIndicator* loadingIndicator() const { return m_loading; }
-    QLabel* errorLabel() const { return m_error; }
+    PlayerErrorPanel* errorPanel() const { return m_errorPanel; }
+    PlayerControlOverlay* controls() const { return m_controls; }
+    PlayerUpNextCard* upNextCard() const { return m_upNext; }
+    PlayerVolumeIndicator* volumeIndicator() const { return m_volumeIndicator; }
+    PlayerSheets& sheets() const { return *m_sheets; }
 
     // Back runs the player's own leaving; the page pops itself when that is done.
     bool onBackRequested() override;
 
+    // Hands the running player and its picture to the mini player and closes; nothing when a mini player is
+    // already shown (the full player stays).
+    QCoro::Task<> openMiniPlayer();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     // The screen's own option: the video output the view can draw.
@@ -52,11 +73,25 @@ private:
     void onPlayerCreated(PlayerBackend* player);
     void rebuild();
     void layoutLayers();
-    void leave();
+    bool isTopEntry() const;
+    // Focus inside the screen that a hidden layer held goes back to the screen itself.
+    void reclaimFocusFrom(QWidget* layer);
+    // Whether the screen itself (or nothing) holds the focus, so that a layer asking for it may take it.
+    bool focusIsFree() const;
 
     std::unique_ptr<PlayerScreenState> m_state;
     MpvVideoWidget* m_video = nullptr;
+    PlayerVolumeIndicator* m_volumeIndicator;
+    PlayerUpNextCard* m_upNext;
     PlayerLoadingIndicator* m_loading;
-    QLabel* m_error;
-    bool m_leaving = false;
+    PlayerErrorPanel* m_errorPanel;
+    PlayerControlOverlay* m_controls;
+    std::unique_ptr<PlayerSheets> m_sheets;
+
+    // A press on the picture: a click toggles the overlay, a vertical drag changes the volume.
+    std::optional<QPointF> m_pressAt;
+    bool m_volumeDragging = false;
+    double m_lastDragY = 0;
+    bool m_errorShown = false;
+    bool m_upNextShown = false;
 };

@@ -5,8 +5,8 @@
 class AppServices;
 
 // The player's calls into the neighbouring subsystems, forwarded to this process's services. What a
-// subsystem does not offer yet stays the player's own no-op. The hooks keep PlayerHooks' contract: they run on
-// the event loop and pass on only what the library's services throw.
+// subsystem does not offer yet (casting, the phone remote) stays the player's own no-op. The hooks keep
+// PlayerHooks' contract: they run on the event loop and pass on only what the library's services throw.
 class AppPlayerHooks : public PlayerHooks
 {
 public:
@@ -14,6 +14,15 @@ public:
 
     QCoro::Task<> disposeLanguageProbePlayer() override;
     bool isCasting() const override;
+
+    QMetaObject::Connection watchDownloadProgress(PlayerScreenState& state) override;
+    QString downloadIdFor(const QString& url) const override;
+    QCoro::Task<OfflineCopy> offlineCopyOf(QString url) override;
+    QCoro::Task<> pauseDownload(QString url) override;
+    QCoro::Task<bool> resumeDownload(QString url) override;
+    bool isDownloadDisclaimerShown() const override;
+    void markDownloadDisclaimerShown() override;
+    QCoro::Task<> enqueueDownload(QString icon, QString title, QString kind, QString url) override;
 
 private:
     const AppServices& m_services;

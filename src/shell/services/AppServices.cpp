@@ -69,6 +69,7 @@ PlayerScreenState::Services AppServices::playerScreenServices() const
     services.clock = m_clock;
     services.hooks = m_playerHooks.get();
     services.history = m_watchHistory.get();
+    services.favorites = m_favorites.get();
     services.notifications = m_notifications.get();
     services.playerOptions = m_extraPlayerOptions;
     return services;

@@ -53,7 +53,7 @@ private Q_SLOTS:
         QCOMPARE(state.queue().size(), 1);
         QCOMPARE(state.currentItem().title, QStringLiteral("The Movie"));
         QVERIFY(!state.isLive());
-        QCOMPARE(fixture.clock.activeTimerCount(), 1); // the frozen-clock check
+        QCOMPARE(fixture.clock.activeTimerCount(), 2); // the frozen-clock check and the controls hide timer
 
         state.dispose();
         QVERIFY(fixture.fake.isNull());

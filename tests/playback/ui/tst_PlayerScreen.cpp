@@ -6,6 +6,7 @@
 #include "playback/ui/MpvVideoWidget.h"
 #include "playback/ui/PlayerLoadingIndicator.h"
 #include "playback/ui/PlayerScreen.h"
+#include "playback/ui/controls/PlayerErrorPanel.h"
 #include "support/ScaledClock.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
@@ -94,7 +95,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(state.status().playing, 10000);
         QVERIFY(!state.status().loading);
         QVERIFY(!screen->loadingIndicator()->isVisible());
-        QVERIFY(!screen->errorLabel()->isVisible());
+        QVERIFY(!screen->errorPanel()->isVisible());
         QVERIFY(state.duration() > 9s);
         WidgetTest::saveScreenshot(&shell.window, "player_playing");
         // An on-demand item is not a live channel to offer again.
@@ -165,10 +166,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(screen->state().status().hasError, 30000);
         QCOMPARE(server.requestCount(), 6);
         QVERIFY(!screen->loadingIndicator()->isVisible());
-        QVERIFY(screen->errorLabel()->isVisible());
-        QVERIFY2(screen->errorLabel()->text().startsWith("Your provider refused this stream."),
-            qPrintable(screen->errorLabel()->text()));
-        QVERIFY(!screen->errorLabel()->text().contains("pw"));
+        QVERIFY(screen->errorPanel()->isVisible());
+        QVERIFY2(screen->errorPanel()->message().startsWith("Your provider refused this stream."),
+            qPrintable(screen->errorPanel()->message()));
+        QVERIFY(!screen->errorPanel()->message().contains("pw"));
         WidgetTest::saveScreenshot(&shell.window, "player_failed");
 
         WidgetTest::sendKey(Qt::Key_Escape);

@@ -1,0 +1,437 @@
+#include "playback/ui/controls/PlayerControlOverlay.h"
+
+#include "core/catalog/CatalogNameRules.h"
+#include "core/ui/BoxFrame.h"
+#include "core/ui/StyledLabel.h"
+#include "core/ui/Theme.h"
+#include "platform/Spawn.h"
+#include "playback/screen/PlayerHooks.h"
+#include "playback/screen/PlayerOptionLists.h"
+#include "playback/screen/PlayerScreenState.h"
+#include "playback/screen/PlayerTexts.h"
+#include "playback/screen/PlayerTitles.h"
+#include "playback/tracks/TrackMemory.h"
+#include "playback/ui/controls/PlayerControlButton.h"
+#include "playback/ui/controls/PlayerElidedLabel.h"
+#include "playback/ui/controls/PlayerNowNextPanel.h"
+#include "playback/ui/controls/PlayerSeekBar.h"
+#include "playback/ui/controls/PlayerVolumeSlider.h"
+
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+constexpr int topSymbol = 26;
+constexpr int skipSymbol = 44;
+constexpr int stepSymbol = 40;
+constexpr int playSymbol = 68;
+constexpr int sidePadding = 24;
+
+// The saving button's ring while a recording runs: the share done, or turning while it is unknown, around a
+// small square (the stop sign of a recording).
+class SaveProgressRing : public QWidget
+{
+public:
+    SaveProgressRing()
+    {
+        setFixedSize(22, 22);
+        m_spin.setInterval(50);
+        QObject::connect(&m_spin, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 18) % 360;
+            update();
+        });
+    }
+    void setFraction(double fraction)
+    {
+        m_fraction = fraction;
+        if (fraction > 0)
+            m_spin.stop();
+        else if (!m_spin.isActive())
+            m_spin.start();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor white = theme().player.symbol;
+        const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.setPen(QPen(theme().player.dimmed, 2));
+        painter.drawEllipse(ring);
+        painter.setPen(QPen(white, 2, Qt::SolidLine, Qt::RoundCap));
+        if (m_fraction > 0)
+            painter.drawArc(ring, 90 * 16, -int(360 * 16 * m_fraction));
+        else
+            painter.drawArc(ring, -m_angle * 16, 90 * 16);
+        painter.fillRect(QRectF(width() / 2.0 - 3.5, height() / 2.0 - 3.5, 7, 7), white);
+    }
+
+private:
+    QTimer m_spin;
+    double m_fraction = 0;
+    int m_angle = 0;
+};
+
+QWidget* row(QHBoxLayout*& layout, int spacing)
+{
+    auto* widget = new QWidget;
+    layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return widget;
+}
+
+} // namespace
+
+PlayerControlOverlay::PlayerControlOverlay(PlayerScreenState& state, Actions actions, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("PlayerControlOverlay"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(sidePadding, 12, sidePadding, 12);
+    column->setSpacing(8);
+    column->addWidget(buildTopBar());
+    m_mediaInfoBand = new BoxFrame(BoxStyle { theme().player.infoBand, Qt::transparent, 0, 6, {} });
+    m_mediaInfo = new StyledLabel(TextStyle { 11, 400, 0, theme().player.softText });
+    auto* band = new QHBoxLayout(m_mediaInfoBand);
+    band->setContentsMargins(8, 3, 8, 3);
+    band->addWidget(m_mediaInfo);
+    column->addWidget(m_mediaInfoBand, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    column->addWidget(buildTransportRow(), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    column->addWidget(buildSeekRows());
+    m_nowNext = new PlayerNowNextPanel;
+    column->addWidget(m_nowNext);
+    column->addWidget(buildBottomRow());
+
+    // The hover slider stands above the volume control, outside the row; the pointer may move onto it without
+    // ending the hover that shows it.
+    m_volumeSlider = new PlayerVolumeSlider(this);
+    m_volumeSlider->hide();
+    connect(m_volumeSlider, &PlayerVolumeSlider::dragStarted, this, [this] { m_state.cancelControlsHideTimer(); });
+    connect(m_volumeSlider, &PlayerVolumeSlider::volumeDragged, this, [this](double v) { m_state.setVolume(v); });
+    connect(m_volumeSlider, &PlayerVolumeSlider::dragEnded, this, [this] { m_state.showControls(); });
+    connect(m_volumeSlider, &PlayerVolumeSlider::hoverChanged, this, [this] { updateVolumeHover(); });
+    m_volume->installEventFilter(this);
+    sync();
+}
+
+QWidget* PlayerControlOverlay::buildTopBar()
+{
+    QHBoxLayout* layout = nullptr;
+    QWidget* bar = row(layout, 4);
+    m_back = new PlayerTransportButton(PlayerIcon::back, topSymbol, [this] { m_state.requestExit(); });
+    m_title = new PlayerElidedLabel(TextStyle { 14, 600, 0, theme().player.symbol });
+    m_title->setAlignment(Qt::AlignCenter);
+    m_cast = new PlayerTransportButton(PlayerIcon::cast, topSymbol, [this] {
+        if (m_actions.openCast)
+            m_actions.openCast();
+    });
+    m_favorite = new PlayerTransportButton(PlayerIcon::favoriteBorder, topSymbol,
+        [this] { spawn(m_state.toggleFavorite(), QStringLiteral("player.favorite")); });
+    m_mini = new PlayerTransportButton(PlayerIcon::pictureInPicture, topSymbol, [this] {
+        if (m_actions.openMiniPlayer)
+            m_actions.openMiniPlayer();
+    });
+    m_close = new PlayerTransportButton(PlayerIcon::close, topSymbol, [this] { m_state.requestExit(); });
+    layout->addWidget(m_back);
+    layout->addWidget(m_title, 1);
+    layout->addWidget(m_cast);
+    layout->addWidget(m_favorite);
+    layout->addWidget(m_mini);
+    layout->addWidget(m_close);
+    return bar;
+}
+
+QWidget* PlayerControlOverlay::buildTransportRow()
+{
+    QHBoxLayout* layout = nullptr;
+    QWidget* transport = row(layout, 0);
+    m_skipBack = new PlayerTransportButton(PlayerIcon::replay10, skipSymbol, [this] { m_state.skipBack(); });
+    m_previousItem
+        = new PlayerTransportButton(PlayerIcon::skipPrevious, stepSymbol, [this] { m_state.playPrevious(); });
+    m_previousEpisode = new PlayerTransportButton(PlayerIcon::skipPrevious, stepSymbol, [this] {
+        m_state.playPrevious();
+        m_state.showControls();
+    });
+    m_previousEpisode->setToolTip(PlayerTexts::previousEpisode());
+    m_playPause = new PlayerTransportButton(PlayerIcon::playCircle, playSymbol, [this] {
+        m_state.togglePlayPause();
+        m_state.showControls();
+    });
+    m_skipForward = new PlayerTransportButton(PlayerIcon::forward10, skipSymbol, [this] { m_state.skipForward(); });
+    m_nextItem = new PlayerTransportButton(PlayerIcon::skipNext, stepSymbol, [this] { m_state.playNext(); });
+    m_nextEpisode = new PlayerTransportButton(PlayerIcon::skipNext, stepSymbol, [this] {
+        m_state.playNext();
+        m_state.showControls();
+    });
+    m_nextEpisode->setToolTip(PlayerTexts::nextEpisode());
+    layout->addWidget(m_previousEpisode);
+    layout->addSpacing(24);
+    layout->addWidget(m_skipBack);
+    layout->addWidget(m_previousItem);
+    layout->addSpacing(40);
+    layout->addWidget(m_playPause);
+    layout->addSpacing(40);
+    layout->addWidget(m_skipForward);
+    layout->addWidget(m_nextItem);
+    layout->addSpacing(24);
+    layout->addWidget(m_nextEpisode);
+    // Media transport reads left to right in every language (back on the left, forward on the right), as the
+    // time line does.
+    transport->setLayoutDirection(Qt::LeftToRight);
+    return transport;
+}
+
+QWidget* PlayerControlOverlay::buildSeekRows()
+{
+    auto* holder = new QWidget;
+    auto* stack = new QVBoxLayout(holder);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    QHBoxLayout* live = nullptr;
+    m_liveRow = row(live, 8);
+    auto* dot = new BoxFrame(BoxStyle { theme().player.liveRed, Qt::transparent, 0, 4, {} });
+    dot->setFixedSize(8, 8);
+    live->addWidget(dot);
+    live->addWidget(new StyledLabel(PlayerTexts::live(), TextStyle { 14, 700, 0, theme().player.liveRed }));
+    m_liveTitle = new PlayerElidedLabel(TextStyle { 13, 400, 0, theme().player.softText });
+    live->addWidget(m_liveTitle, 1);
+    stack->addWidget(m_liveRow);
+
+    QHBoxLayout* seek = nullptr;
+    m_seekRow = row(seek, 12);
+    m_speedLabel = new StyledLabel(TextStyle { 14, 600, 0, theme().player.softText });
+    m_seekBar = new PlayerSeekBar;
+    m_timeLabel = new StyledLabel(TextStyle { 13, 500, 0, theme().player.symbol });
+    seek->addWidget(m_speedLabel);
+    seek->addWidget(m_seekBar, 1);
+    seek->addWidget(m_timeLabel);
+    connect(m_seekBar, &PlayerSeekBar::dragStarted, this, [this](double v) { m_state.onSeekStart(v); });
+    connect(m_seekBar, &PlayerSeekBar::dragChanged, this, [this](double v) { m_state.onSeekChanged(v); });
+    connect(m_seekBar, &PlayerSeekBar::dragEnded, this, [this](double v) { m_state.onSeekEnd(v); });
+    m_seekRow->setLayoutDirection(Qt::LeftToRight);
+    stack->addWidget(m_seekRow);
+    return holder;
+}
+
+QWidget* PlayerControlOverlay::buildBottomRow()
+{
+    QWidget* bottom = row(m_bottomRow, 4);
+    auto open = [](const std::function<void()>& action) {
+        return [&action] {
+            if (action)
+                action();
+        };
+    };
+    m_volume = new PlayerControlButton(PlayerIcon::volumeUp, QString(), [this] { m_state.toggleMute(); });
+    m_episodes
+        = new PlayerControlButton(PlayerIcon::videoLibrary, PlayerTexts::episodes(), open(m_actions.openEpisodes));
+    m_save = new PlayerControlButton(PlayerIcon::downloadForOffline, PlayerTexts::record(),
+        [this] { spawn(m_state.recordCurrentStream(), QStringLiteral("player.record")); });
+    m_audioSubtitles = new PlayerControlButton(
+        PlayerIcon::subtitles, PlayerTexts::audioAndSubtitles(), open(m_actions.openAudioSubtitles));
+    m_speed
+        = new PlayerControlButton(PlayerIcon::speed, PlayerTexts::speed(), [this] { m_state.cyclePlaybackSpeed(); });
+    m_fit = new PlayerControlButton(PlayerIcon::aspectRatio, PlayerTexts::fit(), open(m_actions.openFit));
+    m_sleep = new PlayerControlButton(PlayerIcon::bedtime, PlayerTexts::sleep(), open(m_actions.openSleepTimer));
+    m_autoplay = new PlayerControlButton(
+        PlayerIcon::playlistPlay, PlayerTexts::autoOn(), [this] { m_state.toggleAutoplayNext(); });
+    m_next = new PlayerControlButton(
+        PlayerIcon::skipNextOutlined, PlayerTexts::nextButton(), [this] { m_state.playNext(); });
+    for (PlayerControlButton* button :
+        { m_volume, m_episodes, m_save, m_audioSubtitles, m_speed, m_fit, m_sleep, m_autoplay, m_next }) {
+        m_bottomRow->addStretch(1);
+        m_bottomRow->addWidget(button);
+    }
+    m_bottomRow->addStretch(1);
+    return bottom;
+}
+
+PlayerControlButton* PlayerControlOverlay::bottomFocusButton() const
+{
+    return m_save->isVisibleTo(this) ? m_save : m_audioSubtitles;
+}
+
+void PlayerControlOverlay::sync()
+{
+    const PlayerScreenState& state = m_state;
+    const PlayerScreenState::Settings& settings = state.settings();
+    const PlayerScreenState::Offline& offline = state.offline();
+    const PlayerScreenState::Options& options = state.options();
+    const bool live = state.isLive();
+    const bool local = state.isLocalFile();
+    const bool inQueue = state.queue().size() >= 2;
+    const bool episodes = state.hasEpisodeNavigation();
+    const int index = state.queueIndex();
+    const int last = int(state.queue().size()) - 1;
+    m_wide = width() > 800;
+
+    // Top bar.
+    m_title->setText(dedupeTitle(applyNameRules(state.currentItem().title)));
+    const bool casting = state.services().hooks && state.services().hooks->isCasting();
+    m_cast->setVisible(!local);
+    m_cast->setIcon(casting ? PlayerIcon::castConnected : PlayerIcon::cast);
+    m_cast->setColor(casting ? theme().color.accent : theme().player.symbol);
+    m_favorite->setIcon(offline.isFavorite ? PlayerIcon::favorite : PlayerIcon::favoriteBorder);
+    m_favorite->setColor(offline.isFavorite ? theme().player.favorite : theme().player.symbol);
+
+    // Media information.
+    QStringList info;
+    const TrackMemory* tracks = state.trackMemory();
+    if (tracks && tracks->videoWidth() && tracks->videoHeight()) {
+        info << QStringLiteral("%1x%2").arg(*tracks->videoWidth()).arg(*tracks->videoHeight());
+        if (!tracks->audioLabel().isEmpty())
+            info << tracks->audioLabel();
+    }
+    m_mediaInfo->setText(info.join(QStringLiteral(" • ")));
+    m_mediaInfoBand->setVisible(!info.isEmpty());
+
+    // Transport.
+    m_skipBack->setVisible(!live);
+    m_skipForward->setVisible(!live);
+    m_previousItem->setVisible(live && inQueue);
+    m_nextItem->setVisible(live && inQueue);
+    m_previousEpisode->setVisible(episodes);
+    m_nextEpisode->setVisible(episodes);
+    m_previousEpisode->setDimmed(index < 1);
+    m_nextEpisode->setDimmed(index >= last);
+    m_playPause->setIcon(state.status().playing ? PlayerIcon::pauseCircle : PlayerIcon::playCircle);
+
+    // Live or seek row.
+    m_liveRow->setVisible(live);
+    m_seekRow->setVisible(!live);
+    const EpgProgramList& programs = state.nowNext().programs;
+    m_liveTitle->setText(programs.isEmpty() ? QString() : programs.first().title);
+    m_speedLabel->setVisible(options.speedIndex != 2);
+    m_speedLabel->setText(PlayerOptionLists::speedLabel(PlayerOptionLists::playbackSpeeds.at(options.speedIndex)));
+    m_speedLabel->setTextStyle(m_speedLabel->textStyle().withSize(m_wide ? 14 : 12));
+    m_seekBar->setValue(state.seekBarValue());
+    const std::chrono::milliseconds shownPosition = state.view().seekDragging
+        ? std::chrono::milliseconds(std::llround(state.view().seekDragValue * double(state.duration().count())))
+        : state.position();
+    m_timeLabel->setText(PlayerOptionLists::formatPlayerTime(shownPosition) + QStringLiteral(" / ")
+        + PlayerOptionLists::formatPlayerTime(state.duration()));
+    m_nowNext->setVisible(live && m_nowNext->setPrograms(programs, state.currentTime()));
+
+    // Bottom row.
+    const double volume = settings.volume;
+    m_volume->setIcon(PlayerIcons::volumeIcon(volume));
+    m_volume->setLabel(volume > 0 ? QString::number(std::lround(volume)) + QLatin1Char('%') : PlayerTexts::muted());
+    m_episodes->setVisible(inQueue);
+    m_save->setVisible(!live && !local);
+    syncSaveButton();
+    const int sleepMinutes = options.sleepMinutes < 1 ? 0 : options.sleepRemainingSeconds / 60;
+    m_sleep->setLabel(options.sleepMinutes < 1 ? PlayerTexts::sleep() : PlayerTexts::sleepMinutesLeft(sleepMinutes));
+    m_autoplay->setVisible(inQueue);
+    m_autoplay->setIcon(settings.autoplayNext ? PlayerIcon::playlistPlay : PlayerIcon::playlistRemove);
+    m_autoplay->setLabel(settings.autoplayNext ? PlayerTexts::autoOn() : PlayerTexts::autoOff());
+    m_next->setVisible(inQueue && index < last);
+    for (PlayerControlButton* button :
+        { m_volume, m_episodes, m_save, m_audioSubtitles, m_speed, m_fit, m_sleep, m_autoplay, m_next })
+        button->setWide(m_wide);
+
+    m_volumeSlider->setVolume(volume);
+    m_volumeSlider->setVisible(state.view().volumeSliderShown);
+    if (m_volumeSlider->isVisible()) {
+        placeVolumeSlider();
+        m_volumeSlider->raise();
+    }
+}
+
+void PlayerControlOverlay::syncSaveButton()
+{
+    const PlayerScreenState::Offline& offline = m_state.offline();
+    if (offline.downloading) {
+        auto* ring = dynamic_cast<SaveProgressRing*>(m_save->findChild<QWidget*>(QStringLiteral("saveRing")));
+        if (!ring) {
+            ring = new SaveProgressRing;
+            ring->setObjectName(QStringLiteral("saveRing"));
+            m_save->setIconWidget(ring);
+        }
+        ring->setFraction(offline.downloadFraction);
+        m_save->setLabel(offline.downloadFraction > 0
+                ? QString::number(std::lround(offline.downloadFraction * 100)) + QLatin1Char('%')
+                : PlayerTexts::saving());
+        return;
+    }
+    m_save->setIconWidget(nullptr);
+    if (offline.savedOffline) {
+        m_save->setIcon(PlayerIcon::checkCircle);
+        m_save->setLabel(PlayerTexts::saved());
+    } else if (offline.downloadPaused) {
+        m_save->setIcon(PlayerIcon::playCircleOutline);
+        m_save->setLabel(PlayerTexts::resume());
+    } else {
+        m_save->setIcon(PlayerIcon::downloadForOffline);
+        m_save->setLabel(PlayerTexts::record());
+    }
+}
+
+void PlayerControlOverlay::placeVolumeSlider()
+{
+    const QRect button(m_volume->mapTo(this, QPoint(0, 0)), m_volume->size());
+    const int x = button.center().x() - PlayerVolumeSlider::panelWidth / 2;
+    const int bottom = button.bottom() - 54;
+    m_volumeSlider->move(std::max(0, x), std::max(0, bottom - PlayerVolumeSlider::panelHeight));
+}
+
+void PlayerControlOverlay::updateVolumeHover()
+{
+    // Leaving the control for the slider (or back) keeps it: the check waits until the pointer has arrived.
+    QTimer::singleShot(
+        0, this, [this] { m_state.setVolumeSliderShown(m_volume->underMouse() || m_volumeSlider->underMouse()); });
+}
+
+bool PlayerControlOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_volume) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::Leave:
+            updateVolumeHover();
+            break;
+        case QEvent::Wheel: {
+            const auto* wheel = static_cast<QWheelEvent*>(event);
+            m_state.changeVolume(wheel->angleDelta().y() > 0 ? 5 : -5);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PlayerControlOverlay::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = width() > 800;
+    if (wide != m_wide)
+        sync();
+}
+
+void PlayerControlOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    const QColor clear(Qt::transparent);
+    gradient.setColorAt(0, theme().player.overlayTop);
+    gradient.setColorAt(0.2, clear);
+    gradient.setColorAt(0.65, clear);
+    gradient.setColorAt(1, theme().player.overlayBottom);
+    painter.fillRect(rect(), gradient);
+}

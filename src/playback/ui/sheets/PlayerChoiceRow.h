@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/ui/FocusableTile.h"
+#include "playback/ui/controls/PlayerIcons.h"
+
+class StyledLabel;
+
+// One row of the player's sheets and dialogs: a leading mark and a label. The current choice has its mark filled
+// and its label in the accent colour; a focused row has a light accent background. A click, Select or Enter
+// chooses it; the arrow keys move between rows.
+class PlayerChoiceRow : public FocusableTile
+{
+    Q_OBJECT
+public:
+    enum class Mark { check, radio, none };
+
+    PlayerChoiceRow(const QString& label, Mark mark, bool current, Callback onChoose, QWidget* parent = nullptr);
+
+    QString label() const;
+    bool isCurrent() const { return m_current; }
+    // The narrow window's denser row.
+    void setDense(bool dense);
+    // A leading symbol of its own in place of the mark (the Episodes sheet's play mark).
+    void setLeadingIcon(PlayerIcon icon);
+    // A leading text in place of the mark (the Episodes sheet's position).
+    void setLeadingText(const QString& text);
+
+private:
+    void applyLook();
+
+    StyledLabel* m_label;
+    StyledLabel* m_leadingText;
+    PlayerIconView* m_mark;
+    Mark m_kind;
+    bool m_current;
+};

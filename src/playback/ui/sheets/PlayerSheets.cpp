@@ -1,0 +1,359 @@
+#include "playback/ui/sheets/PlayerSheets.h"
+
+#include "core/ui/AppWindow.h"
+#include "core/ui/BoxFrame.h"
+#include "core/ui/StyledLabel.h"
+#include "core/ui/Theme.h"
+#include "core/ui/TvButton.h"
+#include "playback/player/PlayerBackend.h"
+#include "playback/screen/PlayerOptionLists.h"
+#include "playback/screen/PlayerScreenState.h"
+#include "playback/screen/PlayerTexts.h"
+#include "playback/tracks/ReleaseTags.h"
+#include "playback/tracks/TrackMemory.h"
+#include "playback/tracks/TrackNaming.h"
+#include "playback/ui/sheets/PlayerChoiceRow.h"
+#include "playback/ui/sheets/PlayerEpisodeList.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int dialogWidth = 300;
+constexpr int trackPageHeight = 300;
+
+// The black face of the player's sheets and dialogs, drawn by the content itself over the window's panel.
+class SheetFace : public QWidget
+{
+public:
+    SheetFace(const QColor& fill, qreal radius, bool topCornersOnly)
+        : m_fill(fill)
+        , m_radius(radius)
+        , m_topOnly(topCornersOnly)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QRectF area = rect();
+        if (m_topOnly)
+            area.adjust(0, 0, 0, m_radius);
+        BoxFrame::paintBox(painter, area, BoxStyle { m_fill, Qt::transparent, 0, m_radius, {} });
+    }
+
+private:
+    QColor m_fill;
+    qreal m_radius;
+    bool m_topOnly;
+};
+
+QVBoxLayout* faceLayout(QWidget* face, int padding)
+{
+    auto* column = new QVBoxLayout(face);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(4);
+    return column;
+}
+
+StyledLabel* dialogTitle(const QString& text)
+{
+    return new StyledLabel(text, TextStyle { 18, 700, 0, theme().player.symbol });
+}
+
+// Shows face as a sheet or a dialog and gives focus its initial focus. The overlay is up when the show call
+// returns (the task runs until it waits for the result), so the focus lands after the window's own first choice.
+QCoro::Task<QVariant> present(AppWindow* window, QWidget* face, QWidget* focus, bool sheet, OverlayOptions options)
+{
+    QPointer<QWidget> target(focus);
+    QCoro::Task<QVariant> showing = sheet ? window->showBottomSheet(face, options) : window->showDialog(face, options);
+    if (target && target->isVisible())
+        target->setFocus(Qt::OtherFocusReason);
+    co_return co_await std::move(showing);
+}
+
+OverlayOptions bareOverlay(qreal maxHeightShare = 1.0)
+{
+    OverlayOptions options;
+    options.padding = 0;
+    options.maxHeightShare = maxHeightShare;
+    return options;
+}
+
+} // namespace
+
+PlayerSheets::PlayerSheets(PlayerScreenState& state, QWidget* screen)
+    : m_state(state)
+    , m_screen(screen)
+{
+}
+
+QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
+{
+    AppWindow* window = m_screen ? AppWindow::of(m_screen) : nullptr;
+    PlayerBackend* player = m_state.player();
+    if (!window || !player)
+        co_return;
+    const bool dense = window->width() <= 800;
+    PlayerScreenState* state = &m_state;
+
+    auto* face = new SheetFace(theme().player.sheet, 20, true);
+    face->setObjectName(QStringLiteral("AudioSubtitlesSheet"));
+    QVBoxLayout* column = faceLayout(face, 16);
+    auto* tabs = new QHBoxLayout;
+    tabs->setSpacing(8);
+    column->addLayout(tabs);
+    auto* pages = new QStackedWidget;
+    pages->setFixedHeight(trackPageHeight);
+    column->addWidget(pages);
+
+    // Audio.
+    auto* audioPage = new QWidget;
+    auto* audioColumn = new QVBoxLayout(audioPage);
+    audioColumn->setContentsMargins(0, 8, 0, 0);
+    audioColumn->setSpacing(2);
+    const LabelledTracks audio = labelAudioTracks(player->tracks().audio);
+    const TrackDescription currentAudio = player->currentAudioTrack();
+    QWidget* audioFocus = nullptr;
+    if (audio.tracks.isEmpty()) {
+        audioColumn->addWidget(new StyledLabel(PlayerTexts::noAudioTracks(), theme().text.label));
+    }
+    for (int i = 0; i < audio.tracks.size(); ++i) {
+        const TrackDescription track = audio.tracks.at(i);
+        const bool current = track.id == currentAudio.id;
+        auto* row
+            = new PlayerChoiceRow(audio.labels.at(i), PlayerChoiceRow::Mark::check, current, [state, track, face] {
+                  if (TrackMemory* memory = state->trackMemory())
+                      memory->chooseAudioTrack(track);
+                  closeDialog(face);
+              });
+        row->setDense(dense);
+        row->setObjectName(QStringLiteral("audio-%1").arg(track.id));
+        audioColumn->addWidget(row);
+        // The current track's row takes the first focus, else the first row.
+        if (current || !audioFocus)
+            audioFocus = row;
+    }
+    audioColumn->addStretch(1);
+
+    // Subtitles.
+    auto* subtitlePage = new QWidget;
+    auto* subtitleColumn = new QVBoxLayout(subtitlePage);
+    subtitleColumn->setContentsMargins(0, 8, 0, 0);
+    subtitleColumn->setSpacing(2);
+    const TrackDescription currentSubtitle = player->currentSubtitleTrack();
+    auto* offRow = new PlayerChoiceRow(
+        PlayerTexts::off(), PlayerChoiceRow::Mark::check, currentSubtitle.isNone(), [state, face] {
+            if (TrackMemory* memory = state->trackMemory())
+                memory->turnSubtitlesOff();
+            closeDialog(face);
+        });
+    offRow->setDense(dense);
+    offRow->setObjectName(QStringLiteral("subtitle-off"));
+    subtitleColumn->addWidget(offRow);
+    const LabelledTracks subtitles = labelSubtitleTracks(player->tracks().subtitle);
+    for (int i = 0; i < subtitles.tracks.size(); ++i) {
+        const TrackDescription track = subtitles.tracks.at(i);
+        auto* row = new PlayerChoiceRow(
+            subtitles.labels.at(i), PlayerChoiceRow::Mark::check, track.id == currentSubtitle.id, [state, track, face] {
+                if (TrackMemory* memory = state->trackMemory())
+                    memory->chooseSubtitleTrack(track);
+                closeDialog(face);
+            });
+        row->setDense(dense);
+        row->setObjectName(QStringLiteral("subtitle-%1").arg(track.id));
+        subtitleColumn->addWidget(row);
+    }
+    if (subtitles.tracks.isEmpty()) {
+        const bool burnedIn = parseReleaseTags(m_state.currentItem().title).hasSubtitles;
+        auto* note = new StyledLabel(burnedIn ? PlayerTexts::burnedInSubtitles() : PlayerTexts::noSubtitles(),
+            theme().text.label.withColor(theme().player.softText));
+        note->setObjectName(QStringLiteral("subtitle-note"));
+        note->setWordWrap(true);
+        note->setContentsMargins(14, 8, 14, 8);
+        subtitleColumn->addWidget(note);
+    }
+    subtitleColumn->addStretch(1);
+
+    // Size.
+    auto* sizePage = new QWidget;
+    auto* sizeColumn = new QVBoxLayout(sizePage);
+    sizeColumn->setContentsMargins(0, 12, 0, 0);
+    sizeColumn->setSpacing(12);
+    sizeColumn->addWidget(dialogTitle(PlayerTexts::subtitleFontSize()));
+    auto* preview = new StyledLabel(PlayerTexts::sampleSubtitleText(), TextStyle { 16, 400, 0, theme().player.symbol });
+    preview->setObjectName(QStringLiteral("subtitle-preview"));
+    preview->setAlignment(Qt::AlignCenter);
+    sizeColumn->addWidget(preview, 1);
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    auto sizeChips = std::make_shared<QList<FocusableTile*>>();
+    auto applyChips = [state, sizeChips, preview] {
+        const int index = state->options().subtitleScaleIndex;
+        preview->setTextStyle(
+            preview->textStyle().withSize(int(std::lround(16 * PlayerOptionLists::subtitleScales.at(index)))));
+        for (int i = 0; i < sizeChips->size(); ++i)
+            sizeChips->at(i)->setTileStyle(i == index ? theme().selectedTab : theme().tab);
+    };
+    for (int i = 0; i < PlayerOptionLists::subtitleScaleLabels.size(); ++i) {
+        auto* label = new StyledLabel(PlayerOptionLists::subtitleScaleLabels.at(i), theme().text.label.withWeight(600));
+        label->setAlignment(Qt::AlignCenter);
+        label->setContentsMargins(16, 8, 16, 8);
+        auto* chip = new FocusableTile(label, [state, i, applyChips] {
+            state->setSubtitleScale(i);
+            applyChips();
+        });
+        chip->setObjectName(QStringLiteral("size-%1").arg(PlayerOptionLists::subtitleScaleLabels.at(i)));
+        sizeChips->append(chip);
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    sizeColumn->addLayout(chips);
+    sizeColumn->addStretch(1);
+    applyChips();
+
+    pages->addWidget(audioPage);
+    pages->addWidget(subtitlePage);
+    pages->addWidget(sizePage);
+
+    const QList<QString> tabNames { PlayerTexts::audio(), PlayerTexts::subtitles(), PlayerTexts::size() };
+    auto tabList = std::make_shared<QList<FocusableTile*>>();
+    for (int i = 0; i < tabNames.size(); ++i) {
+        auto* label = new StyledLabel(tabNames.at(i), theme().text.label.withWeight(600));
+        label->setContentsMargins(18, 8, 18, 8);
+        auto* tab = new FocusableTile(label, [pages, tabList, i] {
+            pages->setCurrentIndex(i);
+            for (int t = 0; t < tabList->size(); ++t)
+                tabList->at(t)->setTileStyle(t == i ? theme().selectedTab : theme().tab);
+        });
+        tab->setObjectName(QStringLiteral("tab-%1").arg(i));
+        tab->setTileStyle(i == 0 ? theme().selectedTab : theme().tab);
+        tabList->append(tab);
+        tabs->addWidget(tab);
+    }
+    tabs->addStretch(1);
+    QWidget* focus = audioFocus ? audioFocus : tabList->first();
+    co_await m_state.runWithKeysSuspended([window, face, focus]() -> QCoro::Task<QVariant> {
+        co_return co_await present(window, face, focus, true, bareOverlay(0.75));
+    });
+}
+
+QCoro::Task<> PlayerSheets::showFitDialog()
+{
+    AppWindow* window = m_screen ? AppWindow::of(m_screen) : nullptr;
+    if (!window)
+        co_return;
+    PlayerScreenState* state = &m_state;
+    auto* face = new SheetFace(theme().player.dialog, 20, false);
+    face->setObjectName(QStringLiteral("FitDialog"));
+    face->setFixedWidth(dialogWidth + 40);
+    QVBoxLayout* column = faceLayout(face, 20);
+    column->addWidget(dialogTitle(PlayerTexts::displayMode()));
+    column->addSpacing(8);
+    QWidget* focus = nullptr;
+    for (int i = 0; i < PlayerOptionLists::fitModeLabels.size(); ++i) {
+        const bool current = i == m_state.options().fitModeIndex;
+        auto* row = new PlayerChoiceRow(
+            PlayerOptionLists::fitModeLabels.at(i), PlayerChoiceRow::Mark::radio, current, [state, i, face] {
+                state->setFitMode(i);
+                closeDialog(face);
+            });
+        row->setObjectName(QStringLiteral("fit-%1").arg(i));
+        column->addWidget(row);
+        if (current)
+            focus = row;
+    }
+    co_await present(window, face, focus, false, bareOverlay());
+}
+
+QCoro::Task<> PlayerSheets::showSleepTimerMenu()
+{
+    AppWindow* window = m_screen ? AppWindow::of(m_screen) : nullptr;
+    if (!window)
+        co_return;
+    PlayerScreenState* state = &m_state;
+    auto* face = new SheetFace(theme().player.dialog, 20, false);
+    face->setObjectName(QStringLiteral("SleepTimerDialog"));
+    face->setFixedWidth(dialogWidth + 40);
+    QVBoxLayout* column = faceLayout(face, 20);
+    column->addWidget(dialogTitle(PlayerTexts::sleepTimer()));
+    column->addSpacing(8);
+    QWidget* focus = nullptr;
+    for (const PlayerOptionLists::SleepChoice& choice : PlayerOptionLists::sleepChoices) {
+        const bool current = choice.minutes == m_state.options().sleepMinutes;
+        const int minutes = choice.minutes;
+        auto* row = new PlayerChoiceRow(choice.label, PlayerChoiceRow::Mark::radio, current, [state, minutes, face] {
+            state->setSleepTimer(minutes);
+            closeDialog(face);
+        });
+        row->setDense(true);
+        row->setObjectName(QStringLiteral("sleep-%1").arg(minutes));
+        column->addWidget(row);
+        if (current)
+            focus = row;
+    }
+    co_await m_state.runWithKeysSuspended([window, face, focus]() -> QCoro::Task<QVariant> {
+        co_return co_await present(window, face, focus, false, bareOverlay());
+    });
+}
+
+QCoro::Task<> PlayerSheets::showEpisodesSheet()
+{
+    AppWindow* window = m_screen ? AppWindow::of(m_screen) : nullptr;
+    if (!window)
+        co_return;
+    auto* face = new SheetFace(theme().player.sheet, 16, true);
+    face->setObjectName(QStringLiteral("EpisodesSheet"));
+    QVBoxLayout* column = faceLayout(face, 16);
+    column->addWidget(dialogTitle(PlayerTexts::episodes()));
+    QStringList titles;
+    for (const PlayQueueItem& item : m_state.queue())
+        titles << item.title;
+    auto* list = new PlayerEpisodeList(titles, m_state.queueIndex());
+    list->setObjectName(QStringLiteral("episode-list"));
+    list->setMinimumHeight(std::min(int(titles.size()), 7) * PlayerEpisodeList::rowHeight + 8);
+    column->addWidget(list, 1);
+    QObject::connect(list, &PlayerEpisodeList::chosen, face, [face](int index) { closeDialog(face, index); });
+    QPointer<QWidget> screen = m_screen;
+    const QVariant chosen = co_await present(window, face, list, true, bareOverlay(0.75));
+    if (!screen || !chosen.isValid())
+        co_return;
+    m_state.playQueueIndex(chosen.toInt());
+}
+
+QCoro::Task<std::optional<bool>> PlayerSheets::showRecordingConsentDialog()
+{
+    AppWindow* window = m_screen ? AppWindow::of(m_screen) : nullptr;
+    if (!window)
+        co_return std::nullopt;
+    auto* face = new SheetFace(theme().player.dialog, 20, false);
+    face->setObjectName(QStringLiteral("RecordingConsentDialog"));
+    face->setFixedWidth(420);
+    QVBoxLayout* column = faceLayout(face, 24);
+    column->addWidget(dialogTitle(PlayerTexts::localRecording()));
+    column->addSpacing(8);
+    auto* text = new StyledLabel(PlayerTexts::recordingTerms(), theme().text.body.withColor(theme().player.softText));
+    text->setWordWrap(true);
+    column->addWidget(text);
+    column->addSpacing(16);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new TvButton(theme().textButton, [face] { closeDialog(face, false); });
+    cancel->setText(PlayerTexts::cancel());
+    cancel->setObjectName(QStringLiteral("consent-cancel"));
+    auto* accept = new TvButton(theme().primaryButton.withHeight(44), [face] { closeDialog(face, true); });
+    accept->setText(PlayerTexts::accept());
+    accept->setObjectName(QStringLiteral("consent-accept"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(accept);
+    column->addLayout(buttons);
+    const QVariant answer = co_await present(window, face, accept, false, bareOverlay());
+    if (!answer.isValid())
+        co_return std::nullopt;
+    co_return answer.toBool();
+}

@@ -1,0 +1,169 @@
+#include "core/log/AppLog.h"
+#include "core/ui/AppStyles.h"
+#include "core/ui/AppWindow.h"
+#include "core/ui/FocusableTile.h"
+#include "core/ui/StyledLabel.h"
+#include "core/ui/Theme.h"
+#include "platform/Spawn.h"
+#include "playback/player/MpvPlayer.h"
+#include "playback/ui/MiniPlayer.h"
+#include "playback/ui/MiniPlayerOverlay.h"
+#include "playback/ui/MpvVideoWidget.h"
+#include "playback/ui/PlayerScreen.h"
+#include "playback/ui/controls/PlayerControlButton.h"
+#include "playback/ui/controls/PlayerControlOverlay.h"
+#include "playback/ui/sheets/PlayerChoiceRow.h"
+#include "support/TempAppFolders.h"
+#include "support/WidgetTestHelpers.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+namespace {
+
+const QString movie = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/movie.mkv");
+
+// The app's window with a page that holds one focusable tile, and the real player pushed over it.
+struct Shell
+{
+    TempAppFolders folders;
+    std::unique_ptr<PreferenceStore> preferences = folders.openPreferences();
+    AppWindow window;
+    QWidget* base = new QWidget;
+    FocusableTile* tile = nullptr;
+    QCoro::Task<> pushing;
+
+    Shell()
+    {
+        auto* layout = new QVBoxLayout(base);
+        tile = new FocusableTile(new StyledLabel(QStringLiteral("Home"), theme().text.headline), [] {});
+        layout->addWidget(tile);
+        layout->addStretch(1);
+        window.navigator().replaceBase(base);
+    }
+
+    PlayerScreenState::Services services()
+    {
+        PlayerScreenState::Services services;
+        services.preferences = preferences.get();
+        services.playerOptions = { { "ao", "null" }, { "hwdec", "no" } };
+        return services;
+    }
+
+    PlayerScreen* open(PlayerScreenArgs args)
+    {
+        auto* screen = new PlayerScreen(std::move(args), services());
+        pushing = [](AppWindow* window, QWidget* page) -> QCoro::Task<> { co_await window->navigator().push(page); }(
+                                                           &window, screen);
+        reactivate();
+        return screen;
+    }
+
+    // Where OpenGL exists the first video surface may make Qt recreate the native window, which then has to be
+    // activated again (without a window manager nothing does it).
+    void reactivate()
+    {
+        if (MpvVideoWidget::openGlAvailable()) {
+            window.activateWindow();
+            if (!QTest::qWaitForWindowActive(&window))
+                qWarning("the window did not become active again");
+        }
+    }
+};
+
+} // namespace
+
+// The player's controls over a real libmpv: the track and fit choices reach the player, and the mini player keeps
+// the same player going and hands the position back.
+class TestPlayerControlsPlayback : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { AppStyles::setAnimationScale(0); }
+    void init() { AppLog::reset(); }
+
+    void theFrenchTrackAndZoomReachThePlayer()
+    {
+        Shell shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
+        PlayerScreenArgs args;
+        args.title = QStringLiteral("The Movie");
+        args.url = movie;
+        PlayerScreen* screen = shell.open(args);
+        PlayerScreenState& state = screen->state();
+        auto* player = qobject_cast<MpvPlayer*>(state.player());
+        QVERIFY(player);
+        QTRY_VERIFY_WITH_TIMEOUT(state.position() > 300ms, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->tracks().audio.size(), 5, 10000);
+        state.showControls();
+        WidgetTest::saveScreenshot(&shell.window, "player_real_controls");
+
+        screen->controls()->audioSubtitlesButton()->activate();
+        PlayerChoiceRow* french = nullptr;
+        QTRY_VERIFY((french = shell.window.findChild<PlayerChoiceRow*>("audio-2")));
+        QVERIFY(french->label().startsWith("French"));
+        WidgetTest::saveScreenshot(&shell.window, "player_real_audio_sheet");
+        french->activate();
+        QTRY_COMPARE_WITH_TIMEOUT(player->propertyString("aid"), std::optional<QString>("2"), 5000);
+
+        screen->controls()->fitButton()->activate();
+        PlayerChoiceRow* zoom = nullptr;
+        QTRY_VERIFY((zoom = shell.window.findChild<PlayerChoiceRow*>("fit-2")));
+        zoom->activate();
+        QTRY_VERIFY_WITH_TIMEOUT(player->propertyString("panscan").value_or("").startsWith("1"), 5000);
+        QCOMPARE(player->propertyString("keepaspect"), std::optional<QString>("yes"));
+        state.showControls();
+        WidgetTest::saveScreenshot(&shell.window, "player_real_zoom");
+        // The keys never left the window.
+        QVERIFY(QApplication::focusWidget());
+    }
+
+    void minimisingKeepsThePlayerAndExpandingReturnsToItsPosition()
+    {
+        Shell shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
+        const WId windowId = shell.window.winId();
+        PlayerScreenArgs args;
+        args.title = QStringLiteral("The Movie");
+        args.url = movie;
+        PlayerScreen* screen = shell.open(args);
+        QPointer<PlayerBackend> player = screen->state().player();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->state().position() > 2s, 10000);
+
+        spawn(screen->openMiniPlayer(), QStringLiteral("test"));
+        MiniPlayer& mini = MiniPlayer::of(shell.window);
+        QTRY_VERIFY(mini.isActive());
+        QTRY_COMPARE(shell.window.navigator().topPage(), shell.base);
+        // The same player plays on in the floating window.
+        QCOMPARE(mini.player(), player.data());
+        const milliseconds handedAt = player->position();
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > handedAt + 500ms, 10000);
+        QVERIFY(mini.overlay()->isVisible());
+        QTRY_VERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(shell.tile));
+        WidgetTest::saveScreenshot(&shell.window, "player_real_mini_player");
+
+        const milliseconds expandedAt = player->position();
+        mini.expand();
+        QTRY_VERIFY(player.isNull());
+        auto* reopened = qobject_cast<PlayerScreen*>(shell.window.navigator().topPage());
+        QVERIFY(reopened);
+        shell.reactivate();
+        QTRY_VERIFY_WITH_TIMEOUT(reopened->state().status().playing && reopened->state().position() > 0ms, 10000);
+        const milliseconds resumedAt = reopened->state().position();
+        QVERIFY2(resumedAt >= expandedAt - 1s && resumedAt <= expandedAt + 1500ms,
+            qPrintable(QStringLiteral("%1 vs %2").arg(resumedAt.count()).arg(expandedAt.count())));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reopened));
+        // The window was never re-created on the way.
+        QCOMPARE(shell.window.winId(), windowId);
+    }
+};
+
+QTEST_MAIN(TestPlayerControlsPlayback)
+#include "tst_PlayerControlsPlayback.moc"
