@@ -200,6 +200,35 @@ Theme buildTheme()
     t.overlay.panel = BoxStyle { c.panel, c.outline, 1, 20, {} };
     t.snackbar = BoxStyle { c.outline, Qt::transparent, 0, 10, {} };
     t.snackbarText = base.withColor(c.lightText);
+
+    t.library.rating = QColor::fromRgba(0xFFFFC107);
+    t.library.play = QColor::fromRgba(0xFFE53935);
+    t.library.watched = QColor::fromRgba(0xFF4CAF50);
+    t.library.detailsScreen = QColor::fromRgba(0xFF070B1A);
+    t.library.row = QColor::fromRgba(0xFF12162C);
+    t.library.chip = QColor::fromRgba(0xFF1A1E38);
+    t.library.track = withAlpha(c.white, 0.12);
+    t.library.shade = withAlpha(QColor(Qt::black), 0.3);
+
+    t.advisory.green = QColor::fromRgba(0xFF34C759);
+    t.advisory.yellow = QColor::fromRgba(0xFFFFCC00);
+    t.advisory.orange = QColor::fromRgba(0xFFFF9500);
+    t.advisory.red = QColor::fromRgba(0xFFFF3B30);
+    t.advisory.grey = QColor::fromRgba(0xFF8E8E93);
+    t.advisory.violence = QColor::fromRgba(0xFFFF453A);
+    t.advisory.sexual = QColor::fromRgba(0xFFFF375F);
+    t.advisory.lgbtq = QColor::fromRgba(0xFFBF5AF2);
+    t.advisory.substance = QColor::fromRgba(0xFFFF9F0A);
+    t.advisory.abuse = QColor::fromRgba(0xFFFF6482);
+    t.advisory.mentalHealth = QColor::fromRgba(0xFF64D2FF);
+    t.advisory.animal = QColor::fromRgba(0xFFFFD60A);
+    t.advisory.flashing = QColor::fromRgba(0xFF5E5CE6);
+    t.advisory.other = QColor::fromRgba(0xFF98989D);
+    t.advisory.labelGreen = QColor::fromRgba(0xFF4CAF50);
+    t.advisory.labelYellow = QColor::fromRgba(0xFFFFC107);
+    t.advisory.labelOrange = QColor::fromRgba(0xFFFF9800);
+    t.advisory.labelRed = QColor::fromRgba(0xFFF44336);
+    t.advisory.labelGrey = QColor::fromRgba(0xFF9E9E9E);
     return t;
 }
 

@@ -135,6 +135,44 @@ struct Theme
     int busySpinner = 22; // the circle inside a busy button
     int pageSpinner = 40; // the circle of a loading screen
 
+    // The library's pages (series, details, search): colours that carry a meaning there.
+    struct Library
+    {
+        QColor rating; // gold: stars and ratings
+        QColor play; // red: Play, the current episode's play mark and the resume bars
+        QColor watched; // green: watched episodes and saved copies
+        QColor detailsScreen; // the very dark blue behind a details page
+        QColor row; // an episode row
+        QColor chip; // an unselected chip
+        QColor track; // the faint track under a resume bar
+        QColor shade; // darkens artwork under text
+    } library;
+
+    // The content advisory's colours, by what they say.
+    struct Advisory
+    {
+        QColor green; // "All Ages", "7+", mild certifications, "Family Safe"
+        QColor yellow; // "13+", PG
+        QColor orange; // "16+", PG-13
+        QColor red; // "18+", R
+        QColor grey; // unknown
+        QColor violence;
+        QColor sexual; // Sexual Content and Nudity
+        QColor lgbtq;
+        QColor substance; // Substance Use and Strong Language
+        QColor abuse;
+        QColor mentalHealth;
+        QColor animal;
+        QColor flashing;
+        QColor other;
+        // The movie panel's certification badges.
+        QColor labelGreen;
+        QColor labelYellow;
+        QColor labelOrange;
+        QColor labelRed;
+        QColor labelGrey;
+    } advisory;
+
     static const Theme& current();
 
     // Makes the application's own controls (scroll bars, file dialogs, menus) dark and in the theme's colours.

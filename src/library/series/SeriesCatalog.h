@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/catalog/CatalogDatabase.h"
+#include "core/records/Category.h"
+#include "core/records/Series.h"
+
+#include <QCoroTask>
+#include <QString>
+
+// The catalog reads of the series screens. Every task opens the database first and throws what the database
+// throws (SqliteError); none reports a failure as an empty list.
+namespace SeriesCatalog {
+
+// The categories table's rows of type "series", in table order.
+QCoro::Task<CategoryList> loadSeriesCategories(CatalogDatabase& database);
+// The series of one category in table order, those whose name the English-only filter keeps.
+QCoro::Task<SeriesList> loadCategorySeries(CatalogDatabase& database, QString categoryId);
+// Every series in table order, filtered the same way.
+QCoro::Task<SeriesList> loadAllCatalogSeries(CatalogDatabase& database);
+// The series whose cleaned name holds every word of the text (a hyphen counts as a blank), shortest names
+// first, at most 100. "%" and "_" in the text match themselves.
+QCoro::Task<SeriesList> searchSeries(CatalogDatabase& database, QString text);
+// A series search row as the list shows it: id, name, cover, genre, rating and category; the rest empty.
+Series seriesFromSearchRow(const CatalogRow& row);
+
+} // namespace SeriesCatalog

@@ -1,0 +1,88 @@
+#include "library/series/ui/PosterPixmaps.h"
+
+#include "core/ui/ArtworkCache.h"
+#include "core/ui/ArtworkImage.h"
+#include "core/ui/ArtworkLoader.h"
+#include "platform/Spawn.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+QImage decode(const QByteArray& bytes, int width)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() > width)
+        reader.setScaledSize(QSize(width, qMax(1, size.height() * width / size.width())));
+    return reader.read();
+}
+
+QCoro::Task<> load(QPointer<PosterPixmaps> owner, QString url, std::function<void(bool)> done)
+{
+    std::shared_ptr<ArtworkLoader> source = ArtworkImage::loader();
+    QImage image;
+    if (source) {
+        try {
+            const QByteArray bytes = co_await source->fetch(QUrl(url));
+            image = decode(bytes, PosterPixmaps::decodeWidth);
+            if (image.isNull())
+                source->forget(QUrl(url));
+        } catch (const std::exception&) {
+            // A missing poster shows the placeholder; not worth a log line.
+        }
+    }
+    if (!image.isNull())
+        ArtworkCache::shared().insert(ArtworkCache::keyFor(url, PosterPixmaps::decodeWidth), image);
+    if (owner)
+        done(!image.isNull());
+}
+
+} // namespace
+
+PosterPixmaps::PosterPixmaps(QObject* parent)
+    : QObject(parent)
+{
+}
+
+QPixmap PosterPixmaps::poster(const QString& url, QSize size)
+{
+    if (url.isEmpty() || m_failed.contains(url) || size.isEmpty())
+        return {};
+    const QString key = QStringLiteral("%1x%2|").arg(size.width()).arg(size.height()) + url;
+    if (const auto found = m_scaled.constFind(key); found != m_scaled.constEnd())
+        return *found;
+    const QImage image = ArtworkCache::shared().find(ArtworkCache::keyFor(url, decodeWidth));
+    if (image.isNull()) {
+        fetch(url);
+        return {};
+    }
+    const QImage filled = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QPixmap cropped = QPixmap::fromImage(filled.copy(
+        (filled.width() - size.width()) / 2, (filled.height() - size.height()) / 2, size.width(), size.height()));
+    // A grid scrolled through thousands of posters keeps only the recent ones scaled.
+    if (m_scaled.size() > 600)
+        m_scaled.clear();
+    m_scaled.insert(key, cropped);
+    return cropped;
+}
+
+void PosterPixmaps::fetch(const QString& url)
+{
+    if (m_loading.contains(url))
+        return;
+    m_loading.insert(url);
+    spawn(load(QPointer<PosterPixmaps>(this), url,
+              [this, url](bool loaded) {
+                  m_loading.remove(url);
+                  if (!loaded)
+                      m_failed.insert(url);
+                  Q_EMIT ready(url);
+              }),
+        QStringLiteral("artwork"));
+}

@@ -1,0 +1,240 @@
+#include "library/series/ui/SeriesGridView.h"
+
+#include "core/ui/AppStyles.h"
+#include "core/ui/Theme.h"
+#include "core/ui/TvKeys.h"
+#include "library/series/SeriesSort.h"
+#include "library/series/ui/PosterPixmaps.h"
+#include "library/series/ui/SeriesPainting.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace {
+
+enum Role { nameRole = Qt::UserRole + 1, coverRole, ratingRole };
+
+constexpr qreal nameHeight = 38;
+constexpr qreal starsHeight = 16;
+
+// Paints one tile: the poster (or a TV mark on a dark box), the stars and the name.
+class SeriesTileDelegate : public QStyledItemDelegate
+{
+public:
+    SeriesTileDelegate(PosterPixmaps* posters, QListView* view)
+        : QStyledItemDelegate(view)
+        , m_posters(posters)
+        , m_view(view)
+    {
+    }
+
+    QSize tileSize;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return tileSize; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const Theme& t = theme();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF tile = QRectF(option.rect).adjusted(2, 2, -2, -2);
+        const bool focused = m_view->hasFocus() && m_view->currentIndex() == index;
+        const QString rating = index.data(ratingRole).toString();
+        const bool rated = !rating.isEmpty() && rating != QStringLiteral("0");
+        const QRectF posterRect(
+            tile.left(), tile.top(), tile.width(), tile.height() - nameHeight - (rated ? starsHeight : 0));
+        QPainterPath clip;
+        clip.addRoundedRect(posterRect, 10, 10);
+        const QPixmap poster = m_posters->poster(
+            index.data(coverRole).toString(), posterRect.size().toSize() * m_view->devicePixelRatioF());
+        if (!poster.isNull()) {
+            painter->setClipPath(clip);
+            painter->drawPixmap(posterRect, poster, QRectF(poster.rect()));
+            painter->setClipping(false);
+        } else {
+            painter->fillPath(clip, t.library.chip);
+            SeriesPainting::tvMark(*painter, posterRect, t.color.mutedText);
+        }
+        qreal y = posterRect.bottom() + 4;
+        if (rated) {
+            SeriesPainting::stars(*painter, QRectF(tile.left(), y, tile.width(), starsHeight - 4),
+                SeriesSort::ratingValue(rating), t.library.rating, t.color.hintText);
+            y += starsHeight;
+        }
+        QFont font = t.text.caption.font(painter->font());
+        font.setPixelSize(13);
+        painter->setFont(font);
+        painter->setPen(focused ? t.color.accent : t.color.lightText);
+        painter->drawText(QRectF(tile.left(), y, tile.width(), nameHeight - 4),
+            Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+            painter->fontMetrics().elidedText(
+                index.data(nameRole).toString(), Qt::ElideRight, int(tile.width() * 2 - 8)));
+        if (focused) {
+            painter->setPen(QPen(t.color.accent, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(posterRect.adjusted(-1, -1, 1, 1), 11, 11);
+        }
+        painter->restore();
+    }
+
+private:
+    PosterPixmaps* m_posters;
+    QListView* m_view;
+};
+
+} // namespace
+
+void SeriesGridModel::setSeries(SeriesList series)
+{
+    beginResetModel();
+    m_series = std::move(series);
+    endResetModel();
+}
+
+int SeriesGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_series.size());
+}
+
+QVariant SeriesGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_series.size())
+        return {};
+    const Series& series = m_series[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case nameRole:
+        return series.name;
+    case coverRole:
+        return series.cover;
+    case ratingRole:
+        return series.rating;
+    default:
+        return {};
+    }
+}
+
+SeriesGridView::SeriesGridView(QWidget* parent)
+    : QListView(parent)
+    , m_model(new SeriesGridModel(this))
+    , m_posters(new PosterPixmaps(this))
+{
+    setObjectName(QStringLiteral("seriesGrid"));
+    setModel(m_model);
+    setItemDelegate(new SeriesTileDelegate(m_posters, this));
+    setViewMode(QListView::IconMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setMovement(QListView::Static);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setStyleSheet(QString());
+    connect(m_posters, &PosterPixmaps::ready, viewport(), qOverload<>(&QWidget::update));
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (m_onOpen)
+            m_onOpen(index.row());
+    });
+}
+
+void SeriesGridView::setSeries(SeriesList series)
+{
+    m_model->setSeries(std::move(series));
+    if (m_model->rowCount() > 0)
+        setCurrentIndex(m_model->index(0));
+    layoutTiles();
+}
+
+void SeriesGridView::setWide(bool wide)
+{
+    if (m_wide == wide)
+        return;
+    m_wide = wide;
+    layoutTiles();
+}
+
+int SeriesGridView::focusedIndex() const
+{
+    return hasFocus() && currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void SeriesGridView::focusFirst()
+{
+    if (m_model->rowCount() == 0)
+        return;
+    setCurrentIndex(m_model->index(0));
+    setFocus(Qt::OtherFocusReason);
+}
+
+void SeriesGridView::layoutTiles()
+{
+    const int columnGap = m_wide ? 12 : 8;
+    const int rowGap = m_wide ? 16 : 12;
+    const qreal aspect = m_wide ? 0.55 : 0.6;
+    // Each grid cell holds a tile and its gap; the row of cells must fit inside the viewport.
+    const int available = viewport()->width() - 2;
+    const int cellWidth = qMax(40, (available - columnGap * columns()) / columns());
+    const int cellHeight = int(cellWidth / aspect);
+    auto* delegate = static_cast<SeriesTileDelegate*>(itemDelegate());
+    delegate->tileSize = QSize(cellWidth, cellHeight);
+    setGridSize(QSize(cellWidth + columnGap, cellHeight + rowGap));
+    verticalScrollBar()->setSingleStep(cellHeight / 4);
+    doItemsLayout();
+}
+
+void SeriesGridView::keyPressEvent(QKeyEvent* event)
+{
+    const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    if (TvKeys::isActivation(event)) {
+        if (!event->isAutoRepeat() && m_onOpen && m_model->rowCount() > 0)
+            m_onOpen(row);
+        event->accept();
+        return;
+    }
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const int key = event->key();
+    const bool towardsStart = (key == Qt::Key_Left && !rightToLeft) || (key == Qt::Key_Right && rightToLeft);
+    if (towardsStart && row % 6 == 0 && m_onLeaveLeft) {
+        m_onLeaveLeft();
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Up && row < columns() && m_onLeaveUp) {
+        m_onLeaveUp();
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+    // Arrows stay in the grid even at its edges; Back and the rest go on as the list view leaves them.
+    if (TvKeys::arrowDirection(event))
+        event->accept();
+}
+
+void SeriesGridView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    layoutTiles();
+}
+
+void SeriesGridView::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    if (!currentIndex().isValid() && m_model->rowCount() > 0)
+        setCurrentIndex(m_model->index(0));
+    viewport()->update();
+}
+
+void SeriesGridView::focusOutEvent(QFocusEvent* event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
