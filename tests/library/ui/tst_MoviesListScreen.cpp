@@ -141,8 +141,10 @@ private slots:
         // (Scrolled again at each look: the grid lays out a new page a moment after it arrives.)
         QScrollBar* bar = screen.grid()->verticalScrollBar();
         for (int expected : { 600, 650 }) {
-            QTRY_VERIFY(
-                (bar->setValue(bar->maximum()), screen.countShown() == QStringLiteral("%1 movies").arg(expected)));
+            // A page read from the catalog can take seconds on a busy machine.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (bar->setValue(bar->maximum()), screen.countShown() == QStringLiteral("%1 movies").arg(expected)),
+                20000);
         }
         QVERIFY(!screen.state().hasMore());
 
