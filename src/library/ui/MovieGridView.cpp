@@ -3,7 +3,7 @@
 #include "core/ui/TvKeys.h"
 #include "library/ui/MovieGridModel.h"
 #include "library/ui/MovieTileDelegate.h"
-#include "library/ui/PosterImages.h"
+#include "core/ui/PosterImages.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>

@@ -3,7 +3,7 @@
 #include "core/catalog/CatalogNameRules.h"
 #include "core/ui/Theme.h"
 #include "library/ui/MovieGridModel.h"
-#include "library/ui/PosterImages.h"
+#include "core/ui/PosterImages.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -14,7 +14,7 @@
 #include "library/LibraryTexts.h"
 #include "library/ui/MovieGridModel.h"
 #include "library/ui/MovieGridView.h"
-#include "library/ui/PosterImages.h"
+#include "core/ui/PosterImages.h"
 #include "platform/Spawn.h"
 
 #include <QApplication>

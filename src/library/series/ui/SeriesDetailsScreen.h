@@ -7,7 +7,7 @@
 #include <QPointer>
 
 class ChipButton;
-class PosterPixmaps;
+class PosterImages;
 class QHBoxLayout;
 class QLabel;
 class QStackedWidget;

@@ -4,7 +4,7 @@
 #include "core/ui/Theme.h"
 #include "core/ui/TvKeys.h"
 #include "library/series/SeriesSort.h"
-#include "library/series/ui/PosterPixmaps.h"
+#include "core/ui/PosterImages.h"
 #include "library/series/ui/SeriesPainting.h"
 
 #include <QKeyEvent>
@@ -24,7 +24,7 @@ constexpr qreal starsHeight = 16;
 class SeriesTileDelegate : public QStyledItemDelegate
 {
 public:
-    SeriesTileDelegate(PosterPixmaps* posters, QListView* view)
+    SeriesTileDelegate(PosterImages* posters, QListView* view)
         : QStyledItemDelegate(view)
         , m_posters(posters)
         , m_view(view)
@@ -81,7 +81,7 @@ public:
     }
 
 private:
-    PosterPixmaps* m_posters;
+    PosterImages* m_posters;
     QListView* m_view;
 };
 
@@ -120,7 +120,7 @@ QVariant SeriesGridModel::data(const QModelIndex& index, int role) const
 SeriesGridView::SeriesGridView(QWidget* parent)
     : QListView(parent)
     , m_model(new SeriesGridModel(this))
-    , m_posters(new PosterPixmaps(this))
+    , m_posters(new PosterImages(this))
 {
     setObjectName(QStringLiteral("seriesGrid"));
     setModel(m_model);
@@ -139,7 +139,7 @@ SeriesGridView::SeriesGridView(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setStyleSheet(QString());
-    connect(m_posters, &PosterPixmaps::ready, viewport(), qOverload<>(&QWidget::update));
+    connect(m_posters, &PosterImages::ready, viewport(), qOverload<>(&QWidget::update));
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (m_onOpen)
             m_onOpen(index.row());

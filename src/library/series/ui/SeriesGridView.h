@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class PosterPixmaps;
+class PosterImages;
 
 // The series of the grid as a model: one row per series, in the order shown.
 class SeriesGridModel : public QAbstractListModel
@@ -61,7 +61,7 @@ private:
     void layoutTiles();
 
     SeriesGridModel* m_model;
-    PosterPixmaps* m_posters;
+    PosterImages* m_posters;
     bool m_wide = true;
     std::function<void(int)> m_onOpen;
     std::function<void()> m_onLeaveLeft;

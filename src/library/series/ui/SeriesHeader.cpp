@@ -2,7 +2,7 @@
 
 #include "core/ui/StyledLabel.h"
 #include "core/ui/Theme.h"
-#include "library/series/ui/PosterPixmaps.h"
+#include "core/ui/PosterImages.h"
 #include "library/series/ui/SeriesPainting.h"
 
 #include <QHBoxLayout>
@@ -32,7 +32,7 @@ protected:
 
 SeriesHeader::SeriesHeader(QWidget* parent)
     : QWidget(parent)
-    , m_images(new PosterPixmaps(this))
+    , m_images(new PosterImages(this))
 {
     const Theme& t = theme();
     m_texts = new QWidget(this);
@@ -60,7 +60,7 @@ SeriesHeader::SeriesHeader(QWidget* parent)
     m_year = new StyledLabel(QString(), t.text.label);
     m_year->setObjectName(QStringLiteral("seriesYear"));
     column->addWidget(m_year);
-    connect(m_images, &PosterPixmaps::ready, this, qOverload<>(&QWidget::update));
+    connect(m_images, &PosterImages::ready, this, qOverload<>(&QWidget::update));
     setWide(true);
 }
 

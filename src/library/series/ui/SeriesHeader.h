@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-class PosterPixmaps;
+class PosterImages;
 class QLabel;
 class QVBoxLayout;
 
@@ -33,7 +33,7 @@ private:
     void placeTexts();
     QRectF posterRect() const;
 
-    PosterPixmaps* m_images;
+    PosterImages* m_images;
     QString m_backdropUrl;
     QString m_posterUrl;
     bool m_wide = true;

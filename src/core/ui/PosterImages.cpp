@@ -1,4 +1,4 @@
-#include "library/ui/PosterImages.h"
+#include "core/ui/PosterImages.h"
 
 #include "core/ui/ArtworkCache.h"
 #include "core/ui/ArtworkImage.h"

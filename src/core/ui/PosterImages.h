@@ -6,10 +6,10 @@
 #include <QSet>
 #include <QString>
 
-// Posters for views that paint their items (the movie grid), so that a grid of thousands of movies needs no
-// widget per poster. A poster is fetched the first time a view asks for it, through the shared artwork loader
-// and decoded-image cache (decoded 480 wide), and kept scaled and cropped to the size the view draws.
-// ready() asks the views to paint again.
+// Posters for views that paint their items (the movie and series grids, the series header), so that a grid of
+// thousands of titles needs no widget per poster. A poster is fetched the first time a view asks for it, through the
+// shared artwork loader and decoded-image cache (decoded 480 wide), and kept scaled and cropped to the size the view
+// draws. ready() asks the views to paint again.
 class PosterImages : public QObject
 {
     Q_OBJECT
