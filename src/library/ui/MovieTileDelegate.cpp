@@ -1,9 +1,10 @@
 #include "library/ui/MovieTileDelegate.h"
 
 #include "core/catalog/CatalogNameRules.h"
-#include "core/ui/Theme.h"
-#include "library/ui/MovieGridModel.h"
 #include "core/ui/PosterImages.h"
+#include "core/ui/Theme.h"
+#include "library/details/MovieDetailsTexts.h"
+#include "library/ui/MovieGridModel.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -45,22 +46,6 @@ MovieTileDelegate::MovieTileDelegate(PosterImages& posters, QObject* parent)
 {
 }
 
-int MovieTileDelegate::filledStars(const QString& rating)
-{
-    if (rating.isEmpty() || rating == QLatin1String("0"))
-        return -1;
-    bool ok = false;
-    const double value = rating.toDouble(&ok);
-    if (!ok)
-        return 0;
-    int filled = 0;
-    for (int i = 0; i < 5; ++i) {
-        if (i < value / 2)
-            ++filled;
-    }
-    return filled;
-}
-
 QSize MovieTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
     return m_tileSize;
@@ -74,7 +59,7 @@ void MovieTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect tile(option.rect.topLeft(), m_tileSize);
     const QFont nameFont = look.text.caption.withSize(12).font(option.font);
     const int textHeight = QFontMetrics(nameFont).height() * nameLines + 4;
-    const int rating = filledStars(index.data(MovieGridModel::ratingRole).toString());
+    const int rating = MovieDetailsTexts::providerStars(index.data(MovieGridModel::ratingRole).toString());
     const int below = textHeight + (rating >= 0 ? starRow : 0) + 6;
     const QRect posterRect(tile.left(), tile.top(), tile.width(), qMax(20, tile.height() - below));
 

@@ -18,9 +18,6 @@ public:
 
     void setTileSize(QSize size) { m_tileSize = size; }
 
-    // How many stars of five a rating text fills (text that is no number fills none); -1 shows no stars.
-    static int filledStars(const QString& rating);
-
 private:
     PosterImages& m_posters;
     QSize m_tileSize { 120, 218 };
