@@ -209,29 +209,36 @@ QCoro::Task<> MoviesListState::reloadPage()
 
 QCoro::Task<> MoviesListState::loadMore()
 {
-    if (m_loadingMore || !m_hasMore || !m_query.isEmpty() || !m_selected)
+    // The grid asks once, when it reaches the end. Asked while a page is on its way, the question is kept and
+    // answered when that page lands: dropped, it would leave the user at the bottom of a list that has more.
+    m_moreWantedFor = m_listGeneration;
+    if (m_loadingMore)
         co_return;
     QPointer<MoviesListState> self(this);
     m_loadingMore = true;
-    const quint64 generation = m_listGeneration;
-    try {
-        QCoro::Task<CatalogMovieQueries::MoviePage> reading
-            = CatalogMovieQueries::moviesPage(*m_services.database, m_ascending, m_selected->id, m_rowsRead, m_sortKey);
-        const CatalogMovieQueries::MoviePage page = co_await std::move(reading);
+    while (m_moreWantedFor == m_listGeneration && m_hasMore && m_query.isEmpty() && m_selected) {
+        m_moreWantedFor.reset();
+        const quint64 generation = m_listGeneration;
+        CatalogMovieQueries::MoviePage page;
+        try {
+            QCoro::Task<CatalogMovieQueries::MoviePage> reading = CatalogMovieQueries::moviesPage(
+                *m_services.database, m_ascending, m_selected->id, m_rowsRead, m_sortKey);
+            page = co_await std::move(reading);
+        } catch (const std::exception&) {
+            break;
+        }
         if (!self)
             co_return;
-        m_loadingMore = false;
         if (generation != m_listGeneration)
-            co_return;
+            continue; // a page of a list no longer shown
         m_movies += page.movies;
         m_loadedCount += int(page.movies.size());
         m_rowsRead += page.rowsRead;
         m_hasMore = page.rowsRead >= pageSize && m_rowsRead < m_totalCount;
         emitChanged();
-    } catch (const std::exception&) {
-        if (self)
-            m_loadingMore = false;
     }
+    if (self)
+        m_loadingMore = false;
 }
 
 void MoviesListState::sortShown()

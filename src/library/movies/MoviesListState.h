@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CatalogDatabase;
 class PlaylistClient;
@@ -94,6 +95,7 @@ private:
     int m_loadedCount = 0;
     int m_rowsRead = 0; // catalog rows read for the list shown; where the next page starts
     bool m_loadingMore = false;
+    std::optional<quint64> m_moreWantedFor; // the list the grid last asked more of
     bool m_hasMore = false;
     int m_totalCount = 0;
     bool m_fromProvider = false; // the list shown came from the provider, not the catalog

@@ -123,6 +123,20 @@ private slots:
         QCOMPARE(state->movies().last().name, QStringLiteral("Film 649"));
     }
 
+    void askingAgainWhileAPageLoadsReadsTheNextOneAfterIt()
+    {
+        auto state = makeState();
+        waitForTask(state->selectCategory(category(QStringLiteral("1"), QStringLiteral("Films"))));
+        QCoro::Task<> first = state->loadMore();
+        QVERIFY(state->loadingMore());
+        QCoro::Task<> second = state->loadMore(); // the grid reached the end again before the page landed
+        waitForTask(std::move(second));
+        waitForTask(std::move(first));
+        QCOMPARE(state->movies().size(), 650);
+        QVERIFY(!state->loadingMore());
+        QVERIFY(!state->hasMore());
+    }
+
     void sortChipsFlipAndReload()
     {
         auto state = makeState();
