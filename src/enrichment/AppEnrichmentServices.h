@@ -18,6 +18,8 @@ public:
     QCoro::Task<std::optional<EnrichedTitle>> enrich(QString title, QString type) override;
     QCoro::Task<QStringList> personCredits(QString name) override;
     QCoro::Task<std::optional<EnrichedTitle>> enrichMovie(QString title, QString tmdbId) override;
+    EnrichmentClient* titleClient() override { return &m_titles; }
+    ContentAdvisoryClient* advisoryClient() override { return &m_advisories; }
 
     EnrichmentAccess& access() { return m_access; }
     RuntimeDocument& runtime() { return m_runtime; }

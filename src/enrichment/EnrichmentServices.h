@@ -7,6 +7,9 @@
 
 #include <optional>
 
+class ContentAdvisoryClient;
+class EnrichmentClient;
+
 // An update the program may offer.
 struct UpdateOffer
 {
@@ -45,6 +48,9 @@ public:
         Q_UNUSED(tmdbId);
         co_return std::nullopt;
     }
+    // The clients the details pages read directly (enrichment by title and id, advisories); null in this base.
+    virtual EnrichmentClient* titleClient() { return nullptr; }
+    virtual ContentAdvisoryClient* advisoryClient() { return nullptr; }
     // An update that is newer and not skipped, or none.
     virtual QCoro::Task<std::optional<UpdateOffer>> checkForUpdate() { co_return std::nullopt; }
 };

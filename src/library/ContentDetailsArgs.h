@@ -8,8 +8,9 @@
 
 class PlaylistClient;
 
-// What opens the details page of a movie or a series. A movie page has seriesId 0 and the movie's stream
-// address; a series page has its series id and no stream address.
+// What opens the details page of a movie or a series. A movie tile passes the movie's stream address and
+// seriesId 0; a series tile its series id and no address; a Continue Watching tile the watched episode's address,
+// its position and the series id stored with it (which may be stale or 0).
 struct ContentDetailsArgs
 {
     QString title; // the display title

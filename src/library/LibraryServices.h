@@ -4,6 +4,8 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 class CatalogSearch;
 class QWidget;
 class StreamLanguageProbe;
@@ -15,11 +17,15 @@ class LibraryServices
 public:
     virtual ~LibraryServices() = default;
 
-    // A new details page for a movie or a series, owned by the caller; null while there is none.
-    virtual QWidget* createContentDetailsScreen(const ContentDetailsArgs& args)
+    // Makes the details page of a movie or a series. The shell installs it: the page needs the window it is
+    // pushed on and the services of the whole program, which the library does not hold.
+    using ContentDetailsFactory = std::function<QWidget*(const ContentDetailsArgs& args)>;
+    void setContentDetailsFactory(ContentDetailsFactory factory) { m_detailsFactory = std::move(factory); }
+
+    // A new details page for a movie or a series, owned by the caller; null while no factory is installed.
+    QWidget* createContentDetailsScreen(const ContentDetailsArgs& args) const
     {
-        Q_UNUSED(args);
-        return nullptr;
+        return m_detailsFactory ? m_detailsFactory(args) : nullptr;
     }
 
     // Releases the details screen's hidden language-probe player, when one exists. Never raises.
@@ -29,4 +35,7 @@ public:
     virtual CatalogSearch* catalogSearch() { return nullptr; }
     // The stream language probe of the process; null in this inert base.
     virtual StreamLanguageProbe* languageProbe() { return nullptr; }
+
+private:
+    ContentDetailsFactory m_detailsFactory;
 };

@@ -45,15 +45,34 @@ MovieDetailsState::RecordState MovieDetailsState::recordState() const
 
 QCoro::Task<> MovieDetailsState::loadEnrichment()
 {
+    if (m_services.warningSettings)
+        m_warningSettings = m_services.warningSettings();
     const QString title = applyNameRules(m_movie.name);
-    if (title.isEmpty() || !m_services.enrich)
+    if (title.isEmpty())
         co_return;
     QPointer<MovieDetailsState> self(this);
-    QCoro::Task<std::optional<EnrichedTitle>> asking = m_services.enrich(title, m_movie.tmdbId.value_or(QString()));
-    const std::optional<EnrichedTitle> found = co_await std::move(asking);
-    if (!self || !found)
+    if (m_services.enrich) {
+        QCoro::Task<std::optional<EnrichedTitle>> asking = m_services.enrich(title, m_movie.tmdbId.value_or(QString()));
+        const std::optional<EnrichedTitle> found = co_await std::move(asking);
+        if (!self)
+            co_return;
+        if (found) {
+            m_enriched = found;
+            Q_EMIT changed();
+        }
+    }
+    // With the warnings switched off nothing is asked: the panel would not show it.
+    if (!m_warningSettings || !m_warningSettings->show || !m_services.advisory)
         co_return;
-    m_enriched = found;
+    const std::optional<QString> imdbId = m_enriched ? std::optional<QString>(m_enriched->id) : std::nullopt;
+    qint64 tmdbId = m_enriched ? m_enriched->tmdbId : 0;
+    if (tmdbId < 1)
+        tmdbId = m_movie.tmdbId.value_or(QString()).toLongLong(); // 0 when it does not parse
+    QCoro::Task<std::optional<ContentAdvisory>> fetching = m_services.advisory(imdbId, title, tmdbId);
+    const std::optional<ContentAdvisory> advisory = co_await std::move(fetching);
+    if (!self || !advisory)
+        co_return;
+    m_advisory = advisory;
     Q_EMIT changed();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/records/Movie.h"
+#include "enrichment/ContentAdvisory.h"
+#include "enrichment/ContentWarningSettings.h"
 #include "enrichment/EnrichedTitle.h"
 #include "library/probe/StreamLanguages.h"
 
@@ -31,6 +33,10 @@ public:
         // The stream's languages; none when unknown.
         std::function<QCoro::Task<std::optional<StreamLanguages>>(QString url)> probeLanguages;
         DownloadManager* downloads = nullptr; // none: the record button stays "Record" and says why not
+        // The user's content-warning settings; none: the advisory panel stays hidden and nothing is asked.
+        std::function<ContentWarningSettings()> warningSettings;
+        // A title's advisory by imdb id (or none), title and TMDB id (0 = none); none when unknown or on failure.
+        std::function<QCoro::Task<std::optional<ContentAdvisory>>(std::optional<QString>, QString, qint64)> advisory;
     };
 
     enum class RecordState { record, saved, recordingPercent, recording, waiting, resume };
@@ -40,6 +46,8 @@ public:
     const Movie& movie() const { return m_movie; }
     const QString& streamUrl() const { return m_streamUrl; }
     const std::optional<EnrichedTitle>& enriched() const { return m_enriched; }
+    const std::optional<ContentAdvisory>& advisory() const { return m_advisory; }
+    const std::optional<ContentWarningSettings>& warningSettings() const { return m_warningSettings; }
     const std::optional<StreamLanguages>& languages() const { return m_languages; }
     bool probingLanguages() const { return m_probingLanguages; }
     bool saved() const { return m_saved; }
@@ -74,6 +82,8 @@ private:
     QString m_downloadId;
     Services m_services;
     std::optional<EnrichedTitle> m_enriched;
+    std::optional<ContentAdvisory> m_advisory;
+    std::optional<ContentWarningSettings> m_warningSettings;
     std::optional<StreamLanguages> m_languages;
     bool m_probingLanguages = true;
     bool m_saved = false;

@@ -10,6 +10,8 @@
 #include "core/ui/TvButton.h"
 #include "core/ui/TvScrollArea.h"
 #include "downloads/engine/DownloadManager.h"
+#include "enrichment/ui/AdvisoryColors.h"
+#include "enrichment/ui/AdvisoryPanel.h"
 #include "library/LibraryTexts.h"
 #include "library/details/MovieDetailsTexts.h"
 #include "platform/AppException.h"
@@ -208,7 +210,9 @@ void MovieDetailsScreen::rebuild()
 
     if (enriched && !enriched->certification.isEmpty()) {
         auto* row = rowOf(this, look.space.s);
-        row->addWidget(chip(enriched->certification, look.color.warning));
+        const QColor tint
+            = AdvisoryColors::ofLabelTone(AdvisoryGroups::certificationLabelTone(enriched->certification));
+        row->addWidget(chip(enriched->certification, tint));
         row->addStretch(1);
         info->addLayout(row);
     }
@@ -285,6 +289,10 @@ void MovieDetailsScreen::rebuild()
             info->addWidget(line);
         }
     }
+    auto* advisory = new AdvisoryPanel(header); // parented first: setAdvisory shows or hides it
+    advisory->setAdvisory(
+        m_state->advisory(), m_state->warningSettings(), enriched ? enriched->certification : QString());
+    info->addWidget(advisory);
     info->addStretch(1);
     headerRow->addLayout(info, 1);
     m_bodyLayout->addWidget(header);

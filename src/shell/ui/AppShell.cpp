@@ -9,8 +9,8 @@
 #include "downloads/DownloadServices.h"
 #include "downloads/ui/RecordingsIndicator.h"
 #include "downloads/ui/SavedContentEntry.h"
-#include "playback/ui/PlayerScreen.h"
 #include "platform/Spawn.h"
+#include "playback/ui/PlayerScreen.h"
 #include "playback/ui/TrayNotificationPresenter.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/root/AppRootCatalog.h"
@@ -18,6 +18,7 @@
 #include "shell/root/AppStartupSteps.h"
 #include "shell/services/AppServices.h"
 #include "shell/ui/AppRoot.h"
+#include "shell/ui/ContentDetailsFactory.h"
 #include "shell/ui/DisclaimerDialog.h"
 #include "shell/ui/HomeOpener.h"
 #include "shell/ui/HomeScreen.h"
@@ -33,6 +34,8 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
 {
     // Reminders go to the desktop's notification area, or into this window where the desktop has none.
     services.setNotificationPresenter(std::make_unique<TrayNotificationPresenter>(&window));
+    // The details pages of movies and series that the home, the search and the person sheet open.
+    installContentDetailsFactory(services, window);
     // The active playlist's client, merged over the other enabled playlists.
     m_catalog = std::make_unique<AppRootCatalog>(services, [this]() -> QCoro::Task<std::shared_ptr<PlaylistClient>> {
         auto choosing = m_catalog->activePlaylist();
@@ -68,8 +71,7 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
         const quint64 epoch = state.sourceEpoch();
         QPointer<AppRootState> root(&state);
         auto* home = new HomeScreenState(m_services, state.client(), state.config().value_or(PlaylistConfig()),
-                                         state.playlistName(),
-                                         [root, epoch] { return root && root->sourceEpoch() == epoch; });
+            state.playlistName(), [root, epoch] { return root && root->sourceEpoch() == epoch; });
         home->setOpener(makeHomeOpener(m_services, m_window));
         auto* screen = new HomeScreen(home);
         addSavedContentEntries(*screen, state.config().value_or(PlaylistConfig()));

@@ -2,6 +2,8 @@
 
 #include "core/ui/AppWindow.h"
 #include "downloads/DownloadServices.h"
+#include "enrichment/ContentAdvisoryClient.h"
+#include "enrichment/ContentWarningSettings.h"
 #include "enrichment/EnrichmentServices.h"
 #include "library/LibraryServices.h"
 #include "library/probe/StreamLanguageProbe.h"
@@ -74,6 +76,13 @@ QWidget* makeMoviesTab(HomeScreenState& state)
         if (probe)
             details.probeLanguages = [probe](QString url) { return probe->probeStreamLanguages(std::move(url)); };
         details.downloads = services.downloads().manager();
+        PreferenceStore* preferences = &services.preferences();
+        details.warningSettings = [preferences] { return ContentWarningSettings::load(*preferences); };
+        if (ContentAdvisoryClient* advisories = enrichment->advisoryClient()) {
+            details.advisory = [advisories](std::optional<QString> id, QString title, qint64 tmdbId) {
+                return advisories->fetch(std::move(id), std::move(title), tmdbId);
+            };
+        }
         auto* dialog = new MovieDetailsScreen(args, details);
         QPointer<MovieDetailsScreen> dialogGuard(dialog);
         const QString url = args.streamUrl;

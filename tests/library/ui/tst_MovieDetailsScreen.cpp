@@ -7,6 +7,7 @@
 #include "core/ui/Snackbar.h"
 #include "core/ui/TvButton.h"
 #include "downloads/DownloadRig.h"
+#include "enrichment/ui/AdvisoryPanel.h"
 #include "library/details/MovieDetailsTexts.h"
 #include "library/ui/MovieDetailsScreen.h"
 #include "support/WidgetTestHelpers.h"
@@ -54,6 +55,9 @@ struct Fixture
     AppWindow window;
     std::optional<EnrichedTitle> enrichment;
     std::optional<StreamLanguages> languages;
+    ContentWarningSettings warnings;
+    std::optional<ContentAdvisory> advisory;
+    QStringList advisoryAsked; // "<imdb id>|<title>|<tmdb id>" per fetch
     int played = 0;
     MovieDetailsScreen* dialog = nullptr;
     QCoro::Task<> showing;
@@ -82,6 +86,12 @@ struct Fixture
         services.probeLanguages
             = [this](QString) -> QCoro::Task<std::optional<StreamLanguages>> { co_return std::as_const(languages); };
         services.downloads = &rig.manager;
+        services.warningSettings = [this] { return warnings; };
+        services.advisory = [this](std::optional<QString> id, QString title,
+                                qint64 tmdbId) -> QCoro::Task<std::optional<ContentAdvisory>> {
+            advisoryAsked.append(id.value_or(QStringLiteral("none")) + u'|' + title + u'|' + QString::number(tmdbId));
+            co_return std::as_const(advisory);
+        };
         dialog = new MovieDetailsScreen(args, services);
         showing = [](Fixture* self) -> QCoro::Task<> {
             const QVariant ignored = co_await self->window.showDialog(self->dialog);
@@ -209,6 +219,67 @@ private slots:
         // Play calls the opener's action.
         dialog.playButton()->activate();
         QCOMPARE(fixture.played, 1);
+    }
+
+    // The advisory panel under the header: the certification badge, a chip per group (highlighted where the
+    // filter flags a topic) that opens the group's votes by keyboard; nothing asked with the warnings off.
+    void showsTheAdvisoryPanel_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+    void showsTheAdvisoryPanel()
+    {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        Fixture fixture;
+        fixture.enrichment = enrichedHarbor(2);
+        fixture.warnings.mode = ContentFilterMode::kidSafe;
+        ContentAdvisory advisory;
+        advisory.itemId = 42;
+        advisory.answeredTopics = 30;
+        advisory.warnings = { AdvisoryTopic { QStringLiteral("Violence"), QStringLiteral("A brawl on the pier"), 7, 3 },
+            AdvisoryTopic { QStringLiteral("Religious"), QStringLiteral("A funeral service"), 4, 1 } };
+        fixture.advisory = advisory;
+        QVERIFY(WidgetTest::showAndActivate(&fixture.window, QSize(1280, 720)));
+        fixture.open(true, fixture.rig.url(QStringLiteral("/movie/u/p/42.mkv")));
+        QTRY_VERIFY(fixture.dialog->findChild<AdvisoryPanel*>()
+            && !fixture.dialog->findChild<AdvisoryPanel*>()->groups().isEmpty());
+        // Asked with the enrichment's ids, the cleaned title.
+        QCOMPARE(fixture.advisoryAsked, QStringList { QStringLiteral("tt0000042|EN - Harbor Lights VOSTFR MULTI|0") });
+        auto* panel = fixture.dialog->findChild<AdvisoryPanel*>();
+        QCOMPARE(panel->badge(), QStringLiteral("PG-13"));
+        QCOMPARE(panel->groups(), (QStringList { QStringLiteral("Violence"), QStringLiteral("Mature Themes") }));
+        QVERIFY(panel->isHighlighted(QStringLiteral("Violence")));
+        QVERIFY(!panel->isHighlighted(QStringLiteral("Mature Themes")));
+        WidgetTest::saveScreenshot(&fixture.window, QStringLiteral("movie_details_advisory_") + language);
+
+        auto* violence = panel->findChild<TvButton*>(QStringLiteral("group_Violence"));
+        violence->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(fixture.window.findChild<QWidget*>(QStringLiteral("topicDialog")));
+        QWidget* topics = fixture.window.findChild<QWidget*>(QStringLiteral("topicDialog"));
+        QStringList shown;
+        for (QLabel* label : topics->findChildren<QLabel*>())
+            shown.append(label->text());
+        QVERIFY(shown.contains(QStringLiteral("A brawl on the pier")));
+        QVERIFY(shown.contains(QStringLiteral("70% agree  (10 votes)")));
+        QTRY_COMPARE(QApplication::focusWidget(), topics->findChild<QWidget*>(QStringLiteral("topicDone")));
+        WidgetTest::saveScreenshot(&fixture.window, QStringLiteral("movie_details_topic_dialog_") + language);
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!fixture.window.findChild<QWidget*>(QStringLiteral("topicDialog")));
+
+        // With the warnings switched off nothing is asked and the panel takes no room.
+        Fixture off;
+        off.enrichment = enrichedHarbor(2);
+        off.warnings.show = false;
+        off.advisory = advisory;
+        off.window.show();
+        off.open(true, off.rig.url(QStringLiteral("/movie/u/p/42.mkv")));
+        QTRY_VERIFY(off.dialog->texts().contains(QStringLiteral("Director: Ada Lindqvist")));
+        QVERIFY(off.advisoryAsked.isEmpty());
+        QVERIFY(off.dialog->findChild<AdvisoryPanel*>()->isHidden());
     }
 
     void withoutEnrichmentShowsTheProvidersData()

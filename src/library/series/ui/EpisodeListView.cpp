@@ -120,7 +120,8 @@ public:
             painter->setPen(t.color.accent);
             const QRectF textRect = rtl ? QRectF(mark.right() + 4, box.top(), 50, box.height())
                                         : QRectF(mark.left() - 54, box.top(), 50, box.height());
-            painter->drawText(textRect, (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, look.progressText);
+            painter->drawText(textRect, (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute | Qt::AlignVCenter,
+                look.progressText);
             break;
         }
         case EpisodeRowLook::Trailing::record:
@@ -136,7 +137,8 @@ public:
         titleFont.setPixelSize(13);
         painter->setFont(titleFont);
         painter->setPen(look.current ? t.color.accent : t.color.lightText);
-        const Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
+        // Absolute: the painter would mirror the side once more in a right-to-left view.
+        const Qt::Alignment side = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
         const qreal titleHeight
             = look.subtitle.isEmpty() && !look.nowBadge ? textBox.height() : textBox.height() * 0.55;
         painter->drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), titleHeight),
