@@ -20,6 +20,11 @@ public:
     QCoro::Task<std::optional<EnrichedTitle>> enrichMovie(QString title, QString tmdbId) override;
     EnrichmentClient* titleClient() override { return &m_titles; }
     ContentAdvisoryClient* advisoryClient() override { return &m_advisories; }
+    std::optional<ContentAdvisory> cachedAdvisoryForTitle(const QString& title) const override
+    {
+        return m_advisories.cachedForTitle(title);
+    }
+    void preloadAdvisoryCache() override { m_advisories.preloadCache(); }
 
     EnrichmentAccess& access() { return m_access; }
     RuntimeDocument& runtime() { return m_runtime; }
