@@ -95,6 +95,9 @@ struct CatalogDatabase::Connection
         CatalogNameIndex index;
     };
     std::array<BuiltIndex, 3> nameIndexes;
+    // Set once the database object is gone: an answer that arrives after that is not handed to its caller,
+    // whose next step would reach into the freed database.
+    std::atomic<bool> closed { false };
 
     const CatalogNameIndex& nameIndex(sqlite3* handle, int table)
     {
@@ -176,6 +179,7 @@ CatalogDatabase::CatalogDatabase(const QString& supportFolder, QObject* parent)
 CatalogDatabase::~CatalogDatabase()
 {
     m_pool.waitForDone();
+    m_connection->closed = true;
 }
 
 namespace {
@@ -198,6 +202,11 @@ QCoro::Task<Result> runOnDatabaseThread(
         }
     });
     co_await qCoro(done).waitForFinished();
+    // The statement finished but its answer is resumed on the event loop, by which time the database may be gone
+    // (a screen torn down with the services while its read was running). The caller then gets an error instead
+    // of a result, so it never goes on to its next statement on the freed database.
+    if (connection->closed)
+        SqliteError::raise(SQLITE_MISUSE, QStringLiteral("The catalog database was closed"));
     if (outcome->error)
         std::rethrow_exception(outcome->error);
     if constexpr (!std::is_void_v<Result>)

@@ -29,7 +29,9 @@ using CatalogRows = QList<CatalogRow>;
 // connection and is raised again by the next call.
 //
 // Every task throws SqliteError (SQLite's message and extended code) when its statement fails, including a
-// failed open; nothing is reported as an empty result. The tasks resume on the event loop.
+// failed open; nothing is reported as an empty result. The tasks resume on the event loop. A task that resumes
+// after its database was destroyed throws SqliteError (SQLITE_MISUSE) whatever its statement did, so a caller
+// that outlived the database stops at its next await instead of using it.
 class CatalogDatabase : public QObject
 {
     Q_OBJECT

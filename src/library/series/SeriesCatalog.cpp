@@ -40,7 +40,6 @@ QString textOf(const CatalogRow& row, const char* column)
 
 QCoro::Task<CategoryList> loadSeriesCategories(CatalogDatabase& database)
 {
-    co_await database.open();
     // Arguments built before the co_await: GCC 12 cannot hold a braced list across a suspension.
     const QVariantList type { QStringLiteral("series") };
     const CatalogRows rows = co_await database.query(QStringLiteral("SELECT * FROM categories WHERE type = ?"), type);
@@ -53,7 +52,6 @@ QCoro::Task<CategoryList> loadSeriesCategories(CatalogDatabase& database)
 
 QCoro::Task<SeriesList> loadCategorySeries(CatalogDatabase& database, QString categoryId)
 {
-    co_await database.open();
     const QVariantList category { categoryId };
     co_return keptSeries(
         co_await database.query(QStringLiteral("SELECT * FROM series WHERE category_id = ?"), category));
@@ -61,7 +59,6 @@ QCoro::Task<SeriesList> loadCategorySeries(CatalogDatabase& database, QString ca
 
 QCoro::Task<SeriesList> loadAllCatalogSeries(CatalogDatabase& database)
 {
-    co_await database.open();
     co_return keptSeries(co_await database.query(QStringLiteral("SELECT * FROM series")));
 }
 

@@ -7,8 +7,9 @@
 #include <QCoroTask>
 #include <QString>
 
-// The catalog reads of the series screens. Every task opens the database first and throws what the database
-// throws (SqliteError); none reports a failure as an empty list.
+// The catalog reads of the series screens. Each runs one statement (which opens the database when needed) and
+// throws what the database throws (SqliteError); none reports a failure as an empty list. None touches the
+// database once its statement is issued, so a read may outlive the database (it then throws).
 namespace SeriesCatalog {
 
 // The categories table's rows of type "series", in table order.
