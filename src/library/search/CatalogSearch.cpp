@@ -114,6 +114,11 @@ QCoro::Task<SearchResultList> CatalogSearch::queryCatalogTables(QString query, S
     co_return hits;
 }
 
+QCoro::Task<CatalogRows> CatalogSearch::seriesRows(QString query)
+{
+    return m_database.searchNames(CatalogDatabase::NameTable::series, NameMatchTerms::of(query), rowsPerTable);
+}
+
 QCoro::Task<SearchAnswer> CatalogSearch::searchCatalog(QString query, SearchType type)
 {
     const QString typed = query.trimmed();

@@ -48,6 +48,12 @@ public:
     // rowsPerTable shortest clean names that match, in that order.
     QCoro::Task<SearchResultList> queryCatalogTables(QString query, SearchType type);
 
+    // The whole rows of the series whose clean name matches the query as the tables above are matched, shortest
+    // clean name first, at most rowsPerTable; the Series tab adds them to its own hits. Unlike the searches above
+    // it throws what the database throws (SqliteError). The engine is not touched once the read is issued, so
+    // the read may outlive it.
+    QCoro::Task<CatalogRows> seriesRows(QString query);
+
     // The catalog movies listed in the person's credits, labelled "Movie · with <query>", at most 40.
     QCoro::Task<SearchResultList> personCreditMatches(QString query);
 

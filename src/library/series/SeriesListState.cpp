@@ -217,10 +217,10 @@ QCoro::Task<> SeriesListState::search(QString text)
     }
     showSorted(hits);
     Q_EMIT changed();
-    if (text.size() < catalogSearchMinLength || hits.size() >= catalogSearchBelowHits || !m_services.database)
+    if (text.size() < catalogSearchMinLength || hits.size() >= catalogSearchBelowHits || !m_services.search)
         co_return;
     try {
-        const SeriesList found = co_await SeriesCatalog::searchSeries(*m_services.database, text);
+        const SeriesList found = co_await SeriesCatalog::searchSeries(*m_services.search, text);
         if (!self || serial != m_searchSerial || found.isEmpty())
             co_return;
         QSet<qint64> ids;

@@ -2,6 +2,7 @@
 
 #include "downloads/DownloadServices.h"
 #include "enrichment/AppEnrichmentServices.h"
+#include "library/LibraryServices.h"
 #include "library/series/ui/SeriesListScreen.h"
 #include "settings/ParentalControls.h"
 #include "settings/ProfileStore.h"
@@ -37,6 +38,7 @@ QWidget* makeSeriesTab(HomeScreenState& state)
     SeriesListScreen::Services tab;
     tab.list.database = &services.database();
     tab.list.client = state.client();
+    tab.list.search = services.library().catalogSearch();
     tab.list.checkAccess = [screenHolder, parental, profiles](QString categoryId) {
         return checkCategoryAccess(*screenHolder, *parental, std::move(categoryId), profiles->activeProfile().isKid);
     };
