@@ -10,6 +10,7 @@
 #include "library/series/ui/SeriesGridView.h"
 #include "library/series/ui/SeriesListScreen.h"
 #include "library/ui/MoviesListScreen.h"
+#include "library/ui/SearchScreen.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Spawn.h"
@@ -324,9 +325,7 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Escape);
         w.home->findChild<FocusableTile*>(QStringLiteral("quick_Search"))->activate();
         QTRY_COMPARE(w.window.navigator().depth(), 2);
-        auto* search = w.window.navigator().topPage()->findChild<QLabel*>(QStringLiteral("comingSoonMessage"));
-        QVERIFY(search);
-        QCOMPARE(search->text(), QStringLiteral("Search is coming in a later version of Kelvora."));
+        QVERIFY(qobject_cast<SearchScreen*>(w.window.navigator().topPage()));
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_COMPARE(w.window.navigator().depth(), 1);
     }
