@@ -270,7 +270,9 @@ void FocusableTile::updateHalo()
     if (amount <= 0 && !m_halo)
         return;
     if (!m_halo) {
-        if (!parentWidget())
+        // Made only for a tile taking the focus on screen: a tile losing it may be losing it because its window
+        // is closing, and a widget made inside a parent that is going away brings the whole window down.
+        if (!m_focused || !parentWidget() || !isVisible())
             return;
         m_halo = new FocusGlowHalo(this);
     }

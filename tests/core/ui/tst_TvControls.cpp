@@ -154,6 +154,41 @@ private Q_SLOTS:
         QVERIFY(near(after.pixelColor(plain->x() + 1, plain->y() + 60), theme().color.accent));
     }
 
+    void windowClosedOnAFocusedTileTakesItsGlowAlong_data()
+    {
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("glow fading") << true;
+        QTest::newRow("no animation") << false;
+    }
+    void windowClosedOnAFocusedTileTakesItsGlowAlong()
+    {
+        // Closing the window while a tile holds the focus (and its glow is still fading in) must neither touch a
+        // glow its parent already deleted nor make a new one inside a parent that is going away.
+        QFETCH(bool, animated);
+        AppStyles::setAnimationScale(animated ? 1 : 0);
+        for (int round = 0; round < 3; ++round) {
+            auto* box = new QWidget(m_page);
+            box->setGeometry(50, 50, 600, 300);
+            auto* first = new FocusableTile(new QLabel(QStringLiteral("first")), {}, box);
+            first->setGeometry(20, 20, 200, 120);
+            auto* second = new FocusableTile(new QLabel(QStringLiteral("second")), {}, box);
+            second->setGeometry(260, 20, 200, 120);
+            box->show();
+            first->setFocus();
+            QTRY_VERIFY(first->hasFocus());
+            if (round == 1)
+                second->setFocus(); // one glow fading out, one fading in
+            if (round == 2)
+                delete box; // the tiles' parent goes first
+            else
+                m_window.reset();
+            QCoreApplication::processEvents();
+            if (!m_window)
+                init();
+        }
+        AppStyles::setAnimationScale(0);
+    }
+
     void textFieldArrows_data()
     {
         QTest::addColumn<int>("width");

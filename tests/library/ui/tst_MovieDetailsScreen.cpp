@@ -59,12 +59,6 @@ struct Fixture
     QCoro::Task<> showing;
 
     Fixture() { window.navigator().replaceBase(new QWidget); }
-    ~Fixture()
-    {
-        // A focused tile animates its ring away when the window goes: let it while the window is whole.
-        window.hide();
-        QCoreApplication::processEvents();
-    }
 
     void open(bool wide, const QString& url)
     {

@@ -64,12 +64,6 @@ struct Shell
         window.navigator().replaceBase(screen);
     }
 
-    ~Shell()
-    {
-        // A focused tile animates its ring away when the window goes: let it while the window is whole.
-        window.hide();
-        QCoreApplication::processEvents();
-    }
 
     QString focusedName() const
     {
