@@ -22,6 +22,7 @@
 #include "platform/PreferenceStore.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -295,6 +296,30 @@ private:
     std::vector<qint64> m_gaps;
 };
 
+// A digest of every row of the catalog's tables in order, all columns, to tell whether the sync wrote exactly the
+// rows the raw insert did.
+QByteArray catalogDigest(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // The three category lists may be written in any order; the stream tables' rowids are their ids.
+    for (const char* query : { "SELECT * FROM live ORDER BY rowid", "SELECT * FROM movies ORDER BY rowid",
+             "SELECT * FROM series ORDER BY rowid", "SELECT * FROM categories ORDER BY type, id" }) {
+        SqliteStatement statement(db, QString::fromLatin1(query));
+        qint64 rows = 0;
+        while (statement.step()) {
+            ++rows;
+            for (const QVariant& value : statement.row())
+                hash.addData(value.toString().toUtf8() + '\x1f');
+            hash.addData("\x1e");
+        }
+        hash.addData(QByteArray(query) + QByteArray::number(rows));
+    }
+    sqlite3_close(db);
+    return hash.result().toHex();
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -448,6 +473,8 @@ int main(int argc, char** argv)
         rows += qint64(batch.size());
     const QString rawPath = QDir(dir.path()).filePath(QStringLiteral("raw.db"));
     std::vector<double> insertMs { rawInsertMs(rawPath, batches) };
+    // The sync's catalog must be the raw insert's, row for row.
+    const bool identical = catalogDigest(database.path()) == catalogDigest(rawPath);
     // Further syncs are refreshes that replace the catalog just written, each beside a raw insert.
     for (int i = 1; i < syncs; ++i) {
         timer.restart();
@@ -474,6 +501,8 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < syncMs.size(); ++i)
         std::printf("sync %zu: %9.1f ms, raw insert %8.1f ms, ratio %.2f\n", i + 1, syncMs[i], insertMs[i], ratios[i]);
     std::printf("all syncs %s\n", complete ? "complete" : "INCOMPLETE");
+    std::printf("catalog after the first sync %s the raw insert's, row for row\n",
+        identical ? "is identical to" : "DIFFERS from");
     std::printf("transfer of the 3 large lists alone: %.1f ms\n", transferMs);
     std::printf("event loop during the first sync: longest block %.1f ms, 99th percentile %.2f ms; "
                 "with no sync: %.1f ms, %.2f ms\n",
@@ -481,12 +510,12 @@ int main(int argc, char** argv)
     std::printf("resident: %.1f MB before, peak %.1f MB during the first sync, %.1f MB at rest after it\n",
         double(residentBefore) / 1e6, double(peak) / 1e6, double(residentAfter) / 1e6);
     std::printf("kelvora sync_ms=%.1f insert_ms=%.1f ratio=%.3f peak_mb=%.1f rest_mb=%.1f block_ms=%.1f "
-                "block_p99_ms=%.2f idle_block_ms=%.1f idle_p99_ms=%.2f complete=%d\n",
+                "block_p99_ms=%.2f idle_block_ms=%.1f idle_p99_ms=%.2f complete=%d identical=%d\n",
         median(syncMs), median(insertMs), median(ratios), double(peak) / 1e6, double(residentAfter) / 1e6, syncLongest,
-        syncP99, idleLongest, idleP99, complete ? 1 : 0);
+        syncP99, idleLongest, idleP99, complete ? 1 : 0, identical ? 1 : 0);
 
     providerProcess.closeWriteChannel();
     if (!providerProcess.waitForFinished(5000))
         providerProcess.kill();
-    return complete ? 0 : 1;
+    return complete && identical ? 0 : 1;
 }

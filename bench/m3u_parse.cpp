@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     if (mode == "once") {
         QElapsedTimer timer;
         timer.start();
-        // The app's own reading of a local playlist file: mapped, checked and parsed where it lies.
+        // The app's own reading of a local playlist file: read run by run through one buffer, checked and parsed.
         const M3uEntryList entries = readM3uFile(QString::fromLocal8Bit(argv[1]));
         const M3uIndex index = M3uIndex::build(entries);
         const Records records = recordsOf(entries, index);

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <map>
 #include <optional>
 #include <type_traits>
 
@@ -175,6 +176,11 @@ CatalogDatabase::CatalogDatabase(const QString& supportFolder, QObject* parent)
 
 CatalogDatabase::~CatalogDatabase()
 {
+    // A stream waiting for pieces that will never come would hold the database thread for ever.
+    for (const std::weak_ptr<CatalogBatchStream>& open : std::as_const(m_streams)) {
+        if (const std::shared_ptr<CatalogBatchStream> stream = open.lock())
+            stream->abort();
+    }
     m_pool.waitForDone();
 }
 
@@ -266,6 +272,53 @@ QCoro::Task<> CatalogDatabase::runBatch(CatalogBatch batch)
             throw;
         }
     });
+}
+
+std::shared_ptr<CatalogBatchStream> CatalogDatabase::openBatchStream()
+{
+    m_streams.removeIf([](const std::weak_ptr<CatalogBatchStream>& open) { return open.expired(); });
+    // Started by the first piece, on whatever thread makes it; the stream's lock keeps the database (and so this
+    // pool) from going meanwhile, since the destructor aborts the stream first.
+    auto stream = std::make_shared<CatalogBatchStream>(
+        [pool = &m_pool, connection = m_connection](std::shared_ptr<CatalogBatchStream> stream) {
+            pool->start([connection, stream = std::move(stream)] {
+                std::exception_ptr failure;
+                try {
+                    sqlite3* db = connection->ensureOpen();
+                    exec(db, "BEGIN IMMEDIATE");
+                    try {
+                        std::map<QString, SqliteStatement> prepared;
+                        CatalogBatch piece;
+                        CatalogBatchStream::Next next;
+                        while ((next = stream->next(piece)) == CatalogBatchStream::Next::piece) {
+                            // Freed here, piece by piece: the pieces hold the records they are made from.
+                            const CatalogBatch written = std::move(piece);
+                            for (const QString& sql : written.statements())
+                                connection->noteWrite(sql);
+                            written.forEachStatement([&](int sqlIndex, const QVariant* values, int valueCount) {
+                                const QString& sql = written.statements().at(sqlIndex);
+                                auto found = prepared.find(sql);
+                                if (found == prepared.end())
+                                    found = prepared.try_emplace(sql, db, sql).first;
+                                found->second.bindAll(values, valueCount);
+                                found->second.run();
+                                found->second.reset();
+                            });
+                        }
+                        prepared.clear();
+                        exec(db, next == CatalogBatchStream::Next::commit ? "COMMIT" : "ROLLBACK");
+                    } catch (...) {
+                        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                        throw;
+                    }
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                stream->ended(failure);
+            });
+        });
+    m_streams.append(stream);
+    return stream;
 }
 
 QCoro::Task<> CatalogDatabase::clearCatalog()

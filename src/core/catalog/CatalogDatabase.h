@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/catalog/CatalogBatch.h"
+#include "core/catalog/CatalogBatchStream.h"
 #include "core/catalog/NameMatchTerms.h"
 
 #include <QCoroTask>
@@ -51,6 +52,9 @@ public:
     QCoro::Task<qint64> execute(QString sql, QVariantList values = {});
     // Runs the batch as one transaction; on failure it is rolled back whole and the error raised.
     QCoro::Task<> runBatch(CatalogBatch batch);
+    // A transaction written piece by piece as its pieces are made (see CatalogBatchStream). Streams still open
+    // when the database goes are rolled back.
+    std::shared_ptr<CatalogBatchStream> openBatchStream();
 
     // Deletes the rows of series, movies, live and categories, one statement each in this order; the guide
     // keeps its rows. A failure stops at its table and leaves the later ones as they were.
@@ -84,4 +88,6 @@ private:
     QString m_path;
     std::shared_ptr<Connection> m_connection;
     QThreadPool m_pool;
+    // Opened on the event loop; each holds the database thread once started, until it is finished or aborted.
+    QList<std::weak_ptr<CatalogBatchStream>> m_streams;
 };

@@ -16,6 +16,10 @@
 
 #include <QPointer>
 #include <QScopeGuard>
+#include <QThreadPool>
+
+#include <mutex>
+#include <utility>
 
 const QString CatalogSync::checkingText = QStringLiteral("Checking playlist URL...");
 const QString CatalogSync::loadingText = QStringLiteral("Loading catalog…");
@@ -26,14 +30,90 @@ const QString CatalogSync::accountFailurePrefix = QStringLiteral("Account check 
 
 namespace {
 
-// Frees a list of records on the thread pool: a hundred thousand of them take longer than a frame to free. Awaited,
-// so that the memory is back in the allocator before the sync hands it to the system.
-template <typename Record> QCoro::Task<> release(QList<Record> records)
+// A stream list's way into its table while the list is read: each run of records becomes a piece of rows on the
+// pool (the cleaned names are the costly part of a row) and goes to the table's stream under its number in the
+// list, so pieces made side by side are still written in order. Keeps the first records for the home. Runs are
+// handed in on the reading thread; finish and first are called on the event loop once the list is read.
+template <typename Record> class TablePieces
 {
-    auto drop = [records = std::move(records)]() mutable { QList<Record> dropped = std::move(records); };
-    QCoro::Task<> dropping = runOffLoop(std::move(drop));
-    co_await std::move(dropping);
-}
+public:
+    using Build = CatalogBatch (*)(const QList<Record>& records, bool replacing);
+
+    TablePieces(std::shared_ptr<CatalogBatchStream> stream, Build build, qsizetype keep)
+        : m_stream(std::move(stream))
+        , m_build(build)
+        , m_keep(keep)
+    {
+    }
+
+    static RecordPieces<Record> handOut(const std::shared_ptr<TablePieces>& table)
+    {
+        RecordPieces<Record> pieces;
+        pieces.add = [table](QList<Record> records) { table->add(std::move(records)); };
+        pieces.restart = [table] { table->restart(); };
+        return pieces;
+    }
+
+    // The list is read: the table holds what was handed in (nothing, when nothing was) once the stream commits.
+    void finish()
+    {
+        qsizetype count = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_replacing)
+                submit(QList<Record>(), m_count++, std::exchange(m_replacing, false));
+            count = m_count;
+        }
+        m_stream->finish(count);
+    }
+
+    QList<Record> first() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_first;
+    }
+
+private:
+    void add(QList<Record> records)
+    {
+        if (m_stream->isStopped())
+            return;
+        std::lock_guard lock(m_mutex);
+        if (m_first.size() < m_keep)
+            m_first.append(records.first(qMin(records.size(), m_keep - m_first.size())));
+        if (records.isEmpty() && !m_replacing)
+            return;
+        submit(std::move(records), m_count++, std::exchange(m_replacing, false));
+    }
+
+    void restart()
+    {
+        std::lock_guard lock(m_mutex);
+        m_first.clear();
+        m_replacing = true;
+    }
+
+    void submit(QList<Record> records, qsizetype index, bool replacing)
+    {
+        auto make = [stream = m_stream, build = m_build, records = std::move(records), index, replacing] {
+            try {
+                if (!stream->isStopped())
+                    stream->add(index, build(records, replacing));
+            } catch (...) {
+                stream->abort(std::current_exception());
+            }
+        };
+        QThreadPool::globalInstance()->start(std::move(make));
+    }
+
+    const std::shared_ptr<CatalogBatchStream> m_stream;
+    const Build m_build;
+    const qsizetype m_keep;
+    mutable std::mutex m_mutex;
+    QList<Record> m_first;
+    qsizetype m_count = 0;
+    bool m_replacing = true; // the next piece starts with the delete
+};
 
 template <typename Record, typename NameOf> QList<Record> firstKept(QList<Record> records, NameOf nameOf)
 {
@@ -242,6 +322,31 @@ QCoro::Task<bool> CatalogSync::writeTable(std::function<CatalogBatch()> build)
     co_return bool(self);
 }
 
+template <typename Record>
+QCoro::Task<std::optional<QList<Record>>> CatalogSync::writeStreamed(std::shared_ptr<PlaylistClient> client,
+    QCoro::Task<> (PlaylistClient::*fetch)(RecordPieces<Record>),
+    CatalogBatch (*build)(const QList<Record>& records, bool replacing), int keep)
+{
+    QPointer self(this);
+    const std::shared_ptr<CatalogBatchStream> stream = m_services.database.openBatchStream();
+    // Whatever ends this before the commit is asked for (a failed list, a replaced source, this sync gone) rolls
+    // back what was written of the list.
+    auto rollBack = qScopeGuard([stream] { stream->abort(); });
+    const auto table = std::make_shared<TablePieces<Record>>(stream, build, keep);
+    QCoro::Task<> fetching = (client.get()->*fetch)(TablePieces<Record>::handOut(table));
+    co_await std::move(fetching);
+    client->forgetStreamLists();
+    if (!self || !self->mayWrite())
+        co_return std::nullopt;
+    table->finish();
+    QCoro::Task<> writing = stream->written();
+    co_await std::move(writing);
+    rollBack.dismiss();
+    if (!self)
+        co_return std::nullopt;
+    co_return table->first();
+}
+
 QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::shared_ptr<PlaylistClient> client)
 {
     const TaskResult stopped { TaskOutcome::stopped, {} };
@@ -265,48 +370,30 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
             break;
         }
         case Table::live: {
-            QCoro::Task<LiveChannelList> fetching = client->getLiveStreams(true);
-            LiveChannelList channels = co_await std::move(fetching);
-            client->forgetStreamLists();
-            QCoro::Task<bool> writing = writeTable([channels] { return CatalogTables::liveBatch(channels); });
-            const bool written = co_await std::move(writing);
-            if (!written)
+            QCoro::Task<std::optional<LiveChannelList>> writing = writeStreamed<LiveChannel>(
+                client, &PlaylistClient::streamLiveStreams, &CatalogTables::livePiece, liveNowCount);
+            const std::optional<LiveChannelList> first = co_await std::move(writing);
+            if (!first)
                 co_return stopped;
-            change([&channels](CatalogSyncState& state) {
-                state.liveNow = channels.first(qMin(channels.size(), qsizetype(liveNowCount)));
-            });
-            QCoro::Task<> releasing = release(std::move(channels));
-            co_await std::move(releasing);
+            change([&first](CatalogSyncState& state) { state.liveNow = *first; });
             break;
         }
         case Table::movies: {
-            QCoro::Task<MovieList> fetching = client->getVodStreams(true);
-            MovieList movies = co_await std::move(fetching);
-            client->forgetStreamLists();
-            QCoro::Task<bool> writing = writeTable([movies] { return CatalogTables::movieBatch(movies); });
-            const bool written = co_await std::move(writing);
-            if (!written)
+            QCoro::Task<std::optional<MovieList>> writing = writeStreamed<Movie>(
+                client, &PlaylistClient::streamVodStreams, &CatalogTables::moviePiece, trendingMovieCount);
+            const std::optional<MovieList> first = co_await std::move(writing);
+            if (!first)
                 co_return stopped;
-            change([&movies](CatalogSyncState& state) {
-                state.trendingMovies = movies.first(qMin(movies.size(), qsizetype(trendingMovieCount)));
-            });
-            QCoro::Task<> releasing = release(std::move(movies));
-            co_await std::move(releasing);
+            change([&first](CatalogSyncState& state) { state.trendingMovies = *first; });
             break;
         }
         case Table::series: {
-            QCoro::Task<SeriesList> fetching = client->getSeries(true);
-            SeriesList series = co_await std::move(fetching);
-            client->forgetStreamLists();
-            QCoro::Task<bool> writing = writeTable([series] { return CatalogTables::seriesBatch(series); });
-            const bool written = co_await std::move(writing);
-            if (!written)
+            QCoro::Task<std::optional<SeriesList>> writing = writeStreamed<Series>(
+                client, &PlaylistClient::streamSeries, &CatalogTables::seriesPiece, popularSeriesCount);
+            const std::optional<SeriesList> first = co_await std::move(writing);
+            if (!first)
                 co_return stopped;
-            change([&series](CatalogSyncState& state) {
-                state.popularSeries = series.first(qMin(series.size(), qsizetype(popularSeriesCount)));
-            });
-            QCoro::Task<> releasing = release(std::move(series));
-            co_await std::move(releasing);
+            change([&first](CatalogSyncState& state) { state.popularSeries = *first; });
             break;
         }
         }

@@ -3,6 +3,7 @@
 #include "core/catalog/CatalogBatch.h"
 #include "core/catalog/CatalogSyncHost.h"
 #include "core/records/Category.h"
+#include "core/sources/RecordPieces.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -10,6 +11,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class CatalogDatabase;
 class Clock;
@@ -21,8 +23,11 @@ class PreferenceStore;
 // home are still there, and no table is written once the home's source has been replaced.
 //
 // The six lists are fetched together and each is written as one batch (delete, then inserts, in one transaction
-// on the database thread); rows are built off the event loop. The time of the synchronisation is stored only
-// when all six lists were written; otherwise the home shows the failure with "Catalog sync failed".
+// on the database thread); rows are built off the event loop. The three stream lists are written while they are
+// read: each run of items becomes rows on the pool and goes into the table's open transaction, which commits once
+// the list is read whole (and rolls back when the list fails or the source was replaced meanwhile). The time of the
+// synchronisation is stored only when all six lists were written; otherwise the home shows the failure with "Catalog
+// sync failed".
 //
 // Failures go to the home's status text, not to the caller: start, runFull, refreshIfStale, loadFromDatabase and
 // probeAccount never throw. Only the batch building runs off the event loop (and the statements on the
@@ -91,6 +96,13 @@ private:
     // Builds one table's batch off the event loop and writes it; false when the source was replaced meanwhile
     // (nothing written) or this sync is gone.
     QCoro::Task<bool> writeTable(std::function<CatalogBatch()> build);
+    // Fetches a stream list through fetch and writes it run by run as it is read (build makes a run's rows);
+    // returns its first keep records for the home, or none when the source was replaced meanwhile (nothing
+    // written) or this sync is gone. Throws the fetch's or the write's failure, with nothing written.
+    template <typename Record>
+    QCoro::Task<std::optional<QList<Record>>> writeStreamed(std::shared_ptr<PlaylistClient> client,
+        QCoro::Task<> (PlaylistClient::*fetch)(RecordPieces<Record>),
+        CatalogBatch (*build)(const QList<Record>& records, bool replacing), int keep);
     bool mayWrite() const;
     // Applies change to the host's state and rebuilds it, only while it is attached.
     template <typename Change> void change(Change change);

@@ -43,10 +43,16 @@ CatalogBatch CatalogTables::categoryBatch(const CategoryList& categories, const 
 
 CatalogBatch CatalogTables::liveBatch(const LiveChannelList& channels)
 {
+    return livePiece(channels, true);
+}
+
+CatalogBatch CatalogTables::livePiece(const LiveChannelList& channels, bool replacing)
+{
     static const QString insert = QStringLiteral("INSERT OR REPLACE INTO live (stream_id, name, clean_name, icon, "
                                                  "category_id, epg_id) VALUES (?, ?, ?, ?, ?, ?)");
     CatalogBatch batch;
-    batch.add(QStringLiteral("DELETE FROM live"));
+    if (replacing)
+        batch.add(QStringLiteral("DELETE FROM live"));
     batch.addRows(
         insert, channels.size(), 6, [channels, cleanNames = cleanNamesOf(channels)](qsizetype i, QVariant* row) {
             const LiveChannel& channel = channels.at(i);
@@ -62,11 +68,17 @@ CatalogBatch CatalogTables::liveBatch(const LiveChannelList& channels)
 
 CatalogBatch CatalogTables::movieBatch(const MovieList& movies)
 {
+    return moviePiece(movies, true);
+}
+
+CatalogBatch CatalogTables::moviePiece(const MovieList& movies, bool replacing)
+{
     static const QString insert = QStringLiteral("INSERT OR REPLACE INTO movies (stream_id, name, clean_name, icon, "
                                                  "rating, category_id, container_ext, tmdb_id) VALUES (?, ?, ?, ?, "
                                                  "?, ?, ?, ?)");
     CatalogBatch batch;
-    batch.add(QStringLiteral("DELETE FROM movies"));
+    if (replacing)
+        batch.add(QStringLiteral("DELETE FROM movies"));
     batch.addRows(insert, movies.size(), 8, [movies, cleanNames = cleanNamesOf(movies)](qsizetype i, QVariant* row) {
         const Movie& movie = movies.at(i);
         row[0] = movie.streamId;
@@ -83,11 +95,17 @@ CatalogBatch CatalogTables::movieBatch(const MovieList& movies)
 
 CatalogBatch CatalogTables::seriesBatch(const SeriesList& series)
 {
+    return seriesPiece(series, true);
+}
+
+CatalogBatch CatalogTables::seriesPiece(const SeriesList& series, bool replacing)
+{
     static const QString insert
         = QStringLiteral("INSERT OR REPLACE INTO series (series_id, name, clean_name, cover, plot, cast_info, genre, "
                          "rating, category_id, tmdb_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     CatalogBatch batch;
-    batch.add(QStringLiteral("DELETE FROM series"));
+    if (replacing)
+        batch.add(QStringLiteral("DELETE FROM series"));
     batch.addRows(insert, series.size(), 10, [series, cleanNames = cleanNamesOf(series)](qsizetype i, QVariant* row) {
         const Series& item = series.at(i);
         row[0] = item.seriesId;

@@ -23,6 +23,11 @@ CatalogBatch categoryBatch(const CategoryList& categories, const QString& type);
 CatalogBatch liveBatch(const LiveChannelList& channels);
 CatalogBatch movieBatch(const MovieList& movies);
 CatalogBatch seriesBatch(const SeriesList& series);
+// A run of a stream list's rows, for a table written piece by piece; replacing puts the delete of the table's
+// rows first (the first piece, or the first after the list started again). The batches above are one piece each.
+CatalogBatch livePiece(const LiveChannelList& channels, bool replacing);
+CatalogBatch moviePiece(const MovieList& movies, bool replacing);
+CatalogBatch seriesPiece(const SeriesList& series, bool replacing);
 QString cleanName(const QString& name);
 
 // The newest limit series (by id, highest first), the newest limit movies and the first limit channels, as

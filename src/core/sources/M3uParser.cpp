@@ -263,8 +263,18 @@ template <typename Unit> qsizetype countInfoLines(std::basic_string_view<Unit> t
     return count;
 }
 
+// Texts are kept by their raw units; lookups take a view.
+template <typename Unit> struct RawHash
+{
+    using is_transparent = void;
+    size_t operator()(std::basic_string_view<Unit> raw) const { return std::hash<std::basic_string_view<Unit>>()(raw); }
+};
+template <typename Unit, typename Value>
+using RawMap = std::unordered_map<std::basic_string<Unit>, Value, RawHash<Unit>, std::equal_to<>>;
+
 // Entries of one group are usually in a run, and a playlist has far fewer groups than entries: each group
-// title is decoded, split for its country and stored once, keyed by its raw units.
+// title is decoded, split for its country and stored once, keyed by its raw units. The text may come in runs of
+// whole lines: nothing kept between runs points into an earlier run.
 template <typename Unit> class Parser
 {
 public:
@@ -275,14 +285,12 @@ public:
     {
     }
 
-    M3uEntryList parse(View text)
+    void reserve(qsizetype count) { m_entries.reserve(count); }
+    qsizetype capacity() const { return m_entries.capacity(); }
+
+    // The lines of text, which ends at the end of a line (or of the playlist).
+    void addLines(View text)
     {
-        M3uEntryList entries;
-        // Room for every entry at once: growing a list of two hundred thousand entries step by step moves them
-        // all several times and touches twice the memory.
-        entries.reserve(countInfoLines(text));
-        View pendingInfo;
-        bool hasPendingInfo = false;
         const qsizetype size = qsizetype(text.size());
         qsizetype pos = 0;
         while (pos <= size) {
@@ -293,10 +301,10 @@ public:
             pos = end + 1;
             if (line.empty())
                 continue;
-            if (!hasPendingInfo) {
+            if (!m_hasPendingInfo) {
                 if (startsWithAscii(line, "#EXTINF:")) {
-                    pendingInfo = line;
-                    hasPendingInfo = true;
+                    m_pendingInfo = line;
+                    m_hasPendingInfo = true;
                 }
                 continue;
             }
@@ -304,11 +312,18 @@ public:
             // #EXTINF) are passed over.
             if (line.front() == Unit('#'))
                 continue;
-            entries.append(makeEntry(pendingInfo, line));
-            hasPendingInfo = false;
+            m_entries.append(makeEntry(m_pendingInfo, line));
+            m_hasPendingInfo = false;
         }
-        return entries;
+        // An entry whose address is in the next run keeps its line here, not in this run's text.
+        const Unit* kept = m_pendingCopy.data();
+        if (m_hasPendingInfo && !(m_pendingInfo.data() >= kept && m_pendingInfo.data() < kept + m_pendingCopy.size())) {
+            m_pendingCopy.assign(m_pendingInfo);
+            m_pendingInfo = m_pendingCopy;
+        }
     }
+
+    M3uEntryList takeEntries() { return std::move(m_entries); }
 
 private:
     struct Group
@@ -341,9 +356,11 @@ private:
         if (found == m_groups.end()) {
             QString title = m_units.string(raw);
             QString country = CountryPrefix::ofCategoryName(title).country;
-            found = m_groups.emplace(raw, Group { std::move(title), std::move(country) }).first;
+            found
+                = m_groups.emplace(std::basic_string<Unit>(raw), Group { std::move(title), std::move(country) }).first;
         }
-        m_lastGroupRaw = raw;
+        // The map's key, which stays where it is while the map grows.
+        m_lastGroupRaw = found->first;
         m_lastGroup = &found->second;
         return *m_lastGroup;
     }
@@ -354,16 +371,31 @@ private:
             return {};
         auto found = m_countries.find(raw);
         if (found == m_countries.end())
-            found = m_countries.emplace(raw, m_units.string(raw)).first;
+            found = m_countries.emplace(std::basic_string<Unit>(raw), m_units.string(raw)).first;
         return found->second;
     }
 
     Units<Unit> m_units;
-    std::unordered_map<View, Group> m_groups;
-    std::unordered_map<View, QString> m_countries;
+    M3uEntryList m_entries;
+    View m_pendingInfo;
+    bool m_hasPendingInfo = false;
+    std::basic_string<Unit> m_pendingCopy;
+    RawMap<Unit, Group> m_groups;
+    RawMap<Unit, QString> m_countries;
     View m_lastGroupRaw;
     const Group* m_lastGroup = nullptr;
 };
+
+// The whole text at once.
+template <typename Unit> M3uEntryList parseWhole(std::basic_string_view<Unit> text, Units<Unit> units)
+{
+    Parser<Unit> parser(units);
+    // Room for every entry at once: growing a list of two hundred thousand entries step by step moves them all
+    // several times and touches twice the memory.
+    parser.reserve(countInfoLines(text));
+    parser.addLines(text);
+    return parser.takeEntries();
+}
 
 template <typename Unit> bool looksLikeM3uIn(std::basic_string_view<Unit> text, Units<Unit> units)
 {
@@ -379,12 +411,12 @@ std::u16string_view unitsOf(QStringView text)
 
 M3uEntryList parseM3u(QStringView text)
 {
-    return Parser<char16_t>(Units<char16_t>()).parse(unitsOf(text));
+    return parseWhole(unitsOf(text), Units<char16_t>());
 }
 
 M3uEntryList parseM3u(QByteArrayView bytes, TextEncoding encoding)
 {
-    return Parser<char>(Units<char>(encoding)).parse(std::string_view(bytes.data(), size_t(bytes.size())));
+    return parseWhole(std::string_view(bytes.data(), size_t(bytes.size())), Units<char>(encoding));
 }
 
 bool looksLikeM3u(QStringView text)
@@ -395,4 +427,54 @@ bool looksLikeM3u(QStringView text)
 bool looksLikeM3u(QByteArrayView bytes, TextEncoding encoding)
 {
     return looksLikeM3uIn(std::string_view(bytes.data(), size_t(bytes.size())), Units<char>(encoding));
+}
+
+struct M3uLineReader::State
+{
+    explicit State(TextEncoding encoding)
+        : units(encoding)
+        , parser(units)
+    {
+    }
+
+    Units<char> units;
+    Parser<char> parser;
+    Header header = Header::unknown;
+};
+
+M3uLineReader::M3uLineReader(TextEncoding encoding, qsizetype expectedBytes)
+    : m_state(std::make_unique<State>(encoding))
+    , m_expectedBytes(expectedBytes)
+{
+}
+
+M3uLineReader::~M3uLineReader() = default;
+
+void M3uLineReader::addLines(QByteArrayView lines)
+{
+    const std::string_view text(lines.data(), size_t(lines.size()));
+    if (m_state->header == Header::unknown) {
+        const std::string_view start = m_state->units.skipLeadingSpaceAndMarks(text);
+        if (start.empty())
+            return; // blank so far
+        m_state->header = startsWithAscii(start, "#EXTM3U") ? Header::found : Header::missing;
+    }
+    if (m_state->header != Header::found)
+        return;
+    // Room for the whole playlist at the first run, from how densely it holds entries.
+    if (m_state->parser.capacity() == 0 && m_expectedBytes > lines.size() && !lines.isEmpty()) {
+        const double share = double(lines.size()) / double(m_expectedBytes);
+        m_state->parser.reserve(qsizetype(double(countInfoLines(text)) / share * 1.02) + 16);
+    }
+    m_state->parser.addLines(text);
+}
+
+M3uLineReader::Header M3uLineReader::header() const
+{
+    return m_state->header;
+}
+
+M3uEntryList M3uLineReader::takeEntries()
+{
+    return m_state->parser.takeEntries();
 }

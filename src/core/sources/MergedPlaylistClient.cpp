@@ -196,6 +196,21 @@ QCoro::Task<SeriesList> MergedPlaylistClient::getSeries(bool force, std::optiona
     return mergedStreams<Series>(&PlaylistClient::getSeries, force, std::move(categoryId));
 }
 
+QCoro::Task<> MergedPlaylistClient::streamLiveStreams(RecordPieces<LiveChannel> pieces)
+{
+    return wholeListInPieces(getLiveStreams(true), std::move(pieces));
+}
+
+QCoro::Task<> MergedPlaylistClient::streamVodStreams(RecordPieces<Movie> pieces)
+{
+    return wholeListInPieces(getVodStreams(true), std::move(pieces));
+}
+
+QCoro::Task<> MergedPlaylistClient::streamSeries(RecordPieces<Series> pieces)
+{
+    return wholeListInPieces(getSeries(true), std::move(pieces));
+}
+
 QCoro::Task<SeriesSeasons> MergedPlaylistClient::getSeriesInfo(qint64 seriesId)
 {
     const auto self = keepAlive();

@@ -73,6 +73,10 @@ public:
         bool force = false, std::optional<QString> categoryId = std::nullopt) override;
     QCoro::Task<MovieList> getVodStreams(bool force = false, std::optional<QString> categoryId = std::nullopt) override;
     QCoro::Task<SeriesList> getSeries(bool force = false, std::optional<QString> categoryId = std::nullopt) override;
+    // The merged lists above (forced), each handed to pieces whole.
+    QCoro::Task<> streamLiveStreams(RecordPieces<LiveChannel> pieces) override;
+    QCoro::Task<> streamVodStreams(RecordPieces<Movie> pieces) override;
+    QCoro::Task<> streamSeries(RecordPieces<Series> pieces) override;
     // Routed by id; no playlist at the id's position gives an empty answer.
     QCoro::Task<SeriesSeasons> getSeriesInfo(qint64 seriesId) override;
     QCoro::Task<EpgProgramList> getShortEpg(qint64 streamId, int limit) override;

@@ -65,6 +65,49 @@ template <typename Record> QCoro::Task<QList<Record>> PlaylistClient::keptByName
     co_return kept;
 }
 
+template <typename Record> RecordPieces<Record> PlaylistClient::keptByName(RecordPieces<Record> pieces) const
+{
+    if (!m_services.keeps && !CatalogLanguageFilter::isEnabled())
+        return pieces;
+    auto add = [keepsName = nameFilter(), add = std::move(pieces.add)](QList<Record> records) {
+        records.removeIf([&keepsName](const Record& record) { return !keepsName(record.name); });
+        add(std::move(records));
+    };
+    pieces.add = std::move(add);
+    return pieces;
+}
+
+template <typename Record>
+QCoro::Task<> PlaylistClient::wholeListInPieces(QCoro::Task<QList<Record>> list, RecordPieces<Record> pieces)
+{
+    QList<Record> records = co_await std::move(list);
+    pieces.add(std::move(records));
+}
+
+QCoro::Task<> PlaylistClient::streamLiveStreams(RecordPieces<LiveChannel> pieces)
+{
+    if (m_config.isM3u())
+        return wholeListInPieces(getLiveStreams(true), std::move(pieces));
+    return fetchRecordsInPieces<LiveChannel>(
+        actionUrl(QStringLiteral("get_live_streams")), QStringLiteral("live_all"), keptByName(std::move(pieces)));
+}
+
+QCoro::Task<> PlaylistClient::streamVodStreams(RecordPieces<Movie> pieces)
+{
+    if (m_config.isM3u())
+        return wholeListInPieces(getVodStreams(true), std::move(pieces));
+    return fetchRecordsInPieces<Movie>(
+        actionUrl(QStringLiteral("get_vod_streams")), QStringLiteral("vod_all"), keptByName(std::move(pieces)));
+}
+
+QCoro::Task<> PlaylistClient::streamSeries(RecordPieces<Series> pieces)
+{
+    if (m_config.isM3u())
+        return wholeListInPieces(getSeries(true), std::move(pieces));
+    return fetchRecordsInPieces<Series>(
+        actionUrl(QStringLiteral("get_series")), QStringLiteral("series_all"), keptByName(std::move(pieces)));
+}
+
 QCoro::Task<CategoryList> PlaylistClient::xtreamCategories(
     std::optional<CategoryList>& cache, QString action, QString cacheKey, bool force)
 {

@@ -13,6 +13,7 @@
 #include "core/sources/M3uEntry.h"
 #include "core/sources/M3uIndex.h"
 #include "core/sources/M3uRecords.h"
+#include "core/sources/RecordPieces.h"
 #include "core/sources/TextEncoding.h"
 
 #include <QByteArray>
@@ -94,6 +95,15 @@ public:
         bool force = false, std::optional<QString> categoryId = std::nullopt);
     virtual QCoro::Task<MovieList> getVodStreams(bool force = false, std::optional<QString> categoryId = std::nullopt);
     virtual QCoro::Task<SeriesList> getSeries(bool force = false, std::optional<QString> categoryId = std::nullopt);
+    // The same lists without a category, read as a forced call reads them but handed to pieces run by run while
+    // they are read, instead of being returned: the catalog sync writes each run while the next is read. The name
+    // filter applies to every run, and the disk list cache gets the text as after a forced call; the in-memory
+    // cache is neither read nor filled. pieces is called off the event loop (or on it, for an M3U playlist,
+    // which is loaded whole). Throws as the calls above do; what pieces was given then counts for nothing. A
+    // subclass that answers the calls above itself answers these too (wholeListInPieces does).
+    virtual QCoro::Task<> streamLiveStreams(RecordPieces<LiveChannel> pieces);
+    virtual QCoro::Task<> streamVodStreams(RecordPieces<Movie> pieces);
+    virtual QCoro::Task<> streamSeries(RecordPieces<Series> pieces);
     // Seasons labelled "Season " + the provider's key, in the provider's order (M3U: ascending season numbers).
     virtual QCoro::Task<SeriesSeasons> getSeriesInfo(qint64 seriesId);
     // Never fails: any error gives an empty list.
@@ -127,6 +137,9 @@ public:
     // loop, without a tree of the whole list: malformed items are skipped and counted as readJsonItems says. The
     // disk cache gets the list's text when it is a non-empty array.
     template <typename Record> QCoro::Task<QList<Record>> fetchRecordsCached(QString url, QString cacheKey, bool force);
+    // The forced form of fetchRecordsCached, the records handed to pieces as they are read.
+    template <typename Record>
+    QCoro::Task<> fetchRecordsInPieces(QString url, QString cacheKey, RecordPieces<Record> pieces);
 
     // M3U: the whole playlist, loaded on first use (or when forced) from its URL or local file.
     QCoro::Task<M3uEntryList> loadM3u(bool force = false);
@@ -136,6 +149,9 @@ public:
     const M3uIndex& m3uIndex() const { return m_m3uIndex; }
 
 protected:
+    // A whole list handed to pieces as one run, for sources that cannot read theirs run by run.
+    template <typename Record>
+    static QCoro::Task<> wholeListInPieces(QCoro::Task<QList<Record>> list, RecordPieces<Record> pieces);
     // Keeps this client alive across the suspension points of a call, when it is owned by a shared_ptr.
     std::shared_ptr<PlaylistClient> keepAlive() { return weak_from_this().lock(); }
     bool keeps(const QString& name) const;
@@ -152,6 +168,7 @@ private:
     QCoro::Task<QList<Record>> xtreamStreams(QHash<QString, QList<Record>>& cache, InFlightCalls<QList<Record>>& calls,
         QString action, QString kindKey, bool force, std::optional<QString> categoryId);
     template <typename Record> QCoro::Task<QList<Record>> keptByName(QList<Record> records) const;
+    template <typename Record> RecordPieces<Record> keptByName(RecordPieces<Record> pieces) const;
 
     QCoro::Task<M3uEntryList> loadM3uNow();
     QCoro::Task<CategoryList> m3uLiveCategories(bool force);

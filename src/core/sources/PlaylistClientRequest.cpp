@@ -251,6 +251,38 @@ QCoro::Task<QList<Record>> PlaylistClient::fetchRecordsCached(QString url, QStri
     co_return std::move(fetched.first);
 }
 
+template <typename Record>
+QCoro::Task<> PlaylistClient::fetchRecordsInPieces(QString url, QString cacheKey, RecordPieces<Record> pieces)
+{
+    const auto self = keepAlive();
+    const QString entryKey = sourceKey() + u'_' + cacheKey;
+    auto fetching = httpGetEncodedText(std::move(url));
+    EncodedText text = co_await std::move(fetching);
+    const bool cacheText = m_services.listCache != nullptr;
+    // A copy, not the parameter itself: GCC 12 destroys a coroutine parameter twice when an init-capture moves it.
+    RecordPieces<Record> handOut = pieces;
+    // As in fetchRecordsCached, but the records leave run by run while the rest is read.
+    auto read = [text = std::move(text), cacheText, handOut = std::move(handOut)]() -> QByteArray {
+        QByteArray utf8 = utf8Of(text);
+        JsonItems<Record> items;
+        try {
+            items = readStreamListInPieces<Record>(utf8, handOut);
+        } catch (const Json::exception& error) {
+            throw AppException(QString::fromUtf8(error.what()));
+        }
+        if (!cacheText || !items.isArray || items.total == 0)
+            return QByteArray();
+        return utf8;
+    };
+    auto decoding = runOffLoop(std::move(read));
+    QByteArray cached = co_await std::move(decoding);
+    if (m_services.listCache && !cached.isEmpty())
+        spawn(m_services.listCache->writeListCacheText(entryKey, std::move(cached)), QStringLiteral("list-cache"));
+}
+
+template QCoro::Task<> PlaylistClient::fetchRecordsInPieces<LiveChannel>(QString, QString, RecordPieces<LiveChannel>);
+template QCoro::Task<> PlaylistClient::fetchRecordsInPieces<Movie>(QString, QString, RecordPieces<Movie>);
+template QCoro::Task<> PlaylistClient::fetchRecordsInPieces<Series>(QString, QString, RecordPieces<Series>);
 template QCoro::Task<LiveChannelList> PlaylistClient::fetchRecordsCached<LiveChannel>(QString, QString, bool);
 template QCoro::Task<MovieList> PlaylistClient::fetchRecordsCached<Movie>(QString, QString, bool);
 template QCoro::Task<SeriesList> PlaylistClient::fetchRecordsCached<Series>(QString, QString, bool);

@@ -563,7 +563,8 @@ void readPass(ListScanner& scanner, QByteArrayView text, qsizetype capacity, dou
 // document takes several times the document's size, which for a list of tens of megabytes would cost more memory
 // than its records; for a piece it is small, and the same memory serves every piece.
 template <typename Record>
-void readPieces(const QList<QByteArrayView>& pieces, qsizetype size, JsonItems<Record>& result, qsizetype& skipped)
+void readPieces(const QList<QByteArrayView>& pieces, qsizetype size, JsonItems<Record>& result, qsizetype& skipped,
+    const RecordPieces<Record>* handOut)
 {
     ListScanner scanner;
     // The scanner reads up to SIMDJSON_PADDING bytes past a piece's end: they are kept initialised.
@@ -577,12 +578,19 @@ void readPieces(const QList<QByteArrayView>& pieces, qsizetype size, JsonItems<R
         std::memcpy(document.data() + 1, piece.data(), size_t(piece.size()));
         document[length - 1] = ']';
         std::memset(document.data() + length, 0, padding);
-        readPass(scanner, QByteArrayView(document.data(), qsizetype(length)), qsizetype(document.size()),
-            double(piece.size()) / double(size), result, skipped);
+        // Records handed out run by run make room for one run at a time.
+        const double share = handOut ? 1.0 : double(piece.size()) / double(size);
+        readPass(scanner, QByteArrayView(document.data(), qsizetype(length)), qsizetype(document.size()), share, result,
+            skipped);
+        if (handOut) {
+            handOut->add(std::move(result.records));
+            result.records = QList<Record>();
+        }
     }
 }
 
-template <typename Record> JsonItems<Record> readList(QByteArray& utf8, qsizetype pieceBytes)
+template <typename Record>
+JsonItems<Record> readList(QByteArray& utf8, qsizetype pieceBytes, const RecordPieces<Record>* handOut = nullptr)
 {
     const qsizetype size = utf8.size();
     try {
@@ -591,19 +599,29 @@ template <typename Record> JsonItems<Record> readList(QByteArray& utf8, qsizetyp
         const QList<QByteArrayView> pieces = JsonItemStreamDetail::cutJsonList(QByteArrayView(utf8.constData(), size),
             pieceBytes, int(std::min<qsizetype>(size / pieceBytes + 1, 1 << 20)));
         if (pieces.size() > 1) {
-            readPieces(pieces, size, result, skipped);
+            readPieces(pieces, size, result, skipped, handOut);
         } else {
             // The scanner reads up to SIMDJSON_PADDING bytes past the end; a large buffer grows in place.
             utf8.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING) + 1);
             ListScanner scanner;
             readPass(scanner, QByteArrayView(utf8.constData(), size), utf8.capacity(), 1.0, result, skipped);
+            if (handOut) {
+                handOut->add(std::move(result.records));
+                result.records = QList<Record>();
+            }
         }
         if (skipped > 0)
             reportSkippedJsonItems(skipped, result.total);
         return result;
     } catch (const NotSimpleList&) {
-        return readJsonItems(
+        JsonItems<Record> whole = readJsonItems(
             QByteArrayView(utf8.constData(), size), [](const Json& item) { return Record::fromJson(item); });
+        if (handOut) {
+            handOut->restart();
+            handOut->add(std::move(whole.records));
+            whole.records = QList<Record>();
+        }
+        return whole;
     }
 }
 
@@ -623,3 +641,14 @@ JsonItems<Series> readSeriesList(QByteArray& utf8, qsizetype pieceBytes)
 {
     return readList<Series>(utf8, pieceBytes);
 }
+
+template <typename Record>
+JsonItems<Record> readStreamListInPieces(QByteArray& utf8, const RecordPieces<Record>& pieces, qsizetype pieceBytes)
+{
+    return readList<Record>(utf8, pieceBytes, &pieces);
+}
+
+template JsonItems<LiveChannel> readStreamListInPieces<LiveChannel>(
+    QByteArray&, const RecordPieces<LiveChannel>&, qsizetype);
+template JsonItems<Movie> readStreamListInPieces<Movie>(QByteArray&, const RecordPieces<Movie>&, qsizetype);
+template JsonItems<Series> readStreamListInPieces<Series>(QByteArray&, const RecordPieces<Series>&, qsizetype);

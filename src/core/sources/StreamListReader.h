@@ -4,6 +4,7 @@
 #include "core/records/Movie.h"
 #include "core/records/Series.h"
 #include "core/sources/JsonItemStream.h"
+#include "core/sources/RecordPieces.h"
 
 #include <QByteArray>
 
@@ -40,6 +41,14 @@ template <> inline JsonItems<Series> readStreamList<Series>(QByteArray& utf8, qs
 {
     return readSeriesList(utf8, pieceBytes);
 }
+
+// The same reading, the records handed to pieces run by run as they are read (JsonItems::records stays empty):
+// pieces.add gets every record the reader above would return, in order; when a later run turns out to need the
+// tree reader, pieces.restart is called and the whole list follows. Throws as the reader above does; what pieces
+// was given then counts for nothing.
+template <typename Record>
+JsonItems<Record> readStreamListInPieces(
+    QByteArray& utf8, const RecordPieces<Record>& pieces, qsizetype pieceBytes = streamListPieceBytes);
 
 // Nesting levels a list may reach, the list itself being level 1 and its items level 2.
 inline constexpr int maxJsonItemDepth = 64;

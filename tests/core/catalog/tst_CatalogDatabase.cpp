@@ -382,6 +382,96 @@ private Q_SLOTS:
         QCOMPARE(rows.at(999).value(QStringLiteral("icon")).toString(), QStringLiteral("after"));
     }
 
+    // A table written piece by piece while its rows are still being made: pieces arriving in any order are written
+    // in theirs, as one transaction that no other statement sees half-done, and any ending short of the commit
+    // leaves the table as it was.
+    void aStreamedBatchIsOneTransactionInPieceOrder_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QList<qint64>>("ids");
+        const QList<qint64> old { 1, 2, 3, 4, 5 };
+        QList<qint64> all;
+        for (qint64 id = 101; id <= 130; ++id)
+            all.append(id);
+        QTest::newRow("finished") << "finish" << all;
+        QTest::newRow("aborted") << "abort" << old;
+        QTest::newRow("a failing row") << "fail" << old;
+        QTest::newRow("finished before any piece") << "nothing" << old;
+    }
+
+    void aStreamedBatchIsOneTransactionInPieceOrder()
+    {
+        QFETCH(QString, ending);
+        QFETCH(QList<qint64>, ids);
+        TempAppFolders temp;
+        CatalogDatabase db(temp.folders().support);
+        waitForTask(db.runBatch(movieBatch(QStringLiteral("old-"), 5)));
+        const QString insert
+            = QStringLiteral("INSERT OR REPLACE INTO movies (stream_id, name, clean_name) VALUES (?, ?, ?)");
+        // Piece n holds ids 101 + 10n to 110 + 10n; the first deletes the old rows.
+        const auto piece = [&](int n, bool failing = false) {
+            CatalogBatch batch;
+            if (n == 0)
+                batch.add(QStringLiteral("DELETE FROM movies"));
+            batch.addRows(insert, 10, 3, [n, failing](qsizetype row, QVariant* values) {
+                values[0] = qint64(101 + 10 * n + row);
+                values[1] = failing && row == 5 ? QVariant() : QVariant(QStringLiteral("film"));
+                values[2] = QStringLiteral("film");
+            });
+            return batch;
+        };
+        const QString idsInOrder = QStringLiteral("SELECT stream_id FROM movies ORDER BY rowid");
+        const auto idsOf = [](const CatalogRows& rows) {
+            QList<qint64> values;
+            for (const CatalogRow& row : rows)
+                values.append(row.first().toLongLong());
+            return values;
+        };
+
+        std::shared_ptr<CatalogBatchStream> stream = db.openBatchStream();
+        if (ending == QLatin1String("nothing")) {
+            stream->finish(0);
+            waitForTask(stream->written());
+            QCOMPARE(idsOf(waitForTask(db.query(idsInOrder))), ids);
+            return;
+        }
+        stream->add(2, piece(2));
+        stream->add(0, piece(0));
+        // Asked while the transaction is open: it runs after the stream has ended, never inside it.
+        QCoro::Task<CatalogRows> askedMeanwhile = db.query(idsInOrder);
+        stream->add(1, piece(1, ending == QLatin1String("fail")));
+        if (ending == QLatin1String("abort"))
+            stream->abort();
+        else
+            stream->finish(3);
+        if (ending == QLatin1String("fail")) {
+            QVERIFY_THROWS_EXCEPTION(SqliteError, waitForTask(stream->written()));
+            QVERIFY(stream->isStopped());
+        } else {
+            waitForTask(stream->written());
+        }
+        QCOMPARE(idsOf(waitForTask(std::move(askedMeanwhile))), ids);
+        QCOMPARE(idsOf(waitForTask(db.query(idsInOrder))), ids);
+    }
+
+    void aDatabaseClosedUnderAnOpenStreamRollsItBack()
+    {
+        TempAppFolders temp;
+        std::shared_ptr<CatalogBatchStream> stream;
+        {
+            CatalogDatabase db(temp.folders().support);
+            waitForTask(db.runBatch(movieBatch(QStringLiteral("old-"), 5)));
+            stream = db.openBatchStream();
+            CatalogBatch first;
+            first.add(QStringLiteral("DELETE FROM movies"));
+            stream->add(0, std::move(first));
+            // Never finished: closing the database must not wait for the rest.
+        }
+        QVERIFY(stream->isStopped());
+        CatalogDatabase reopened(temp.folders().support);
+        QCOMPARE(waitForTask(reopened.query(QStringLiteral("SELECT * FROM movies"))).size(), 5);
+    }
+
     void aBadStatementCarriesSqlitesMessage()
     {
         TempAppFolders temp;

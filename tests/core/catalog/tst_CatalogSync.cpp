@@ -3,6 +3,7 @@
 #include "core/catalog/CatalogNameRules.h"
 #include "core/catalog/CatalogSource.h"
 #include "core/catalog/CatalogSync.h"
+#include "core/catalog/CatalogTables.h"
 #include "core/log/AppLog.h"
 #include "core/records/CatalogLanguageFilter.h"
 #include "core/sources/MergedPlaylistClient.h"
@@ -120,6 +121,32 @@ QList<QByteArray> firstUserAgents(int count)
         agents.append(PlaylistClient::userAgent(attempt));
     return agents;
 }
+
+Movie movie(qint64 id, const QString& name)
+{
+    Movie made;
+    made.streamId = id;
+    made.name = name;
+    return made;
+}
+
+// Hands its movies in runs, then starts again with another list.
+class RestartingClient : public PlaylistClient
+{
+public:
+    using PlaylistClient::PlaylistClient;
+
+    QCoro::Task<> streamVodStreams(RecordPieces<Movie> pieces) override
+    {
+        pieces.add({ movie(1, QStringLiteral("One")), movie(2, QStringLiteral("Two")) });
+        pieces.add({ movie(3, QStringLiteral("Three [HD]")) });
+        pieces.restart();
+        pieces.add({ movie(4, QStringLiteral("Four")) });
+        pieces.add({});
+        pieces.add({ movie(5, QStringLiteral("Five [HD]")) });
+        co_return;
+    }
+};
 
 } // namespace
 
@@ -494,6 +521,78 @@ private Q_SLOTS:
         QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM movies")), QList<qint64> { 999 });
         QVERIFY(!f.lastSync());
         QVERIFY(!host->state.statusIsError);
+    }
+
+    // A list of some megabytes is written while it is read, run by run: the table ends up holding exactly what a
+    // plain read of the list gives, in its order, and a list that fails part way leaves the old rows.
+    void aLargeListIsWrittenWhileItIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("tail"); // what follows the generated items
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("plain") << QByteArray("]") << false;
+        QTest::newRow("cut short") << QByteArray(",{\"stream_id\":999999,\"na") << true;
+    }
+
+    void aLargeListIsWrittenWhileItIsRead()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(bool, fails);
+        Fixture f;
+        waitForTask(f.database.execute(
+            QStringLiteral("INSERT INTO movies (stream_id, name, clean_name) VALUES (999, 'Old', 'old')")));
+        QByteArray list = "[";
+        for (int i = 0; i < 16000; ++i) {
+            list += QByteArray(i ? "," : "") + "{\"stream_id\":" + QByteArray::number(i + 1) + ",\"name\":\"Film "
+                + QByteArray::number(i) + (i % 3 ? " [HD]" : "")
+                + "\",\"stream_icon\":\"http:\\/\\/img.example\\/posters\\/" + QByteArray::number(i)
+                + ".jpg\",\"category_id\":\"2\",\"container_extension\":\"mkv\",\"rating\":\"7.5\"}";
+        }
+        // The first movie again, last: the later row must win, so the runs must be written in the list's order.
+        list += R"(,{"stream_id":1,"name":"Film again"})";
+        QVERIFY(list.size() > 2 * 1024 * 1024); // several runs
+        list += tail;
+        f.a.answer(QStringLiteral("get_vod_streams"), list);
+        auto host = f.host();
+        host->source = buildCatalogSource(host->config, {}, f.services); // A alone: its own reader
+        CatalogSync sync(*host, f.syncServices());
+        const bool complete = waitForTask(sync.runFull(), 60000);
+        QCOMPARE(complete, !fails);
+        if (fails) {
+            QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM movies")), QList<qint64> { 999 });
+            QVERIFY(host->state.syncFailed);
+            return;
+        }
+        auto plain = std::make_shared<PlaylistClient>(host->config, f.services);
+        const MovieList movies = waitForTask(plain->getVodStreams(true));
+        QCOMPARE(movies.size(), 16001);
+        // Rows are kept by id; a later movie of the same id replaces the earlier one.
+        QMap<qint64, QString> cleanNames;
+        for (const Movie& movie : movies)
+            cleanNames.insert(movie.streamId, CatalogTables::cleanName(movie.name));
+        QCOMPARE(cleanNames.value(1), QStringLiteral("film again"));
+        QCOMPARE(
+            column(f.database, QStringLiteral("SELECT stream_id FROM movies ORDER BY stream_id")), cleanNames.keys());
+        QCOMPARE(textColumn(f.database, QStringLiteral("SELECT clean_name FROM movies ORDER BY stream_id")),
+            QStringList(cleanNames.values()));
+        QCOMPARE(movieIds(host->state.trendingMovies), movieIds(movies.first(CatalogSync::trendingMovieCount)));
+    }
+
+    // A source that hands a list in runs and then starts it again (as the reader does when a list needs its tree
+    // reader after all): the table and the home hold the list as handed the last time, once.
+    void aListHandedAgainReplacesWhatWasWritten()
+    {
+        Fixture f;
+        waitForTask(f.database.execute(
+            QStringLiteral("INSERT INTO movies (stream_id, name, clean_name) VALUES (999, 'Old', 'old')")));
+        auto host = f.host();
+        host->source = std::make_shared<RestartingClient>(host->config, f.services);
+        CatalogSync sync(*host, f.syncServices());
+        QVERIFY(waitForTask(sync.runFull()));
+        QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM movies ORDER BY rowid")),
+            (QList<qint64> { 4, 5 }));
+        QCOMPARE(textColumn(f.database, QStringLiteral("SELECT clean_name FROM movies ORDER BY rowid")),
+            (QStringList { "four", "five" }));
+        QCOMPARE(movieIds(host->state.trendingMovies), (QList<qint64> { 4, 5 }));
     }
 
     void manualRefresh()

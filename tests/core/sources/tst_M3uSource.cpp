@@ -238,7 +238,7 @@ private Q_SLOTS:
         file.close();
         QCOMPARE(failureOf(makeClient(path)->loadM3u(), *m_clock),
             QStringLiteral("Failed to decode data using encoding 'utf-8'"));
-        // An empty file cannot be mapped; it is read, and is no playlist.
+        // An empty file is no playlist.
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         QCOMPARE(failureOf(makeClient(path)->loadM3u(), *m_clock), QStringLiteral("Not a valid M3U playlist"));

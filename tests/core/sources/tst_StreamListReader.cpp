@@ -43,6 +43,22 @@ template <typename Record> Both<Record> readBoth(const QByteArray& document)
     if (!both.fastError.startsWith(piecesError) || pieces.isArray != both.fast.isArray
         || pieces.total != both.fast.total || pieces.records != both.fast.records)
         both.fastError += QStringLiteral(" (differs when read in pieces)");
+    // Handed out run by run as read, what was handed after the last restart is the list (the smallest pieces
+    // again, so that a run the tree reader must take over comes after runs already handed out).
+    QByteArray handedText = document;
+    QList<Record> handed;
+    RecordPieces<Record> handOut { [&handed](QList<Record> records) { handed.append(records); },
+        [&handed] { handed.clear(); } };
+    JsonItems<Record> handedItems;
+    QString handedError;
+    try {
+        handedItems = readStreamListInPieces<Record>(handedText, handOut, 1);
+    } catch (const std::exception& error) {
+        handedError = QString::fromUtf8(error.what());
+    }
+    if (handedError != piecesError || !handedItems.records.isEmpty() || handedItems.isArray != pieces.isArray
+        || handedItems.total != pieces.total || (handedError.isEmpty() && handed != pieces.records))
+        both.fastError += QStringLiteral(" (differs when handed out in pieces)");
     try {
         both.tree = readJsonItems(document, [](const Json& item) { return Record::fromJson(item); });
     } catch (const std::exception& error) {
