@@ -18,6 +18,11 @@ public:
     QCoro::Task<std::optional<EnrichedTitle>> enrich(QString title, QString type) override;
     QCoro::Task<QStringList> personCredits(QString name) override;
     QCoro::Task<std::optional<EnrichedTitle>> enrichMovie(QString title, QString tmdbId) override;
+    std::optional<ContentAdvisory> cachedAdvisoryForTitle(const QString& title) const override
+    {
+        return m_advisories.cachedForTitle(title);
+    }
+    void preloadAdvisoryCache() override { m_advisories.preloadCache(); }
 
     EnrichmentAccess& access() { return m_access; }
     RuntimeDocument& runtime() { return m_runtime; }

@@ -61,12 +61,23 @@ std::optional<ContentAdvisory> ContentAdvisoryClient::cached(const QString& key)
     return m_memory.value(key, std::nullopt);
 }
 
+std::optional<ContentAdvisory> ContentAdvisoryClient::cachedForTitle(const QString& title) const
+{
+    if (const auto own = m_memory.constFind(title); own != m_memory.constEnd())
+        return *own;
+    if (const auto key = m_keyOfTitle.constFind(title); key != m_keyOfTitle.constEnd())
+        return m_memory.value(*key, std::nullopt);
+    return std::nullopt;
+}
+
 QCoro::Task<std::optional<ContentAdvisory>> ContentAdvisoryClient::fetch(
     std::optional<QString> id, QString title, qint64 tmdbId)
 {
     static const QRegularExpression yearPattern(QStringLiteral("(19|20)\\d{2}"));
 
     const QString key = id ? *id : title;
+    if (key != title)
+        m_keyOfTitle.insert(title, key);
     if (const auto known = m_memory.constFind(key); known != m_memory.constEnd() && *known && (*known)->hasData())
         co_return *known;
     if (auto stored = loadCached(key); stored && stored->hasData()) {
@@ -101,7 +112,7 @@ QCoro::Task<std::optional<ContentAdvisory>> ContentAdvisoryClient::fetch(
         std::optional<ContentAdvisory> advisory = json ? advisoryFromAnswer(*json, title) : std::nullopt;
         m_memory.insert(key, advisory);
         if (advisory && advisory->hasData())
-            saveCached(key, *advisory);
+            saveCached(key, *advisory, title);
         co_return advisory;
     } catch (const std::exception&) {
         m_memory.insert(key, std::nullopt);
@@ -142,7 +153,16 @@ std::optional<ContentAdvisory> ContentAdvisoryClient::loadCached(const QString& 
     }
 }
 
-void ContentAdvisoryClient::saveCached(const QString& key, const ContentAdvisory& advisory)
+QString ContentAdvisoryClient::givenTitleOf(const QString& key) const
+{
+    const auto text = m_access.preferences().getString(cacheKey(key));
+    const auto json = text ? ServiceJson::parse(text->toUtf8()) : std::nullopt;
+    if (!json || !json->is_object())
+        return {};
+    return ServiceJson::scalarText(*json, "givenTitle").value_or(QString());
+}
+
+void ContentAdvisoryClient::saveCached(const QString& key, const ContentAdvisory& advisory, const QString& givenTitle)
 {
     Json warnings = Json::array();
     for (const AdvisoryTopic& topic : advisory.warnings) {
@@ -150,9 +170,11 @@ void ContentAdvisoryClient::saveCached(const QString& key, const ContentAdvisory
             Json { { "category", topic.category.toStdString() }, { "description", topic.description.toStdString() },
                 { "yesVotes", topic.yesVotes }, { "noVotes", topic.noVotes } });
     }
-    const Json entry { { "title", advisory.title.toStdString() }, { "itemId", advisory.itemId },
-        { "answeredTopics", advisory.answeredTopics }, { "warnings", std::move(warnings) },
-        { "cachedAt", m_access.clock().nowMs() } };
+    Json entry { { "title", advisory.title.toStdString() }, { "itemId", advisory.itemId },
+        { "answeredTopics", advisory.answeredTopics }, { "warnings", std::move(warnings) } };
+    if (!givenTitle.isEmpty() && givenTitle != key)
+        entry["givenTitle"] = givenTitle.toStdString();
+    entry["cachedAt"] = m_access.clock().nowMs();
     try {
         m_access.preferences().setString(
             cacheKey(key), ServiceJson::fromUtf8(entry.dump(-1, ' ', false, Json::error_handler_t::replace)));
@@ -174,8 +196,16 @@ void ContentAdvisoryClient::preloadCache()
             const QString key = stored.mid(prefix.size());
             if (m_memory.contains(key))
                 continue;
-            if (auto advisory = loadCached(key))
-                m_memory.insert(key, std::move(advisory));
+            auto advisory = loadCached(key);
+            if (!advisory)
+                continue;
+            // Entries kept under an id are found by the title they were fetched with, else by the one the
+            // service matched.
+            for (const QString& title : { givenTitleOf(key), advisory->title }) {
+                if (!title.isEmpty() && title != key && !m_keyOfTitle.contains(title))
+                    m_keyOfTitle.insert(title, key);
+            }
+            m_memory.insert(key, std::move(advisory));
         }
     } catch (const std::exception&) {
         // The preload is a head start only.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "enrichment/ContentAdvisory.h"
 #include "enrichment/EnrichedTitle.h"
 
 #include <QCoroTask>
@@ -45,6 +46,15 @@ public:
         Q_UNUSED(tmdbId);
         co_return std::nullopt;
     }
+    // The advisory held in memory for a title (ContentAdvisoryClient::cachedForTitle); none when none is held.
+    // No request is made.
+    virtual std::optional<ContentAdvisory> cachedAdvisoryForTitle(const QString& title) const
+    {
+        Q_UNUSED(title);
+        return std::nullopt;
+    }
+    // Loads the advisories kept in the preferences into memory, the first time only. Never raises.
+    virtual void preloadAdvisoryCache() { }
     // An update that is newer and not skipped, or none.
     virtual QCoro::Task<std::optional<UpdateOffer>> checkForUpdate() { co_return std::nullopt; }
 };

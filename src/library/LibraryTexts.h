@@ -117,4 +117,54 @@ inline QString noPersonTitles(const QString& name)
     return QStringLiteral("No ") + name + QStringLiteral(" titles in your catalog.");
 }
 
+// The search screen. The field's hints end in three full stops; the wide query display's in one ellipsis.
+inline QString searchFieldHint(bool catalogReady)
+{
+    return catalogReady ? QStringLiteral("Search all content...") : QStringLiteral("Search (syncing catalog...)");
+}
+inline QString searchDisplayHint(bool catalogReady)
+{
+    return catalogReady ? QStringLiteral("Search all content…") : QStringLiteral("Search (syncing catalog…)");
+}
+inline QString resultCount(qsizetype count)
+{
+    return QString::number(count) + QStringLiteral(" results");
+}
+inline QString noResults()
+{
+    return QStringLiteral("No results");
+}
+inline QString typeToSearch()
+{
+    return QStringLiteral("Type to search");
+}
+inline QString catalogSyncing()
+{
+    return QStringLiteral("Catalog is syncing...");
+}
+inline QString showingResultsFor(const QString& correctedQuery)
+{
+    return QStringLiteral("No exact match — showing results for \"") + correctedQuery + u'"';
+}
+inline QString keyboardTip()
+{
+    return QStringLiteral("Tip: you can also type with a connected keyboard.");
+}
+inline QString typeAll()
+{
+    return QStringLiteral("All");
+}
+inline QString typeLive()
+{
+    return QStringLiteral("Live");
+}
+inline QString typeMovies()
+{
+    return QStringLiteral("Movies");
+}
+inline QString typeSeries()
+{
+    return QStringLiteral("Series");
+}
+
 } // namespace LibraryTexts

@@ -118,6 +118,31 @@ private Q_SLOTS:
         QCOMPARE(f.service.requestCount("/v1/warnings"), 2);
     }
 
+    // Lists of hits know titles only: an advisory fetched under an id is found by the title it was fetched with,
+    // in this run and, through the preference cache, in the next one; the service's own title finds it too.
+    void advisoriesKeptUnderAnIdAreFoundByTitle()
+    {
+        EnrichmentFixture f;
+        ContentAdvisoryClient& client = f.enrichment->advisories();
+        QCOMPARE(client.cachedForTitle(QStringLiteral("Heat (1995)")), std::nullopt);
+        const auto fetched = waitForTask(client.fetch(QStringLiteral("tt0113277"), QStringLiteral("Heat (1995)"), 0));
+        QVERIFY(fetched && fetched->hasData());
+        QCOMPARE(client.cachedForTitle(QStringLiteral("Heat (1995)")), fetched);
+        QCOMPARE(client.cachedForTitle(QStringLiteral("heat (1995)")), std::nullopt);
+        // A title fetched without an id is its own key.
+        const auto byTitle = waitForTask(client.fetch(std::nullopt, QStringLiteral("|EN| Northbound"), 0));
+        QCOMPARE(client.cachedForTitle(QStringLiteral("|EN| Northbound")), byTitle);
+
+        auto restarted = f.makeApp(EnrichmentConfig::fromValues(f.service.url().toString(), testSigningKey));
+        ContentAdvisoryClient& next = restarted->advisories();
+        QCOMPARE(next.cachedForTitle(QStringLiteral("Heat (1995)")), std::nullopt);
+        next.preloadCache();
+        QCOMPARE(next.cachedForTitle(QStringLiteral("Heat (1995)"))->ageBucket(), QStringLiteral("13+"));
+        QCOMPARE(next.cachedForTitle(QStringLiteral("Heat"))->ageBucket(), QStringLiteral("13+"));
+        QCOMPARE(next.cachedForTitle(QStringLiteral("|EN| Northbound")), byTitle);
+        QCOMPARE(f.service.requestCount("/v1/warnings"), 2);
+    }
+
     void unreadableCacheEntriesCountAsMissing()
     {
         EnrichmentFixture f;

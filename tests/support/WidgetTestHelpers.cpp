@@ -114,7 +114,8 @@ QString saveScreenshot(QWidget* widget, const QString& name)
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
     QWidget* window = widget->window();
-    QCoreApplication::processEvents();
+    // Focus rings grow in over 150 ms: the picture shows them where they end, not where they start.
+    QTest::qWait(200);
     if (!window->grab().save(path, "PNG")) {
         qWarning("WidgetTest: could not write the screenshot");
         return {};

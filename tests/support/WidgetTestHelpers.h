@@ -24,8 +24,9 @@ void sendKeyRelease(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifie
 // A key from the keyboard or a remote: a press and release, or, held, only its repeated press.
 void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false);
 
-// Grabs the widget's window and writes "<name>.png" into the folder named by KELVORA_SCREENSHOT_DIR when that
-// is set; does nothing otherwise. Returns the written path (empty when nothing was written).
+// Lets running focus animations end, grabs the widget's window and writes "<name>.png" into the folder named by
+// KELVORA_SCREENSHOT_DIR when that is set; does nothing otherwise. Returns the written path (empty when nothing was
+// written).
 QString saveScreenshot(QWidget* widget, const QString& name);
 
 } // namespace WidgetTest

@@ -52,13 +52,25 @@ QString resourceName(AppIcon icon)
         return QStringLiteral("server");
     case AppIcon::upload:
         return QStringLiteral("upload");
+    case AppIcon::backspace:
+        return QStringLiteral("backspace");
+    case AppIcon::clearAll:
+        return QStringLiteral("clearAll");
+    case AppIcon::movie:
+        return QStringLiteral("movie");
+    case AppIcon::spaceBar:
+        return QStringLiteral("spaceBar");
+    case AppIcon::tv:
+        return QStringLiteral("tv");
+    case AppIcon::visibilityOff:
+        return QStringLiteral("visibilityOff");
     }
     return {};
 }
 
 bool turnsInRightToLeft(AppIcon icon)
 {
-    return icon == AppIcon::arrowBack || icon == AppIcon::arrowForward;
+    return icon == AppIcon::arrowBack || icon == AppIcon::arrowForward || icon == AppIcon::backspace;
 }
 
 } // namespace

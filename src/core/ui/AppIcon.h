@@ -8,7 +8,9 @@
 enum class AppIcon {
     arrowBack,
     arrowForward,
+    backspace,
     check,
+    clearAll,
     close,
     error,
     folder,
@@ -17,13 +19,17 @@ enum class AppIcon {
     link,
     liveTv,
     lock,
+    movie,
     person,
     play,
     qr,
     remote,
     search,
     server,
+    spaceBar,
+    tv,
     upload,
+    visibilityOff,
 };
 
 namespace AppIcons {

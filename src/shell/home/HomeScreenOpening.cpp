@@ -124,6 +124,12 @@ QCoro::Task<> HomeScreenState::playChannel(PlayerScreenArgs args)
     co_await std::move(opening);
 }
 
+QCoro::Task<> HomeScreenState::openSearch()
+{
+    auto opening = openScreen(HomeOpenRequest(SearchScreenRequest { m_client, m_config }));
+    co_await std::move(opening);
+}
+
 QCoro::Task<> HomeScreenState::openPlaceholder(HomePlaceholder placeholder)
 {
     auto opening = openScreen(HomeOpenRequest(placeholder));

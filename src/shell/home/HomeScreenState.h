@@ -126,6 +126,8 @@ public:
     QCoro::Task<> removeContinueWatchingEntry(WatchHistoryEntry entry);
     // Plays a channel chosen on the Live tab over the home.
     QCoro::Task<> playChannel(PlayerScreenArgs args);
+    // Opens the global search over the home's catalog source.
+    QCoro::Task<> openSearch();
     // Opens the page that stands in for a screen this version does not have yet.
     QCoro::Task<> openPlaceholder(HomePlaceholder placeholder);
 

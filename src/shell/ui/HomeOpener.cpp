@@ -4,7 +4,9 @@
 
 #include "core/log/AppLog.h"
 #include "core/ui/AppWindow.h"
+#include "enrichment/EnrichmentServices.h"
 #include "library/LibraryServices.h"
+#include "library/ui/SearchScreen.h"
 #include "platform/AppException.h"
 #include "platform/Spawn.h"
 #include "playback/ui/PlayerScreen.h"
@@ -14,13 +16,39 @@
 
 namespace {
 
+QCoro::Task<bool> openOver(AppServices* services, QPointer<AppWindow> window, HomeOpenRequest request);
+
+// The search screen: its hits open the player or a details page over it, as the home's own rows do.
+QWidget* createSearchPage(AppServices& services, AppWindow& window, SearchScreenRequest request)
+{
+    AppServices* owner = &services;
+    QPointer<AppWindow> target(&window);
+    EnrichmentServices* enrichment = &services.enrichment();
+    SearchScreen::Services search;
+    search.client = request.client;
+    search.config = request.config;
+    search.state.database = &services.database();
+    search.state.search = services.library().catalogSearch();
+    search.state.cachedAdvisory
+        = [enrichment](const QString& title) { return enrichment->cachedAdvisoryForTitle(title); };
+    search.state.clock = &services.clock();
+    search.preloadAdvisories = [enrichment] { enrichment->preloadAdvisoryCache(); };
+    search.playLive = [owner, target](PlayerScreenArgs args) {
+        spawn(openOver(owner, target, HomeOpenRequest(std::move(args))), QStringLiteral("search"));
+    };
+    search.openDetails = [owner, target](ContentDetailsArgs args) {
+        spawn(openOver(owner, target, HomeOpenRequest(std::move(args))), QStringLiteral("search"));
+    };
+    return new SearchScreen(std::move(search));
+}
+
 // Null, with the reason shown or logged, when there is nothing to open.
 QWidget* createPage(AppServices& services, AppWindow& window, HomeOpenRequest request)
 {
+    if (auto* search = std::get_if<SearchScreenRequest>(&request))
+        return createSearchPage(services, window, std::move(*search));
     if (auto* placeholder = std::get_if<HomePlaceholder>(&request)) {
         switch (*placeholder) {
-        case HomePlaceholder::search:
-            return new ComingSoonPage(QStringLiteral("Search"));
         case HomePlaceholder::savedContent:
             return new ComingSoonPage(QStringLiteral("Saved content"));
         case HomePlaceholder::settings:

@@ -187,7 +187,7 @@ HomeBody* HomeScreen::makeBody()
     };
     actions.openSearch = [guard] {
         if (guard)
-            spawn(guard->openPlaceholder(HomePlaceholder::search), logTag);
+            spawn(guard->openSearch(), logTag);
     };
     actions.openSavedContent = [guard] {
         if (guard)

@@ -6,6 +6,8 @@
 #include "core/ui/AppWindow.h"
 #include "core/ui/FocusableTile.h"
 #include "core/ui/TvTextField.h"
+#include "library/ui/MoviesListScreen.h"
+#include "library/ui/SearchScreen.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 #include "playback/ui/PlayerScreen.h"
@@ -13,7 +15,6 @@
 #include "shell/home/HomeScreenState.h"
 #include "shell/services/AppServices.h"
 #include "shell/ui/HomeOpener.h"
-#include "library/ui/MoviesListScreen.h"
 #include "shell/ui/HomeScreen.h"
 #include "shell/ui/HomeTabBar.h"
 #include "shell/ui/ProfileDialogs.h"
@@ -305,9 +306,7 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Escape);
         w.home->findChild<FocusableTile*>(QStringLiteral("quick_Search"))->activate();
         QTRY_COMPARE(w.window.navigator().depth(), 2);
-        auto* search = w.window.navigator().topPage()->findChild<QLabel*>(QStringLiteral("comingSoonMessage"));
-        QVERIFY(search);
-        QCOMPARE(search->text(), QStringLiteral("Search is coming in a later version of Kelvora."));
+        QVERIFY(qobject_cast<SearchScreen*>(w.window.navigator().topPage()));
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_COMPARE(w.window.navigator().depth(), 1);
     }

@@ -1,0 +1,123 @@
+#include "library/ui/SearchKeyboard.h"
+
+#include "core/ui/AppIcon.h"
+#include "core/ui/FocusableTile.h"
+#include "core/ui/StyledLabel.h"
+#include "core/ui/Theme.h"
+#include "library/LibraryTexts.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget* keyFace(const QString& text)
+{
+    auto* label = new StyledLabel(text, theme().text.bodyLarge.withWeight(600).withColor(theme().color.lightText));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QWidget* iconFace(AppIcon icon)
+{
+    auto* face = new QWidget;
+    auto* row = new QHBoxLayout(face);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new IconView(icon, 22, theme().color.lightText), 0, Qt::AlignCenter);
+    return face;
+}
+
+} // namespace
+
+SearchKeyboard::SearchKeyboard(Actions actions, QWidget* parent)
+    : QWidget(parent)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("searchKeyboard"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(keyGap);
+
+    auto addKey = [this](QWidget* face, const QString& name, int width, std::function<void()> run) {
+        auto* key = new FocusableTile(face, std::move(run));
+        key->setObjectName(QStringLiteral("searchKey_") + name);
+        key->setTileStyle(theme().tab);
+        key->setBorderRadius(8);
+        key->setFixedSize(width, keySize);
+        key->setEnterVeto(m_actions.enterVeto);
+        m_keys.append(key);
+        return key;
+    };
+
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(keyGap);
+    grid->setVerticalSpacing(keyGap);
+    QStringList characters;
+    for (char16_t letter = u'A'; letter <= u'Z'; ++letter)
+        characters.append(QString(QChar(letter)));
+    for (const QChar digit : QStringLiteral("1234567890"))
+        characters.append(QString(digit));
+    int index = 0;
+    for (const QString& character : std::as_const(characters)) {
+        auto* key = addKey(keyFace(character), character, keySize, [this, typed = character.toLower()] {
+            if (m_actions.type)
+                m_actions.type(typed);
+        });
+        grid->addWidget(key, index / keysPerRow, index % keysPerRow);
+        ++index;
+    }
+    grid->setColumnStretch(keysPerRow, 1);
+    column->addLayout(grid);
+
+    auto* wideKeys = new QHBoxLayout;
+    wideKeys->setContentsMargins(0, 0, 0, 0);
+    wideKeys->setSpacing(keyGap);
+    wideKeys->addWidget(addKey(iconFace(AppIcon::spaceBar), QStringLiteral("space"), 100, [this] {
+        if (m_actions.type)
+            m_actions.type(QStringLiteral(" "));
+    }));
+    wideKeys->addWidget(addKey(iconFace(AppIcon::backspace), QStringLiteral("backspace"), 100, [this] {
+        if (m_actions.backspace)
+            m_actions.backspace();
+    }));
+    wideKeys->addWidget(addKey(iconFace(AppIcon::clearAll), QStringLiteral("clear"), 90, [this] {
+        if (m_actions.clear)
+            m_actions.clear();
+    }));
+    wideKeys->addStretch(1);
+    column->addSpacing(4);
+    column->addLayout(wideKeys);
+
+    m_tip = new StyledLabel(LibraryTexts::keyboardTip(), theme().text.caption.withColor(theme().color.hintText));
+    m_tip->setWordWrap(true);
+    alignTip();
+    column->addSpacing(10);
+    column->addWidget(m_tip);
+    column->addStretch(1);
+}
+
+void SearchKeyboard::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        alignTip();
+}
+
+void SearchKeyboard::alignTip()
+{
+    // The tip is English text: without this it would keep to the left in a right-to-left layout.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    m_tip->setAlignment((rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignTop);
+}
+
+FocusableTile* SearchKeyboard::key(const QString& name) const
+{
+    for (FocusableTile* key : m_keys) {
+        if (key->objectName() == QStringLiteral("searchKey_") + name)
+            return key;
+    }
+    return nullptr;
+}
