@@ -96,6 +96,7 @@ struct CatalogDatabase::Connection
         CatalogNameIndex index;
     };
     std::array<BuiltIndex, 3> nameIndexes;
+    std::atomic<quint64> nameFormBuilds { 0 };
 
     const CatalogNameIndex& nameIndex(sqlite3* handle, int table)
     {
@@ -104,6 +105,7 @@ struct CatalogDatabase::Connection
         if (built.generation != generation) {
             built.index = CatalogNameIndex::build(handle, kNameTables[table]);
             built.generation = generation;
+            ++nameFormBuilds;
         }
         return built.index;
     }
@@ -376,6 +378,19 @@ QCoro::Task<CatalogRows> CatalogDatabase::searchNames(NameTable table, NameMatch
 quint64 CatalogDatabase::nameTablesGeneration() const
 {
     return m_connection->nameTablesGeneration.load();
+}
+
+QCoro::Task<> CatalogDatabase::prepareNameSearch()
+{
+    return onDatabaseThread([connection = m_connection](sqlite3* db) {
+        for (int table = 0; table < int(std::size(kNameTables)); ++table)
+            connection->nameIndex(db, table);
+    });
+}
+
+quint64 CatalogDatabase::nameFormBuilds() const
+{
+    return m_connection->nameFormBuilds.load();
 }
 
 void CatalogDatabase::onCreate(sqlite3* db)
