@@ -99,6 +99,7 @@ struct CatalogDatabase::Connection
     // Set once the database object is gone: an answer that arrives after that is not handed to its caller,
     // whose next step would reach into the freed database.
     std::atomic<bool> closed { false };
+    std::atomic<quint64> nameFormBuilds { 0 };
 
     const CatalogNameIndex& nameIndex(sqlite3* handle, int table)
     {
@@ -107,6 +108,7 @@ struct CatalogDatabase::Connection
         if (built.generation != generation) {
             built.index = CatalogNameIndex::build(handle, kNameTables[table]);
             built.generation = generation;
+            ++nameFormBuilds;
         }
         return built.index;
     }
@@ -386,6 +388,19 @@ QCoro::Task<CatalogRows> CatalogDatabase::searchNames(NameTable table, NameMatch
 quint64 CatalogDatabase::nameTablesGeneration() const
 {
     return m_connection->nameTablesGeneration.load();
+}
+
+QCoro::Task<> CatalogDatabase::prepareNameSearch()
+{
+    return onDatabaseThread([connection = m_connection](sqlite3* db) {
+        for (int table = 0; table < int(std::size(kNameTables)); ++table)
+            connection->nameIndex(db, table);
+    });
+}
+
+quint64 CatalogDatabase::nameFormBuilds() const
+{
+    return m_connection->nameFormBuilds.load();
 }
 
 void CatalogDatabase::onCreate(sqlite3* db)

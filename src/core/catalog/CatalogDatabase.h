@@ -74,6 +74,11 @@ public:
     // Counts every statement that may have changed the rows of live, movies or series; readers that keep
     // something derived from those rows (the person-credit keys) rebuild it when the count moved. Any thread.
     quint64 nameTablesGeneration() const;
+    // Makes the name forms of live, movies and series now, on the database thread, for each table changed since
+    // its forms were made; the next search then reads only its answer. Throws what the database throws.
+    QCoro::Task<> prepareNameSearch();
+    // How many times the name forms of a table were made (each table counts). Any thread.
+    quint64 nameFormBuilds() const;
 
     // The schema steps, on a raw connection inside the opening transaction.
     static void onCreate(sqlite3* db);

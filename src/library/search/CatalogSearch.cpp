@@ -84,6 +84,18 @@ CatalogSearch::CatalogSearch(CatalogDatabase& database, PersonCreditsLookup pers
 {
 }
 
+QCoro::Task<> CatalogSearch::prepare()
+{
+    try {
+        QCoro::Task<> names = m_database.prepareNameSearch();
+        co_await std::move(names);
+        QCoro::Task<> credits = m_creditIndex.prepare();
+        co_await std::move(credits);
+    } catch (const std::exception&) {
+        // The next search makes what is missing.
+    }
+}
+
 QCoro::Task<SearchResultList> CatalogSearch::queryCatalogTables(QString query, SearchType type)
 {
     struct Table

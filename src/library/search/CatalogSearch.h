@@ -61,6 +61,12 @@ public:
     // 40 collected hits; unranked, correctedQuery "".
     static QCoro::Task<SearchAnswer> searchPlaylistClient(PlaylistClient& client, QString query, SearchType type);
 
+    // Makes what a search keeps between searches (the names' compared forms, the person-credit keys) now, for
+    // what changed since it was made, so that the first search after a synchronisation answers as fast as the
+    // next ones. The work runs on the database thread and off the event loop. Never raises: a failure leaves
+    // the work to the next search.
+    QCoro::Task<> prepare();
+
     // The movies whose title key is among keys, in table order (the person titles on a details page use it).
     PersonCreditIndex& creditIndex() { return m_creditIndex; }
 
