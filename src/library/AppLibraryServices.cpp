@@ -9,6 +9,12 @@ AppLibraryServices::AppLibraryServices(
 
 AppLibraryServices::~AppLibraryServices() = default;
 
+QCoro::Task<> AppLibraryServices::prepareCatalogSearch()
+{
+    QCoro::Task<> preparing = m_search.prepare();
+    co_await std::move(preparing);
+}
+
 QCoro::Task<> AppLibraryServices::disposeLanguageProbePlayer()
 {
     QCoro::Task<> disposing = m_probe.disposeLanguageProbePlayer();

@@ -21,6 +21,7 @@ public:
     CatalogSearch* catalogSearch() override { return &m_search; }
     StreamLanguageProbe* languageProbe() override { return &m_probe; }
     QCoro::Task<> disposeLanguageProbePlayer() override;
+    QCoro::Task<> prepareCatalogSearch() override;
 
 private:
     CatalogSearch m_search;

@@ -31,6 +31,9 @@ public:
     // Releases the details screen's hidden language-probe player, when one exists. Never raises.
     virtual QCoro::Task<> disposeLanguageProbePlayer() { co_return; }
 
+    // Readies the catalog search after a synchronisation (CatalogSearch::prepare). Never raises.
+    virtual QCoro::Task<> prepareCatalogSearch() { co_return; }
+
     // The catalog search engine of the process (AppLibraryServices); null in this inert base.
     virtual CatalogSearch* catalogSearch() { return nullptr; }
     // The stream language probe of the process; null in this inert base.

@@ -87,25 +87,6 @@ inline QString outOfTen()
 {
     return QStringLiteral("/10");
 }
-inline QString localRecordingTitle()
-{
-    return QStringLiteral("Local Recording");
-}
-inline QString localRecordingText()
-{
-    return QStringLiteral("Recording saves a stream you are authorized to access to this device only, for your "
-                          "personal use. Kelvora does not provide any content and does not copy or redistribute "
-                          "media. Recordings stay on this device and automatically expire after the configured "
-                          "period.");
-}
-inline QString cancel()
-{
-    return QStringLiteral("Cancel");
-}
-inline QString iUnderstand()
-{
-    return QStringLiteral("I Understand");
-}
 
 // The person titles.
 inline QString personTitlesHeader(qsizetype count, const QString& name)

@@ -96,6 +96,10 @@ struct CatalogDatabase::Connection
         CatalogNameIndex index;
     };
     std::array<BuiltIndex, 3> nameIndexes;
+    // Set once the database object is gone: an answer that arrives after that is not handed to its caller,
+    // whose next step would reach into the freed database.
+    std::atomic<bool> closed { false };
+    std::atomic<quint64> nameFormBuilds { 0 };
 
     const CatalogNameIndex& nameIndex(sqlite3* handle, int table)
     {
@@ -104,6 +108,7 @@ struct CatalogDatabase::Connection
         if (built.generation != generation) {
             built.index = CatalogNameIndex::build(handle, kNameTables[table]);
             built.generation = generation;
+            ++nameFormBuilds;
         }
         return built.index;
     }
@@ -182,6 +187,7 @@ CatalogDatabase::~CatalogDatabase()
             stream->abort();
     }
     m_pool.waitForDone();
+    m_connection->closed = true;
 }
 
 namespace {
@@ -204,6 +210,11 @@ QCoro::Task<Result> runOnDatabaseThread(
         }
     });
     co_await qCoro(done).waitForFinished();
+    // The statement finished but its answer is resumed on the event loop, by which time the database may be gone
+    // (a screen torn down with the services while its read was running). The caller then gets an error instead
+    // of a result, so it never goes on to its next statement on the freed database.
+    if (connection->closed)
+        SqliteError::raise(SQLITE_MISUSE, QStringLiteral("The catalog database was closed"));
     if (outcome->error)
         std::rethrow_exception(outcome->error);
     if constexpr (!std::is_void_v<Result>)
@@ -334,11 +345,12 @@ QCoro::Task<> CatalogDatabase::clearCatalog()
 QCoro::Task<bool> CatalogDatabase::countRows()
 {
     return onDatabaseThread([](sqlite3* db) {
+        // Whether a row exists, not how many: counting walks every row of 200,000 (13 ms warm, 40 ms cold, on
+        // the way to the home at every start); a row's existence is one page.
         SqliteStatement statement(db,
-            QStringLiteral("SELECT (SELECT COUNT(*) FROM series) + (SELECT COUNT(*) FROM "
-                           "movies) + (SELECT COUNT(*) FROM live)"));
-        const qint64 count = statement.step() ? statement.value(0).toLongLong() : 0;
-        return count > 0;
+            QStringLiteral("SELECT EXISTS (SELECT 1 FROM series) OR EXISTS (SELECT 1 FROM movies) OR EXISTS "
+                           "(SELECT 1 FROM live)"));
+        return statement.step() && statement.value(0).toLongLong() != 0;
     });
 }
 
@@ -376,6 +388,19 @@ QCoro::Task<CatalogRows> CatalogDatabase::searchNames(NameTable table, NameMatch
 quint64 CatalogDatabase::nameTablesGeneration() const
 {
     return m_connection->nameTablesGeneration.load();
+}
+
+QCoro::Task<> CatalogDatabase::prepareNameSearch()
+{
+    return onDatabaseThread([connection = m_connection](sqlite3* db) {
+        for (int table = 0; table < int(std::size(kNameTables)); ++table)
+            connection->nameIndex(db, table);
+    });
+}
+
+quint64 CatalogDatabase::nameFormBuilds() const
+{
+    return m_connection->nameFormBuilds.load();
 }
 
 void CatalogDatabase::onCreate(sqlite3* db)

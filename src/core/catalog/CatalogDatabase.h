@@ -30,7 +30,9 @@ using CatalogRows = QList<CatalogRow>;
 // connection and is raised again by the next call.
 //
 // Every task throws SqliteError (SQLite's message and extended code) when its statement fails, including a
-// failed open; nothing is reported as an empty result. The tasks resume on the event loop.
+// failed open; nothing is reported as an empty result. The tasks resume on the event loop. A task that resumes
+// after its database was destroyed throws SqliteError (SQLITE_MISUSE) whatever its statement did, so a caller
+// that outlived the database stops at its next await instead of using it.
 class CatalogDatabase : public QObject
 {
     Q_OBJECT
@@ -72,6 +74,11 @@ public:
     // Counts every statement that may have changed the rows of live, movies or series; readers that keep
     // something derived from those rows (the person-credit keys) rebuild it when the count moved. Any thread.
     quint64 nameTablesGeneration() const;
+    // Makes the name forms of live, movies and series now, on the database thread, for each table changed since
+    // its forms were made; the next search then reads only its answer. Throws what the database throws.
+    QCoro::Task<> prepareNameSearch();
+    // How many times the name forms of a table were made (each table counts). Any thread.
+    quint64 nameFormBuilds() const;
 
     // The schema steps, on a raw connection inside the opening transaction.
     static void onCreate(sqlite3* db);

@@ -217,6 +217,7 @@ QCoro::Task<> CatalogSync::start()
     spawn(probeAccount(), QStringLiteral("catalog-sync"));
 
     std::exception_ptr failure;
+    bool ranFull = false;
     try {
         const bool hasRows = co_await m_services.database.countRows();
         if (!self)
@@ -229,6 +230,7 @@ QCoro::Task<> CatalogSync::start()
         } else {
             const bool complete = co_await runFull();
             Q_UNUSED(complete); // a failure is on the home already
+            ranFull = true;
         }
     } catch (...) {
         failure = std::current_exception();
@@ -241,6 +243,8 @@ QCoro::Task<> CatalogSync::start()
         co_return;
     finishLoading();
     m_host.restoreFocus();
+    if (ranFull)
+        Q_EMIT synchronised();
 }
 
 QCoro::Task<bool> CatalogSync::runFull()
@@ -459,7 +463,10 @@ QCoro::Task<> CatalogSync::refreshIfStale()
         if (!self)
             co_return;
         co_await loadFromDatabase();
-        if (!self || !complete)
+        if (!self)
+            co_return;
+        Q_EMIT synchronised();
+        if (!complete)
             co_return;
         change([](CatalogSyncState& state) { state.statusText.clear(); });
     } catch (...) {
@@ -497,6 +504,7 @@ QCoro::Task<> CatalogSync::refreshNow()
         co_return;
     m_host.syncState().refreshing = false;
     change([](CatalogSyncState&) {});
+    Q_EMIT synchronised();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -74,6 +74,12 @@ public:
     // unexpected failure is rethrown after the refreshing state has ended (the button's spawn logs it).
     QCoro::Task<> refreshNow();
 
+Q_SIGNALS:
+    // A full synchronisation has ended (written whole, in part or not at all) and the home has its rows again:
+    // whatever is kept derived from the tables may be made again now, off the event loop.
+    void synchronised();
+
+public:
     // prefix + the meaning of an HTTP 403 or 401 in errorText, else prefix + ": " + errorText.
     static QString failureText(const QString& prefix, const QString& errorText);
     // The full text form of a failure: "Exception: " + its message.

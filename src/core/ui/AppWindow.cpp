@@ -3,6 +3,7 @@
 #include "core/i18n/UiLocale.h"
 #include "core/i18n/UiTexts.h"
 #include "core/ui/DirectionalFocus.h"
+#include "core/ui/FloatingLayer.h"
 #include "core/ui/OpenGlSupport.h"
 #include "core/ui/OverlayPanel.h"
 #include "core/ui/Snackbar.h"
@@ -23,6 +24,8 @@
 #include <QTextEdit>
 #include <QTranslator>
 
+#include <utility>
+
 namespace {
 
 // Text fields keep their arrow keys: the caret moves, and nothing else happens.
@@ -30,6 +33,27 @@ bool keepsArrows(const QWidget* widget)
 {
     return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget)
         || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+// The centre of to lies beyond the centre of from in the direction.
+bool liesBeyond(const QRect& from, const QRect& to, FocusDirection direction)
+{
+    switch (direction) {
+    case FocusDirection::down:
+        return to.center().y() > from.center().y();
+    case FocusDirection::up:
+        return to.center().y() < from.center().y();
+    case FocusDirection::right:
+        return to.center().x() > from.center().x();
+    case FocusDirection::left:
+        return to.center().x() < from.center().x();
+    }
+    return false;
+}
+
+bool isLayerKey(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_F6 && TvKeys::hasNoModifiers(event);
 }
 
 } // namespace
@@ -140,12 +164,26 @@ void AppWindow::raiseFloatingLayers()
 
 void AppWindow::keyPressEvent(QKeyEvent* event)
 {
+    QWidget* focused = QApplication::focusWidget();
+    if (floatingLayerOf(focused)) {
+        // Inside a floating layer the arrows walk its controls and leave it past its edge; Back and F6 leave it.
+        if (const auto direction = TvKeys::arrowDirection(event)) {
+            event->accept();
+            if (!DirectionalFocus::move(floatingLayerOf(focused), focused, *direction))
+                returnFromFloatingLayer();
+            return;
+        }
+        if (isLayerKey(event) || (TvKeys::isBack(event) && !event->isAutoRepeat())) {
+            event->accept();
+            returnFromFloatingLayer();
+            return;
+        }
+    }
     if (const auto direction = TvKeys::arrowDirection(event)) {
         event->accept();
         QWidget* scope = m_navigator->top();
         if (!scope)
             return;
-        QWidget* focused = QApplication::focusWidget();
         if (focused && keepsArrows(focused))
             return;
         if (!focused || focused == this || !scope->isAncestorOf(focused)) {
@@ -153,7 +191,13 @@ void AppWindow::keyPressEvent(QKeyEvent* event)
             DirectionalFocus::focus(DirectionalFocus::firstCandidate(scope));
             return;
         }
-        DirectionalFocus::move(scope, focused, *direction);
+        if (!DirectionalFocus::move(scope, focused, *direction))
+            enterFloatingLayer(focused, direction);
+        return;
+    }
+    if (isLayerKey(event)) {
+        event->accept();
+        enterFloatingLayer(focused, std::nullopt);
         return;
     }
     if (TvKeys::isBack(event)) {
@@ -191,8 +235,16 @@ void AppWindow::paintEvent(QPaintEvent*)
 
 bool AppWindow::focusNextPrevChild(bool next)
 {
-    // Tab cycles within the top page or overlay, as the arrows do.
-    QWidget* scope = m_navigator->top();
+    // Tab cycles within the top page or overlay, as the arrows do, or within the floating layer that holds the
+    // focus. A floating layer that hid, or whose last control did (Qt asks here for the next one), gives the focus
+    // back.
+    QWidget* scope = floatingLayerOf(QApplication::focusWidget());
+    if (scope && (!scope->isVisible() || DirectionalFocus::candidates(scope).isEmpty())) {
+        returnFromFloatingLayer();
+        return true;
+    }
+    if (!scope)
+        scope = m_navigator->top();
     if (!scope)
         return QWidget::focusNextPrevChild(next);
     const QList<QWidget*> all = DirectionalFocus::candidates(scope);
@@ -215,12 +267,58 @@ void AppWindow::onFocusChanged(QWidget* old, QWidget* now)
     QWidget* scope = m_navigator->top();
     if (!scope || scope->isAncestorOf(now) || scope == now)
         return;
+    if (floatingLayerOf(now)) {
+        if (old && (old == scope || scope->isAncestorOf(old)))
+            m_floatingReturn = old;
+        return;
+    }
     // The focus left the top page or overlay (a click under it, a hidden control handing it along the tab
     // chain): bring it back inside.
     if (old && old != this && scope->isAncestorOf(old) && DirectionalFocus::isCandidate(old, scope))
         DirectionalFocus::focus(old);
     else if (QWidget* first = DirectionalFocus::firstCandidate(scope))
         DirectionalFocus::focus(first);
+    else
+        parkFocus();
+}
+
+FloatingLayer* AppWindow::floatingLayerOf(const QWidget* widget) const
+{
+    for (const QWidget* at = widget; at && at != this; at = at->parentWidget()) {
+        if (at->parentWidget() == this)
+            return qobject_cast<FloatingLayer*>(const_cast<QWidget*>(at));
+    }
+    return nullptr;
+}
+
+bool AppWindow::enterFloatingLayer(const QWidget* from, std::optional<FocusDirection> direction)
+{
+    // Dialogs and sheets stay modal.
+    QWidget* page = m_navigator->topPage();
+    if (!page || m_navigator->top() != page)
+        return false;
+    if (direction && page->property(FloatingLayer::arrowsStayOnPageProperty).toBool())
+        return false;
+    const QRect origin = from && from != this ? QRect(from->mapTo(this, QPoint(0, 0)), from->size()) : rect();
+    for (FloatingLayer* layer : findChildren<FloatingLayer*>(Qt::FindDirectChildrenOnly)) {
+        if (!layer->isVisible() || (direction && !liesBeyond(origin, layer->geometry(), *direction)))
+            continue;
+        if (layer->takeFocus())
+            return true;
+    }
+    return false;
+}
+
+void AppWindow::returnFromFloatingLayer()
+{
+    QWidget* scope = m_navigator->top();
+    QWidget* back = std::exchange(m_floatingReturn, nullptr);
+    if (scope && back && (back == scope || (scope->isAncestorOf(back) && DirectionalFocus::isCandidate(back, scope))))
+        DirectionalFocus::focus(back);
+    else if (QWidget* first = scope ? DirectionalFocus::firstCandidate(scope) : nullptr)
+        DirectionalFocus::focus(first);
+    else if (scope && scope->focusPolicy() != Qt::NoFocus)
+        scope->setFocus(Qt::OtherFocusReason);
     else
         parkFocus();
 }
@@ -238,8 +336,8 @@ void AppWindow::applyUiLocale()
     if (uiLocale.code() == QLatin1String("en"))
         return;
     auto translator = std::make_unique<QTranslator>();
-    if (translator->load(QStringLiteral("qtbase_") + uiLocale.code(),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (translator->load(
+            QStringLiteral("qtbase_") + uiLocale.code(), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         m_qtTranslator = translator.release();
         QCoreApplication::installTranslator(m_qtTranslator);
     }

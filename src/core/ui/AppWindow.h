@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ui/Navigator.h"
+#include "core/ui/TvKeys.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -8,8 +9,10 @@
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 
 class Clock;
+class FloatingLayer;
 class Snackbar;
 class QTranslator;
 
@@ -39,7 +42,9 @@ struct OverlayOptions
 //
 // Keys that no control used arrive here: an arrow moves the focus to the nearest control in that direction
 // within the top page or overlay (not while a text field has the focus; repeats included; with nothing
-// focused it focuses the first control), and Back goes to Navigator::back().
+// focused it focuses the first control), and Back goes to Navigator::back(). Floating layers (FloatingLayer, the
+// mini player) are reached from the page by an arrow that finds nothing left on it in their direction, or by F6,
+// and left again by Back, F6 or an arrow past their edge.
 class AppWindow : public QWidget
 {
     Q_OBJECT
@@ -74,6 +79,9 @@ public:
     void parkFocus();
     // Keeps the snackbar above pages and overlays.
     void raiseFloatingLayers();
+    // Sends the focus from a floating layer back to the control of the top page it came from (or the page's first
+    // control when that one went).
+    void returnFromFloatingLayer();
 
 Q_SIGNALS:
     void snackbarShown(const QString& text, int durationMs);
@@ -88,6 +96,9 @@ protected:
 private:
     QCoro::Task<QVariant> showOverlay(QWidget* content, Navigator::EntryKind kind, OverlayOptions options);
     void onFocusChanged(QWidget* old, QWidget* now);
+    FloatingLayer* floatingLayerOf(const QWidget* widget) const;
+    // Enters a shown floating layer that lies in direction from the control from (any, without a direction).
+    bool enterFloatingLayer(const QWidget* from, std::optional<FocusDirection> direction);
     void applyUiLocale();
 
     Navigator* m_navigator;
@@ -95,6 +106,8 @@ private:
     QPointer<Snackbar> m_snackbar;
     QTranslator* m_qtTranslator = nullptr;
     QMetaObject::Connection m_focusWatch;
+    // The page's control that held the focus before it went into a floating layer.
+    QPointer<QWidget> m_floatingReturn;
     bool m_wide = false;
 };
 

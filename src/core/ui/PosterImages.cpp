@@ -53,9 +53,30 @@ PosterImages::PosterImages(QObject* parent)
 
 QPixmap PosterImages::poster(const QString& url, QSize size)
 {
-    if (url.isEmpty() || m_failed.contains(url) || size.isEmpty())
+    if (size.isEmpty())
         return {};
-    const QString key = QStringLiteral("%1x%2|").arg(size.width()).arg(size.height()) + url;
+    return scaled(url, QStringLiteral("%1x%2|").arg(size.width()).arg(size.height()), [size](const QImage& image) {
+        const QImage filled = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        return filled.copy(
+            (filled.width() - size.width()) / 2, (filled.height() - size.height()) / 2, size.width(), size.height());
+    });
+}
+
+QPixmap PosterImages::logo(const QString& url, int side)
+{
+    if (side <= 0)
+        return {};
+    return scaled(url, QStringLiteral("fit%1|").arg(side), [side](const QImage& image) {
+        return image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    });
+}
+
+QPixmap PosterImages::scaled(
+    const QString& url, const QString& sizeKey, const std::function<QImage(const QImage&)>& scale)
+{
+    if (url.isEmpty() || m_failed.contains(url))
+        return {};
+    const QString key = sizeKey + url;
     if (const auto found = m_scaled.constFind(key); found != m_scaled.constEnd())
         return *found;
     const QImage image = ArtworkCache::shared().find(ArtworkCache::keyFor(url, decodeWidth));
@@ -63,14 +84,12 @@ QPixmap PosterImages::poster(const QString& url, QSize size)
         fetch(url);
         return {};
     }
-    const QImage filled = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QPixmap cropped = QPixmap::fromImage(filled.copy(
-        (filled.width() - size.width()) / 2, (filled.height() - size.height()) / 2, size.width(), size.height()));
+    const QPixmap pixmap = QPixmap::fromImage(scale(image));
     // A grid scrolled through thousands of posters keeps only the recent ones.
     if (m_scaled.size() > 600)
         m_scaled.clear();
-    m_scaled.insert(key, cropped);
-    return cropped;
+    m_scaled.insert(key, pixmap);
+    return pixmap;
 }
 
 void PosterImages::fetch(const QString& url)

@@ -84,6 +84,18 @@ CatalogSearch::CatalogSearch(CatalogDatabase& database, PersonCreditsLookup pers
 {
 }
 
+QCoro::Task<> CatalogSearch::prepare()
+{
+    try {
+        QCoro::Task<> names = m_database.prepareNameSearch();
+        co_await std::move(names);
+        QCoro::Task<> credits = m_creditIndex.prepare();
+        co_await std::move(credits);
+    } catch (const std::exception&) {
+        // The next search makes what is missing.
+    }
+}
+
 QCoro::Task<SearchResultList> CatalogSearch::queryCatalogTables(QString query, SearchType type)
 {
     struct Table
@@ -112,6 +124,11 @@ QCoro::Task<SearchResultList> CatalogSearch::queryCatalogTables(QString query, S
         // The scan ends here; the hits so far are the answer.
     }
     co_return hits;
+}
+
+QCoro::Task<CatalogRows> CatalogSearch::seriesRows(QString query)
+{
+    return m_database.searchNames(CatalogDatabase::NameTable::series, NameMatchTerms::of(query), rowsPerTable);
 }
 
 QCoro::Task<SearchAnswer> CatalogSearch::searchCatalog(QString query, SearchType type)

@@ -48,12 +48,24 @@ public:
     // rowsPerTable shortest clean names that match, in that order.
     QCoro::Task<SearchResultList> queryCatalogTables(QString query, SearchType type);
 
+    // The whole rows of the series whose clean name matches the query as the tables above are matched, shortest
+    // clean name first, at most rowsPerTable; the Series tab adds them to its own hits. Unlike the searches above
+    // it throws what the database throws (SqliteError). The engine is not touched once the read is issued, so
+    // the read may outlive it.
+    QCoro::Task<CatalogRows> seriesRows(QString query);
+
     // The catalog movies listed in the person's credits, labelled "Movie · with <query>", at most 40.
     QCoro::Task<SearchResultList> personCreditMatches(QString query);
 
     // The provider search while the catalog is empty: at most 10 categories per kind, stopping past 20, 30 and
     // 40 collected hits; unranked, correctedQuery "".
     static QCoro::Task<SearchAnswer> searchPlaylistClient(PlaylistClient& client, QString query, SearchType type);
+
+    // Makes what a search keeps between searches (the names' compared forms, the person-credit keys) now, for
+    // what changed since it was made, so that the first search after a synchronisation answers as fast as the
+    // next ones. The work runs on the database thread and off the event loop. Never raises: a failure leaves
+    // the work to the next search.
+    QCoro::Task<> prepare();
 
     // The movies whose title key is among keys, in table order (the person titles on a details page use it).
     PersonCreditIndex& creditIndex() { return m_creditIndex; }

@@ -45,6 +45,19 @@ QCoro::Task<std::shared_ptr<const PersonCreditIndex::Keys>> PersonCreditIndex::c
     co_return built;
 }
 
+QCoro::Task<> PersonCreditIndex::prepare()
+{
+    QCoro::Task<std::shared_ptr<const Keys>> loading = currentKeys();
+    const std::shared_ptr<const Keys> ignored = co_await std::move(loading);
+    Q_UNUSED(ignored);
+}
+
+bool PersonCreditIndex::isCurrent() const
+{
+    return m_keys && m_keys->generation == m_database.nameTablesGeneration()
+        && m_keys->rules == CatalogNameRules::current();
+}
+
 QCoro::Task<MovieList> PersonCreditIndex::moviesWithKeys(QSet<QString> keys, int limit)
 {
     QCoro::Task<std::shared_ptr<const Keys>> loading = currentKeys();

@@ -26,6 +26,11 @@ public:
     // The movies whose key is in keys, in table order, those the language filter drops left out, at most limit
     // (no limit when negative); each movie row once. Throws what the database throws.
     QCoro::Task<MovieList> moviesWithKeys(QSet<QString> keys, int limit);
+    // Makes the keys now when the movie rows or the name rules changed since they were made (the cleaning off
+    // the event loop). Throws what the database throws.
+    QCoro::Task<> prepare();
+    // The keys match the movie rows and the name rules in force.
+    bool isCurrent() const;
 
 private:
     struct Keys

@@ -2,8 +2,7 @@
 
 #include "core/catalog/CatalogRowReaders.h"
 #include "core/records/CatalogLanguageFilter.h"
-
-#include <QRegularExpression>
+#include "library/search/CatalogSearch.h"
 
 namespace SeriesCatalog {
 
@@ -21,15 +20,6 @@ SeriesList keptSeries(const CatalogRows& rows)
     return series;
 }
 
-// The text as a LIKE pattern piece: the escape character and the two wildcards stand for themselves.
-QString likeEscaped(QString text)
-{
-    text.replace(u'\\', QStringLiteral("\\\\"));
-    text.replace(u'%', QStringLiteral("\\%"));
-    text.replace(u'_', QStringLiteral("\\_"));
-    return text;
-}
-
 QString textOf(const CatalogRow& row, const char* column)
 {
     const QVariant value = row.value(QLatin1String(column));
@@ -40,7 +30,6 @@ QString textOf(const CatalogRow& row, const char* column)
 
 QCoro::Task<CategoryList> loadSeriesCategories(CatalogDatabase& database)
 {
-    co_await database.open();
     // Arguments built before the co_await: GCC 12 cannot hold a braced list across a suspension.
     const QVariantList type { QStringLiteral("series") };
     const CatalogRows rows = co_await database.query(QStringLiteral("SELECT * FROM categories WHERE type = ?"), type);
@@ -53,7 +42,6 @@ QCoro::Task<CategoryList> loadSeriesCategories(CatalogDatabase& database)
 
 QCoro::Task<SeriesList> loadCategorySeries(CatalogDatabase& database, QString categoryId)
 {
-    co_await database.open();
     const QVariantList category { categoryId };
     co_return keptSeries(
         co_await database.query(QStringLiteral("SELECT * FROM series WHERE category_id = ?"), category));
@@ -61,26 +49,12 @@ QCoro::Task<SeriesList> loadCategorySeries(CatalogDatabase& database, QString ca
 
 QCoro::Task<SeriesList> loadAllCatalogSeries(CatalogDatabase& database)
 {
-    co_await database.open();
     co_return keptSeries(co_await database.query(QStringLiteral("SELECT * FROM series")));
 }
 
-QCoro::Task<SeriesList> searchSeries(CatalogDatabase& database, QString text)
+QCoro::Task<SeriesList> searchSeries(CatalogSearch& search, QString text)
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QStringList words = text.toLower().replace(u'-', u' ').split(blanks, Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        co_return SeriesList {};
-    QStringList clauses;
-    QVariantList values;
-    for (const QString& word : words) {
-        clauses.append(QStringLiteral("REPLACE(LOWER(clean_name), '-', ' ') LIKE ? ESCAPE '\\'"));
-        values.append(QStringLiteral("%") + likeEscaped(word) + QStringLiteral("%"));
-    }
-    co_await database.open();
-    const CatalogRows rows = co_await database.query(QStringLiteral("SELECT * FROM series WHERE ")
-            + clauses.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY LENGTH(clean_name) LIMIT 100"),
-        values);
+    const CatalogRows rows = co_await search.seriesRows(std::move(text));
     SeriesList series;
     series.reserve(rows.size());
     for (const CatalogRow& row : rows)

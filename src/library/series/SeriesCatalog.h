@@ -7,8 +7,11 @@
 #include <QCoroTask>
 #include <QString>
 
-// The catalog reads of the series screens. Every task opens the database first and throws what the database
-// throws (SqliteError); none reports a failure as an empty list.
+class CatalogSearch;
+
+// The catalog reads of the series screens. Each runs one statement (which opens the database when needed) and
+// throws what the database throws (SqliteError); none reports a failure as an empty list. None touches the
+// database once its statement is issued, so a read may outlive the database (it then throws).
 namespace SeriesCatalog {
 
 // The categories table's rows of type "series", in table order.
@@ -17,9 +20,9 @@ QCoro::Task<CategoryList> loadSeriesCategories(CatalogDatabase& database);
 QCoro::Task<SeriesList> loadCategorySeries(CatalogDatabase& database, QString categoryId);
 // Every series in table order, filtered the same way.
 QCoro::Task<SeriesList> loadAllCatalogSeries(CatalogDatabase& database);
-// The series whose cleaned name holds every word of the text (a hyphen counts as a blank), shortest names
-// first, at most 100. "%" and "_" in the text match themselves.
-QCoro::Task<SeriesList> searchSeries(CatalogDatabase& database, QString text);
+// The series of the whole catalog whose name the catalog search finds for the text, shortest names first, at
+// most 100, as seriesFromSearchRow makes them. "%" and "_" in the text match themselves.
+QCoro::Task<SeriesList> searchSeries(CatalogSearch& search, QString text);
 // A series search row as the list shows it: id, name, cover, genre, rating and category; the rest empty.
 Series seriesFromSearchRow(const CatalogRow& row);
 

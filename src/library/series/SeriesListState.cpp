@@ -56,6 +56,9 @@ QCoro::Task<> SeriesListState::loadCategories()
         CategoryList categories;
         if (m_services.database)
             categories = co_await SeriesCatalog::loadSeriesCategories(*m_services.database);
+        // The state may be gone by the time an answer arrives: nothing of it is touched then.
+        if (!self)
+            co_return;
         if (categories.isEmpty() && m_services.client)
             categories = co_await m_services.client->getSeriesCategories();
         if (!self)
@@ -98,6 +101,8 @@ QCoro::Task<> SeriesListState::selectCategory(Category category)
             SeriesList series;
             if (m_services.database)
                 series = co_await SeriesCatalog::loadCategorySeries(*m_services.database, category.id);
+            if (!current())
+                co_return;
             if (series.isEmpty() && m_services.client)
                 series = co_await m_services.client->getSeries(false, category.id);
             if (!current())
@@ -212,10 +217,10 @@ QCoro::Task<> SeriesListState::search(QString text)
     }
     showSorted(hits);
     Q_EMIT changed();
-    if (text.size() < catalogSearchMinLength || hits.size() >= catalogSearchBelowHits || !m_services.database)
+    if (text.size() < catalogSearchMinLength || hits.size() >= catalogSearchBelowHits || !m_services.search)
         co_return;
     try {
-        const SeriesList found = co_await SeriesCatalog::searchSeries(*m_services.database, text);
+        const SeriesList found = co_await SeriesCatalog::searchSeries(*m_services.search, text);
         if (!self || serial != m_searchSerial || found.isEmpty())
             co_return;
         QSet<qint64> ids;

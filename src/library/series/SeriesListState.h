@@ -11,6 +11,7 @@
 #include <memory>
 
 class CatalogDatabase;
+class CatalogSearch;
 class PlaylistClient;
 
 // The Series tab's state: the series categories with the ALL pseudo category first, the selected category's
@@ -34,6 +35,8 @@ public:
         CatalogDatabase* database = nullptr;
         std::shared_ptr<PlaylistClient> client;
         AccessCheck checkAccess;
+        // The catalog search that tops up a search with few hits; none: no top-up.
+        CatalogSearch* search = nullptr;
     };
 
     static inline const QString allCategoryId = QStringLiteral("__all__");

@@ -10,6 +10,7 @@
 #include "core/ui/TvButton.h"
 #include "core/ui/TvScrollArea.h"
 #include "downloads/engine/DownloadManager.h"
+#include "downloads/ui/RecordingConsentDialog.h"
 #include "enrichment/ui/AdvisoryColors.h"
 #include "enrichment/ui/AdvisoryPanel.h"
 #include "library/LibraryTexts.h"
@@ -431,36 +432,4 @@ QCoro::Task<> MovieDetailsScreen::startRecordingWithConsent()
         QCoro::Task<> showing = window->showSnackbar(failure);
         co_await std::move(showing);
     }
-}
-
-QCoro::Task<bool> askRecordingConsent(QWidget* context)
-{
-    AppWindow* window = context ? qobject_cast<AppWindow*>(context->window()) : nullptr;
-    if (!window)
-        co_return false;
-    const Theme& look = theme();
-    auto* panel = new QWidget;
-    panel->setObjectName(QStringLiteral("recordingConsent"));
-    panel->setMaximumWidth(460);
-    auto* column = new QVBoxLayout(panel);
-    column->setSpacing(look.space.l);
-    column->addWidget(new StyledLabel(LibraryTexts::localRecordingTitle(), look.text.title));
-    auto* text = new StyledLabel(LibraryTexts::localRecordingText(), look.text.body.withColor(look.color.lightText));
-    text->setWordWrap(true);
-    column->addWidget(text);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    auto* cancel = new TvButton(look.secondaryButton, [panel] { closeDialog(panel, false); });
-    cancel->setObjectName(QStringLiteral("consentCancel"));
-    cancel->setText(LibraryTexts::cancel());
-    auto* agree = new TvButton(look.primaryButton, [panel] { closeDialog(panel, true); });
-    agree->setObjectName(QStringLiteral("consentAgree"));
-    agree->setText(LibraryTexts::iUnderstand());
-    agree->setAutofocus(true);
-    row->addWidget(cancel);
-    row->addWidget(agree);
-    column->addLayout(row);
-    QCoro::Task<QVariant> showing = window->showDialog(panel);
-    const QVariant answer = co_await std::move(showing);
-    co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
 }

@@ -80,6 +80,3 @@ private:
     StyledLabel* m_languages = nullptr;
     bool m_started = false;
 };
-
-// The "Local Recording" consent; true only through "I Understand".
-QCoro::Task<bool> askRecordingConsent(QWidget* context);

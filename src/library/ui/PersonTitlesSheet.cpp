@@ -1,8 +1,10 @@
 #include "library/ui/PersonTitlesSheet.h"
 
 #include "core/catalog/CatalogNameRules.h"
+#include "core/ui/AppIcon.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/ArtworkImage.h"
+#include "core/ui/BoxFrame.h"
 #include "core/ui/BusySpinner.h"
 #include "core/ui/FocusableTile.h"
 #include "core/ui/StyledLabel.h"
@@ -25,6 +27,17 @@ constexpr int tileWidth = 130;
 constexpr int gap = 12;
 constexpr double aspect = 0.62;
 
+// The dark box with a film mark that stands for a poster while it loads, when there is none or when it fails.
+QWidget* posterPlaceholder(QSize size)
+{
+    auto* box = new BoxFrame(BoxStyle { theme().color.card, Qt::transparent, 0, 8, {} });
+    box->setFixedSize(size);
+    auto* centre = new QVBoxLayout(box);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(new IconView(AppIcon::movie, 32, theme().color.mutedText), 0, Qt::AlignCenter);
+    return box;
+}
+
 QWidget* posterTile(const Movie& movie)
 {
     const Theme& look = theme();
@@ -34,20 +47,13 @@ QWidget* posterTile(const Movie& movie)
     column->setSpacing(4);
     const int height = int(tileWidth / aspect);
     const QSize posterSize(tileWidth, height - 40);
-    auto darkBox = [posterSize]() -> QWidget* {
-        auto* plain = new StyledLabel(QStringLiteral("🎬"), theme().text.headline.withColor(theme().color.mutedText));
-        plain->setAlignment(Qt::AlignCenter);
-        plain->setFixedSize(posterSize);
-        plain->setStyleSheet(
-            QStringLiteral("QLabel { background: %1; border-radius: 8px; }").arg(theme().color.card.name()));
-        return plain;
-    };
     if (movie.icon.isEmpty()) {
-        column->addWidget(darkBox());
+        column->addWidget(posterPlaceholder(posterSize));
     } else {
         auto* poster = new ArtworkImage(movie.icon, ArtworkImage::Fit::cover, 480);
         poster->setFixedSize(posterSize);
-        poster->setErrorBuilder(darkBox);
+        poster->setPlaceholderBuilder([posterSize] { return posterPlaceholder(posterSize); });
+        poster->setErrorBuilder([posterSize] { return posterPlaceholder(posterSize); });
         column->addWidget(poster);
     }
     auto* name
@@ -171,14 +177,18 @@ QCoro::Task<> showPersonTitlesInCatalog(QWidget* page, QString name, PersonTitle
         spawn(windowGuard->showSnackbar(LibraryTexts::noPersonTitles(name)), QStringLiteral("person"));
         co_return;
     }
-    auto* sheet = new PersonTitlesSheet(name, matches, windowGuard->width(), services.openMovie);
-    // It opens at most at 70 % of the window's height and scrolls inside.
-    sheet->setMaximumHeight(int(windowGuard->height() * 0.7));
+    // The grid is laid out for the sheet's own width: the window's, up to the sheets' widest.
+    const int sheetWidth
+        = std::min(windowGuard->width(), theme().overlay.sheetMaxWidth) - 2 * theme().overlay.sheetPadding;
+    auto* sheet = new PersonTitlesSheet(name, matches, sheetWidth, services.openMovie);
     spawn(
         [](QPointer<AppWindow> on, QWidget* content) -> QCoro::Task<> {
             if (!on)
                 co_return;
-            QCoro::Task<QVariant> showing = on->showBottomSheet(content);
+            // At most 70 % of the window's height, the panel's frame included; the grid scrolls inside.
+            OverlayOptions options;
+            options.maxHeightShare = 0.7;
+            QCoro::Task<QVariant> showing = on->showBottomSheet(content, options);
             const QVariant ignored = co_await std::move(showing);
             Q_UNUSED(ignored);
         }(windowGuard, sheet),

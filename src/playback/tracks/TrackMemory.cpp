@@ -26,6 +26,9 @@ TrackMemory::TrackMemory(
     if (!m_log)
         m_log = [](const QString& line) { AppLog::log(playerTag, line); };
     connect(&player, &PlayerBackend::tracksChanged, this, &TrackMemory::onTracksReported);
+    // Choosing another track changes only the selection, not the reported list: without this the information
+    // line kept naming the track the item started with.
+    connect(&player, &PlayerBackend::currentTracksChanged, this, &TrackMemory::onCurrentTracksChanged);
     connect(&player, &PlayerBackend::videoWidthChanged, this, &TrackMemory::onVideoWidth);
     connect(&player, &PlayerBackend::videoHeightChanged, this, &TrackMemory::onVideoHeight);
 }
@@ -165,6 +168,17 @@ void TrackMemory::onTracksReported(const TrackLists& tracks)
     reapplyTracks(tracks);
     const TrackDescription current = m_player ? m_player->currentAudioTrack() : TrackDescription::automatic();
     m_audioLabel = currentAudioLabel(tracks.audio, current);
+    Q_EMIT changed();
+}
+
+void TrackMemory::onCurrentTracksChanged(const TrackDescription& audio)
+{
+    if (!m_player)
+        return;
+    const QString label = currentAudioLabel(m_player->tracks().audio, audio);
+    if (label == m_audioLabel)
+        return;
+    m_audioLabel = label;
     Q_EMIT changed();
 }
 

@@ -27,7 +27,7 @@ public:
 
     // The scope is read afresh at every read and write (it follows the queue's current item). The log lines go
     // to the app log under the tag "player" unless a sink is given. Subscribes to the player's track and
-    // video-size reports.
+    // video-size reports and to its track switches.
     TrackMemory(PlayerBackend& player, PreferenceStore& preferences, ScopeSource scope, LogSink log = {},
         QObject* parent = nullptr);
 
@@ -47,6 +47,8 @@ public:
     void rememberTracks(const std::optional<QString>& audio, const std::optional<QString>& subtitle);
     void reapplyTracks(const TrackLists& tracks);
     void onTracksReported(const TrackLists& tracks);
+    // The player switched track within the same lists: only the audio label follows.
+    void onCurrentTracksChanged(const TrackDescription& audio);
     void onVideoWidth(std::optional<int> width);
     void onVideoHeight(std::optional<int> height);
 

@@ -72,8 +72,11 @@ void MiniPlayer::close()
     if (m_video)
         delete m_video.data();
     m_video = nullptr;
-    if (overlay)
+    if (overlay) {
+        // Hidden at once, so that a keyboard focus on its buttons goes back to the page now.
+        overlay->hide();
         overlay->deleteLater();
+    }
     m_title.clear();
     m_onExpand = nullptr;
     m_active = false;

@@ -3,6 +3,7 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/BoxFrame.h"
+#include "core/ui/FocusableTile.h"
 #include "core/ui/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "platform/Spawn.h"
@@ -10,10 +11,12 @@
 #include "playback/screen/PlayerOptionLists.h"
 #include "playback/ui/MiniPlayer.h"
 #include "playback/ui/MpvVideoWidget.h"
+#include "playback/ui/controls/PlayerControlButton.h"
 #include "playback/ui/controls/PlayerElidedLabel.h"
 #include "playback/ui/controls/PlayerIcons.h"
 #include "playback/ui/controls/PlayerSeekBar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,55 +35,50 @@ constexpr milliseconds tapHide { 4000 };
 constexpr milliseconds seekStep { 10000 };
 constexpr double dragThreshold = 6;
 
-// A round translucent button of the mini player: a symbol on dark black, pointer only.
-class RoundButton : public QWidget
+// A round translucent button of the mini player: a symbol on dark black. It takes the focus from the keyboard only
+// (a click leaves the focus where it was on the page), shows the accent ring and symbol while focused, and acts on
+// a click, Select, Enter or Space.
+class RoundButton : public FocusableTile
 {
 public:
     RoundButton(PlayerIcon icon, int symbol, int diameter, std::function<void()> onTap)
-        : m_icon(icon)
-        , m_symbol(symbol)
-        , m_onTap(std::move(onTap))
+        : m_icon(new PlayerIconView(icon, symbol, theme().player.symbol))
     {
+        TileStyle style = PlayerControlButton::buttonStyle();
+        style.box = BoxStyle {}.withFill(theme().player.miniButton).withRadius(diameter / 2.0);
+        setTileStyle(style);
         setFixedSize(diameter, diameter);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
+        setOnTap(std::move(onTap));
+        auto* content = new QWidget;
+        content->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* box = new QVBoxLayout(content);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(m_icon, 0, Qt::AlignCenter);
+        setContent(content);
+        connect(this, &FocusableTile::focusedChanged, this,
+            [this](bool focused) { m_icon->setColor(focused ? theme().color.accent : theme().player.symbol); });
     }
-    void setIcon(PlayerIcon icon)
-    {
-        m_icon = icon;
-        update();
-    }
-    PlayerIcon icon() const { return m_icon; }
+    void setIcon(PlayerIcon icon) { m_icon->setIcon(icon); }
+    PlayerIcon icon() const { return m_icon->icon(); }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    // A press on a button is no start of a drag of the window.
+    void mousePressEvent(QMouseEvent* event) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(theme().player.miniButton);
-        painter.drawEllipse(rect());
-        painter.drawPixmap((width() - m_symbol) / 2, (height() - m_symbol) / 2,
-            PlayerIcons::pixmap(m_icon, m_symbol, theme().player.symbol, devicePixelRatioF()));
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
+        FocusableTile::mousePressEvent(event);
         event->accept();
-        if (rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
     }
 
 private:
-    PlayerIcon m_icon;
-    int m_symbol;
-    std::function<void()> m_onTap;
+    PlayerIconView* m_icon;
 };
 
 } // namespace
 
 MiniPlayerOverlay::MiniPlayerOverlay(MiniPlayer& mini, QWidget* window)
-    : QWidget(window)
+    : FloatingLayer(window)
     , m_mini(mini)
     , m_controls(new QWidget(this))
     , m_title(new PlayerElidedLabel(TextStyle { 12, 600, 0, theme().player.symbol }, 2))
@@ -145,6 +143,14 @@ MiniPlayerOverlay::MiniPlayerOverlay(MiniPlayer& mini, QWidget* window)
 
     m_hideTimer.setSingleShot(true);
     connect(&m_hideTimer, &QTimer::timeout, this, [this] { setControlsShown(false); });
+    // The controls stay while the keyboard is on them, and hide as after a tap once it leaves.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        const bool focused = holdsFocus();
+        if (focused == m_keyboardInside)
+            return;
+        m_keyboardInside = focused;
+        setControlsShown(true, focused ? std::nullopt : std::optional<milliseconds>(tapHide));
+    });
 
     if (PlayerBackend* player = mini.player()) {
         m_position = player->position();
@@ -175,6 +181,13 @@ MiniPlayerOverlay::MiniPlayerOverlay(MiniPlayer& mini, QWidget* window)
 QString MiniPlayerOverlay::timeText() const
 {
     return m_positionText->text() + QStringLiteral(" / ") + m_durationText->text();
+}
+
+bool MiniPlayerOverlay::takeFocus()
+{
+    setControlsShown(true);
+    m_playPause->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void MiniPlayerOverlay::setControlsShown(bool shown, std::optional<milliseconds> hideAfter)
@@ -304,5 +317,10 @@ void MiniPlayerOverlay::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     const bool show = !m_controlsShown;
+    // Hiding the controls under the keyboard's focus first gives that focus back to the page.
+    if (!show && holdsFocus()) {
+        if (auto* app = qobject_cast<AppWindow*>(parentWidget()))
+            app->returnFromFloatingLayer();
+    }
     setControlsShown(show, show ? std::optional<milliseconds>(tapHide) : std::nullopt);
 }

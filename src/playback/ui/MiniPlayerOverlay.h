@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/FloatingLayer.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -16,8 +18,10 @@ class StyledLabel;
 // The mini player's floating window, 280 × 170 with rounded corners and a shadow, above every page of the
 // window. It shows the picture fitted on black and, for a few seconds after it opens or after a tap, its
 // controls: close, expand, back 10 s, play/pause, forward 10 s, the title and the progress. A drag moves it,
-// kept inside the window. Pointer only: it takes no focus, so the keys stay with the screens under it.
-class MiniPlayerOverlay : public QWidget
+// kept inside the window. The keyboard reaches it as a floating layer of the window (an arrow past the page's edge
+// towards it, or F6): its buttons then take the arrows and Select/Enter, the controls stay shown while they hold
+// the focus, and Back returns to the page. A click never takes the focus from the page.
+class MiniPlayerOverlay : public FloatingLayer
 {
     Q_OBJECT
 public:
@@ -38,6 +42,9 @@ public:
     QWidget* backButton() const { return m_back10; }
     QWidget* playPauseButton() const { return m_playPause; }
     QWidget* forwardButton() const { return m_forward10; }
+
+    // Shows the controls and focuses play/pause.
+    bool takeFocus() override;
 
     // Shows or hides the controls; shown ones hide again after delay (none: they stay).
     void setControlsShown(bool shown, std::optional<std::chrono::milliseconds> hideAfter = std::nullopt);
@@ -81,4 +88,5 @@ private:
     std::chrono::milliseconds m_duration { 0 };
     std::optional<QPointF> m_pressAt;
     bool m_dragging = false;
+    bool m_keyboardInside = false;
 };

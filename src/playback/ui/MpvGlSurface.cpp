@@ -7,6 +7,8 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+#include <utility>
+
 MpvGlSurface::MpvGlSurface(MpvPlayer* player, QWidget* parent)
     : QOpenGLWidget(parent)
     , m_player(player)
@@ -14,6 +16,10 @@ MpvGlSurface::MpvGlSurface(MpvPlayer* player, QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (m_player)
         connect(m_player, &MpvPlayer::shuttingDown, this, &MpvGlSurface::freeRenderContext, Qt::DirectConnection);
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+        if (std::exchange(m_frameDrawn, false))
+            Q_EMIT videoFrameShown();
+    });
 }
 
 MpvGlSurface::~MpvGlSurface()
@@ -71,6 +77,8 @@ void MpvGlSurface::paintGL()
         { MPV_RENDER_PARAM_INVALID, nullptr },
     };
     MpvLibrary::get().renderContextRender(m_render, params);
+    if (std::exchange(m_frameWaiting, false))
+        m_frameDrawn = true;
     Q_EMIT frameDrawn();
 }
 
@@ -90,8 +98,10 @@ void MpvGlSurface::onUpdate(void* context)
 
 void MpvGlSurface::renderUpdate()
 {
-    if (m_render && (MpvLibrary::get().renderContextUpdate(m_render) & MPV_RENDER_UPDATE_FRAME))
+    if (m_render && (MpvLibrary::get().renderContextUpdate(m_render) & MPV_RENDER_UPDATE_FRAME)) {
+        m_frameWaiting = true;
         update();
+    }
 }
 
 void MpvGlSurface::freeRenderContext()

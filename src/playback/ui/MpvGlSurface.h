@@ -24,6 +24,8 @@ public:
 Q_SIGNALS:
     void renderReady();
     void frameDrawn();
+    // A new picture of the player reached the screen (its frame was drawn and the window swapped).
+    void videoFrameShown();
 
 protected:
     void initializeGL() override;
@@ -37,4 +39,7 @@ private:
 
     QPointer<MpvPlayer> m_player;
     mpv_render_context* m_render = nullptr;
+    // A new picture waits to be drawn; one was drawn and waits for the swap.
+    bool m_frameWaiting = false;
+    bool m_frameDrawn = false;
 };

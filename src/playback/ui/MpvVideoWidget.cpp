@@ -17,6 +17,7 @@ MpvVideoWidget::MpvVideoWidget(MpvPlayer* player, QWidget* parent)
         m_surface = new MpvGlSurface(player, this);
         connect(m_surface, &MpvGlSurface::renderReady, this, &MpvVideoWidget::renderReady);
         connect(m_surface, &MpvGlSurface::frameDrawn, this, &MpvVideoWidget::frameDrawn);
+        connect(m_surface, &MpvGlSurface::videoFrameShown, this, &MpvVideoWidget::videoFrameShown);
     }
 }
 

@@ -31,6 +31,8 @@ public:
 Q_SIGNALS:
     void renderReady();
     void frameDrawn();
+    // A new picture of the player reached the screen (never on a platform without OpenGL).
+    void videoFrameShown();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 #include "core/catalog/CatalogNameRules.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "core/ui/AppWindow.h"
+#include "core/ui/FloatingLayer.h"
 #include "core/ui/FocusableTile.h"
 #include "platform/Spawn.h"
 #include "playback/player/MpvPlayer.h"
@@ -54,6 +55,8 @@ PlayerScreen::PlayerScreen(PlayerScreenArgs args, PlayerScreenState::Services se
     setPalette(background);
     // The screen itself carries the player's keys; what it does not use travels on to the window (Back).
     setFocusPolicy(Qt::StrongFocus);
+    // The arrows seek here: one that finds no control beside it never wanders into a mini player (F6 still does).
+    setProperty(FloatingLayer::arrowsStayOnPageProperty, true);
     setMouseTracking(true);
 
     PlayerControlOverlay::Actions actions;

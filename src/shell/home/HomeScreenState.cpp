@@ -3,6 +3,7 @@
 #include "core/catalog/CatalogSync.h"
 #include "core/log/AppLog.h"
 #include "enrichment/EnrichmentServices.h"
+#include "library/LibraryServices.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
@@ -24,6 +25,9 @@ HomeScreenState::HomeScreenState(AppServices& services, std::shared_ptr<Playlist
 {
     // Until the start has read the catalog, an empty home says it is loading.
     m_syncState.loading = true;
+    // The first search after a synchronisation would otherwise pay for the search's forms and keys.
+    connect(m_sync, &CatalogSync::synchronised, this,
+        [this] { spawn(m_services.library().prepareCatalogSearch(), QStringLiteral("search")); });
 }
 
 HomeScreenState::~HomeScreenState() = default;

@@ -1,9 +1,9 @@
 #include "shell/ui/ChannelTileDelegate.h"
 
 #include "core/ui/AppStyles.h"
+#include "core/ui/PosterImages.h"
 #include "core/ui/Theme.h"
 #include "shell/ui/ChannelListModel.h"
-#include "shell/ui/ChannelLogos.h"
 #include "shell/ui/TvGlyphs.h"
 
 #include <QListView>
@@ -23,7 +23,7 @@ QColor heartRed()
 } // namespace
 
 ChannelTileDelegate::ChannelTileDelegate(
-    const ChannelListModel& model, ChannelLogos& logos, std::function<bool(qint64)> isFavorite, QListView* view)
+    const ChannelListModel& model, PosterImages& logos, std::function<bool(qint64)> isFavorite, QListView* view)
     : QStyledItemDelegate(view)
     , m_model(model)
     , m_logos(logos)

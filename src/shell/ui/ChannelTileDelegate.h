@@ -5,7 +5,7 @@
 #include <functional>
 
 class ChannelListModel;
-class ChannelLogos;
+class PosterImages;
 class QListView;
 
 // Paints one channel of the live TV views: a grid tile (wide: logo, name on up to two lines, heart in the
@@ -18,8 +18,8 @@ public:
     // Room between a grid cell's edge and its tile.
     static constexpr int tileInset = 6;
 
-    ChannelTileDelegate(const ChannelListModel& model, ChannelLogos& logos, std::function<bool(qint64)> isFavorite,
-                        QListView* view);
+    ChannelTileDelegate(
+        const ChannelListModel& model, PosterImages& logos, std::function<bool(qint64)> isFavorite, QListView* view);
 
     void setGrid(bool grid) { m_grid = grid; }
     bool isGrid() const { return m_grid; }
@@ -36,9 +36,9 @@ private:
     void paintRow(QPainter& painter, const QRect& row, const QModelIndex& index, bool current) const;
 
     const ChannelListModel& m_model;
-    ChannelLogos& m_logos;
+    PosterImages& m_logos;
     std::function<bool(qint64)> m_isFavorite;
     QListView* m_view;
     bool m_grid = true;
-    QSize m_cell{160, 145};
+    QSize m_cell { 160, 145 };
 };

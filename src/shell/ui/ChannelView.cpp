@@ -1,15 +1,15 @@
 #include "shell/ui/ChannelView.h"
 
+#include "core/ui/PosterImages.h"
 #include "core/ui/TvKeys.h"
 #include "shell/ui/ChannelListModel.h"
-#include "shell/ui/ChannelLogos.h"
 #include "shell/ui/ChannelTileDelegate.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
 
 ChannelView::ChannelView(
-    ChannelListModel& model, ChannelLogos& logos, std::function<bool(qint64)> isFavorite, QWidget* parent)
+    ChannelListModel& model, PosterImages& logos, std::function<bool(qint64)> isFavorite, QWidget* parent)
     : QListView(parent)
     , m_model(model)
     , m_delegate(new ChannelTileDelegate(model, logos, std::move(isFavorite), this))
@@ -30,7 +30,7 @@ ChannelView::ChannelView(
     viewport()->setAutoFillBackground(false);
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(false);
-    connect(&logos, &ChannelLogos::ready, viewport(), [this] { viewport()->update(); });
+    connect(&logos, &PosterImages::ready, viewport(), [this] { viewport()->update(); });
     setGrid(true);
 }
 

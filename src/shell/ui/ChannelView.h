@@ -3,7 +3,7 @@
 #include <QListView>
 
 class ChannelListModel;
-class ChannelLogos;
+class PosterImages;
 class ChannelTileDelegate;
 
 // The channels of live TV as one view that paints only the items in sight, however many there are: a grid of
@@ -21,8 +21,8 @@ public:
     static constexpr int listMargin = 12;
     static constexpr qreal tileAspect = 1.1; // width over height
 
-    ChannelView(ChannelListModel& model, ChannelLogos& logos, std::function<bool(qint64)> isFavorite,
-                QWidget* parent = nullptr);
+    ChannelView(ChannelListModel& model, PosterImages& logos, std::function<bool(qint64)> isFavorite,
+        QWidget* parent = nullptr);
 
     void setGrid(bool grid);
     bool isGrid() const { return m_grid; }

@@ -1,9 +1,9 @@
 #include "shell/ui/GuideGrid.h"
 
 #include "core/ui/AppStyles.h"
+#include "core/ui/PosterImages.h"
 #include "core/ui/TvKeys.h"
 #include "shell/guide/GuideState.h"
-#include "shell/ui/ChannelLogos.h"
 #include "shell/ui/TvGlyphs.h"
 
 #include <QEasingCurve>
@@ -26,7 +26,7 @@ QColor withAlpha(QColor color, qreal alpha)
 
 } // namespace
 
-GuideGrid::GuideGrid(GuideState& state, ChannelLogos& logos, QWidget* parent)
+GuideGrid::GuideGrid(GuideState& state, PosterImages& logos, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_state(state)
     , m_logos(logos)
@@ -41,7 +41,7 @@ GuideGrid::GuideGrid(GuideState& state, ChannelLogos& logos, QWidget* parent)
     setAutoFillBackground(false);
     horizontalScrollBar()->setSingleStep(GuideState::slotWidth / 2);
     verticalScrollBar()->setSingleStep(rowHeight);
-    connect(&logos, &ChannelLogos::ready, viewport(), [this] { viewport()->update(); });
+    connect(&logos, &PosterImages::ready, viewport(), [this] { viewport()->update(); });
 }
 
 void GuideGrid::setWide(bool wide)

@@ -2,7 +2,7 @@
 
 #include <QAbstractScrollArea>
 
-class ChannelLogos;
+class PosterImages;
 class GuideState;
 struct EpgProgram;
 struct LiveChannel;
@@ -20,7 +20,7 @@ class GuideGrid : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
-    GuideGrid(GuideState& state, ChannelLogos& logos, QWidget* parent = nullptr);
+    GuideGrid(GuideState& state, PosterImages& logos, QWidget* parent = nullptr);
 
     void setWide(bool wide);
     int channelColumnWidth() const { return m_wide ? 200 : 120; }
@@ -73,7 +73,7 @@ private:
     void paintChannel(QPainter& painter, const LiveChannel& channel, int row, int top);
 
     GuideState& m_state;
-    ChannelLogos& m_logos;
+    PosterImages& m_logos;
     bool m_wide = true;
     // The programme area's x of each slot line, worked out at the start of each paint.
     QList<int> m_slotXs;

@@ -5,12 +5,12 @@
 #include "core/ui/BoxFrame.h"
 #include "core/ui/BusySpinner.h"
 #include "core/ui/FocusableTile.h"
+#include "core/ui/PosterImages.h"
 #include "core/ui/Theme.h"
 #include "core/ui/WideLayout.h"
 #include "platform/Spawn.h"
 #include "shell/guide/GuideState.h"
 #include "shell/services/AppServices.h"
-#include "shell/ui/ChannelLogos.h"
 #include "shell/ui/GlyphIcon.h"
 #include "shell/ui/GuideGrid.h"
 #include "shell/ui/HomeTiles.h"
@@ -58,7 +58,7 @@ GuideScreen::GuideScreen(
     , m_state(
           new GuideState({ services.database(), services.clock(), services.notifications() }, std::move(client), this))
     , m_wide(new WideLayout(this))
-    , m_logos(new ChannelLogos(this))
+    , m_logos(new PosterImages(this))
 {
     setObjectName(QStringLiteral("guideScreen"));
     const bool wide = m_wide->isWide();

@@ -6,7 +6,7 @@
 #include <memory>
 
 class AppServices;
-class ChannelLogos;
+class PosterImages;
 class FocusableTile;
 class GuideGrid;
 class GuideState;
@@ -24,7 +24,7 @@ class GuideScreen : public QWidget
 public:
     // onBack: the header's back arrow (the home goes to its first tab).
     GuideScreen(AppServices& services, std::shared_ptr<PlaylistClient> client, std::function<void()> onBack,
-                QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
     ~GuideScreen() override;
 
     GuideState& state() const { return *m_state; }
@@ -42,7 +42,7 @@ private:
 
     GuideState* m_state;
     WideLayout* m_wide;
-    ChannelLogos* m_logos;
+    PosterImages* m_logos;
     FocusableTile* m_back;
     FocusableTile* m_now;
     QLabel* m_title;

@@ -9,7 +9,6 @@
 #include "core/ui/WideLayout.h"
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
-#include "shell/ui/ComingSoonPage.h"
 #include "shell/ui/GlyphIcon.h"
 #include "shell/ui/GuideScreen.h"
 #include "shell/ui/HomeBody.h"
@@ -18,6 +17,7 @@
 #include "shell/ui/LiveTvScreen.h"
 #include "shell/ui/MoviesTab.h"
 #include "shell/ui/ProfileDialogs.h"
+#include "shell/ui/SeriesTab.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -161,7 +161,7 @@ QWidget* HomeScreen::makeTabContent(int tab)
     case HomeTabBar::moviesTab:
         return makeMoviesTab(*state);
     case HomeTabBar::seriesTab:
-        return new ComingSoonPage(QStringLiteral("Series"));
+        return makeSeriesTab(*state);
     case HomeTabBar::guideTab:
         // Its back arrow goes to the first tab: the guide is a tab of the home, never a page to leave.
         return new GuideScreen(state->services(), state->client(), [guard] {

@@ -8,6 +8,7 @@
 #include "core/ui/CategoryTile.h"
 #include "core/ui/DirectionalFocus.h"
 #include "core/ui/FocusableTile.h"
+#include "core/ui/PosterImages.h"
 #include "core/ui/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "core/ui/TvScrollArea.h"
@@ -18,7 +19,6 @@
 #include "shell/live/LiveTvState.h"
 #include "shell/services/AppServices.h"
 #include "shell/ui/ChannelListModel.h"
-#include "shell/ui/ChannelLogos.h"
 #include "shell/ui/ChannelView.h"
 
 #include <QApplication>
@@ -68,7 +68,7 @@ LiveTvScreen::LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient
     , m_state(
           new LiveTvState({ services.database(), services.favorites(), services.profiles() }, std::move(client), this))
     , m_wide(new WideLayout(this))
-    , m_logos(new ChannelLogos(this))
+    , m_logos(new PosterImages(this))
     , m_model(new ChannelListModel(this))
 {
     setObjectName(QStringLiteral("liveTvScreen"));

@@ -14,7 +14,7 @@ class AppServices;
 class BusySpinner;
 class CategoryTile;
 class ChannelListModel;
-class ChannelLogos;
+class PosterImages;
 class ChannelView;
 class LiveTvState;
 class PlaylistClient;
@@ -40,7 +40,7 @@ public:
     using PlayerOpener = std::function<void(PlayerScreenArgs args)>;
 
     LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient> client, PlaylistConfig config,
-                 PlayerOpener openPlayer, QWidget* parent = nullptr);
+        PlayerOpener openPlayer, QWidget* parent = nullptr);
     ~LiveTvScreen() override;
 
     LiveTvState& state() const { return *m_state; }
@@ -69,7 +69,7 @@ private:
     PlayerOpener m_openPlayer;
     LiveTvState* m_state;
     WideLayout* m_wide;
-    ChannelLogos* m_logos;
+    PosterImages* m_logos;
     ChannelListModel* m_model;
 
     QWidget* m_sidebar = nullptr;

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -497,6 +498,35 @@ private Q_SLOTS:
         waitForTask(std::move(first));
         QCOMPARE(waitForTask(std::move(count)).first().value(QStringLiteral("n")).toInt(), 20000);
         QCOMPARE(waitForTask(db.query(QStringLiteral("SELECT * FROM movies"))).size(), 10);
+    }
+
+    // A screen's read that takes two steps (open, then query) is torn down with the database while its first
+    // step runs: it ends with an error at that step and never reaches into the freed database for the second.
+    void aReadThatOutlivesItsDatabaseEndsWithAnErrorAndTouchesItNoMore()
+    {
+        TempAppFolders temp;
+        auto db = std::make_unique<CatalogDatabase>(temp.folders().support);
+        waitForTask(db->runBatch(movieBatch(QStringLiteral("m-"), 5000)));
+        bool secondStepIssued = false;
+        auto twoSteps = [](CatalogDatabase& database, bool& issued) -> QCoro::Task<CatalogRows> {
+            // Long enough that it is still running when the database goes.
+            co_await database.query(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                                   "WHERE x < 300000) SELECT COUNT(*) FROM n"));
+            issued = true;
+            co_return co_await database.query(QStringLiteral("SELECT COUNT(*) FROM movies"));
+        };
+        QCoro::Task<CatalogRows> reading = twoSteps(*db, secondStepIssued);
+        db.reset();
+        try {
+            waitForTask(std::move(reading));
+            QFAIL("the read finished although its database was gone");
+        } catch (const SqliteError& error) {
+            QCOMPARE(error.extendedCode(), SQLITE_MISUSE);
+        }
+        QVERIFY(!secondStepIssued);
+        // A new database on the same file answers as before.
+        CatalogDatabase reopened(temp.folders().support);
+        QCOMPARE(waitForTask(reopened.query(QStringLiteral("SELECT * FROM movies"))).size(), 5000);
     }
 
     void aKilledBatchLeavesEachTableWhole_data()

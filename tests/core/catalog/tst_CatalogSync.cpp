@@ -14,6 +14,7 @@
 #include "support/TaskWait.h"
 #include "support/TempAppFolders.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -215,8 +216,10 @@ private Q_SLOTS:
         Fixture f;
         auto host = f.host();
         CatalogSync sync(*host, f.syncServices());
+        QSignalSpy synchronised(&sync, &CatalogSync::synchronised);
         waitForTask(sync.start());
 
+        QCOMPARE(synchronised.count(), 1);
         QCOMPARE(host->statuses, (QStringList { CatalogSync::checkingText, CatalogSync::loadingText, QString() }));
         QVERIFY(!host->state.loading);
         QVERIFY(!host->state.statusIsError);
@@ -283,9 +286,11 @@ private Q_SLOTS:
 
         auto host = f.host();
         CatalogSync sync(*host, f.syncServices());
+        QSignalSpy synchronised(&sync, &CatalogSync::synchronised);
         waitForTask(sync.start());
         QTRY_VERIFY(host->state.account.has_value());
         QTest::qWait(50); // a background refresh, if one were started, would have asked by now
+        QCOMPARE(synchronised.count(), 0);
         QCOMPARE(f.a.server().requestCount(), 1);
         QCOMPARE(f.a.requestCount(QString()), 1);
         QCOMPARE(f.b.server().requestCount(), 0);
@@ -309,6 +314,7 @@ private Q_SLOTS:
 
         auto host = f.host();
         CatalogSync sync(*host, f.syncServices());
+        QSignalSpy synchronised(&sync, &CatalogSync::synchronised);
         waitForTask(sync.start());
         // First the stored rows, then the refreshed ones; "Loading catalog…" shows the whole time between.
         QVERIFY(movieIds(host->state.trendingMovies).contains(21));
@@ -319,6 +325,7 @@ private Q_SLOTS:
         QCOMPARE(host->statuses, (QStringList { CatalogSync::checkingText, CatalogSync::loadingText, QString() }));
         QVERIFY(!movieIds(host->state.trendingMovies).contains(21));
         QVERIFY(movieIds(host->state.trendingMovies).contains(23));
+        QTRY_COMPARE(synchronised.count(), 1);
         QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM movies WHERE stream_id < 50000000")),
             QList<qint64> { 23 });
     }
@@ -602,6 +609,7 @@ private Q_SLOTS:
         CatalogSync sync(*host, f.syncServices());
         waitForTask(sync.start());
         host->statuses.clear();
+        QSignalSpy synchronised(&sync, &CatalogSync::synchronised);
 
         auto first = sync.refreshNow();
         QVERIFY(host->state.refreshing);
@@ -610,6 +618,7 @@ private Q_SLOTS:
         QCOMPARE(host->statuses, (QStringList { CatalogSync::refreshingText, CatalogSync::loadingText, QString() }));
         QCOMPARE(host->messages, QStringList { CatalogSync::refreshedText });
         QVERIFY(!host->state.refreshing);
+        QCOMPARE(synchronised.count(), 1);
         QCOMPARE(f.a.requestCount(QStringLiteral("get_live_streams")), 2);
 
         // A refresh whose lists fail is no success.
@@ -618,6 +627,8 @@ private Q_SLOTS:
         QCOMPARE(host->messages.size(), 1);
         QVERIFY(host->state.statusText.startsWith(CatalogSync::syncFailurePrefix));
         QVERIFY(host->state.syncFailed);
+        // Tables were replaced all the same: what is derived from them is made again.
+        QCOMPARE(synchronised.count(), 2);
     }
 
     void failureTexts_data()

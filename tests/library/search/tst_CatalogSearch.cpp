@@ -272,6 +272,31 @@ private slots:
         QCOMPARE(names(search(QStringLiteral("zq")).results), QStringList({ "Storm" }));
     }
 
+    // Readying the search (after a synchronisation) makes the name forms and the credit keys that the first
+    // search would otherwise make, and makes again only what a write or new name rules made stale.
+    void prepareMakesWhatTheFirstSearchWouldMake()
+    {
+        const quint64 before = m_database->nameFormBuilds();
+        QVERIFY(!m_search->creditIndex().isCurrent());
+        waitForTask(m_search->prepare());
+        QCOMPARE(m_database->nameFormBuilds(), before + 3);
+        QVERIFY(m_search->creditIndex().isCurrent());
+        QCOMPARE(search(QStringLiteral("harbor")).results.first().displayName, QStringLiteral("Harbor"));
+        waitForTask(m_search->prepare());
+        QCOMPARE(m_database->nameFormBuilds(), before + 3);
+
+        writeCatalog(*m_database, {}, { fixtureMovie(40, QStringLiteral("Harbor Again")) });
+        QVERIFY(!m_search->creditIndex().isCurrent());
+        waitForTask(m_search->prepare());
+        QCOMPARE(m_database->nameFormBuilds(), before + 6);
+        QVERIFY(m_search->creditIndex().isCurrent());
+        CatalogNameRules::replace({ *NameRule::compile(QStringLiteral("^EN - "), QString(), QString()) });
+        QVERIFY(!m_search->creditIndex().isCurrent());
+        waitForTask(m_search->prepare());
+        QVERIFY(m_search->creditIndex().isCurrent());
+        QCOMPARE(m_database->nameFormBuilds(), before + 6);
+    }
+
     void providerSearchWhileTheCatalogIsEmpty()
     {
         ListedClient client;

@@ -3,6 +3,7 @@
 
 #include "library/SeriesRig.h"
 
+#include "library/search/CatalogSearch.h"
 #include "library/series/SeriesListState.h"
 #include "library/series/SeriesSort.h"
 
@@ -21,17 +22,19 @@ QStringList names(const SeriesList& series)
 struct ListFixture
 {
     SeriesRig rig;
+    CatalogSearch search { rig.database, {} };
     QStringList asked; // categories the gate was asked about
     bool allow = true;
     std::unique_ptr<SeriesListState> state;
 
     void open()
     {
-        state = std::make_unique<SeriesListState>(
-            SeriesListState::Services { &rig.database, rig.client, [this](QString id) -> QCoro::Task<bool> {
-                                           asked.append(id);
-                                           co_return allow;
-                                       } });
+        state = std::make_unique<SeriesListState>(SeriesListState::Services { &rig.database, rig.client,
+            [this](QString id) -> QCoro::Task<bool> {
+                asked.append(id);
+                co_return allow;
+            },
+            &search });
         waitForTask(state->loadCategories());
     }
 };
@@ -122,9 +125,11 @@ private Q_SLOTS:
         QCOMPARE(names(f.state->shownSeries()),
             (QStringList { "Abcd Five", "Abcd Four", "Abcd One", "Abcd Three", "Abcd Two" }));
 
-        // The LIKE wildcards match themselves.
+        // The LIKE wildcards match themselves: "a%e" would otherwise find every "Abcd ...e".
         waitForTask(f.state->search("0%_"));
         QCOMPARE(names(f.state->shownSeries()), QStringList { "100%_Real" });
+        waitForTask(f.state->search("a%e"));
+        QVERIFY(f.state->shownSeries().isEmpty());
 
         waitForTask(f.state->search(""));
         QCOMPARE(f.state->shownSeries().size(), 5);

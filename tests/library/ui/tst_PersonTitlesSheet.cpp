@@ -3,13 +3,16 @@
 // from it, and the message when nothing matches. Screenshots in English and Arabic.
 #include "core/catalog/CatalogNameRules.h"
 #include "core/i18n/UiLocale.h"
+#include "core/ui/AppIcon.h"
 #include "core/ui/AppWindow.h"
+#include "core/ui/ArtworkImage.h"
 #include "core/ui/FocusableTile.h"
 #include "core/ui/Navigator.h"
 #include "core/ui/Snackbar.h"
 #include "library/LibraryTestSupport.h"
 #include "library/search/PersonCreditIndex.h"
 #include "library/ui/PersonTitlesSheet.h"
+#include "support/PaintedArtworkLoader.h"
 #include "support/TempAppFolders.h"
 #include "support/WidgetTestHelpers.h"
 
@@ -17,11 +20,27 @@
 #include <QLabel>
 #include <QtTest>
 
+namespace {
+
+Movie withIcon(Movie movie, const QString& icon)
+{
+    movie.icon = icon;
+    return movie;
+}
+
+} // namespace
+
 class PersonTitlesSheetTest : public QObject
 {
     Q_OBJECT
 
+private:
+    // Posters come from a painted loader: nothing here reaches the network.
+    std::shared_ptr<PaintedArtworkLoader> m_artwork = std::make_shared<PaintedArtworkLoader>();
+
 private slots:
+    void initTestCase() { ArtworkImage::setLoader(m_artwork); }
+    void cleanupTestCase() { ArtworkImage::setLoader(nullptr); }
     void cleanup()
     {
         UiLocale::instance().set(QLocale(QStringLiteral("en")));
@@ -31,20 +50,23 @@ private slots:
     void showsTheMatchesAndOpensOne_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::newRow("English") << QStringLiteral("en");
-        QTest::newRow("Arabic") << QStringLiteral("ar");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("English") << QStringLiteral("en") << QSize(1280, 720);
+        QTest::newRow("Arabic") << QStringLiteral("ar") << QSize(1280, 720);
+        QTest::newRow("English, small window") << QStringLiteral("en") << QSize(800, 480);
     }
     void showsTheMatchesAndOpensOne()
     {
         QFETCH(QString, language);
+        QFETCH(QSize, size);
         UiLocale::instance().set(QLocale(language));
         CatalogNameRules::replace({ *NameRule::compile(QStringLiteral("^EN - "), QString(), QString()) });
         TempAppFolders temp;
         CatalogDatabase database(temp.folders().support);
         writeCatalog(database, {},
-            { fixtureMovie(1, QStringLiteral("Storm")), fixtureMovie(2, QStringLiteral("STORM (1995)")),
-                fixtureMovie(3, QStringLiteral("EN - Harbor Lights")), fixtureMovie(4, QStringLiteral("Up")),
-                fixtureMovie(5, QStringLiteral("Unrelated")) },
+            { withIcon(fixtureMovie(1, QStringLiteral("Storm")), QStringLiteral("http://art.test/poster-storm.png")),
+                fixtureMovie(2, QStringLiteral("STORM (1995)")), fixtureMovie(3, QStringLiteral("EN - Harbor Lights")),
+                fixtureMovie(4, QStringLiteral("Up")), fixtureMovie(5, QStringLiteral("Unrelated")) },
             { fixtureSeries(9, QStringLiteral("Storm")) });
         PersonCreditIndex index(database);
         QStringList asked;
@@ -61,7 +83,7 @@ private slots:
         AppWindow window;
         auto* page = new QWidget;
         window.navigator().replaceBase(page);
-        QVERIFY(WidgetTest::showAndActivate(&window, QSize(1280, 720)));
+        QVERIFY(WidgetTest::showAndActivate(&window, size));
         waitForTask(showPersonTitlesInCatalog(page, QStringLiteral("Ada Lindqvist"), services));
         QTRY_VERIFY(window.findChild<PersonTitlesSheet*>());
         auto* sheet = window.findChild<PersonTitlesSheet*>();
@@ -69,7 +91,26 @@ private slots:
         QCOMPARE(sheet->tiles().size(), 3);
         QCOMPARE(asked, QStringList({ "Ada Lindqvist" }));
         QTRY_COMPARE(QApplication::focusWidget(), sheet->tiles().first());
-        WidgetTest::saveScreenshot(&window, QStringLiteral("person_titles_") + language);
+        // The sheet stays inside the window, at most 70 % of its height, its content whole inside the panel.
+        QWidget* panel = sheet->parentWidget();
+        const QRect panelOnWindow(panel->mapTo(&window, QPoint(0, 0)), panel->size());
+        QVERIFY2(window.rect().contains(panelOnWindow),
+            qPrintable(QStringLiteral("%1,%2 %3x%4")
+                           .arg(panelOnWindow.x())
+                           .arg(panelOnWindow.y())
+                           .arg(panelOnWindow.width())
+                           .arg(panelOnWindow.height())));
+        QVERIFY(panelOnWindow.height() <= int(size.height() * 0.7));
+        QVERIFY(panel->rect().contains(QRect(sheet->mapTo(panel, QPoint(0, 0)), sheet->size())));
+        // A poster that fails shows the dark box with the film mark; the one that loads shows no mark.
+        const auto filmMark = [](QWidget* tile) {
+            const QList<IconView*> icons = tile->findChildren<IconView*>();
+            return std::any_of(icons.begin(), icons.end(), [](IconView* icon) { return icon->isVisible(); });
+        };
+        QTRY_VERIFY(filmMark(sheet->tiles().at(1)));
+        QTRY_VERIFY(!filmMark(sheet->tiles().at(0)));
+        WidgetTest::saveScreenshot(&window,
+            QStringLiteral("person_titles_") + language + (size.height() < 720 ? QStringLiteral("_small") : QString()));
 
         const Qt::Key along = language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right;
         WidgetTest::sendKey(along);

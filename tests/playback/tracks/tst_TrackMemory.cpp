@@ -3,6 +3,7 @@
 #include "support/FakePlayerBackend.h"
 #include "support/TaskWait.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -245,6 +246,11 @@ private Q_SLOTS:
         screen.player.reportCurrentTracks("2", "no");
         screen.player.reportTracks(lists({ track("1", {}, "eng"), track("2", "vff", "fre") }));
         QCOMPARE(screen.memory.audioLabel(), QStringLiteral("French vff"));
+        // A switch of track reports no new list; the label follows it all the same, and the view hears of it.
+        QSignalSpy changed(&screen.memory, &TrackMemory::changed);
+        screen.memory.chooseAudioTrack(screen.player.tracks().audio.at(2));
+        QCOMPARE(screen.memory.audioLabel(), QStringLiteral("English"));
+        QCOMPARE(changed.size(), 1);
         screen.player.reportVideoSize(1920, 1080);
         screen.player.reportVideoSize(std::nullopt, std::nullopt);
         QCOMPARE(screen.memory.videoWidth(), std::optional<int>(1920));

@@ -62,6 +62,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(view->isRenderReady(), 10000);
 
         QSignalSpy frames(view.get(), &MpvVideoWidget::frameDrawn);
+        QSignalSpy shown(view.get(), &MpvVideoWidget::videoFrameShown);
         waitForTask(player->open(movie));
         QTRY_VERIFY_WITH_TIMEOUT(player->position() > 500ms, 10000);
 
@@ -70,9 +71,12 @@ private Q_SLOTS:
             saveScreenshot(image, "video-view-plain");
             QCOMPARE(brightPixels(image), 0);
             QCOMPARE(image.pixelColor(160, 120).rgb(), QColor(0x0B, 0x0B, 0x12).rgb());
+            QCOMPARE(shown.size(), 0);
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 3, 10000);
+        // The movie's pictures reach the screen, and say so (what the tile-to-first-frame benchmark waits for).
+        QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 2, 10000);
         const QImage image = view->grabFrame();
         saveScreenshot(image, "video-view-frame");
         QCOMPARE(image.size(), QSize(320, 240) * view->devicePixelRatio());

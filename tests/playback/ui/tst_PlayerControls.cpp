@@ -5,6 +5,7 @@
 #include "core/ui/AppWindow.h"
 #include "core/ui/FocusableTile.h"
 #include "core/ui/StyledLabel.h"
+#include "core/ui/Theme.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Spawn.h"
 #include "playback/screen/PlaybackRecovery.h"
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
@@ -733,6 +735,120 @@ private Q_SLOTS:
         QCOMPARE(reopened->state().queue().size(), 3);
         // The old player stopped and went.
         QTRY_VERIFY(player.isNull());
+    }
+
+    void theMiniPlayerIsReachedAndDrivenByKeys()
+    {
+        Shell shell;
+        // A page with a row of two tiles along its top, as the home's rows are.
+        auto* column = new QVBoxLayout(shell.base);
+        auto* row = new QHBoxLayout;
+        auto* movies = new FocusableTile(new StyledLabel(QStringLiteral("Movies"), theme().text.headline), [] {});
+        auto* series = new FocusableTile(new StyledLabel(QStringLiteral("Series"), theme().text.headline), [] {});
+        row->addWidget(movies);
+        row->addWidget(series);
+        row->addStretch(1);
+        column->addLayout(row);
+        column->addStretch(1);
+        QVERIFY(shell.show());
+        shell.open(movieArgs());
+        QPointer<FakePlayerBackend> player = shell.fixture.fake;
+        shell.playing();
+        shell.player().reportDuration(50min);
+        shell.reportPosition(20min);
+        spawn(shell.screen->openMiniPlayer(), "test");
+        QTRY_VERIFY(shell.popped);
+        MiniPlayer& mini = MiniPlayer::of(shell.window);
+        MiniPlayerOverlay* overlay = mini.overlay();
+        QVERIFY(overlay);
+        const int depth = shell.window.navigator().depth();
+        auto focused = [] { return QApplication::focusWidget(); };
+        auto commands = [&] { return shell.player().commands; };
+
+        // Right walks the row first; past its last tile, where the mini player lies, it enters on play/pause.
+        movies->setFocus();
+        WidgetTest::sendKey(Qt::Key_Right);
+        QCOMPARE(focused(), static_cast<QWidget*>(series));
+        WidgetTest::sendKey(Qt::Key_Right);
+        QCOMPARE(focused(), overlay->playPauseButton());
+        QVERIFY(overlay->controlsShown());
+        shell.shot(QStringLiteral("player_mini_player_keys"));
+
+        // Its controls take the arrows and Enter.
+        shell.player().commands.clear();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QCOMPARE(commands(), QStringList({ "pause" }));
+        QVERIFY(!overlay->playing());
+        WidgetTest::sendKey(Qt::Key_Left);
+        QCOMPARE(focused(), overlay->backButton());
+        WidgetTest::sendKey(Qt::Key_Return);
+        QCOMPARE(shell.seeks(), QStringList({ QString::number(milliseconds(20min - 10s).count()) }));
+        WidgetTest::sendKey(Qt::Key_Up);
+        QCOMPARE(focused(), overlay->closeButton());
+        WidgetTest::sendKey(Qt::Key_Right);
+        QCOMPARE(focused(), overlay->expandButton());
+        // While the keyboard is on them the controls outlast their 3 s.
+        QTest::qWait(3500);
+        QVERIFY(overlay->controlsShown());
+        QCOMPARE(focused(), overlay->expandButton());
+
+        // Back returns to the tile the focus came from; the page stays and the mini player plays on.
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QCOMPARE(focused(), static_cast<QWidget*>(series));
+        QCOMPARE(shell.window.navigator().depth(), depth);
+        QVERIFY(mini.isActive());
+
+        // F6 goes there from anywhere on the page; an arrow past its edge comes back.
+        movies->setFocus();
+        WidgetTest::sendKey(Qt::Key_F6);
+        QCOMPARE(focused(), overlay->playPauseButton());
+        WidgetTest::sendKey(Qt::Key_Right);
+        QCOMPARE(focused(), overlay->forwardButton());
+        WidgetTest::sendKey(Qt::Key_Down);
+        QCOMPARE(focused(), static_cast<QWidget*>(movies));
+
+        // A click acts without taking the focus from the page.
+        shell.player().commands.clear();
+        QTest::mouseClick(overlay->playPauseButton(), Qt::LeftButton);
+        QCOMPARE(commands(), QStringList({ "play" }));
+        QCOMPARE(focused(), static_cast<QWidget*>(movies));
+
+        // Enter on close ends the mini player and hands the focus back to the page.
+        WidgetTest::sendKey(Qt::Key_F6);
+        WidgetTest::sendKey(Qt::Key_Left);
+        WidgetTest::sendKey(Qt::Key_Up);
+        QCOMPARE(focused(), overlay->closeButton());
+        WidgetTest::sendKey(Qt::Key_Return);
+        QVERIFY(!mini.isActive());
+        QCOMPARE(focused(), static_cast<QWidget*>(movies));
+        QTRY_VERIFY(player.isNull());
+    }
+
+    void aFullPlayerKeepsItsArrowsAwayFromTheMiniPlayer()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        shell.open(episodeArgs(3, 1));
+        spawn(shell.screen->openMiniPlayer(), "test");
+        QTRY_VERIFY(shell.popped);
+        MiniPlayerOverlay* overlay = MiniPlayer::of(shell.window).overlay();
+        QVERIFY(overlay);
+
+        // Another item opened meanwhile: on its last bottom button Right seeks and finds nothing more, and stays.
+        shell.open(movieArgs());
+        shell.screen->state().showControls();
+        QWidget* last = shell.controls()->sleepButton();
+        last->setFocus();
+        WidgetTest::sendKey(Qt::Key_Right);
+        QVERIFY(!overlay->holdsFocus());
+        // F6 still reaches it (the player also toggles its controls, as for any key without a role of its own),
+        // and Back comes back to the player without leaving it.
+        WidgetTest::sendKey(Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget(), overlay->playPauseButton());
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused == shell.screen || shell.screen->isAncestorOf(focused));
+        QVERIFY(!shell.popped);
     }
 
     void screensInArabic()

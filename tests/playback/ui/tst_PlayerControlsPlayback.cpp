@@ -102,6 +102,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(state.position() > 300ms, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(player->tracks().audio.size(), 5, 10000);
         state.showControls();
+        StyledLabel* info = screen->controls()->mediaInfoLabel();
+        QTRY_COMPARE(info->text(), QStringLiteral("320x240 • English"));
         WidgetTest::saveScreenshot(&shell.window, "player_real_controls");
 
         screen->controls()->audioSubtitlesButton()->activate();
@@ -111,6 +113,8 @@ private Q_SLOTS:
         WidgetTest::saveScreenshot(&shell.window, "player_real_audio_sheet");
         french->activate();
         QTRY_COMPARE_WITH_TIMEOUT(player->propertyString("aid"), std::optional<QString>("2"), 5000);
+        // The information line names the track now playing.
+        QTRY_COMPARE(info->text(), QStringLiteral("320x240 • French vff"));
 
         screen->controls()->fitButton()->activate();
         PlayerChoiceRow* zoom = nullptr;

@@ -1,3 +1,4 @@
+#include "core/catalog/CatalogDatabase.h"
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
 #include "core/stores/FavoritesStore.h"
@@ -6,10 +7,13 @@
 #include "core/ui/AppWindow.h"
 #include "core/ui/FocusableTile.h"
 #include "core/ui/TvTextField.h"
+#include "library/series/ui/SeriesGridView.h"
+#include "library/series/ui/SeriesListScreen.h"
 #include "library/ui/MoviesListScreen.h"
 #include "library/ui/SearchScreen.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
+#include "platform/Spawn.h"
 #include "playback/ui/PlayerScreen.h"
 #include "settings/ProfileStore.h"
 #include "shell/home/HomeScreenState.h"
@@ -20,6 +24,7 @@
 #include "shell/ui/ProfileDialogs.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/TaskWait.h"
 #include "support/TempAppFolders.h"
 #include "support/WidgetTestHelpers.h"
 
@@ -62,6 +67,20 @@ struct HomeWindow
     {
         auto* card = home->findChild<QWidget*>(QStringLiteral("resumeCard"));
         return card && card->isVisible();
+    }
+    // A series category with a few series in the catalog, for the Series tab.
+    void addSeries(int count)
+    {
+        CatalogDatabase& database = services.database();
+        waitForTask(database.execute(QStringLiteral("INSERT INTO categories (id, name, clean_name, type) "
+                                                    "VALUES ('7', 'Drama', 'Drama', 'series')")));
+        for (int i = 1; i <= count; ++i) {
+            const QString name = QStringLiteral("Harbour Lights %1").arg(i);
+            waitForTask(
+                database.execute(QStringLiteral("INSERT INTO series (series_id, name, clean_name, rating, category_id) "
+                                                "VALUES (?, ?, ?, '7', '7')"),
+                    QVariantList { i, name, name }));
+        }
     }
     FocusableTile* tileTitled(const QString& title) const
     {
@@ -309,6 +328,67 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<SearchScreen*>(w.window.navigator().topPage()));
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_COMPARE(w.window.navigator().depth(), 1);
+    }
+
+    // The Series tab is the series list, reached and left by keyboard: chosen on the tab bar it gives its first
+    // category the focus once loaded; Down past the last category or the grid's last row reaches the tab bar, Up
+    // from there goes back in, and Back returns to the Home tab.
+    void theSeriesTabIsTheSeriesListAndTheKeysGoInAndOut()
+    {
+        HomeWindow w;
+        w.addSeries(8);
+        QVERIFY(w.show());
+        w.home->tabBar()->tab(HomeTabBar::seriesTab)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QCOMPARE(w.home->state().tabIndex(), int(HomeTabBar::seriesTab));
+        auto* list = w.home->findChild<SeriesListScreen*>();
+        QVERIFY(list);
+        QTRY_COMPARE(list->grid()->model()->rowCount(), 8);
+        auto* all = list->findChild<QWidget*>(QStringLiteral("category___all__"));
+        QVERIFY(all);
+        QTRY_COMPARE(QApplication::focusWidget(), all);
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-series-tab"));
+        // Down past the last category ("Drama") reaches the tab bar; Up goes back into the list.
+        WidgetTest::sendKey(Qt::Key_Down);
+        QTRY_COMPARE(QApplication::focusWidget(), list->findChild<QWidget*>(QStringLiteral("category_7")));
+        WidgetTest::sendKey(Qt::Key_Down);
+        QTRY_VERIFY(w.home->tabBar()->isAncestorOf(QApplication::focusWidget()));
+        WidgetTest::sendKey(Qt::Key_Up);
+        QTRY_VERIFY(list->isAncestorOf(QApplication::focusWidget()));
+        // The first category, Right to the search field, Down to the first poster.
+        all->setFocus();
+        WidgetTest::sendKey(Qt::Key_Right);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->searchField()));
+        WidgetTest::sendKey(Qt::Key_Down);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->grid()));
+        QCOMPARE(list->grid()->focusedIndex(), 0);
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-series-tab-grid"));
+        // Two rows of posters (6 and 2): Down moves to the second row, then past it to the tab bar.
+        WidgetTest::sendKey(Qt::Key_Down);
+        QTRY_COMPARE(list->grid()->focusedIndex(), 6);
+        WidgetTest::sendKey(Qt::Key_Down);
+        QTRY_VERIFY(w.home->tabBar()->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(w.home->state().tabIndex(), int(HomeTabBar::seriesTab));
+        // Back leaves the tab for the home.
+        list->grid()->setFocus();
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_COMPARE(w.home->state().tabIndex(), int(HomeTabBar::homeTab));
+    }
+
+    // The home and its services go while the Series tab's catalog reads are still running: the reads end
+    // without reaching into the freed catalog, and no detached task is left waiting.
+    void theHomeTornDownWhileTheSeriesTabReadsLeavesNothingBehind()
+    {
+        const std::size_t before = detachedTasksWaiting();
+        {
+            HomeWindow w;
+            w.addSeries(3);
+            QVERIFY(w.show());
+            w.home->state().setTabIndex(HomeTabBar::seriesTab);
+            QVERIFY(w.home->findChild<SeriesListScreen*>());
+            QVERIFY(detachedTasksWaiting() > before);
+        }
+        QTRY_COMPARE(detachedTasksWaiting(), before);
     }
 
     // Switching profiles from the header swaps Continue Watching and Favorites; a new profile is not put in force.

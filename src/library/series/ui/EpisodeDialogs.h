@@ -8,8 +8,6 @@ class QWidget;
 // The dialogs of the pages that record episodes, shown over the window that holds page.
 namespace EpisodeDialogs {
 
-// "Local Recording": true only through "I Understand"; "Cancel", Back or no window give false.
-QCoro::Task<bool> askRecordingConsent(QWidget* page);
 // The menu of a running recording: "pause", "restart" or "cancel"; empty when closed otherwise.
 QCoro::Task<QString> askRecordingMenu(QWidget* page);
 // Shows a 4-second snackbar over the window that holds page (nothing without one).

@@ -9,6 +9,7 @@
 #include "core/ui/TvButton.h"
 #include "core/ui/TvScrollArea.h"
 #include "core/ui/WideLayout.h"
+#include "downloads/ui/RecordingConsentDialog.h"
 #include "library/series/EnrichedTexts.h"
 #include "library/series/SeriesSort.h"
 #include "library/series/ui/ChipButton.h"
@@ -33,7 +34,7 @@ SeriesDetailsState::Services withPageHooks(SeriesDetailsState::Services services
         services.recordingHooks.askConsent = [target]() -> QCoro::Task<bool> {
             if (!target)
                 co_return false;
-            co_return co_await EpisodeDialogs::askRecordingConsent(target);
+            co_return co_await askRecordingConsent(target);
         };
     }
     if (!services.recordingHooks.showSnackbar) {

@@ -1,10 +1,10 @@
 #include "library/series/ui/SeriesGridView.h"
 
 #include "core/ui/AppStyles.h"
+#include "core/ui/PosterImages.h"
 #include "core/ui/Theme.h"
 #include "core/ui/TvKeys.h"
 #include "library/series/SeriesSort.h"
-#include "core/ui/PosterImages.h"
 #include "library/series/ui/SeriesPainting.h"
 
 #include <QKeyEvent>
@@ -213,10 +213,9 @@ void SeriesGridView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // An arrow with no tile that way (past the last row, say) is left unused by the list view, so the window's
+    // directional focus takes it on: from the Series tab of the home, Down past the last row reaches the tab bar.
     QListView::keyPressEvent(event);
-    // Arrows stay in the grid even at its edges; Back and the rest go on as the list view leaves them.
-    if (TvKeys::arrowDirection(event))
-        event->accept();
 }
 
 void SeriesGridView::resizeEvent(QResizeEvent* event)

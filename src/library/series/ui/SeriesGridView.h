@@ -30,7 +30,7 @@ private:
 // narrow one, each tile a poster, a row of stars when the series is rated, and the name. The current tile shows
 // the focus while the grid has it. Select or Enter opens the current series; Left on a tile at the start of a
 // row of six and Up on the first row leave the grid through the screen's callbacks; the other arrows move
-// within the grid.
+// within the grid, and at its edges are left to the window's directional focus.
 class SeriesGridView : public QListView
 {
     Q_OBJECT
