@@ -8,6 +8,7 @@
 #include "core/ui/TvButton.h"
 #include "core/ui/TvScrollArea.h"
 #include "core/ui/WideLayout.h"
+#include "downloads/ui/RecordingConsentDialog.h"
 #include "enrichment/ui/AdvisoryRow.h"
 #include "library/content/ContentTitles.h"
 #include "library/content/ui/CastRow.h"
@@ -37,7 +38,7 @@ ContentDetailsState::Services withPageHooks(ContentDetailsState::Services servic
         services.recordingHooks.askConsent = [target]() -> QCoro::Task<bool> {
             if (!target)
                 co_return false;
-            co_return co_await EpisodeDialogs::askRecordingConsent(target);
+            co_return co_await askRecordingConsent(target);
         };
     }
     if (!services.recordingHooks.showSnackbar) {
