@@ -33,20 +33,7 @@ enum WideContent { episodesPage, spinnerPage, failedPage, nonePage, moviePage };
 
 ContentDetailsState::Services withPageHooks(ContentDetailsState::Services services, QWidget* page)
 {
-    QPointer<QWidget> target(page);
-    if (!services.recordingHooks.askConsent) {
-        services.recordingHooks.askConsent = [target]() -> QCoro::Task<bool> {
-            if (!target)
-                co_return false;
-            co_return co_await askRecordingConsent(target);
-        };
-    }
-    if (!services.recordingHooks.showSnackbar) {
-        services.recordingHooks.showSnackbar = [target](QString text) {
-            if (target)
-                EpisodeDialogs::showSnackbar(target, text);
-        };
-    }
+    services.recordingHooks = EpisodeDialogs::withPageHooks(std::move(services.recordingHooks), page);
     return services;
 }
 

@@ -4,6 +4,7 @@
 #include "core/ui/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "core/ui/TvButton.h"
+#include "downloads/ui/RecordingConsentDialog.h"
 #include "platform/Spawn.h"
 
 #include <QHBoxLayout>
@@ -46,6 +47,25 @@ void showSnackbar(QWidget* page, const QString& text)
 {
     if (AppWindow* window = AppWindow::of(page))
         spawn(window->showSnackbar(text), QStringLiteral("series"));
+}
+
+EpisodeRecordings::Hooks withPageHooks(EpisodeRecordings::Hooks hooks, QWidget* page)
+{
+    QPointer<QWidget> target(page);
+    if (!hooks.askConsent) {
+        hooks.askConsent = [target]() -> QCoro::Task<bool> {
+            if (!target)
+                co_return false;
+            co_return co_await askRecordingConsent(target);
+        };
+    }
+    if (!hooks.showSnackbar) {
+        hooks.showSnackbar = [target](QString text) {
+            if (target)
+                showSnackbar(target, text);
+        };
+    }
+    return hooks;
 }
 
 } // namespace EpisodeDialogs

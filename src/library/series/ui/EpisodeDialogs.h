@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/series/EpisodeRecordings.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -12,5 +14,7 @@ namespace EpisodeDialogs {
 QCoro::Task<QString> askRecordingMenu(QWidget* page);
 // Shows a 4-second snackbar over the window that holds page (nothing without one).
 void showSnackbar(QWidget* page, const QString& text);
+// Fills the hooks an opener left empty with the page's own consent dialog and snackbar.
+EpisodeRecordings::Hooks withPageHooks(EpisodeRecordings::Hooks hooks, QWidget* page);
 
 } // namespace EpisodeDialogs

@@ -29,20 +29,7 @@ const QString tag = QStringLiteral("series");
 // The page's own dialogs and snackbar stand in for hooks its opener left empty.
 SeriesDetailsState::Services withPageHooks(SeriesDetailsState::Services services, QWidget* page)
 {
-    QPointer<QWidget> target(page);
-    if (!services.recordingHooks.askConsent) {
-        services.recordingHooks.askConsent = [target]() -> QCoro::Task<bool> {
-            if (!target)
-                co_return false;
-            co_return co_await askRecordingConsent(target);
-        };
-    }
-    if (!services.recordingHooks.showSnackbar) {
-        services.recordingHooks.showSnackbar = [target](QString text) {
-            if (target)
-                EpisodeDialogs::showSnackbar(target, text);
-        };
-    }
+    services.recordingHooks = EpisodeDialogs::withPageHooks(std::move(services.recordingHooks), page);
     return services;
 }
 
