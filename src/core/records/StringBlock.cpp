@@ -1,5 +1,7 @@
 #include "core/records/StringBlock.h"
 
+#include "platform/HugePages.h"
+
 #include <cstring>
 #include <utility>
 
@@ -60,8 +62,11 @@ char16_t* StringBlock::room(qsizetype units)
         return nullptr;
     if (m_block.isNull() || m_used + units + 1 > m_block.size()) {
         // The full block stays alive while any of its strings does.
+        if (!m_block.isNull())
+            m_blockUnits = qMin(m_blockUnits * 2, qMax(m_blockUnits, largestBlockUnits));
         m_block = QString(m_blockUnits, Qt::Uninitialized);
         m_used = 0;
+        adviseHugePages(m_block.data_ptr().data(), size_t(m_blockUnits) * sizeof(char16_t));
     }
     // Written through the raw pointer: m_block itself is shared with the strings already handed out, which
     // only ever read their own parts of it, so the free rest is written without copying the block.

@@ -11,13 +11,16 @@
 // other string (null-terminated) and copies itself on its first change. A playlist of 200,000 entries otherwise
 // makes close to a million small allocations, whose headers and fresh pages cost more than the parse itself.
 //
-// Blocks are small, since a string kept for long keeps its whole block alive; a string too long to share one
-// gets an allocation of its own. One builder is used by one thread at a time; its strings go anywhere.
+// A string kept for long keeps its whole block alive, so blocks start small and grow with the number of strings
+// made, up to 8 MiB (large enough for huge pages); a string too long to share a block gets an allocation of its
+// own. One builder is used by one thread at a time; its strings go anywhere.
 class StringBlock
 {
 public:
     static constexpr qsizetype defaultBlockUnits = 32 * 1024; // UTF-16 units: 64 KiB
+    static constexpr qsizetype largestBlockUnits = 4 * 1024 * 1024; // 8 MiB
 
+    // blockUnits: the size of the first block, which later ones double up to largestBlockUnits.
     explicit StringBlock(qsizetype blockUnits = defaultBlockUnits);
 
     // The text of valid UTF-8 or of Latin-1 bytes: what QString::fromUtf8 or QString::fromLatin1 gives, an

@@ -2,6 +2,7 @@
 
 #include "core/records/CountryPrefix.h"
 #include "core/records/StringBlock.h"
+#include "platform/HugePages.h"
 
 #include <cstring>
 #include <iterator>
@@ -304,7 +305,11 @@ public:
     {
     }
 
-    void reserve(qsizetype count) { m_entries.reserve(count); }
+    void reserve(qsizetype count)
+    {
+        m_entries.reserve(count);
+        adviseHugePages(m_entries.data(), size_t(m_entries.capacity()) * sizeof(M3uEntry));
+    }
     qsizetype capacity() const { return m_entries.capacity(); }
 
     // The lines of text, which ends at the end of a line (or of the playlist).
