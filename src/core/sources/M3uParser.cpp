@@ -3,6 +3,8 @@
 #include "core/records/CountryPrefix.h"
 #include "platform/HugePages.h"
 
+#include <QStringDecoder>
+
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -27,12 +29,7 @@ public:
     // several files carries them in the middle), in both readers alike.
     QString string(View view) const
     {
-        while (!view.empty()) {
-            const qsizetype mark = byteOrderMarkAtStart(view);
-            if (mark == 0)
-                break;
-            view.remove_prefix(size_t(mark));
-        }
+        view = kept(view);
         if constexpr (std::is_same_v<Unit, char16_t>)
             return QString(reinterpret_cast<const QChar*>(view.data()), qsizetype(view.size()));
         else
@@ -87,6 +84,20 @@ public:
         }
         return view;
     }
+
+    // The piece without the byte-order marks at its start, as string keeps it.
+    View kept(View view) const
+    {
+        while (!view.empty()) {
+            const qsizetype mark = byteOrderMarkAtStart(view);
+            if (mark == 0)
+                break;
+            view.remove_prefix(size_t(mark));
+        }
+        return view;
+    }
+
+    TextEncoding encoding() const { return m_encoding; }
 
 private:
     static bool isAsciiSpace(unsigned unit) { return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D); }
@@ -273,6 +284,58 @@ template <typename Unit> struct RawHash
 template <typename Unit, typename Value>
 using RawMap = std::unordered_map<std::basic_string<Unit>, Value, RawHash<Unit>, std::equal_to<>>;
 
+// The texts of one entry (title, address, logo, tvg-id) decoded side by side into one allocation that their
+// strings share, instead of one allocation each: a playlist of 200,000 entries otherwise makes 800,000 of them,
+// and their headers and fresh pages cost more than the parse. Each string is an ordinary QString (it keeps the
+// allocation alive, is null-terminated, and copies itself on its first change). A copy that grows keeps the room
+// in front of its text (Qt keeps a string's front room when it grows): the title comes first so that the text
+// most often added to has none, and the others carry at most the entry's own few hundred characters.
+template <typename Unit> class EntryTexts
+{
+public:
+    using View = std::basic_string_view<Unit>;
+
+    // Room for pieces of at most units code units in all (a UTF-8 or Latin-1 byte never decodes to more than
+    // one UTF-16 unit), each with its terminating null.
+    EntryTexts(const Units<Unit>& units, QStringDecoder& decoder, qsizetype totalUnits, qsizetype pieces)
+        : m_units(units)
+        , m_decoder(decoder)
+        , m_block(totalUnits + pieces, Qt::Uninitialized)
+    {
+    }
+
+    // What units.string gives for the piece.
+    QString string(View view)
+    {
+        view = m_units.kept(view);
+        if (view.empty())
+            return m_units.string(view); // null or empty, as the piece is
+        // Written through the raw pointer: the block is shared with the strings already made, which only read
+        // their own parts of it.
+        char16_t* start = m_block.data_ptr().data() + m_used;
+        qsizetype size = qsizetype(view.size());
+        if constexpr (std::is_same_v<Unit, char16_t>) {
+            std::memcpy(start, view.data(), view.size() * sizeof(char16_t));
+        } else {
+            const QChar* end
+                = m_decoder.appendToBuffer(reinterpret_cast<QChar*>(start), QByteArrayView(view.data(), size));
+            size = reinterpret_cast<const char16_t*>(end) - start;
+        }
+        start[size] = u'\0';
+        m_used += size + 1;
+        QString::DataPointer shared = m_block.data_ptr(); // one more reference to the block
+        shared.ptr = start;
+        shared.size = size;
+        return QString(std::move(shared));
+    }
+
+private:
+    const Units<Unit>& m_units;
+    QStringDecoder& m_decoder;
+    QString m_block;
+    qsizetype m_used = 0;
+};
+
 // Entries of one group are usually in a run, and a playlist has far fewer groups than entries: each group
 // title is decoded, split for its country and stored once, keyed by its raw units. The text may come in runs of
 // whole lines: nothing kept between runs points into an earlier run.
@@ -283,6 +346,10 @@ public:
 
     explicit Parser(Units<Unit> units)
         : m_units(units)
+        // No state between pieces (each is whole and valid), and a leading U+FEFF kept, as QString::fromUtf8 and
+        // QString::fromLatin1 do.
+        , m_decoder(units.encoding() == TextEncoding::utf8 ? QStringDecoder::Utf8 : QStringDecoder::Latin1,
+              QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
     {
     }
 
@@ -341,14 +408,17 @@ private:
     {
         M3uEntry entry;
         const size_t comma = titleComma(info);
-        if (comma != View::npos)
-            entry.title = m_units.string(m_units.trimmed(info.substr(comma + 1)));
-        entry.url = m_units.string(url);
+        const View title = comma != View::npos ? m_units.trimmed(info.substr(comma + 1)) : View();
         const Attributes<Unit> attributes = scanAttributes(info);
+        EntryTexts<Unit> texts(m_units, m_decoder,
+            qsizetype(title.size() + url.size() + attributes.logo.size() + attributes.tvgId.size()), 4);
+        if (comma != View::npos)
+            entry.title = texts.string(title);
+        entry.url = texts.string(url);
+        entry.logo = texts.string(attributes.logo);
+        entry.tvgId = texts.string(attributes.tvgId);
         const Group& group = groupOf(attributes.group);
         entry.group = group.title;
-        entry.logo = m_units.string(attributes.logo);
-        entry.tvgId = m_units.string(attributes.tvgId);
         entry.country = group.country.isEmpty() ? countryOf(attributes.tvgCountry) : group.country;
         return entry;
     }
@@ -381,6 +451,7 @@ private:
     }
 
     Units<Unit> m_units;
+    QStringDecoder m_decoder; // for the entries' texts
     M3uEntryList m_entries;
     View m_pendingInfo;
     bool m_hasPendingInfo = false;
