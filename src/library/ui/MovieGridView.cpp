@@ -1,9 +1,9 @@
 #include "library/ui/MovieGridView.h"
 
+#include "core/ui/PosterImages.h"
 #include "core/ui/TvKeys.h"
 #include "library/ui/MovieGridModel.h"
 #include "library/ui/MovieTileDelegate.h"
-#include "core/ui/PosterImages.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -123,12 +123,14 @@ void MovieGridView::keyPressEvent(QKeyEvent* event)
     const int columnCount = columns();
     int next = -1;
     if (event->key() == towardsSidebar) {
-        if (row % columnCount == 0) {
+        // Every sixth tile starts a wide row and goes to the first category; in the narrow grid the other tiles
+        // of the first column leave the view for the nearest category beside them.
+        if (row >= 0 && row % sidebarStride == 0) {
             Q_EMIT sidebarRequested();
             event->accept();
             return;
         }
-        next = row - 1;
+        next = row % columnCount == 0 ? -1 : row - 1;
     } else if (event->key() == awayFromSidebar) {
         next = (row + 1 < count && (row + 1) % columnCount != 0) ? row + 1 : -1;
     } else if (event->key() == Qt::Key_Up) {

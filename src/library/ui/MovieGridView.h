@@ -9,12 +9,14 @@ class PosterImages;
 // columns wide, 2 narrow; a tile is 0.55 (wide) or 0.6 (narrow) as wide as it is high. It is one focus stop:
 // the arrows move the focused tile (a 2-pixel accent border) and leave the view at its edges for the window's
 // directional focus. Select or Enter opens the focused movie, and so does a click; the arrow towards the
-// sidebar on the first column asks for the sidebar. Scrolling to within 600 pixels of the end asks for more.
+// sidebar on every sixth tile asks for the first category. Scrolling to within 600 pixels of the end asks for more.
 class MovieGridView : public QListView
 {
     Q_OBJECT
 public:
     static constexpr int nearEnd = 600;
+    // The tiles whose arrow towards the sidebar asks for the first category: every sixth, in both layouts.
+    static constexpr int sidebarStride = 6;
 
     MovieGridView(MovieGridModel& model, PosterImages& posters, QWidget* parent = nullptr);
 
