@@ -1,7 +1,7 @@
 // The home's tiles open the details page through the program's own paths (the shell installs the page), driven
 // with the keyboard alone: a Continue Watching episode opens its series' page (Play continues the episode where
 // it stopped, an episode row plays with its season queued, Back returns each step), a Trending movie opens its
-// page, and the Trending "See All ›" shows the Movies tab.
+// page, the Trending "See All ›" shows the Movies tab, and a film half watched plays on from there.
 #include "core/log/AppLog.h"
 #include "core/records/Playlist.h"
 #include "core/stores/PlaylistStore.h"
@@ -10,6 +10,8 @@
 #include "core/ui/AppWindow.h"
 #include "core/ui/TvButton.h"
 #include "library/content/ui/ContentDetailsScreen.h"
+#include "library/ui/MovieDetailsScreen.h"
+#include "library/ui/MovieGridView.h"
 #include "library/ui/MoviesListScreen.h"
 #include "platform/PreferenceStore.h"
 #include "playback/ui/PlayerScreen.h"
@@ -242,6 +244,31 @@ private Q_SLOTS:
             return movies && movies->isVisible();
         }));
         WidgetTest::saveScreenshot(&window, QStringLiteral("walk-trending-see-all"));
+
+        // A film watched for a while plays on from there when it is started from the Movies tab.
+        const QString movieUrl = server + QStringLiteral("/movie/alice/s3cret/7.mkv");
+        services.watchHistory().record(
+            QStringLiteral("The Movie"), movieUrl, QStringLiteral("media"), QString(), 200'000, 5'400'000);
+        auto* movies = home->findChild<MoviesListScreen*>();
+        QVERIFY(runUntil(clock, [&] { return movies->grid()->model()->rowCount() == 1; }));
+        movies->focusFirstTile();
+        QVERIFY(runUntil(
+            clock, [&] { return movies->grid()->focusedIndex() == 0; }, 20));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QVERIFY(runUntil(clock, [&] {
+            auto* dialog = window.findChild<MovieDetailsScreen*>();
+            return dialog && focused() == dialog->playButton();
+        }));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QVERIFY(runUntil(clock, [&] { return qobject_cast<PlayerScreen*>(window.navigator().topPage()); }));
+        {
+            const PlayerScreenArgs& played = qobject_cast<PlayerScreen*>(window.navigator().topPage())->state().args();
+            QCOMPARE(played.title, QStringLiteral("The Movie"));
+            QCOMPARE(played.url, movieUrl);
+            QCOMPARE(played.resumePositionMs, 200'000);
+        }
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QVERIFY(runUntil(clock, [&] { return window.navigator().topPage() == home; }));
     }
 };
 
