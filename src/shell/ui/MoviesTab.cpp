@@ -16,6 +16,7 @@
 #include "settings/ui/ParentalGate.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/services/AppServices.h"
+#include "shell/ui/SavedContentPage.h"
 
 #include <QPointer>
 
@@ -79,6 +80,8 @@ QWidget* makeMoviesTab(HomeScreenState& state)
         args.posterHeight = wide ? 180 : 120;
         args.streamUrl = client->movieStreamUrl(movie.streamId, movie.containerExtension);
         args.config = config;
+        if (AppWindow* window = *screenHolder ? AppWindow::of(*screenHolder) : nullptr)
+            args.openSavedContent = savedContentOpener(services, *window, config);
         MovieDetailsState::Services details;
         details.enrich = [enrichment](QString title, QString tmdbId) {
             return enrichment->enrichMovie(std::move(title), std::move(tmdbId));

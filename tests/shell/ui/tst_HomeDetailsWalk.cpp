@@ -1,7 +1,8 @@
 // The home's tiles open the details page through the program's own paths (the shell installs the page), driven
 // with the keyboard alone: a Continue Watching episode opens its series' page (Play continues the episode where
 // it stopped, an episode row plays with its season queued, Back returns each step), a Trending movie opens its
-// page, the Trending "See All ›" shows the Movies tab, and a film half watched plays on from there.
+// page, the Trending "See All ›" shows the Movies tab, and a film half watched plays on from there
+// (its dialog's "Manage recordings" opens the saved-content page).
 #include "core/log/AppLog.h"
 #include "core/records/Playlist.h"
 #include "core/stores/PlaylistStore.h"
@@ -9,6 +10,7 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/TvButton.h"
+#include "downloads/ui/SavedContentScreen.h"
 #include "library/content/ui/ContentDetailsScreen.h"
 #include "library/ui/MovieDetailsScreen.h"
 #include "library/ui/MovieGridView.h"
@@ -259,6 +261,14 @@ private Q_SLOTS:
             auto* dialog = window.findChild<MovieDetailsScreen*>();
             return dialog && focused() == dialog->playButton();
         }));
+        // Its "Manage recordings" opens the saved-content page over it; Back returns to the dialog.
+        auto* dialog = window.findChild<MovieDetailsScreen*>();
+        auto* manage = dialog->findChild<TvButton*>(QStringLiteral("detailsManageRecordings"));
+        QVERIFY(manage);
+        manage->activate();
+        QVERIFY(runUntil(clock, [&] { return qobject_cast<SavedContentScreen*>(window.navigator().topPage()); }));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QVERIFY(runUntil(clock, [&] { return focused() == dialog->playButton(); }));
         WidgetTest::sendKey(Qt::Key_Return);
         QVERIFY(runUntil(clock, [&] { return qobject_cast<PlayerScreen*>(window.navigator().topPage()); }));
         {
