@@ -5,6 +5,7 @@
 #include "core/ui/AppWindow.h"
 #include "core/ui/ArtworkImage.h"
 #include "core/ui/FocusableTile.h"
+#include "core/ui/ReadingSide.h"
 #include "core/ui/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "core/ui/TvButton.h"
@@ -141,6 +142,13 @@ void MovieDetailsScreen::showEvent(QShowEvent* event)
     m_state->start();
     if (m_args.wide)
         m_play->setFocus(Qt::OtherFocusReason);
+}
+
+void MovieDetailsScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        alignTextsToReadingSide(*this);
 }
 
 void MovieDetailsScreen::fitSize()
@@ -350,6 +358,7 @@ void MovieDetailsScreen::rebuild()
         castScroll->setFixedHeight(130);
         m_bodyLayout->addWidget(castScroll);
     }
+    alignTextsToReadingSide(*this);
 }
 
 void MovieDetailsScreen::applyRecordButton()

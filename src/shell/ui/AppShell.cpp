@@ -10,7 +10,6 @@
 #include "downloads/ui/RecordingsIndicator.h"
 #include "downloads/ui/SavedContentEntry.h"
 #include "platform/Spawn.h"
-#include "playback/ui/PlayerScreen.h"
 #include "playback/ui/TrayNotificationPresenter.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/root/AppRootCatalog.h"
@@ -22,6 +21,7 @@
 #include "shell/ui/DisclaimerDialog.h"
 #include "shell/ui/HomeOpener.h"
 #include "shell/ui/HomeScreen.h"
+#include "shell/ui/SavedContentPage.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -96,17 +96,9 @@ QCoro::Task<std::optional<QString>> AppShell::pickPlaylistFile()
 void AppShell::addSavedContentEntries(HomeScreen& home, const PlaylistConfig& config)
 {
     DownloadManager* downloads = m_services.downloads().manager();
-    if (!downloads) {
+    const std::function<void()> open = savedContentOpener(m_services, m_window, config);
+    if (!downloads || !open)
         return;
-    }
-    const auto open = [this, downloads, config] {
-        AppServices* services = &m_services;
-        spawn(SavedContentEntry::open(m_window, *downloads, config,
-                  [services](PlayerScreenArgs args) -> QWidget* {
-                      return new PlayerScreen(std::move(args), services->playerScreenServices());
-                  }),
-            QStringLiteral("download"));
-    };
     home.addHeaderAction(new RecordingsIndicator(*downloads, open));
     home.addHeaderAction(SavedContentEntry::makeButton(open));
 }

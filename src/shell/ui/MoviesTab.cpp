@@ -1,5 +1,6 @@
 #include "shell/ui/MoviesTab.h"
 
+#include "core/stores/WatchHistoryStore.h"
 #include "core/ui/AppWindow.h"
 #include "downloads/DownloadServices.h"
 #include "enrichment/ContentAdvisoryClient.h"
@@ -15,6 +16,7 @@
 #include "settings/ui/ParentalGate.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/services/AppServices.h"
+#include "shell/ui/SavedContentPage.h"
 
 #include <QPointer>
 
@@ -34,6 +36,16 @@ QCoro::Task<> showDetails(QPointer<QWidget> over, MovieDetailsScreen* dialog)
     QCoro::Task<QVariant> showing = window->showDialog(dialog);
     const QVariant ignored = co_await std::move(showing);
     Q_UNUSED(ignored);
+}
+
+// Where a film left unfinished was stopped; a finished one, or one never watched, starts from the beginning.
+qint64 resumePositionOf(const WatchHistoryStore& history, const QString& url)
+{
+    for (const WatchHistoryEntry& entry : history.loadAll()) {
+        if (entry.url == url)
+            return entry.completed ? 0 : entry.positionMs;
+    }
+    return 0;
 }
 
 } // namespace
@@ -68,6 +80,8 @@ QWidget* makeMoviesTab(HomeScreenState& state)
         args.posterHeight = wide ? 180 : 120;
         args.streamUrl = client->movieStreamUrl(movie.streamId, movie.containerExtension);
         args.config = config;
+        if (AppWindow* window = *screenHolder ? AppWindow::of(*screenHolder) : nullptr)
+            args.openSavedContent = savedContentOpener(services, *window, config);
         MovieDetailsState::Services details;
         details.enrich = [enrichment](QString title, QString tmdbId) {
             return enrichment->enrichMovie(std::move(title), std::move(tmdbId));
@@ -86,7 +100,8 @@ QWidget* makeMoviesTab(HomeScreenState& state)
         auto* dialog = new MovieDetailsScreen(args, details);
         QPointer<MovieDetailsScreen> dialogGuard(dialog);
         const QString url = args.streamUrl;
-        dialog->setPlayAction([home, dialogGuard, movie, url, config, client] {
+        WatchHistoryStore* history = &services.watchHistory();
+        dialog->setPlayAction([home, dialogGuard, movie, url, config, client, history] {
             if (dialogGuard)
                 closeDialog(dialogGuard);
             if (!home)
@@ -94,6 +109,7 @@ QWidget* makeMoviesTab(HomeScreenState& state)
             PlayerScreenArgs player;
             player.title = movie.name;
             player.url = url;
+            player.resumePositionMs = resumePositionOf(*history, url);
             player.config = config;
             player.icon = movie.icon;
             player.client = client;

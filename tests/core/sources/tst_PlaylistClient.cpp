@@ -444,10 +444,11 @@ private Q_SLOTS:
         QCOMPARE(m_server->lastRequest()->query.queryItemValue(QStringLiteral("category_id")), QStringLiteral("7"));
         runPassingWaits(client->getLiveStreams(false, QStringLiteral("7")), *m_clock);
         QCOMPARE(m_server->requestCount(), 2);
-        // The empty list is kept in memory, but not on disk.
+        // The empty list is kept in memory, but not on disk. (The files are written off the event loop: the full
+        // list's file is awaited, however busy the machine, and the empty list's is given a moment to show up.)
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(cacheFile(*client, QStringLiteral("live_all"))), 20000);
         QTest::qWait(50);
         QVERIFY(!QFile::exists(cacheFile(*client, QStringLiteral("live_7"))));
-        QVERIFY(QFile::exists(cacheFile(*client, QStringLiteral("live_all"))));
     }
 
     void sharesOneRequestBetweenOverlappingCalls()

@@ -64,7 +64,6 @@ struct Shell
         window.navigator().replaceBase(screen);
     }
 
-
     QString focusedName() const
     {
         QWidget* focused = QApplication::focusWidget();
@@ -179,6 +178,54 @@ private slots:
         WidgetTest::sendKey(Qt::Key_Return);
         QTRY_COMPARE(shell.opened.size(), 1);
         QCOMPARE(shell.opened.first().name, QStringLiteral("Secret Garden"));
+    }
+
+    // The arrow towards the sidebar from a tile: every sixth tile asks for the first category; the other tiles of
+    // the narrow grid's first column leave for the category beside them; any other tile moves one tile back.
+    void arrowTowardsTheSidebarFromATile_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("toTile"); // -1: the focus is on a category row
+        QTest::addColumn<bool>("firstCategory");
+        QTest::newRow("wide, sixth tile") << QStringLiteral("en") << QSize(1280, 800) << 6 << -1 << true;
+        QTest::newRow("wide, second column") << QStringLiteral("en") << QSize(1280, 800) << 7 << 6 << false;
+        QTest::newRow("narrow, sixth tile") << QStringLiteral("en") << QSize(800, 700) << 6 << -1 << true;
+        QTest::newRow("narrow, first column") << QStringLiteral("en") << QSize(800, 700) << 2 << -1 << false;
+        QTest::newRow("narrow, second column") << QStringLiteral("en") << QSize(800, 700) << 3 << 2 << false;
+        QTest::newRow("Arabic narrow, sixth tile") << QStringLiteral("ar") << QSize(800, 700) << 6 << -1 << true;
+        QTest::newRow("Arabic narrow, first column") << QStringLiteral("ar") << QSize(800, 700) << 4 << -1 << false;
+    }
+
+    void arrowTowardsTheSidebarFromATile()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        QFETCH(int, from);
+        QFETCH(int, toTile);
+        QFETCH(bool, firstCategory);
+        UiLocale::instance().set(QLocale(language));
+        const Qt::Key towardsSidebar = language == QLatin1String("ar") ? Qt::Key_Right : Qt::Key_Left;
+
+        Shell shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, size));
+        MoviesListScreen& screen = *shell.screen;
+        QTRY_COMPARE(screen.countShown(), QStringLiteral("300 movies"));
+        MovieGridView* grid = screen.grid();
+        screen.focusFirstTile();
+        QTRY_COMPARE(grid->focusedIndex(), 0);
+        grid->setCurrentIndex(grid->model()->index(from, 0));
+        QCOMPARE(grid->focusedIndex(), from);
+
+        WidgetTest::sendKey(towardsSidebar);
+        if (toTile >= 0) {
+            QCOMPARE(grid->focusedIndex(), toTile);
+            return;
+        }
+        QTRY_VERIFY(shell.focusedName().startsWith(QStringLiteral("movieCategory_")));
+        if (firstCategory)
+            QCOMPARE(shell.focusedName(), QStringLiteral("movieCategory_0"));
     }
 };
 

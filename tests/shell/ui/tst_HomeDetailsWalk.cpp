@@ -1,7 +1,8 @@
 // The home's tiles open the details page through the program's own paths (the shell installs the page), driven
 // with the keyboard alone: a Continue Watching episode opens its series' page (Play continues the episode where
 // it stopped, an episode row plays with its season queued, Back returns each step), a Trending movie opens its
-// page, and the Trending "See All ›" shows the Movies tab; "Remove from History" takes the episode off Continue
+// page, the Trending "See All ›" shows the Movies tab, and a film half watched plays on from there (its dialog's
+// "Manage recordings" opens the saved-content page); "Remove from History" takes the episode off Continue
 // Watching; the favourites open their pages; a cast member of a movie's page (our enrichment service on
 // loopback) shows the person's titles in the catalog, and one of them opens its own page.
 #include "enrichment/EnrichmentTestSupport.h"
@@ -16,10 +17,13 @@
 #include "core/ui/AppWindow.h"
 #include "core/ui/ArtworkImage.h"
 #include "core/ui/TvButton.h"
+#include "downloads/ui/SavedContentScreen.h"
 #include "library/content/ui/ContentDetailsScreen.h"
 #include "library/series/ui/SeriesDetailsScreen.h"
 #include "library/series/ui/SeriesGridView.h"
 #include "library/series/ui/SeriesListScreen.h"
+#include "library/ui/MovieDetailsScreen.h"
+#include "library/ui/MovieGridView.h"
 #include "library/ui/MoviesListScreen.h"
 #include "platform/PreferenceStore.h"
 #include "playback/ui/PlayerScreen.h"
@@ -362,6 +366,39 @@ private Q_SLOTS:
             return movies && movies->isVisible();
         }));
         WidgetTest::saveScreenshot(&window, QStringLiteral("walk-trending-see-all"));
+
+        // A film watched for a while plays on from there when it is started from the Movies tab.
+        const QString movieUrl = server + QStringLiteral("/movie/alice/s3cret/7.mkv");
+        walk.services->watchHistory().record(
+            QStringLiteral("The Movie"), movieUrl, QStringLiteral("media"), QString(), 200'000, 5'400'000);
+        auto* movies = home->findChild<MoviesListScreen*>();
+        QVERIFY(runUntil(clock, [&] { return movies->grid()->model()->rowCount() == 1; }));
+        movies->focusFirstTile();
+        QVERIFY(runUntil(
+            clock, [&] { return movies->grid()->focusedIndex() == 0; }, 20));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QVERIFY(runUntil(clock, [&] {
+            auto* dialog = window.findChild<MovieDetailsScreen*>();
+            return dialog && focused() == dialog->playButton();
+        }));
+        // Its "Manage recordings" opens the saved-content page over it; Back returns to the dialog.
+        auto* dialog = window.findChild<MovieDetailsScreen*>();
+        auto* manage = dialog->findChild<TvButton*>(QStringLiteral("detailsManageRecordings"));
+        QVERIFY(manage);
+        manage->activate();
+        QVERIFY(runUntil(clock, [&] { return qobject_cast<SavedContentScreen*>(window.navigator().topPage()); }));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QVERIFY(runUntil(clock, [&] { return focused() == dialog->playButton(); }));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QVERIFY(runUntil(clock, [&] { return qobject_cast<PlayerScreen*>(window.navigator().topPage()); }));
+        {
+            const PlayerScreenArgs& played = qobject_cast<PlayerScreen*>(window.navigator().topPage())->state().args();
+            QCOMPARE(played.title, QStringLiteral("The Movie"));
+            QCOMPARE(played.url, movieUrl);
+            QCOMPARE(played.resumePositionMs, 200'000);
+        }
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QVERIFY(runUntil(clock, [&] { return window.navigator().topPage() == home; }));
     }
 
     // "Remove from History" on the page of a Continue Watching episode: back on the home, the episode has left

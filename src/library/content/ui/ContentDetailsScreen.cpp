@@ -3,6 +3,7 @@
 #include "core/ui/AppIcon.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/BusySpinner.h"
+#include "core/ui/ReadingSide.h"
 #include "core/ui/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "core/ui/TvButton.h"
@@ -141,14 +142,7 @@ void ContentDetailsScreen::changeEvent(QEvent* event)
 
 void ContentDetailsScreen::alignTexts()
 {
-    // A label aligns by the direction of its own text, so an English text would start at the left of an Arabic
-    // page; the page's texts start where the page reads from instead. Centred labels stay centred.
-    const Qt::Alignment side = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    for (QLabel* text : findChildren<QLabel*>()) {
-        const Qt::Alignment horizontal = text->alignment() & Qt::AlignHorizontal_Mask;
-        if (horizontal == Qt::AlignLeft || horizontal == Qt::AlignRight)
-            text->setAlignment(side | (text->alignment() & Qt::AlignVertical_Mask));
-    }
+    alignTextsToReadingSide(*this);
 }
 
 void ContentDetailsScreen::applyLayout()

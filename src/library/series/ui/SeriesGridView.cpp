@@ -118,27 +118,14 @@ QVariant SeriesGridModel::data(const QModelIndex& index, int role) const
 }
 
 SeriesGridView::SeriesGridView(QWidget* parent)
-    : QListView(parent)
+    : PosterGridView(parent)
     , m_model(new SeriesGridModel(this))
     , m_posters(new PosterImages(this))
 {
     setObjectName(QStringLiteral("seriesGrid"));
     setModel(m_model);
     setItemDelegate(new SeriesTileDelegate(m_posters, this));
-    setViewMode(QListView::IconMode);
-    setFlow(QListView::LeftToRight);
-    setWrapping(true);
-    setResizeMode(QListView::Adjust);
-    setMovement(QListView::Static);
-    setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setFocusPolicy(Qt::StrongFocus);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setStyleSheet(QString());
     connect(m_posters, &PosterImages::ready, viewport(), qOverload<>(&QWidget::update));
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (m_onOpen)
@@ -152,43 +139,6 @@ void SeriesGridView::setSeries(SeriesList series)
     if (m_model->rowCount() > 0)
         setCurrentIndex(m_model->index(0));
     layoutTiles();
-}
-
-void SeriesGridView::setWide(bool wide)
-{
-    if (m_wide == wide)
-        return;
-    m_wide = wide;
-    layoutTiles();
-}
-
-int SeriesGridView::focusedIndex() const
-{
-    return hasFocus() && currentIndex().isValid() ? currentIndex().row() : -1;
-}
-
-void SeriesGridView::focusFirst()
-{
-    if (m_model->rowCount() == 0)
-        return;
-    setCurrentIndex(m_model->index(0));
-    setFocus(Qt::OtherFocusReason);
-}
-
-void SeriesGridView::layoutTiles()
-{
-    const int columnGap = m_wide ? 12 : 8;
-    const int rowGap = m_wide ? 16 : 12;
-    const qreal aspect = m_wide ? 0.55 : 0.6;
-    // Each grid cell holds a tile and its gap; the row of cells must fit inside the viewport.
-    const int available = viewport()->width() - 2;
-    const int cellWidth = qMax(40, (available - columnGap * columns()) / columns());
-    const int cellHeight = int(cellWidth / aspect);
-    auto* delegate = static_cast<SeriesTileDelegate*>(itemDelegate());
-    delegate->tileSize = QSize(cellWidth, cellHeight);
-    setGridSize(QSize(cellWidth + columnGap, cellHeight + rowGap));
-    verticalScrollBar()->setSingleStep(cellHeight / 4);
-    doItemsLayout();
 }
 
 void SeriesGridView::keyPressEvent(QKeyEvent* event)
@@ -218,22 +168,7 @@ void SeriesGridView::keyPressEvent(QKeyEvent* event)
     QListView::keyPressEvent(event);
 }
 
-void SeriesGridView::resizeEvent(QResizeEvent* event)
+void SeriesGridView::setTileSize(QSize size)
 {
-    QListView::resizeEvent(event);
-    layoutTiles();
-}
-
-void SeriesGridView::focusInEvent(QFocusEvent* event)
-{
-    QListView::focusInEvent(event);
-    if (!currentIndex().isValid() && m_model->rowCount() > 0)
-        setCurrentIndex(m_model->index(0));
-    viewport()->update();
-}
-
-void SeriesGridView::focusOutEvent(QFocusEvent* event)
-{
-    QListView::focusOutEvent(event);
-    viewport()->update();
+    static_cast<SeriesTileDelegate*>(itemDelegate())->tileSize = size;
 }
