@@ -103,9 +103,9 @@ private:
     // (nothing written) or this sync is gone.
     QCoro::Task<bool> writeTable(std::function<CatalogBatch()> build);
     // Fetches a stream list through fetch and writes it into the table tableName run by run as it is read (build
-    // makes a run's rows);
-    // returns its first keep records for the home, or none when the source was replaced meanwhile (nothing
-    // written) or this sync is gone. Throws the fetch's or the write's failure, with nothing written.
+    // makes a run's rows); returns its first keep records for the home, or none when the source was replaced
+    // meanwhile (nothing written) or this sync is gone. Throws the fetch's or the write's failure, with nothing
+    // written.
     template <typename Record>
     QCoro::Task<std::optional<QList<Record>>> writeStreamed(std::shared_ptr<PlaylistClient> client,
         QCoro::Task<> (PlaylistClient::*fetch)(RecordPieces<Record>), QString tableName,
