@@ -211,8 +211,10 @@ void settle(int ms)
 }
 
 // The same rows, built from the records the sync wrote, inserted with prepared statements in one transaction.
-// Every value is made before the clock starts: the anchor is SQLite's own cost.
-double rawInsertMs(const QString& path, const std::vector<CatalogBatch>& batches)
+// Every value is made before the clock starts: the anchor is SQLite's own cost. With indexesAfter, the stream
+// tables' indexes are dropped first and made again after the rows, inside the transaction, as the sync does (a
+// reference figure beside the anchor, not the anchor).
+double rawInsertMs(const QString& path, const std::vector<CatalogBatch>& batches, bool indexesAfter = false)
 {
     struct Statement
     {
@@ -237,6 +239,13 @@ double rawInsertMs(const QString& path, const std::vector<CatalogBatch>& batches
     QElapsedTimer timer;
     timer.start();
     SqliteStatement::exec(db, QStringLiteral("BEGIN"));
+    const QStringList streamTables { QStringLiteral("live"), QStringLiteral("movies"), QStringLiteral("series") };
+    if (indexesAfter) {
+        for (const QString& table : streamTables) {
+            for (const QString& sql : CatalogDatabase::dropIndexStatements(table))
+                SqliteStatement::exec(db, sql);
+        }
+    }
     std::vector<std::vector<std::unique_ptr<SqliteStatement>>> prepared(batches.size());
     for (size_t b = 0; b < batches.size(); ++b) {
         for (const QString& sql : batches[b].statements())
@@ -247,6 +256,13 @@ double rawInsertMs(const QString& path, const std::vector<CatalogBatch>& batches
         statement.bindAll(values.constData() + step.firstValue, step.valueCount);
         statement.run();
         statement.reset();
+    }
+    prepared.clear();
+    if (indexesAfter) {
+        for (const QString& table : streamTables) {
+            for (const QString& sql : CatalogDatabase::createIndexStatements(table))
+                SqliteStatement::exec(db, sql);
+        }
     }
     SqliteStatement::exec(db, QStringLiteral("COMMIT"));
     const double ms = double(timer.nsecsElapsed()) / 1e6;
@@ -475,6 +491,7 @@ int main(int argc, char** argv)
     std::vector<double> insertMs { rawInsertMs(rawPath, batches) };
     // The sync's catalog must be the raw insert's, row for row.
     const bool identical = catalogDigest(database.path()) == catalogDigest(rawPath);
+    const double indexesAfterMs = rawInsertMs(rawPath, batches, true);
     // Further syncs are refreshes that replace the catalog just written, each beside a raw insert.
     for (int i = 1; i < syncs; ++i) {
         timer.restart();
@@ -500,6 +517,9 @@ int main(int argc, char** argv)
         liveCount, movieCount, seriesCount, double(payload) / 1e6, static_cast<long long>(rows));
     for (size_t i = 0; i < syncMs.size(); ++i)
         std::printf("sync %zu: %9.1f ms, raw insert %8.1f ms, ratio %.2f\n", i + 1, syncMs[i], insertMs[i], ratios[i]);
+    std::printf("for reference, the raw insert with the stream tables' indexes made after their rows (as the sync "
+                "writes them): %.1f ms; first sync / it: %.2f\n",
+        indexesAfterMs, syncMs[0] / indexesAfterMs);
     std::printf("all syncs %s\n", complete ? "complete" : "INCOMPLETE");
     std::printf("catalog after the first sync %s the raw insert's, row for row\n",
         identical ? "is identical to" : "DIFFERS from");

@@ -5,7 +5,12 @@
 //   bench_vod_json_parse <vod_streams.json> [runs = 3]
 //   bench_vod_json_parse <vod_streams.json> once
 //     What a user waits for: the file read and turned into Movie records on one thread, once, in a fresh
-//     process; prints "kelvora items=<n> seconds=<file to records>" and exits.
+//     process; prints "kelvora items=<n> seconds=<file to records> scanner=<simdjson's scanner for this
+//     processor>" and exits.
+//   bench_vod_json_parse <vod_streams.json> check
+//     Before any time is taken: the records must be exactly those of the tree reader (Movie::fromJson of each
+//     item); prints "records identical=<0|1> items=<n> digest=<of every field of every record>", and fails
+//     when they differ. The digest tells one build's records from another's.
 #include "MemoryProbe.h"
 
 #include "core/records/Movie.h"
@@ -13,8 +18,11 @@
 #include "core/sources/StreamListReader.h"
 #include "core/sources/TextEncoding.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+
+#include <simdjson.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,6 +64,24 @@ void print(const char* label, const Figures& figures, double bytes)
         double(figures.peak) / 1e6, double(figures.peak) / bytes);
 }
 
+QByteArray digestOf(const MovieList& movies)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const Movie& movie : movies) {
+        const QStringList fields { QString::number(movie.streamId), movie.name, movie.icon, movie.rating,
+            movie.categoryId, movie.containerExtension, movie.tmdbId.value_or(QStringLiteral("\x01none")),
+            movie.trailer.value_or(QStringLiteral("\x01none")), QString::number(int(movie.isAdult)),
+            QString::number(int(movie.multiAudio)), QString::number(int(movie.hasSubtitles)) };
+        hash.addData(fields.join(QChar(0x1f)).toUtf8() + '\x1e');
+    }
+    return hash.result().toHex();
+}
+
+const char* scannerName()
+{
+    return simdjson::get_active_implementation()->name().c_str();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,10 +98,25 @@ int main(int argc, char** argv)
             return 1;
         QByteArray bytes = file.readAll();
         const JsonItems<Movie> movies = readMovieList(bytes);
-        std::printf("kelvora items=%lld seconds=%.6f\n", static_cast<long long>(movies.records.size()),
-            double(timer.nsecsElapsed()) / 1e9);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        std::printf("kelvora items=%lld seconds=%.6f scanner=%s\n", static_cast<long long>(movies.records.size()),
+            seconds, scannerName());
         std::fflush(stdout);
         std::_Exit(0);
+    }
+    if (argc > 2 && std::string(argv[2]) == "check") {
+        QFile file(QString::fromLocal8Bit(argv[1]));
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        QByteArray bytes = file.readAll();
+        const QByteArray text = bytes;
+        const JsonItems<Movie> ours = readMovieList(bytes);
+        const JsonItems<Movie> tree = readJsonItems(
+            text, [](const Json& item) { return Movie::fromJson(item); }, text.size());
+        const bool identical = ours.total == tree.total && ours.records == tree.records;
+        std::printf("records identical=%d items=%lld digest=%s\n", identical ? 1 : 0,
+            static_cast<long long>(ours.records.size()), digestOf(ours.records).constData());
+        return identical ? 0 : 1;
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     QFile file(QString::fromLocal8Bit(argv[1]));
@@ -110,8 +151,8 @@ int main(int argc, char** argv)
         return movies.size();
     });
 
-    std::printf("file: %.1f MB, %lld movies; best of %d runs, UTF-8 check included\n", size / 1e6,
-        static_cast<long long>(streamed.items), runs);
+    std::printf("file: %.1f MB, %lld movies; best of %d runs, UTF-8 check included; simdjson scanner %s\n", size / 1e6,
+        static_cast<long long>(streamed.items), runs, scannerName());
     print("one pass into records (simdjson)", simd, size);
     print("item by item, pieces side by side", streamed, size);
     print("item by item, one thread", onePass, size);

@@ -37,17 +37,31 @@ const char* const kEpgColumns = " epg (id TEXT PRIMARY KEY, epg_id TEXT NOT NULL
                                 "title TEXT NOT NULL, description TEXT DEFAULT '', lang TEXT DEFAULT '', "
                                 "start INTEGER NOT NULL, end INTEGER NOT NULL)";
 
-const char* const kCreateIndexes[] = {
-    "CREATE INDEX idx_series_clean ON series(clean_name)",
-    "CREATE INDEX idx_movies_clean ON movies(clean_name)",
-    "CREATE INDEX idx_live_clean ON live(clean_name)",
-    "CREATE INDEX idx_series_cat ON series(category_id)",
-    "CREATE INDEX idx_movies_cat ON movies(category_id)",
-    "CREATE INDEX idx_live_cat ON live(category_id)",
-    "CREATE INDEX idx_categories_type ON categories(type)",
-    "CREATE INDEX idx_epg_channel ON epg(epg_id)",
-    "CREATE INDEX idx_epg_time ON epg(start, end)",
+struct IndexShape
+{
+    const char* name;
+    const char* table;
+    const char* columns;
 };
+
+const IndexShape kIndexes[] = {
+    { "idx_series_clean", "series", "clean_name" },
+    { "idx_movies_clean", "movies", "clean_name" },
+    { "idx_live_clean", "live", "clean_name" },
+    { "idx_series_cat", "series", "category_id" },
+    { "idx_movies_cat", "movies", "category_id" },
+    { "idx_live_cat", "live", "category_id" },
+    { "idx_categories_type", "categories", "type" },
+    { "idx_epg_channel", "epg", "epg_id" },
+    { "idx_epg_time", "epg", "start, end" },
+};
+
+QString createIndexSql(const IndexShape& index, bool ifMissing)
+{
+    return QStringLiteral("CREATE INDEX %1%2 ON %3(%4)")
+        .arg(ifMissing ? QStringLiteral("IF NOT EXISTS ") : QString(), QLatin1String(index.name),
+            QLatin1String(index.table), QLatin1String(index.columns));
+}
 
 void exec(sqlite3* db, const char* sql)
 {
@@ -403,13 +417,33 @@ quint64 CatalogDatabase::nameFormBuilds() const
     return m_connection->nameFormBuilds.load();
 }
 
+QStringList CatalogDatabase::dropIndexStatements(const QString& table)
+{
+    QStringList statements;
+    for (const IndexShape& index : kIndexes) {
+        if (table == QLatin1String(index.table))
+            statements.append(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index.name)));
+    }
+    return statements;
+}
+
+QStringList CatalogDatabase::createIndexStatements(const QString& table)
+{
+    QStringList statements;
+    for (const IndexShape& index : kIndexes) {
+        if (table == QLatin1String(index.table))
+            statements.append(createIndexSql(index, true));
+    }
+    return statements;
+}
+
 void CatalogDatabase::onCreate(sqlite3* db)
 {
     for (const char* sql : kCreateTables)
         exec(db, sql);
     exec(db, (QByteArray("CREATE TABLE") + kEpgColumns).constData());
-    for (const char* sql : kCreateIndexes)
-        exec(db, sql);
+    for (const IndexShape& index : kIndexes)
+        SqliteStatement::exec(db, createIndexSql(index, false));
 }
 
 void CatalogDatabase::onUpgrade(sqlite3* db, int oldVersion, int newVersion)

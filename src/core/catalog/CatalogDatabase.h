@@ -80,6 +80,13 @@ public:
     // How many times the name forms of a table were made (each table counts). Any thread.
     quint64 nameFormBuilds() const;
 
+    // The statements that drop the indexes of one table ("live", "movies", "series", "categories") and those that
+    // make them again. A table refilled whole in one transaction is written without its indexes and indexed once
+    // after its last row: building an index from the finished table is a sort, where keeping it up to date takes
+    // a search and an insert per row, several times the cost for a hundred thousand rows.
+    static QStringList dropIndexStatements(const QString& table);
+    static QStringList createIndexStatements(const QString& table);
+
     // The schema steps, on a raw connection inside the opening transaction.
     static void onCreate(sqlite3* db);
     static void onUpgrade(sqlite3* db, int oldVersion, int newVersion);

@@ -32,15 +32,18 @@ namespace {
 
 // A stream list's way into its table while the list is read: each run of records becomes a piece of rows on the
 // pool (the cleaned names are the costly part of a row) and goes to the table's stream under its number in the
-// list, so pieces made side by side are still written in order. Keeps the first records for the home. Runs are
-// handed in on the reading thread; finish and first are called on the event loop once the list is read.
+// list, so pieces made side by side are still written in order. The table's indexes are dropped before its rows
+// are replaced and made again after the last piece, in the same transaction. Keeps the first records for the
+// home. Runs are handed in on the reading thread; finish and first are called on the event loop once the list is
+// read.
 template <typename Record> class TablePieces
 {
 public:
     using Build = CatalogBatch (*)(const QList<Record>& records, bool replacing);
 
-    TablePieces(std::shared_ptr<CatalogBatchStream> stream, Build build, qsizetype keep)
+    TablePieces(std::shared_ptr<CatalogBatchStream> stream, QString table, Build build, qsizetype keep)
         : m_stream(std::move(stream))
+        , m_table(std::move(table))
         , m_build(build)
         , m_keep(keep)
     {
@@ -61,7 +64,8 @@ public:
         {
             std::lock_guard lock(m_mutex);
             if (m_replacing)
-                submit(QList<Record>(), m_count++, std::exchange(m_replacing, false));
+                submitRows(QList<Record>());
+            submit([table = m_table] { return CatalogTables::makeIndexes(table); });
             count = m_count;
         }
         m_stream->finish(count);
@@ -83,7 +87,7 @@ private:
             m_first.append(records.first(qMin(records.size(), m_keep - m_first.size())));
         if (records.isEmpty() && !m_replacing)
             return;
-        submit(std::move(records), m_count++, std::exchange(m_replacing, false));
+        submitRows(std::move(records));
     }
 
     void restart()
@@ -93,20 +97,31 @@ private:
         m_replacing = true;
     }
 
-    void submit(QList<Record> records, qsizetype index, bool replacing)
+    // Called with m_mutex held.
+    void submitRows(QList<Record> records)
     {
-        auto make = [stream = m_stream, build = m_build, records = std::move(records), index, replacing] {
+        const bool replacing = std::exchange(m_replacing, false);
+        if (replacing)
+            submit([table = m_table] { return CatalogTables::dropIndexes(table); });
+        submit([build = m_build, records = std::move(records), replacing] { return build(records, replacing); });
+    }
+
+    // The next piece, made on the pool. Called with m_mutex held.
+    template <typename Make> void submit(Make make)
+    {
+        auto run = [stream = m_stream, make = std::move(make), index = m_count++] {
             try {
                 if (!stream->isStopped())
-                    stream->add(index, build(records, replacing));
+                    stream->add(index, make());
             } catch (...) {
                 stream->abort(std::current_exception());
             }
         };
-        QThreadPool::globalInstance()->start(std::move(make));
+        QThreadPool::globalInstance()->start(std::move(run));
     }
 
     const std::shared_ptr<CatalogBatchStream> m_stream;
+    const QString m_table;
     const Build m_build;
     const qsizetype m_keep;
     mutable std::mutex m_mutex;
@@ -328,7 +343,7 @@ QCoro::Task<bool> CatalogSync::writeTable(std::function<CatalogBatch()> build)
 
 template <typename Record>
 QCoro::Task<std::optional<QList<Record>>> CatalogSync::writeStreamed(std::shared_ptr<PlaylistClient> client,
-    QCoro::Task<> (PlaylistClient::*fetch)(RecordPieces<Record>),
+    QCoro::Task<> (PlaylistClient::*fetch)(RecordPieces<Record>), QString tableName,
     CatalogBatch (*build)(const QList<Record>& records, bool replacing), int keep)
 {
     QPointer self(this);
@@ -336,7 +351,7 @@ QCoro::Task<std::optional<QList<Record>>> CatalogSync::writeStreamed(std::shared
     // Whatever ends this before the commit is asked for (a failed list, a replaced source, this sync gone) rolls
     // back what was written of the list.
     auto rollBack = qScopeGuard([stream] { stream->abort(); });
-    const auto table = std::make_shared<TablePieces<Record>>(stream, build, keep);
+    const auto table = std::make_shared<TablePieces<Record>>(stream, std::move(tableName), build, keep);
     QCoro::Task<> fetching = (client.get()->*fetch)(TablePieces<Record>::handOut(table));
     co_await std::move(fetching);
     client->forgetStreamLists();
@@ -374,8 +389,8 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
             break;
         }
         case Table::live: {
-            QCoro::Task<std::optional<LiveChannelList>> writing = writeStreamed<LiveChannel>(
-                client, &PlaylistClient::streamLiveStreams, &CatalogTables::livePiece, liveNowCount);
+            QCoro::Task<std::optional<LiveChannelList>> writing = writeStreamed<LiveChannel>(client,
+                &PlaylistClient::streamLiveStreams, QStringLiteral("live"), &CatalogTables::livePiece, liveNowCount);
             const std::optional<LiveChannelList> first = co_await std::move(writing);
             if (!first)
                 co_return stopped;
@@ -383,8 +398,9 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
             break;
         }
         case Table::movies: {
-            QCoro::Task<std::optional<MovieList>> writing = writeStreamed<Movie>(
-                client, &PlaylistClient::streamVodStreams, &CatalogTables::moviePiece, trendingMovieCount);
+            QCoro::Task<std::optional<MovieList>> writing
+                = writeStreamed<Movie>(client, &PlaylistClient::streamVodStreams, QStringLiteral("movies"),
+                    &CatalogTables::moviePiece, trendingMovieCount);
             const std::optional<MovieList> first = co_await std::move(writing);
             if (!first)
                 co_return stopped;
@@ -392,8 +408,9 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
             break;
         }
         case Table::series: {
-            QCoro::Task<std::optional<SeriesList>> writing = writeStreamed<Series>(
-                client, &PlaylistClient::streamSeries, &CatalogTables::seriesPiece, popularSeriesCount);
+            QCoro::Task<std::optional<SeriesList>> writing
+                = writeStreamed<Series>(client, &PlaylistClient::streamSeries, QStringLiteral("series"),
+                    &CatalogTables::seriesPiece, popularSeriesCount);
             const std::optional<SeriesList> first = co_await std::move(writing);
             if (!first)
                 co_return stopped;

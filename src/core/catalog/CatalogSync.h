@@ -102,12 +102,13 @@ private:
     // Builds one table's batch off the event loop and writes it; false when the source was replaced meanwhile
     // (nothing written) or this sync is gone.
     QCoro::Task<bool> writeTable(std::function<CatalogBatch()> build);
-    // Fetches a stream list through fetch and writes it run by run as it is read (build makes a run's rows);
-    // returns its first keep records for the home, or none when the source was replaced meanwhile (nothing
-    // written) or this sync is gone. Throws the fetch's or the write's failure, with nothing written.
+    // Fetches a stream list through fetch and writes it into the table tableName run by run as it is read (build
+    // makes a run's rows); returns its first keep records for the home, or none when the source was replaced
+    // meanwhile (nothing written) or this sync is gone. Throws the fetch's or the write's failure, with nothing
+    // written.
     template <typename Record>
     QCoro::Task<std::optional<QList<Record>>> writeStreamed(std::shared_ptr<PlaylistClient> client,
-        QCoro::Task<> (PlaylistClient::*fetch)(RecordPieces<Record>),
+        QCoro::Task<> (PlaylistClient::*fetch)(RecordPieces<Record>), QString tableName,
         CatalogBatch (*build)(const QList<Record>& records, bool replacing), int keep);
     bool mayWrite() const;
     // Applies change to the host's state and rebuilds it, only while it is attached.

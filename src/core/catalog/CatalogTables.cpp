@@ -29,6 +29,22 @@ QString CatalogTables::cleanName(const QString& name)
     return applyNameRules(name).toLower();
 }
 
+CatalogBatch CatalogTables::dropIndexes(const QString& table)
+{
+    CatalogBatch batch;
+    for (const QString& sql : CatalogDatabase::dropIndexStatements(table))
+        batch.add(sql);
+    return batch;
+}
+
+CatalogBatch CatalogTables::makeIndexes(const QString& table)
+{
+    CatalogBatch batch;
+    for (const QString& sql : CatalogDatabase::createIndexStatements(table))
+        batch.add(sql);
+    return batch;
+}
+
 CatalogBatch CatalogTables::categoryBatch(const CategoryList& categories, const QString& type)
 {
     static const QString insert = QStringLiteral(

@@ -29,6 +29,11 @@ CatalogBatch livePiece(const LiveChannelList& channels, bool replacing);
 CatalogBatch moviePiece(const MovieList& movies, bool replacing);
 CatalogBatch seriesPiece(const SeriesList& series, bool replacing);
 QString cleanName(const QString& name);
+// For a table ("live", "movies", "series") refilled whole by pieces in one transaction: the batch that goes before
+// its first piece, dropping the table's indexes, and the one that goes after its last piece, making them again
+// (see CatalogDatabase::dropIndexStatements).
+CatalogBatch dropIndexes(const QString& table);
+CatalogBatch makeIndexes(const QString& table);
 
 // The newest limit series (by id, highest first), the newest limit movies and the first limit channels, as
 // stored. Each throws AppException (with SQLite's code and message) when the read fails; the statement runs on

@@ -79,6 +79,17 @@ QStringList textColumn(CatalogDatabase& db, const QString& sql)
     return values;
 }
 
+// The schema's indexes: a table being refilled is written without its own and indexed again at the end, so after
+// any sync, complete or failed, all of them must be there.
+QStringList indexNames(CatalogDatabase& db)
+{
+    return textColumn(
+        db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name"));
+}
+
+const QStringList allIndexes { "idx_categories_type", "idx_epg_channel", "idx_epg_time", "idx_live_cat",
+    "idx_live_clean", "idx_movies_cat", "idx_movies_clean", "idx_series_cat", "idx_series_clean" };
+
 QList<qint64> movieIds(const MovieList& movies)
 {
     QList<qint64> ids;
@@ -564,6 +575,7 @@ private Q_SLOTS:
         CatalogSync sync(*host, f.syncServices());
         const bool complete = waitForTask(sync.runFull(), 60000);
         QCOMPARE(complete, !fails);
+        QCOMPARE(indexNames(f.database), allIndexes);
         if (fails) {
             QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM movies")), QList<qint64> { 999 });
             QVERIFY(host->state.syncFailed);
@@ -595,6 +607,7 @@ private Q_SLOTS:
         host->source = std::make_shared<RestartingClient>(host->config, f.services);
         CatalogSync sync(*host, f.syncServices());
         QVERIFY(waitForTask(sync.runFull()));
+        QCOMPARE(indexNames(f.database), allIndexes);
         QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM movies ORDER BY rowid")),
             (QList<qint64> { 4, 5 }));
         QCOMPARE(textColumn(f.database, QStringLiteral("SELECT clean_name FROM movies ORDER BY rowid")),
