@@ -10,12 +10,27 @@
 #include <QImageReader>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace {
 
 std::shared_ptr<ArtworkLoader>& loaderSlot()
 {
     static std::shared_ptr<ArtworkLoader> loader;
     return loader;
+}
+
+// The fetch holds in force, and the images that wait for the last of them to go (all on the event loop).
+int& fetchHolds()
+{
+    static int holds = 0;
+    return holds;
+}
+
+QList<QPointer<ArtworkImage>>& heldImages()
+{
+    static QList<QPointer<ArtworkImage>> images;
+    return images;
 }
 
 QImage decode(const QByteArray& bytes, int decodeWidth)
@@ -118,7 +133,29 @@ void ArtworkImage::start()
         return;
     }
     setState(State::loading);
+    if (fetchHolds() > 0) {
+        if (!heldImages().contains(this))
+            heldImages() << this;
+        return;
+    }
     spawn(load(m_generation), QStringLiteral("artwork"));
+}
+
+ArtworkImage::FetchHold::FetchHold()
+{
+    ++fetchHolds();
+}
+
+ArtworkImage::FetchHold::~FetchHold()
+{
+    if (--fetchHolds() > 0)
+        return;
+    // An image that went, or that was given another picture meanwhile, has nothing left to fetch here.
+    const QList<QPointer<ArtworkImage>> waiting = std::exchange(heldImages(), {});
+    for (const QPointer<ArtworkImage>& image : waiting) {
+        if (image && image->m_state == State::loading)
+            spawn(image->load(image->m_generation), QStringLiteral("artwork"));
+    }
 }
 
 QCoro::Task<> ArtworkImage::load(quint64 generation)

@@ -45,6 +45,19 @@ public:
     State state() const { return m_state; }
     const QImage& image() const { return m_image; }
 
+    // While one of these lives, pictures that are not in the cache wait to be fetched (their images show the
+    // placeholder meanwhile); the last one to go starts every fetch that waited. A screen holds one while it
+    // builds many images at once and until its first frame is out, so that the requests are not made on the
+    // way to that frame.
+    class FetchHold
+    {
+    public:
+        FetchHold();
+        ~FetchHold();
+        FetchHold(const FetchHold&) = delete;
+        FetchHold& operator=(const FetchHold&) = delete;
+    };
+
     // Where every ArtworkImage fetches from; an HttpArtworkLoader over a client of its own (no disk cache)
     // until the app sets its own.
     static void setLoader(std::shared_ptr<ArtworkLoader> loader);

@@ -23,9 +23,19 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <utility>
+
 namespace {
 
 const QString logTag = QStringLiteral("home");
+
+// The tiles that wait for the first frame are made by then even when no frame comes (a window kept off screen).
+constexpr std::chrono::milliseconds pendingTilesDeadline(500);
+// A row that starts less than this below the view is made at once all the same.
+constexpr int rowInViewMargin = 60;
 
 QString colorName(const QColor& color)
 {
@@ -92,7 +102,10 @@ HomeBody::HomeBody(HomeScreenState& state, Actions actions, QWidget* parent)
     m_sectionsLayout->setSpacing(14);
     scroll->setWidget(m_sections);
     column->addWidget(scroll, 1);
+    m_sectionsScroll = scroll;
 
+    m_finishTimer.setSingleShot(true);
+    connect(&m_finishTimer, &QTimer::timeout, this, &HomeBody::finishPendingTiles);
     connect(m_wide, &WideLayout::wideChanged, this, [this] {
         applyHeaderLayout();
         m_shownSignature.clear();
@@ -213,19 +226,22 @@ void HomeBody::apply()
         m_shownSignature = signature;
         rebuildSections();
     }
-    if (!m_status)
-        return;
-    const QString status = m_state.statusText();
-    if (m_state.loading() && !m_state.hasPreviews()) {
-        m_status->setText(status.isEmpty() ? QStringLiteral("Loading playlist...") : status);
-    } else if (m_state.offersRetry()) {
-        m_status->setText(status);
-    } else {
-        // The status line shows progress only; a failure text never reaches it.
-        const bool shown = !status.isEmpty() && !m_state.statusIsError();
-        m_status->setText(shown ? status : QString());
-        m_status->parentWidget()->setVisible(shown);
+    if (m_status) {
+        const QString status = m_state.statusText();
+        if (m_state.loading() && !m_state.hasPreviews()) {
+            m_status->setText(status.isEmpty() ? QStringLiteral("Loading playlist...") : status);
+        } else if (m_state.offersRetry()) {
+            m_status->setText(status);
+        } else {
+            // The status line shows progress only; a failure text never reaches it.
+            const bool shown = !status.isEmpty() && !m_state.statusIsError();
+            m_status->setText(shown ? status : QString());
+            m_status->parentWidget()->setVisible(shown);
+        }
     }
+    // Laid out before the loop paints: a frame drawn while the layouts still settle shows the rows on top of one
+    // another.
+    settleSections();
 }
 
 QString HomeBody::sectionsSignature() const
@@ -256,8 +272,8 @@ QString HomeBody::sectionsSignature() const
     return signature;
 }
 
-void HomeBody::addRow(const QString& title, QWidget* header, const QList<FocusableTile*>& tiles, int height, int gap,
-    const QStringList& titles)
+void HomeBody::addRow(const QString& title, QWidget* header, const QList<TileMaker>& makers, int height, int gap,
+    const QStringList& titles, RowKind kind)
 {
     if (header)
         m_sectionsLayout->addWidget(header);
@@ -272,13 +288,94 @@ void HomeBody::addRow(const QString& title, QWidget* header, const QList<Focusab
     auto* layout = new QHBoxLayout(strip);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(gap);
-    for (FocusableTile* tile : tiles)
+    Row row { scroll->objectName(), layout, {}, {}, kind == RowKind::preview };
+    // The tiles in view now: those that fit the width, in a row that starts above the bottom of the view (with
+    // some room, as the heights are reckoned before the layout places anything).
+    const bool rowInView = sectionsHeightSoFar() < m_viewBottom;
+    int used = layout->contentsMargins().left();
+    for (qsizetype i = 0; i < makers.size(); ++i) {
+        if (kind != RowKind::whole && (!rowInView || (i > 0 && used >= m_tileWidthInView))) {
+            row.pending = makers.mid(i);
+            break;
+        }
+        FocusableTile* tile = makers.at(i)();
         layout->addWidget(tile, 0, Qt::AlignTop);
+        row.tiles << tile;
+        used += tile->width() + gap;
+    }
     layout->addStretch(1);
     scroll->setWidget(strip);
     scroll->setWidgetResizable(true);
     m_sectionsLayout->addWidget(scroll);
     m_rowTitles.insert(title, titles);
+    m_rows << row;
+}
+
+int HomeBody::sectionsHeightSoFar() const
+{
+    int height = m_sectionsLayout->contentsMargins().top();
+    for (int i = 0; i < m_sectionsLayout->count(); ++i) {
+        const QWidget* section = m_sectionsLayout->itemAt(i)->widget();
+        if (!section)
+            continue;
+        const bool fixed = section->minimumHeight() == section->maximumHeight();
+        height += (fixed ? section->minimumHeight() : section->sizeHint().height()) + m_sectionsLayout->spacing();
+    }
+    return height;
+}
+
+const HomeBody::Row* HomeBody::rowNamed(const QString& name) const
+{
+    for (const Row& row : m_rows) {
+        if (row.name == name)
+            return &row;
+    }
+    return nullptr;
+}
+
+bool HomeBody::hasPendingTiles() const
+{
+    return std::any_of(m_rows.cbegin(), m_rows.cend(), [](const Row& row) { return !row.pending.isEmpty(); });
+}
+
+void HomeBody::finishPendingTiles()
+{
+    m_finishTimer.stop();
+    qApp->removeEventFilter(this);
+    // The pictures of the tiles in view are asked for first.
+    m_artworkHold.reset();
+    bool made = false;
+    for (Row& row : m_rows) {
+        const QList<TileMaker> pending = std::exchange(row.pending, {});
+        if (!row.layout)
+            continue;
+        for (const TileMaker& make : pending) {
+            FocusableTile* tile = make();
+            // Before the row's closing stretch.
+            row.layout->insertWidget(row.layout->count() - 1, tile, 0, Qt::AlignTop);
+            // Shown and placed now, not on the next turn of the loop: the key that asked for the tiles walks
+            // among them right after this.
+            tile->show();
+            row.tiles << tile;
+            made = true;
+        }
+    }
+    // A key handled right after this walks among the new tiles: they must stand where they show.
+    if (made)
+        settleSections();
+}
+
+void HomeBody::settleSections()
+{
+    if (!isVisible())
+        return;
+    // Sections added since the loop last ran would show on its next turn only.
+    for (int i = 0; i < m_sectionsLayout->count(); ++i) {
+        QWidget* section = m_sectionsLayout->itemAt(i)->widget();
+        if (section && !(section->isHidden() && section->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            section->show();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void HomeBody::rebuildSections()
@@ -302,6 +399,9 @@ void HomeBody::rebuildSections()
     rebuildSectionWidgets();
     if (!hadFocus)
         return;
+    // A place further along the row than the tiles made so far: the row is made whole first.
+    if (const Row* row = rowNamed(focusedRow); row && focusedIndex >= row->tiles.size() && !row->pending.isEmpty())
+        finishPendingTiles();
     FocusableTile* target = m_liveTile;
     if (auto* row = m_sections->findChild<QWidget*>(focusedRow); row && focusedIndex >= 0) {
         const QList<FocusableTile*> tiles = focusableTiles(row);
@@ -324,9 +424,16 @@ void HomeBody::rebuildSectionWidgets()
         delete item;
     }
     m_rowTitles.clear();
-    m_previewTiles.clear();
+    m_rows.clear();
     m_status = nullptr;
     const bool wide = m_wide->isWide();
+    // Only rows on screen wait for their first frame; anywhere else every tile is made at once.
+    const bool onScreen = isVisible() && m_sections->width() > 0;
+    constexpr int unlimited = std::numeric_limits<int>::max();
+    m_tileWidthInView = onScreen ? m_sections->width() : unlimited;
+    m_viewBottom = onScreen ? -m_sections->y() + m_sectionsScroll->viewport()->height() + rowInViewMargin : unlimited;
+    if (onScreen && !m_artworkHold)
+        m_artworkHold.emplace();
     HomeScreenState* state = &m_state;
 
     // The Resume Channel card.
@@ -369,20 +476,22 @@ void HomeBody::rebuildSectionWidgets()
             [state] { spawn(state->clearContinueWatching(), logTag); });
         clear->setObjectName(QStringLiteral("homeClearHistory"));
         headerRow->addWidget(clear);
-        QList<FocusableTile*> tiles;
+        QList<TileMaker> tiles;
         QStringList titles;
         const auto entries = m_state.continueWatching().mid(0, continueWatchingLimit);
         for (qsizetype i = 0; i < entries.size(); ++i) {
             const WatchHistoryEntry entry = entries.at(i);
-            auto* tile = HomeTiles::continueWatching(
-                entry, wide, [state, entry] { spawn(state->openHistoryEntry(entry), logTag); },
-                [this, entry] {
-                    if (m_actions.showHistorySheet)
-                        m_actions.showHistorySheet(entry);
-                });
-            tile->setProperty("historyIndex", int(i));
-            tile->installEventFilter(this);
-            tiles << tile;
+            tiles << [this, state, entry, wide, i] {
+                auto* tile = HomeTiles::continueWatching(
+                    entry, wide, [state, entry] { spawn(state->openHistoryEntry(entry), logTag); },
+                    [this, entry] {
+                        if (m_actions.showHistorySheet)
+                            m_actions.showHistorySheet(entry);
+                    });
+                tile->setProperty("historyIndex", int(i));
+                tile->installEventFilter(this);
+                return tile;
+            };
             titles << applyNameRules(entry.title);
         }
         addRow(QStringLiteral("Continue Watching"), header, tiles, wide ? 180 : 145, wide ? 12 : 10, titles);
@@ -390,11 +499,13 @@ void HomeBody::rebuildSectionWidgets()
 
     // Favorites.
     if (!m_state.favorites().isEmpty()) {
-        QList<FocusableTile*> tiles;
+        QList<TileMaker> tiles;
         QStringList titles;
         for (const FavoriteItem& favorite : m_state.favorites().mid(0, favoritesLimit)) {
-            tiles << HomeTiles::favorite(
-                favorite, wide, [state, favorite] { spawn(state->openFavorite(favorite), logTag); });
+            tiles << [state, favorite, wide] {
+                return HomeTiles::favorite(
+                    favorite, wide, [state, favorite] { spawn(state->openFavorite(favorite), logTag); });
+            };
             titles << applyNameRules(favorite.name);
         }
         addRow(QStringLiteral("Favorites"),
@@ -426,15 +537,19 @@ void HomeBody::rebuildSectionWidgets()
                         m_actions.openSearch();
                 } },
         };
-        QList<FocusableTile*> tiles;
+        QList<TileMaker> tiles;
         QStringList titles;
         for (const Quick& item : quick) {
-            auto* tile = HomeTiles::quick(item.label, item.glyph, item.color, wide, item.run);
-            tile->setObjectName(QStringLiteral("quick_") + item.label);
-            tiles << tile;
+            tiles << [item, wide] {
+                auto* tile = HomeTiles::quick(item.label, item.glyph, item.color, wide, item.run);
+                tile->setObjectName(QStringLiteral("quick_") + item.label);
+                return tile;
+            };
             titles << item.label;
         }
-        m_liveTile = tiles.first();
+        // Made whole at once: the first focus and the tab bar's neighbours are among them.
+        addRow(QStringLiteral("Quick"), nullptr, tiles, wide ? 100 : 72, 10, titles, RowKind::whole);
+        m_liveTile = m_rows.last().tiles.first();
         // The home's first focus: until the "Live TV" tile has had the focus once, the tile takes it as it
         // shows (ahead of the header, which comes first on the screen).
         if (!m_liveTileFocused) {
@@ -444,7 +559,6 @@ void HomeBody::rebuildSectionWidgets()
                     m_liveTileFocused = true;
             });
         }
-        addRow(QStringLiteral("Quick"), nullptr, tiles, wide ? 100 : 72, 10, titles);
     }
 
     // The loading block, while the catalog loads and nothing is there yet.
@@ -489,49 +603,56 @@ void HomeBody::rebuildSectionWidgets()
     }
 
     if (!m_state.trendingMovies().isEmpty()) {
-        QList<FocusableTile*> tiles;
+        QList<TileMaker> tiles;
         QStringList titles;
         for (const Movie& movie : m_state.trendingMovies().mid(0, previewLimit)) {
-            tiles << HomeTiles::movie(movie, wide, [state, movie] { spawn(state->openMovie(movie), logTag); });
+            tiles << [state, movie, wide] {
+                return HomeTiles::movie(movie, wide, [state, movie] { spawn(state->openMovie(movie), logTag); });
+            };
             titles << applyNameRules(movie.name);
         }
-        for (FocusableTile* tile : tiles)
-            m_previewTiles << tile;
         addRow(QStringLiteral("Trending Movies"),
             HomeTiles::sectionHeader(
                 QStringLiteral("Trending Movies"), TvGlyphs::Glyph::flame, [state] { state->setTabIndex(2); }),
-            tiles, wide ? 260 : 195, wide ? 12 : 8, titles);
+            tiles, wide ? 260 : 195, wide ? 12 : 8, titles, RowKind::preview);
     }
     if (!m_state.popularSeries().isEmpty()) {
-        QList<FocusableTile*> tiles;
+        QList<TileMaker> tiles;
         QStringList titles;
         for (const Series& show : m_state.popularSeries().mid(0, previewLimit)) {
-            tiles << HomeTiles::series(show, wide, [state, show] { spawn(state->openSeries(show), logTag); });
+            tiles << [state, show, wide] {
+                return HomeTiles::series(show, wide, [state, show] { spawn(state->openSeries(show), logTag); });
+            };
             titles << applyNameRules(show.name);
         }
-        for (FocusableTile* tile : tiles)
-            m_previewTiles << tile;
         addRow(QStringLiteral("Popular Series"),
             HomeTiles::sectionHeader(
                 QStringLiteral("Popular Series"), TvGlyphs::Glyph::cards, [state] { state->setTabIndex(3); }),
-            tiles, wide ? 260 : 195, wide ? 12 : 8, titles);
+            tiles, wide ? 260 : 195, wide ? 12 : 8, titles, RowKind::preview);
     }
     if (!m_state.liveNow().isEmpty()) {
-        QList<FocusableTile*> tiles;
+        QList<TileMaker> tiles;
         QStringList titles;
         for (const LiveChannel& channel : m_state.liveNow().mid(0, liveLimit)) {
-            tiles << HomeTiles::live(
-                channel, wide, [state, channel] { spawn(state->openLiveChannel(channel), logTag); });
+            tiles << [state, channel, wide] {
+                return HomeTiles::live(
+                    channel, wide, [state, channel] { spawn(state->openLiveChannel(channel), logTag); });
+            };
             titles << applyNameRules(channel.shownName());
         }
-        for (FocusableTile* tile : tiles)
-            m_previewTiles << tile;
         addRow(QStringLiteral("Live Now"),
             HomeTiles::sectionHeader(
                 QStringLiteral("Live Now"), TvGlyphs::Glyph::tv, [state] { state->setTabIndex(1); }, true),
-            tiles, wide ? 80 : 65, 8, titles);
+            tiles, wide ? 80 : 65, 8, titles, RowKind::preview);
     }
     m_sectionsLayout->addStretch(1);
+    if (hasPendingTiles()) {
+        // Input before the first frame makes the rows whole before it is handled.
+        qApp->installEventFilter(this);
+        m_finishTimer.start(pendingTilesDeadline);
+    } else {
+        finishPendingTiles();
+    }
 }
 
 QString HomeBody::statusShown() const
@@ -549,9 +670,13 @@ QString HomeBody::profileShown() const
 QList<FocusableTile*> HomeBody::previewTiles() const
 {
     QList<FocusableTile*> tiles;
-    for (const auto& tile : m_previewTiles) {
-        if (tile)
-            tiles << tile.data();
+    for (const Row& row : m_rows) {
+        if (!row.preview)
+            continue;
+        for (const auto& tile : row.tiles) {
+            if (tile)
+                tiles << tile.data();
+        }
     }
     return tiles;
 }
@@ -574,6 +699,24 @@ void HomeBody::keyPressEvent(QKeyEvent* event)
 
 bool HomeBody::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched->isWidgetType() && m_finishTimer.isActive()) {
+        switch (event->type()) {
+        case QEvent::Paint:
+            // The rows are on screen: the rest follows once this frame is out.
+            if (m_sections->isAncestorOf(static_cast<QWidget*>(watched)))
+                m_finishTimer.start(0);
+            break;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            finishPendingTiles();
+            break;
+        default:
+            break;
+        }
+    }
     const QVariant index = watched->property("historyIndex");
     if (index.isValid()) {
         const bool menuKey = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu;

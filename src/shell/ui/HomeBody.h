@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/ui/ArtworkImage.h"
 #include "core/ui/FocusableTile.h"
 
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +15,7 @@ class GlyphIcon;
 class HomeScreenState;
 class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 class WideLayout;
 struct WatchHistoryEntry;
@@ -21,6 +24,11 @@ struct WatchHistoryEntry;
 // the sections in a vertical scroll: the Resume Channel card, Continue Watching, Favorites, the quick tiles,
 // the loading block or status line, and the catalog's previews. The "Live TV" quick tile is the home's first
 // focus; Up from the first row reaches the header.
+//
+// A rebuild makes at once only the tiles in view (those that fit the width of the rows on screen); the rest are
+// made right after the frame that shows the rows is painted, and at once whenever input arrives first, so that
+// the keyboard, the mouse and the focus never meet a row that is not whole. The pictures of the tiles are fetched
+// after that frame too.
 class HomeBody : public QWidget
 {
     Q_OBJECT
@@ -52,22 +60,43 @@ public:
     QStringList rowTitles(const QString& row) const { return m_rowTitles.value(row); }
     QString statusShown() const;
     QString profileShown() const;
-    // The tiles of the catalog's previews.
+    // The tiles of the catalog's previews made so far.
     QList<FocusableTile*> previewTiles() const;
+    // Whether tiles of the rows wait to be made.
+    bool hasPendingTiles() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    using TileMaker = std::function<FocusableTile*()>;
+    // A row of tiles: those made, and those that wait for the first frame.
+    struct Row
+    {
+        QString name;
+        QPointer<QHBoxLayout> layout;
+        QList<QPointer<FocusableTile>> tiles;
+        QList<TileMaker> pending;
+        bool preview = false;
+    };
+    enum class RowKind { plain, whole, preview };
+
     QWidget* buildHeader();
     // The header's margins, mark and name follow the wide or the narrow layout.
     void applyHeaderLayout();
     void rebuildSections();
     void rebuildSectionWidgets();
     QString sectionsSignature() const;
-    void addRow(const QString& title, QWidget* header, const QList<FocusableTile*>& tiles, int height, int gap,
-        const QStringList& titles);
+    void addRow(const QString& title, QWidget* header, const QList<TileMaker>& makers, int height, int gap,
+        const QStringList& titles, RowKind kind = RowKind::plain);
+    // Makes every tile that still waits, and lays the rows out before the caller goes on.
+    void finishPendingTiles();
+    const Row* rowNamed(const QString& name) const;
+    // Shows the sections made since the loop last ran and lays them out now.
+    void settleSections();
+    // Where the next section would start, from the heights of those added so far.
+    int sectionsHeightSoFar() const;
 
     HomeScreenState& m_state;
     Actions m_actions;
@@ -88,6 +117,15 @@ private:
     QVBoxLayout* m_sectionsLayout = nullptr;
     QPointer<QLabel> m_status;
     QHash<QString, QStringList> m_rowTitles;
-    QList<QPointer<FocusableTile>> m_previewTiles;
+    QList<Row> m_rows;
+    QScrollArea* m_sectionsScroll = nullptr;
+    // What the sections show of themselves while they are made: the width of a row, and the bottom edge of the
+    // view in the sections; no limit when the sections are not on screen.
+    int m_tileWidthInView = 0;
+    int m_viewBottom = 0;
+    // Holds the tiles' picture requests until the first frame with them is out.
+    std::optional<ArtworkImage::FetchHold> m_artworkHold;
+    // Makes the waiting tiles: at once after a frame of the rows is painted, later in any case.
+    QTimer m_finishTimer;
     QString m_shownSignature;
 };

@@ -4,6 +4,7 @@
 #include "core/ui/ArtworkImage.h"
 #include "core/ui/ArtworkLoader.h"
 #include "platform/HttpClient.h"
+#include "support/PaintedArtworkLoader.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QBuffer>
@@ -14,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -161,6 +164,41 @@ private Q_SLOTS:
         QTRY_COMPARE(image.state(), ArtworkImage::State::loaded);
         QTest::qWait(20); // the first answer, arriving late, changes nothing
         QCOMPARE(image.state(), ArtworkImage::State::loaded);
+    }
+
+    void heldFetchesStartWhenTheLastHoldGoes()
+    {
+        auto loader = std::make_shared<PaintedArtworkLoader>();
+        ArtworkImage::setLoader(loader);
+        const auto poster
+            = [](const char* name) { return QStringLiteral("http://127.0.0.1:1/poster/%1.png").arg(name); };
+        std::optional<ArtworkImage::FetchHold> outer(std::in_place);
+        ArtworkImage kept(poster("kept"), ArtworkImage::Fit::cover, 200);
+        kept.setPlaceholderBuilder([] { return new QLabel(QStringLiteral("…")); });
+        auto gone = std::make_unique<ArtworkImage>(poster("gone"), ArtworkImage::Fit::cover, 200);
+        ArtworkImage moved(poster("first"), ArtworkImage::Fit::cover, 200);
+        {
+            // A hold that ends inside another changes nothing.
+            ArtworkImage::FetchHold inner;
+        }
+        moved.setUrl(poster("second"));
+        // The placeholder shows while nothing is asked for.
+        QCOMPARE(kept.state(), ArtworkImage::State::loading);
+        QVERIFY(kept.findChild<QLabel*>());
+        QVERIFY(loader->asked.isEmpty());
+
+        // An image that went asks for nothing; the others ask once, for their latest picture.
+        gone.reset();
+        outer.reset();
+        QStringList asked = loader->asked;
+        asked.sort();
+        QCOMPARE(asked, (QStringList { poster("kept"), poster("second") }));
+        QTRY_COMPARE(kept.state(), ArtworkImage::State::loaded);
+        QTRY_COMPARE(moved.state(), ArtworkImage::State::loaded);
+
+        // Without a hold the request goes at once.
+        ArtworkImage later(poster("later"), ArtworkImage::Fit::cover, 200);
+        QCOMPARE(loader->asked.last(), poster("later"));
     }
 
     void theDiskCacheServesAcrossRestartsButNotBrokenPictures()

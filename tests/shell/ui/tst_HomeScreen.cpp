@@ -18,6 +18,7 @@
 #include "settings/ProfileStore.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/services/AppServices.h"
+#include "shell/ui/HomeBody.h"
 #include "shell/ui/HomeOpener.h"
 #include "shell/ui/HomeScreen.h"
 #include "shell/ui/HomeTabBar.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 
@@ -82,6 +84,39 @@ struct HomeWindow
                     QVariantList { i, name, name }));
         }
     }
+    // The catalog's previews as a synchronisation leaves them: 25 films, 25 shows, 30 channels; the first film
+    // is film `firstFilm`.
+    void fillRows(int firstFilm = 1)
+    {
+        CatalogSyncState& rows = home->state().syncState();
+        rows.trendingMovies.clear();
+        for (int i = firstFilm; i < firstFilm + 25; ++i) {
+            Movie movie;
+            movie.streamId = 1000 + i;
+            movie.name = QStringLiteral("Film %1").arg(i);
+            rows.trendingMovies << movie;
+        }
+        rows.popularSeries.clear();
+        for (int i = 1; i <= 25; ++i) {
+            Series show;
+            show.seriesId = 2000 + i;
+            show.name = QStringLiteral("Show %1").arg(i);
+            rows.popularSeries << show;
+        }
+        rows.liveNow.clear();
+        for (int i = 1; i <= 30; ++i) {
+            LiveChannel channel;
+            channel.streamId = 3000 + i;
+            channel.name = QStringLiteral("Channel %1").arg(i);
+            rows.liveNow << channel;
+        }
+        home->state().rebuild();
+    }
+    QString focusedTitle() const
+    {
+        QWidget* focused = QApplication::focusWidget();
+        return focused ? focused->property("homeTitle").toString() : QString();
+    }
     FocusableTile* tileTitled(const QString& title) const
     {
         for (auto* tile : home->findChildren<FocusableTile*>()) {
@@ -92,6 +127,39 @@ struct HomeWindow
         }
         return nullptr;
     }
+};
+
+// Takes the window's picture right after the first frame that paints the named widget has been put on screen,
+// before the loop goes on to anything else.
+class FirstFrameOf : public QObject
+{
+public:
+    FirstFrameOf(QWidget& window, const QString& name)
+        : m_window(window)
+        , m_name(name)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FirstFrameOf() override { qApp->removeEventFilter(this); }
+
+    QImage image;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_asked && watched->objectName() == m_name) {
+            m_asked = true;
+            QMetaObject::invokeMethod(
+                this, [this] { image = m_window.screen()->grabWindow(m_window.winId()).toImage(); },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    QString m_name;
+    bool m_asked = false;
 };
 
 FavoriteItem liveFavorite(qint64 id, const QString& name, const QString& url)
@@ -231,6 +299,83 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_VERIFY(!w.window.isVisible());
     }
+    void theFirstFrameOfTheRowsIsTheWholeRows_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+
+    // The rows come with the tiles in view only; the rest follow right after the first frame, which shows
+    // exactly what the whole rows show.
+    void theFirstFrameOfTheRowsIsTheWholeRows()
+    {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        HomeWindow w;
+        QVERIFY(w.show());
+        QTRY_COMPARE(QApplication::focusWidget(), w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV")));
+        // The first frame with the rows, as it was put on screen, before anything after it runs.
+        FirstFrameOf firstFrame(w.window, QStringLiteral("row_Trending Movies"));
+        w.fillRows();
+        HomeBody* body = w.home->body();
+        QVERIFY(body->hasPendingTiles());
+        QVERIFY(body->previewTiles().size() < 80);
+        QTRY_VERIFY(!firstFrame.image.isNull());
+        const QImage first = firstFrame.image;
+        QTRY_VERIFY(!body->hasPendingTiles());
+        QCOMPARE(body->previewTiles().size(), 80);
+        QStringList titles;
+        for (const FocusableTile* tile : body->previewTiles())
+            titles << tile->property("homeTitle").toString();
+        QCOMPARE(titles,
+            w.home->rowTitles(QStringLiteral("Trending Movies")) + w.home->rowTitles(QStringLiteral("Popular Series"))
+                + w.home->rowTitles(QStringLiteral("Live Now")));
+        QCOMPARE(QApplication::focusWidget(), w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV")));
+        const QImage whole = w.window.screen()->grabWindow(w.window.winId()).toImage();
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-rows-") + language);
+        QCOMPARE(whole, first);
+    }
+
+    // Keys that come before the first frame find every row whole: they walk to tiles made late and to a row
+    // that was below the view.
+    void keysBeforeTheFirstFrameReachEveryTile()
+    {
+        HomeWindow w;
+        QVERIFY(w.show());
+        QTRY_COMPARE(QApplication::focusWidget(), w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV")));
+        w.fillRows();
+        HomeBody* body = w.home->body();
+        QVERIFY(body->hasPendingTiles());
+        WidgetTest::sendKey(Qt::Key_Down);
+        QVERIFY(!body->hasPendingTiles());
+        QCOMPARE(w.focusedTitle(), QStringLiteral("Film 1"));
+        for (int i = 0; i < 19; ++i)
+            WidgetTest::sendKey(Qt::Key_Right);
+        QCOMPARE(w.focusedTitle(), QStringLiteral("Film 20"));
+        // Down through the series row (and the "See All" buttons on the way) to the channels.
+        for (int i = 0; i < 6 && !w.focusedTitle().startsWith(QLatin1String("Channel ")); ++i)
+            WidgetTest::sendKey(Qt::Key_Down);
+        QVERIFY2(w.focusedTitle().startsWith(QLatin1String("Channel ")), qPrintable(w.focusedTitle()));
+    }
+
+    // New rows keep the focus at its place in its row, also past the tiles in view.
+    void newRowsKeepTheFocusFarAlongARow()
+    {
+        HomeWindow w;
+        QVERIFY(w.show());
+        w.fillRows();
+        HomeBody* body = w.home->body();
+        QTRY_VERIFY(!body->hasPendingTiles());
+        w.tileTitled(QStringLiteral("Film 20"))->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(w.focusedTitle(), QStringLiteral("Film 20"));
+        // A newer film at the front: the twentieth tile is now film 19.
+        w.fillRows(0);
+        QCOMPARE(w.focusedTitle(), QStringLiteral("Film 19"));
+        QTRY_VERIFY(!body->hasPendingTiles());
+        QCOMPARE(w.focusedTitle(), QStringLiteral("Film 19"));
+    }
+
     void keyboardReachesTheHeaderTheRowsAndEveryTab_data()
     {
         QTest::addColumn<QString>("language");
