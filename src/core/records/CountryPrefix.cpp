@@ -1,5 +1,7 @@
 #include "core/records/CountryPrefix.h"
 
+#include "core/records/StringBlock.h"
+
 namespace {
 
 // \w and \s as regular expressions read them without Unicode properties.
@@ -57,7 +59,12 @@ CountryPrefix split(const QString& name, bool bracketsCount)
         qsizetype end = name.indexOf(u'\n', start);
         if (end < 0)
             end = size;
-        return { name.mid(i + 1, k - i - 1), QStringView(name).sliced(start, end - start).trimmed().toString() };
+        const QStringView shown = QStringView(name).sliced(start, end - start).trimmed();
+        const qsizetype shownStart = shown.data() - name.constData();
+        // The shown part nearly always runs to the end of the name: it then shares the name's text instead of
+        // copying it (channel lists run to a hundred thousand names).
+        return { name.mid(i + 1, k - i - 1),
+            shownStart + shown.size() == size ? sharedTail(name, shownStart) : shown.toString() };
     }
     return { QString(), name.trimmed() };
 }

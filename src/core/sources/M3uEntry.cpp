@@ -36,6 +36,22 @@ bool containsSegment(QStringView url, QLatin1StringView needle)
     return false;
 }
 
+// The text, its ASCII letters lower-cased, equals lowerAscii (which is lower-case ASCII). Text with other
+// characters never matches here; toLower still reads it in full.
+bool equalsLowerCaseAscii(QStringView text, const QString& lowerAscii)
+{
+    if (text.size() != lowerAscii.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = c - u'A' + u'a';
+        if (c != lowerAscii[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 bool isVideoFileExtension(const QString& extension)
 {
     static const QStringList extensions { QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("avi"),
@@ -92,7 +108,16 @@ QString urlExtension(QStringView url)
     const qsizetype dot = path.lastIndexOf(u'.');
     if (dot < 0 || dot < path.lastIndexOf(u'/'))
         return {};
-    return path.sliced(dot + 1).toString().toLower();
+    const QStringView extension = path.sliced(dot + 1);
+    // Nearly every address ends in one of a few extensions: those share one constant text instead of a string
+    // made for each of a hundred thousand films and episodes.
+    static const QString common[] = { QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("ts"),
+        QStringLiteral("m3u8"), QStringLiteral("avi"), QStringLiteral("mov"), QStringLiteral("webm") };
+    for (const QString& known : common) {
+        if (equalsLowerCaseAscii(extension, known))
+            return known;
+    }
+    return extension.toString().toLower();
 }
 
 std::optional<M3uKind> kindOfGroupTitle(const QString& group)

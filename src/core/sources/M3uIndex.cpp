@@ -11,9 +11,8 @@ bool isShowNameTail(QChar c)
     return u == u'-' || u == u'–' || u == u'—' || u == u':' || u == u' ' || (u >= u'\t' && u <= u'\r');
 }
 
-} // namespace
-
-QString M3uIndex::showName(const QString& title, const std::optional<EpisodeMark>& mark)
+// showName as a part of the title.
+QStringView showNameIn(const QString& title, const std::optional<EpisodeMark>& mark)
 {
     QStringView show = title;
     if (mark) {
@@ -24,7 +23,15 @@ QString M3uIndex::showName(const QString& title, const std::optional<EpisodeMark
         show = show.first(end);
     }
     show = show.trimmed();
-    return show.isEmpty() ? title : show.toString();
+    return show.isEmpty() ? QStringView(title) : show;
+}
+
+} // namespace
+
+QString M3uIndex::showName(const QString& title, const std::optional<EpisodeMark>& mark)
+{
+    const QStringView show = showNameIn(title, mark);
+    return show.size() == title.size() ? title : show.toString();
 }
 
 M3uIndex M3uIndex::build(const M3uEntryList& entries)
@@ -34,6 +41,7 @@ M3uIndex M3uIndex::build(const M3uEntryList& entries)
     // Entries of one group title come in runs; its verdict is worked out once per run.
     QString lastGroup;
     std::optional<M3uKind> lastGroupKind;
+    qsizetype lastShow = -1; // the show of the last episode
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const M3uEntry& entry = entries[i];
         if (i == 0 || entry.group != lastGroup) {
@@ -49,13 +57,19 @@ M3uIndex M3uIndex::build(const M3uEntryList& entries)
             break;
         case M3uKind::series: {
             const std::optional<EpisodeMark> mark = findEpisodeMark(entry.title);
-            const QString key = showName(entry.title, mark);
-            auto found = groupByShow.constFind(key);
-            if (found == groupByShow.constEnd()) {
-                found = groupByShow.insert(key, index.seriesGroups.size());
-                index.seriesGroups.append(M3uSeriesGroup { i, key, entry.logo, entry.group, {} });
+            const QStringView show = showNameIn(entry.title, mark);
+            // The episodes of a show usually come one after another: only a new show's name is made and
+            // looked up.
+            if (lastShow < 0 || index.seriesGroups[lastShow].name != show) {
+                const QString key = show.size() == entry.title.size() ? entry.title : show.toString();
+                auto found = groupByShow.constFind(key);
+                if (found == groupByShow.constEnd()) {
+                    found = groupByShow.insert(key, index.seriesGroups.size());
+                    index.seriesGroups.append(M3uSeriesGroup { i, key, entry.logo, entry.group, {} });
+                }
+                lastShow = *found;
             }
-            M3uSeriesGroup& group = index.seriesGroups[*found];
+            M3uSeriesGroup& group = index.seriesGroups[lastShow];
             const int season = mark ? mark->season : 1;
             const int episode = mark ? mark->episode : int(group.episodes.size()) + 1;
             group.episodes.append(M3uEpisodeRef { i, season, episode, entry.title, urlExtension(entry.url) });
