@@ -1,6 +1,6 @@
 #include "core/records/CountryPrefix.h"
 
-#include "core/records/StringBlock.h"
+#include <utility>
 
 namespace {
 
@@ -21,6 +21,22 @@ bool isStar(QChar c)
 {
     const char16_t u = c.unicode();
     return u == u'✪' || u == u'☆' || u == u'★' || u == u'✯';
+}
+
+// The part of whole from index from to its end, sharing whole's text instead of copying it: the part ends where
+// whole ends, so it is null-terminated as every string with data of its own is. (A copy of the part that is
+// then changed takes a new allocation that also keeps room for the from units before it: a few characters.)
+QString sharedTail(const QString& whole, qsizetype from)
+{
+    if (from <= 0)
+        return whole;
+    // A string without data of its own (a literal, raw data) is not known to be null-terminated: copy it.
+    if (from >= whole.size() || !whole.data_ptr().isMutable())
+        return QStringView(whole).sliced(from).toString();
+    QString::DataPointer shared = whole.data_ptr(); // one more reference to whole's data
+    shared.ptr += from;
+    shared.size -= from;
+    return QString(std::move(shared));
 }
 
 // The first match of "<open>(\w+)<close>\s*[✪☆★✯]?\s*(.+)" found with a plain scan, as the pattern's leftmost,

@@ -1,7 +1,7 @@
 #include "core/sources/M3uParser.h"
 
 #include "core/records/CountryPrefix.h"
-#include "core/records/StringBlock.h"
+#include "platform/HugePages.h"
 
 #include <cstring>
 #include <iterator>
@@ -27,23 +27,16 @@ public:
     // several files carries them in the middle), in both readers alike.
     QString string(View view) const
     {
-        view = withoutLeadingMarks(view);
+        while (!view.empty()) {
+            const qsizetype mark = byteOrderMarkAtStart(view);
+            if (mark == 0)
+                break;
+            view.remove_prefix(size_t(mark));
+        }
         if constexpr (std::is_same_v<Unit, char16_t>)
             return QString(reinterpret_cast<const QChar*>(view.data()), qsizetype(view.size()));
         else
             return decodeText(QByteArrayView(view.data(), qsizetype(view.size())), m_encoding);
-    }
-
-    // The same, written into block beside the other texts of the playlist.
-    QString string(View view, StringBlock& block) const
-    {
-        view = withoutLeadingMarks(view);
-        if constexpr (std::is_same_v<Unit, char16_t>) {
-            return block.add(QStringView(view.data(), qsizetype(view.size())));
-        } else {
-            const QByteArrayView bytes(view.data(), qsizetype(view.size()));
-            return m_encoding == TextEncoding::utf8 ? block.addUtf8(bytes) : block.addLatin1(bytes);
-        }
     }
 
     static qsizetype find(View view, Unit unit, qsizetype from)
@@ -96,17 +89,6 @@ public:
     }
 
 private:
-    View withoutLeadingMarks(View view) const
-    {
-        while (!view.empty()) {
-            const qsizetype mark = byteOrderMarkAtStart(view);
-            if (mark == 0)
-                break;
-            view.remove_prefix(size_t(mark));
-        }
-        return view;
-    }
-
     static bool isAsciiSpace(unsigned unit) { return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D); }
 
     // The code point of the UTF-8 sequence of the given length at data (already validated).
@@ -304,7 +286,11 @@ public:
     {
     }
 
-    void reserve(qsizetype count) { m_entries.reserve(count); }
+    void reserve(qsizetype count)
+    {
+        m_entries.reserve(count);
+        adviseHugePages(m_entries.data(), size_t(m_entries.capacity()) * sizeof(M3uEntry));
+    }
     qsizetype capacity() const { return m_entries.capacity(); }
 
     // The lines of text, which ends at the end of a line (or of the playlist).
@@ -356,13 +342,13 @@ private:
         M3uEntry entry;
         const size_t comma = titleComma(info);
         if (comma != View::npos)
-            entry.title = m_units.string(m_units.trimmed(info.substr(comma + 1)), m_strings);
-        entry.url = m_units.string(url, m_strings);
+            entry.title = m_units.string(m_units.trimmed(info.substr(comma + 1)));
+        entry.url = m_units.string(url);
         const Attributes<Unit> attributes = scanAttributes(info);
         const Group& group = groupOf(attributes.group);
         entry.group = group.title;
-        entry.logo = m_units.string(attributes.logo, m_strings);
-        entry.tvgId = m_units.string(attributes.tvgId, m_strings);
+        entry.logo = m_units.string(attributes.logo);
+        entry.tvgId = m_units.string(attributes.tvgId);
         entry.country = group.country.isEmpty() ? countryOf(attributes.tvgCountry) : group.country;
         return entry;
     }
@@ -395,7 +381,6 @@ private:
     }
 
     Units<Unit> m_units;
-    StringBlock m_strings; // the entries' own texts
     M3uEntryList m_entries;
     View m_pendingInfo;
     bool m_hasPendingInfo = false;

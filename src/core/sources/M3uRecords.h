@@ -7,6 +7,7 @@
 #include "core/records/Series.h"
 #include "core/sources/M3uEntry.h"
 #include "core/sources/M3uIndex.h"
+#include "platform/HugePages.h"
 
 #include <QStringList>
 
@@ -32,8 +33,10 @@ List recordsOfEntries(const M3uEntryList& entries, const QList<qint64>& indexes,
     const Keeps& keeps, Make make)
 {
     List records;
-    if (!group)
+    if (!group) {
         records.reserve(indexes.size()); // every entry but those the filter drops
+        adviseHugePages(records.data(), size_t(records.capacity()) * sizeof(typename List::value_type));
+    }
     for (const qint64 index : indexes) {
         const M3uEntry& entry = entries[index];
         if ((!group || entry.group == *group) && keeps(entry.title))

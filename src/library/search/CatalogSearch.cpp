@@ -86,9 +86,12 @@ CatalogSearch::CatalogSearch(CatalogDatabase& database, PersonCreditsLookup pers
 
 QCoro::Task<> CatalogSearch::prepare()
 {
+    const std::weak_ptr<const bool> life = m_life;
     try {
         QCoro::Task<> names = m_database.prepareNameSearch();
         co_await std::move(names);
+        if (life.expired())
+            co_return;
         QCoro::Task<> credits = m_creditIndex.prepare();
         co_await std::move(credits);
     } catch (const std::exception&) {
@@ -109,12 +112,15 @@ QCoro::Task<SearchResultList> CatalogSearch::queryCatalogTables(QString query, S
         { SearchType::movies, CatalogDatabase::NameTable::movies, &movieHit },
         { SearchType::series, CatalogDatabase::NameTable::series, &seriesHit },
     };
+    const std::weak_ptr<const bool> life = m_life;
     const NameMatchTerms terms = NameMatchTerms::of(query);
     SearchResultList hits;
     try {
         for (const Table& table : tables) {
             if (!searchAdmits(type, table.kind))
                 continue;
+            if (life.expired())
+                break;
             QCoro::Task<CatalogRows> reading = m_database.searchNames(table.table, terms, rowsPerTable);
             const CatalogRows rows = co_await std::move(reading);
             for (const CatalogRow& row : rows)
@@ -133,12 +139,15 @@ QCoro::Task<CatalogRows> CatalogSearch::seriesRows(QString query)
 
 QCoro::Task<SearchAnswer> CatalogSearch::searchCatalog(QString query, SearchType type)
 {
+    const std::weak_ptr<const bool> life = m_life;
     const QString typed = query.trimmed();
     QString form = typed;
     SearchResultList hits;
     for (int attempt = 1;; ++attempt) {
         QCoro::Task<SearchResultList> querying = queryCatalogTables(form, type);
         hits = co_await std::move(querying);
+        if (life.expired())
+            co_return SearchAnswer {};
         if (!hits.isEmpty() || form.size() <= shortestShortened || attempt == maximumQueries)
             break;
         form = shortened(form);
@@ -153,6 +162,8 @@ QCoro::Task<SearchAnswer> CatalogSearch::searchCatalog(QString query, SearchType
     if (answer.results.size() < fewHits && searchAdmits(type, SearchType::movies)) {
         QCoro::Task<SearchResultList> crediting = personCreditMatches(typed);
         const SearchResultList credited = co_await std::move(crediting);
+        if (life.expired())
+            co_return SearchAnswer {};
         QSet<qint64> present;
         for (const SearchResult& hit : std::as_const(answer.results))
             present.insert(hit.streamId);
@@ -166,11 +177,14 @@ QCoro::Task<SearchAnswer> CatalogSearch::searchCatalog(QString query, SearchType
 
 QCoro::Task<SearchResultList> CatalogSearch::personCreditMatches(QString query)
 {
+    const std::weak_ptr<const bool> life = m_life;
     SearchResultList hits;
     if (!m_personCredits)
         co_return hits;
     QCoro::Task<QStringList> asking = m_personCredits(query);
     const QStringList titles = co_await std::move(asking);
+    if (life.expired())
+        co_return hits;
     QSet<QString> keys;
     for (const QString& title : titles) {
         const QString key = normaliseTitleKey(title);

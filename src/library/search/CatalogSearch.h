@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class PlaylistClient;
 
@@ -23,7 +24,9 @@ class PlaylistClient;
 //
 // Nothing here raises: a database failure ends a table scan with the hits collected so far, a failing credit
 // lookup adds nothing, a failing provider ends its search with what it found. A search is never cancelled;
-// the caller drops an answer whose query is no longer current.
+// the caller drops an answer whose query is no longer current. A search still running when the engine is
+// destroyed (the program closing while the user searched) touches the engine no more once it resumes and ends
+// with no hits.
 class CatalogSearch
 {
 public:
@@ -74,6 +77,8 @@ private:
     CatalogDatabase& m_database;
     PersonCreditsLookup m_personCredits;
     PersonCreditIndex m_creditIndex;
+    // Expires with the engine: a search resuming after an awaited step looks at it before touching the engine.
+    std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);
 };
 
 // Whether a search of this type looks at that kind.

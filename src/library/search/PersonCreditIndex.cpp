@@ -2,9 +2,12 @@
 
 #include "core/catalog/CatalogNameRules.h"
 #include "core/catalog/CatalogRowReaders.h"
+#include "core/catalog/SqliteStatement.h"
 #include "core/records/CatalogLanguageFilter.h"
 #include "library/search/SearchRanking.h"
 #include "platform/OffLoop.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -13,8 +16,15 @@ PersonCreditIndex::PersonCreditIndex(CatalogDatabase& database)
 {
 }
 
+void PersonCreditIndex::throwWhenGone(const std::weak_ptr<const bool>& life)
+{
+    if (life.expired())
+        SqliteError::raise(SQLITE_MISUSE, QStringLiteral("The catalog search was closed"));
+}
+
 QCoro::Task<std::shared_ptr<const PersonCreditIndex::Keys>> PersonCreditIndex::currentKeys()
 {
+    const std::weak_ptr<const bool> life = m_life;
     const quint64 generation = m_database.nameTablesGeneration();
     const std::shared_ptr<const CatalogNameRules::List> rules = CatalogNameRules::current();
     if (m_keys && m_keys->generation == generation && m_keys->rules == rules) {
@@ -25,6 +35,7 @@ QCoro::Task<std::shared_ptr<const PersonCreditIndex::Keys>> PersonCreditIndex::c
     QCoro::Task<CatalogRows> reading
         = m_database.query(QStringLiteral("SELECT stream_id, name FROM movies ORDER BY rowid"));
     CatalogRows rows = co_await std::move(reading);
+    throwWhenGone(life);
     auto build = [rows = std::move(rows), generation, rules]() {
         auto keys = std::make_shared<Keys>();
         keys->generation = generation;
@@ -41,6 +52,7 @@ QCoro::Task<std::shared_ptr<const PersonCreditIndex::Keys>> PersonCreditIndex::c
     };
     QCoro::Task<std::shared_ptr<const Keys>> building = runOffLoop(std::move(build));
     std::shared_ptr<const Keys> built = co_await std::move(building);
+    throwWhenGone(life);
     m_keys = built;
     co_return built;
 }
@@ -60,8 +72,10 @@ bool PersonCreditIndex::isCurrent() const
 
 QCoro::Task<MovieList> PersonCreditIndex::moviesWithKeys(QSet<QString> keys, int limit)
 {
+    const std::weak_ptr<const bool> life = m_life;
     QCoro::Task<std::shared_ptr<const Keys>> loading = currentKeys();
     const std::shared_ptr<const Keys> index = co_await std::move(loading);
+    throwWhenGone(life);
     std::vector<int> positions;
     for (const QString& key : std::as_const(keys)) {
         const auto found = index->positions.constFind(key);

@@ -24,7 +24,8 @@ public:
     explicit PersonCreditIndex(CatalogDatabase& database);
 
     // The movies whose key is in keys, in table order, those the language filter drops left out, at most limit
-    // (no limit when negative); each movie row once. Throws what the database throws.
+    // (no limit when negative); each movie row once. Throws what the database throws, and SqliteError
+    // (SQLITE_MISUSE) when the index is destroyed before the lookup ends.
     QCoro::Task<MovieList> moviesWithKeys(QSet<QString> keys, int limit);
     // Makes the keys now when the movie rows or the name rules changed since they were made (the cleaning off
     // the event loop). Throws what the database throws.
@@ -44,6 +45,10 @@ private:
 
     QCoro::Task<std::shared_ptr<const Keys>> currentKeys();
 
+    // Throws when the index was destroyed while a read was awaited: the read resumes into nothing of it.
+    static void throwWhenGone(const std::weak_ptr<const bool>& life);
+
     CatalogDatabase& m_database;
     std::shared_ptr<const Keys> m_keys;
+    std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);
 };

@@ -117,8 +117,10 @@ QCoro::Task<> EpisodeRecordings::recordSeason(QList<Item> items)
         const Outcome outcome = co_await recordEpisode(item.episodeId, item.url, item.icon, item.title);
         if (!self)
             co_return;
+        // A refused consent ends the action as any declined confirmation does: no further asking and no
+        // message (the count would read as if everything were saved already).
         if (outcome == Outcome::refused)
-            break;
+            co_return;
         if (outcome == Outcome::started)
             ++count;
     }

@@ -44,7 +44,7 @@ public:
     // Saves one episode: consent, then the enqueue. episodeId is only logged.
     QCoro::Task<Outcome> recordEpisode(QString episodeId, QString url, QString icon, QString title);
     // Records each (id, url, icon, title) not yet saved or recording, one after another, and reports the count.
-    // Counts only recordings that started; a refused consent ends the walk.
+    // Counts only recordings that started; a refused consent ends the walk without a message.
     struct Item
     {
         QString episodeId;

@@ -161,7 +161,8 @@ QCoro::Task<> showPersonTitlesInCatalog(QWidget* page, QString name, PersonTitle
             keys.insert(key);
     }
     MovieList matches;
-    if (!keys.isEmpty() && services.index) {
+    // The page (and with it, when the program closes, the search's index) may have gone during the lookup.
+    if (!keys.isEmpty() && services.index && guard) {
         try {
             QCoro::Task<MovieList> finding = services.index->moviesWithKeys(keys, -1);
             matches = co_await std::move(finding);

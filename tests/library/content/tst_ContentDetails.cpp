@@ -1,8 +1,9 @@
-// The content details page over a loopback provider, a real catalog database and our enrichment service on
-// loopback: a Continue Watching episode resolves to its catalog series (a renumbered stored id is rejected by
-// name), the watched and current episodes show, an episode plays with its season queued and its resume point;
-// the advisory row and sheet; a movie's synopsis and cast; and the failure paths, each with its text and no hang.
-// Screenshots wide and narrow, in English and Arabic.
+// The content details page over a loopback provider, a real catalog database, a real download manager and our
+// enrichment service on loopback: a Continue Watching episode resolves to its catalog series (a renumbered stored
+// id is rejected by name), the watched and current episodes show, an episode plays with its season queued and its
+// resume point; the advisory row and sheet; a movie's synopsis and cast; recording an episode after the one-time
+// consent and its recording menu, recording a season, removing the item from the watch history; and the failure
+// paths, each with its text and no hang. Screenshots wide and narrow, in English and Arabic.
 
 #include "enrichment/EnrichmentTestSupport.h"
 #include "library/SeriesRig.h"
@@ -11,11 +12,15 @@
 #include "core/log/AppLog.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
+#include "core/ui/ArtworkImage.h"
 #include "core/ui/FocusableTile.h"
 #include "core/ui/TvButton.h"
+#include "downloads/engine/DownloadManager.h"
+#include "downloads/records/DownloadId.h"
 #include "enrichment/ui/AdvisoryRow.h"
 #include "library/content/ui/ContentDetailsScreen.h"
 #include "library/series/ui/EpisodeListView.h"
+#include "support/PaintedArtworkLoader.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
@@ -74,6 +79,50 @@ struct Details
         return QTest::qWaitFor([this] { return !page->state().loading(); }, timeoutMs);
     }
 
+    // Season 1 of the show has four episodes, 1101 to 1104. Episode 1101 comes at once; every other one
+    // trickles for many seconds, so its recording is still running while the test looks at it.
+    void serveEpisodes()
+    {
+        rig.provider.server().setHandler(QStringLiteral("/series/*"), [](const RecordedRequest& request) {
+            ScriptedAnswer answer;
+            answer.contentType = "video/mp4";
+            answer.honourRange = true;
+            if (request.path.endsWith(QLatin1String("/1101.mp4"))) {
+                answer.body = sourceBytes(64 * 1024);
+            } else {
+                answer.body = sourceBytes(8 * 1024 * 1024);
+                answer.trickleBytes = 64 * 1024;
+                answer.trickleIntervalMs = 100;
+            }
+            return answer;
+        });
+    }
+
+    // Every snackbar the window shows, in order.
+    QStringList snackbars;
+    void recordSnackbars()
+    {
+        QObject::connect(
+            &window, &AppWindow::snackbarShown, &window, [this](const QString& text, int) { snackbars.append(text); });
+    }
+
+    bool focusEpisodes()
+    {
+        for (int i = 0; i < 8 && focusedName() != QStringLiteral("episodeList"); ++i)
+            WidgetTest::sendKey(Qt::Key_Right);
+        return focusedName() == QStringLiteral("episodeList");
+    }
+
+    QStringList texts(const QWidget* root) const
+    {
+        QStringList all;
+        for (QLabel* label : root->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty())
+                all.append(label->text());
+        }
+        return all;
+    }
+
     QStringList texts() const
     {
         QStringList all;
@@ -103,8 +152,17 @@ class ContentDetailsTest : public QObject
 {
     Q_OBJECT
 
+private:
+    // Posters, covers and cast pictures are painted here: nothing reaches past the loopback.
+    std::shared_ptr<PaintedArtworkLoader> m_artwork = std::make_shared<PaintedArtworkLoader>();
+
 private Q_SLOTS:
-    void initTestCase() { AppStyles::setAnimationScale(0); }
+    void initTestCase()
+    {
+        AppStyles::setAnimationScale(0);
+        ArtworkImage::setLoader(m_artwork);
+    }
+    void cleanupTestCase() { ArtworkImage::setLoader(nullptr); }
     void cleanup() { UiLocale::instance().set(QLocale(QStringLiteral("en"))); }
 
     void continueWatchingResolvesToItsSeries()
@@ -211,6 +269,187 @@ private Q_SLOTS:
         d.window.resize(800, 900);
         QTRY_VERIFY(!d.page->isWideLayout());
         WidgetTest::saveScreenshot(&d.window, QStringLiteral("content-details-movie-narrow"));
+    }
+
+    // An episode row's record control by keyboard: the one-time "Local Recording" consent (Back refuses it and
+    // nothing is recorded), the recording with its progress, then the recording menu: Pause keeps the row's
+    // progress, "Restart from beginning" runs the download again, "Cancel recording" takes the progress away at
+    // once.
+    void anEpisodeRecordsAfterTheConsentAndItsMenuControlsTheRecording()
+    {
+        Details d;
+        d.serveEpisodes();
+        ContentDetailsArgs args;
+        args.title = QStringLiteral("Harbour Lights");
+        args.seriesId = 106;
+        QVERIFY(d.open(args, QSize(1280, 800)));
+        QVERIFY(d.loaded());
+        QTRY_COMPARE(focusedName(), QStringLiteral("play"));
+        QVERIFY(d.focusEpisodes());
+        EpisodeListView* rows = d.page->episodes();
+        EpisodeRecordings& recordings = d.page->state().recordings();
+        DownloadManager& manager = d.rig.downloads.manager;
+        // The second row: its episode trickles in.
+        const QString url = d.rig.episodeUrl(1102);
+        const QString id = downloadIdForUrl(url);
+        WidgetTest::sendKey(Qt::Key_Down);
+        WidgetTest::sendKey(Qt::Key_Right);
+        QVERIFY(rows->controlFocused());
+        QCOMPARE(rows->lookOf(1).trailing, EpisodeRowLook::Trailing::record);
+
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(focusedName(), QStringLiteral("consentAgree"));
+        QWidget* consent = d.window.findChild<QWidget*>(QStringLiteral("recordingConsent"));
+        QVERIFY(consent);
+        QVERIFY(d.texts(consent).contains(QStringLiteral("Local Recording")));
+        WidgetTest::saveScreenshot(&d.window, QStringLiteral("content-details-consent-wide"));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!d.window.findChild<QWidget*>(QStringLiteral("recordingConsent")));
+        QVERIFY(!recordings.isRecording(url));
+        QVERIFY(!manager.isDownloadDisclaimerShown());
+        QCOMPARE(manager.jobCount(), 0);
+        QVERIFY(d.rig.downloads.events.isEmpty());
+
+        // Again, agreeing: the episode records, its row shows the progress.
+        QTRY_COMPARE(focusedName(), QStringLiteral("episodeList"));
+        QVERIFY(rows->controlFocused());
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(focusedName(), QStringLiteral("consentAgree"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(recordings.fraction(url) > 0, 15000);
+        QVERIFY(manager.isDownloadDisclaimerShown());
+        QCOMPARE(rows->lookOf(1).trailing, EpisodeRowLook::Trailing::recording);
+        QVERIFY(rows->lookOf(1).progressText.endsWith(u'%'));
+
+        // Enter on the progress opens the recording menu, Pause first.
+        QTRY_COMPARE(focusedName(), QStringLiteral("episodeList"));
+        QVERIFY(rows->controlFocused());
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(focusedName(), QStringLiteral("menu_pause"));
+        QWidget* menu = d.window.findChild<QWidget*>(QStringLiteral("recordingMenu"));
+        QVERIFY(menu);
+        QStringList entries;
+        for (TvButton* entry : menu->findChildren<TvButton*>())
+            entries.append(entry->text());
+        QCOMPARE(entries, (QStringList { "Pause", "Restart from beginning", "Cancel recording" }));
+        WidgetTest::saveScreenshot(&d.window, QStringLiteral("content-details-recording-menu-wide"));
+        const auto pausedEvent = [&] {
+            for (const DownloadProgress& event : std::as_const(d.rig.downloads.events)) {
+                if (event.id == id && event.paused)
+                    return true;
+            }
+            return false;
+        };
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(pausedEvent());
+        QTRY_COMPARE(manager.jobCount(), 0);
+        // Paused: the row keeps its progress and its menu.
+        QVERIFY(recordings.isRecording(url));
+        QCOMPARE(rows->lookOf(1).trailing, EpisodeRowLook::Trailing::recording);
+
+        // Restart from beginning: the download is queued anew and asks for the episode from its first byte.
+        QTRY_COMPARE(focusedName(), QStringLiteral("episodeList"));
+        const int asked = d.rig.provider.server().requestCount(QUrl(url).path());
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(focusedName(), QStringLiteral("menu_pause"));
+        WidgetTest::sendKey(Qt::Key_Down);
+        QCOMPARE(focusedName(), QStringLiteral("menu_restart"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(manager.jobCount(), 1);
+        QTRY_VERIFY(d.rig.provider.server().requestCount(QUrl(url).path()) > asked);
+        QVERIFY(recordings.isRecording(url));
+
+        // Cancel recording: the row's progress goes at once.
+        QTRY_COMPARE(focusedName(), QStringLiteral("episodeList"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(focusedName(), QStringLiteral("menu_pause"));
+        WidgetTest::sendKey(Qt::Key_Down);
+        WidgetTest::sendKey(Qt::Key_Down);
+        QCOMPARE(focusedName(), QStringLiteral("menu_cancel"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!recordings.isRecording(url));
+        QCOMPARE(rows->lookOf(1).trailing, EpisodeRowLook::Trailing::record);
+        QCOMPARE(rows->lookOf(1).progressText, QString());
+        QTRY_COMPARE(manager.jobCount(), 0);
+    }
+
+    // "Record season" (narrow layout): a refused consent asks once and ends the walk without a message; agreed,
+    // the saved episode is left out, the one the recorder refuses (a live playlist) shows its error and is not
+    // counted, and the snackbar counts the recordings that started.
+    void recordSeasonCountsTheRecordingsThatStarted()
+    {
+        Details d;
+        d.serveEpisodes();
+        d.recordSnackbars();
+        // Season 1: episode 1103 is a live playlist, which the recorder refuses.
+        d.rig.provider.answerSeriesInfo(106,
+            R"({"info":{"name":"Harbour Lights"},"episodes":{"1":[)"
+            R"({"id":"1101","episode_num":1,"title":"Chapter 1","container_extension":"mp4"},)"
+            R"({"id":"1102","episode_num":2,"title":"Chapter 2","container_extension":"mp4"},)"
+            R"({"id":"1103","episode_num":3,"title":"Chapter 3","container_extension":"m3u8"},)"
+            R"({"id":"1104","episode_num":4,"title":"Chapter 4","container_extension":"mp4"}]}})");
+        DownloadManager& manager = d.rig.downloads.manager;
+        // Episode 1 was saved before.
+        const QString saved = d.rig.episodeUrl(1101);
+        QVERIFY(d.rig.downloads.waitForEnd(d.rig.downloads.enqueue(saved)));
+        QVERIFY(d.rig.downloads.endOf(downloadIdForUrl(saved))->done);
+        ContentDetailsArgs args;
+        args.title = QStringLiteral("Harbour Lights");
+        args.seriesId = 106;
+        QVERIFY(d.open(args, QSize(800, 900)));
+        QVERIFY(d.loaded());
+        QVERIFY(!d.page->isWideLayout());
+        EpisodeListView* rows = d.page->episodes();
+        QTRY_COMPARE(rows->lookOf(0).trailing, EpisodeRowLook::Trailing::saved);
+        auto* recordSeason = d.page->findChild<TvButton*>(QStringLiteral("recordSeason"));
+        QVERIFY(recordSeason && recordSeason->isVisibleTo(d.page));
+
+        // Refused: one consent, then nothing: no recording, no message.
+        QTest::mouseClick(recordSeason, Qt::LeftButton);
+        QTRY_COMPARE(focusedName(), QStringLiteral("consentAgree"));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!d.window.findChild<QWidget*>(QStringLiteral("recordingConsent")));
+        QTest::qWait(200);
+        QVERIFY(!d.window.findChild<QWidget*>(QStringLiteral("recordingConsent")));
+        QCOMPARE(manager.jobCount(), 0);
+        QVERIFY(d.snackbars.isEmpty());
+
+        // Agreed: 1102 and 1104 start, 1103 is refused with the recorder's own words, 1101 stays saved.
+        QTest::mouseClick(recordSeason, Qt::LeftButton);
+        QTRY_COMPARE(focusedName(), QStringLiteral("consentAgree"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(d.snackbars.value(d.snackbars.size() - 1), QStringLiteral("Started recording 2 episodes."));
+        QCOMPARE(d.snackbars,
+            (QStringList { QStringLiteral("Exception: ") + DownloadManager::liveStreamMessage,
+                QStringLiteral("Started recording 2 episodes.") }));
+        EpisodeRecordings& recordings = d.page->state().recordings();
+        QVERIFY(recordings.isRecording(d.rig.episodeUrl(1102)));
+        QVERIFY(!recordings.isRecording(d.rig.provider.config().episodeStreamUrl(1103, QStringLiteral("m3u8"))));
+        QVERIFY(recordings.isRecording(d.rig.episodeUrl(1104)));
+        QVERIFY(recordings.isSaved(saved));
+        QCOMPARE(rows->lookOf(0).trailing, EpisodeRowLook::Trailing::saved);
+        QCOMPARE(rows->lookOf(1).trailing, EpisodeRowLook::Trailing::recording);
+        QCOMPARE(rows->lookOf(2).trailing, EpisodeRowLook::Trailing::record);
+        QTRY_VERIFY_WITH_TIMEOUT(recordings.fraction(d.rig.episodeUrl(1102)) > 0, 15000);
+        WidgetTest::saveScreenshot(&d.window, QStringLiteral("content-details-record-season-narrow"));
+    }
+
+    // "Remove from History" (wide layout, below Play): the entry of the page's address leaves the watch history,
+    // the other entries stay, and the page closes.
+    void removeFromHistoryForgetsTheEntryAndCloses()
+    {
+        Details d;
+        QVERIFY(d.open(d.continueWatching(), QSize(1280, 800)));
+        QVERIFY(d.loaded());
+        QTRY_COMPARE(focusedName(), QStringLiteral("play"));
+        WidgetTest::sendKey(Qt::Key_Down);
+        QCOMPARE(focusedName(), QStringLiteral("removeFromHistory"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(d.window.navigator().depth(), 1);
+        QTRY_VERIFY(d.pushing.isReady());
+        const QList<WatchHistoryEntry> left = d.rig.history.loadAll();
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().url, d.rig.episodeUrl(1101));
     }
 
     void failurePaths_data()

@@ -3,6 +3,7 @@
 #include "library/LibraryTestSupport.h"
 #include "library/search/CatalogSearch.h"
 #include "library/search/SearchRanking.h"
+#include "platform/Clock.h"
 #include "support/TempAppFolders.h"
 
 #include <QTest>
@@ -27,6 +28,13 @@ Category category(const char* id)
     return made;
 }
 
+QCoro::Task<QStringList> answerCredits(QStringList credits, bool slow)
+{
+    if (slow)
+        co_await Clock::system().sleep(std::chrono::milliseconds(50));
+    co_return credits;
+}
+
 SearchResult named(const QString& name)
 {
     SearchResult hit;
@@ -48,6 +56,7 @@ private:
     std::unique_ptr<CatalogSearch> m_search;
     QStringList m_credits;
     QStringList m_creditQuestions;
+    bool m_slowCredits = false; // the lookup answers after a wait, as the enrichment service does
 
     SearchAnswer search(const QString& query, SearchType type = SearchType::all)
     {
@@ -62,9 +71,12 @@ private slots:
         m_database = std::make_unique<CatalogDatabase>(m_temp->folders().support);
         m_credits.clear();
         m_creditQuestions.clear();
-        m_search = std::make_unique<CatalogSearch>(*m_database, [this](QString name) -> QCoro::Task<QStringList> {
+        m_slowCredits = false;
+        // Not a coroutine itself, as the program's lookup: the engine holds this function, and a search may
+        // outlive the engine.
+        m_search = std::make_unique<CatalogSearch>(*m_database, [this](QString name) {
             m_creditQuestions.append(name);
-            co_return std::as_const(m_credits);
+            return answerCredits(m_credits, m_slowCredits);
         });
         writeCatalog(*m_database,
             { fixtureChannel(1, QStringLiteral("Harbor News")), fixtureChannel(2, QStringLiteral("Sport 1 HD")) },
@@ -295,6 +307,35 @@ private slots:
         waitForTask(m_search->prepare());
         QVERIFY(m_search->creditIndex().isCurrent());
         QCOMPARE(m_database->nameFormBuilds(), before + 6);
+    }
+
+    // The program closing while a search runs: the engine goes (and with it the person-credit index), maybe the
+    // database too, while a read or the credit lookup is awaited. The search resumes into nothing of the engine:
+    // it asks no further form and no credits, and ends with no hits.
+    void aSearchOutlivingItsEngineEndsWithoutTouchingIt_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("databaseToo");
+        QTest::newRow("during the first read") << "read" << false;
+        QTest::newRow("during the first read, the database closed too") << "read" << true;
+        QTest::newRow("during the credit lookup") << "credits" << false;
+    }
+    void aSearchOutlivingItsEngineEndsWithoutTouchingIt()
+    {
+        QFETCH(QString, when);
+        QFETCH(bool, databaseToo);
+        m_credits = { QStringLiteral("Storm") };
+        m_slowCredits = true;
+        // Nothing has this name: the engine would shorten it twice, then ask for the credits of a person.
+        QCoro::Task<SearchAnswer> running = m_search->searchCatalog(QStringLiteral("zqzqzqzq"), SearchType::all);
+        if (when == QLatin1String("credits"))
+            QVERIFY(QTest::qWaitFor([this] { return !m_creditQuestions.isEmpty(); }, 10000));
+        m_search.reset();
+        if (databaseToo)
+            m_database.reset();
+        const SearchAnswer answer = waitForTask(std::move(running));
+        QVERIFY(answer.results.isEmpty());
+        QCOMPARE(m_creditQuestions.size(), when == QLatin1String("credits") ? 1 : 0);
     }
 
     void providerSearchWhileTheCatalogIsEmpty()

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstddef>
+
+// Asks the system to back the whole huge pages (2 MiB on x86-64) that fit in [data, data + bytes) with huge
+// pages when they are first touched. Large buffers filled right after they are made (a playlist's entry list,
+// its texts and its records, tens of megabytes each) otherwise take one page fault per 4 KiB, and those faults
+// cost more than filling them. Only worth it for memory that is filled soon and completely; a range smaller than
+// a huge page is left as it is. Does nothing where the system offers no such advice.
+void adviseHugePages(void* data, std::size_t bytes);
