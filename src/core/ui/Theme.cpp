@@ -79,6 +79,7 @@ Theme::Player buildPlayerLook(const Theme::Colors& c)
     p.sliderPanel = withAlpha(black, 0.88);
     p.sheet = withAlpha(black, 0.85);
     p.dialog = withAlpha(black, 0.9);
+    p.castSheet = withAlpha(black, 0.92);
     p.rowFocus = withAlpha(c.accent, 0.1);
     p.miniShade = withAlpha(black, 0.45);
     p.miniButton = withAlpha(black, 0.55);

@@ -105,6 +105,7 @@ struct Theme
         QColor sliderPanel; // the volume control's hover slider
         QColor sheet; // option sheets
         QColor dialog; // option dialogs
+        QColor castSheet; // the cast device sheet
         QColor rowFocus; // a focused row of a sheet or dialog (accent at 0.1)
         QColor miniShade; // the mini player's layer under its controls
         QColor miniButton; // the mini player's round buttons

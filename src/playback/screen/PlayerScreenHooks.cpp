@@ -130,6 +130,20 @@ void PlayerScreenState::seekTo(milliseconds target)
 void PlayerScreenState::setVolume(double volume)
 {
     volume = std::clamp(volume, 0.0, 100.0);
+    applyVolume(volume);
+    try {
+        m_services.preferences->setDouble(PreferenceKeys::playerVolume.key(), volume);
+    } catch (const std::exception&) {
+    }
+}
+
+void PlayerScreenState::applyCastVolume(double volume)
+{
+    applyVolume(std::clamp(volume, 0.0, 100.0));
+}
+
+void PlayerScreenState::applyVolume(double volume)
+{
     m_settings.volume = volume;
     rebuild();
     if (PlayerBackend* player = m_player.get()) {
@@ -142,10 +156,11 @@ void PlayerScreenState::setVolume(double volume)
         };
         spawn(apply(player, volume), QStringLiteral("player.volume"));
     }
-    try {
-        m_services.preferences->setDouble(PreferenceKeys::playerVolume.key(), volume);
-    } catch (const std::exception&) {
-    }
+}
+
+void PlayerScreenState::showNote(const QString& text)
+{
+    Q_EMIT noteRequested(text, noteDuration);
 }
 
 void PlayerScreenState::changeVolume(double delta)

@@ -33,6 +33,7 @@ class PlaybackProgress;
 class PlaybackRecovery;
 class PlayerHooks;
 class PreferenceStore;
+class QWidget;
 class TrackMemory;
 class WatchHistoryStore;
 
@@ -68,6 +69,9 @@ class PlayerScreenState : public QObject
 public:
     // Makes the player from its libmpv options; the screen's default makes an MpvPlayer.
     using PlayerFactory = std::function<std::unique_ptr<PlayerBackend>(const QList<MpvOption>& options)>;
+    // Shows the cast device sheet over the player's screen (a widget of its view) and completes when the sheet
+    // has closed. Casting's own screens provide it; the player knows nothing of the devices.
+    using CastDeviceSheet = std::function<QCoro::Task<>(PlayerScreenState& state, QWidget* screen)>;
 
     // What the screen reaches outside itself.
     struct Services
@@ -84,6 +88,8 @@ public:
         PlayerFactory createBackend; // an MpvPlayer when empty
         // Appended after the screen's own options (the video output; tests add "ao"="null").
         QList<MpvOption> playerOptions;
+        // The cast button's sheet; none: the button only shows the controls.
+        CastDeviceSheet castDeviceSheet;
     };
 
     // What the view shows of the item being opened and played.
@@ -141,6 +147,8 @@ public:
     // Asks the user to accept the recording terms before the first recording: true (accepted), false
     // (cancelled) or none (dismissed). The view shows the dialog; without one nothing is accepted.
     using ConsentPrompt = std::function<QCoro::Task<std::optional<bool>>()>;
+    // Shows the cast device sheet and completes when it has closed. The view shows it; without one nothing opens.
+    using CastSheetPrompt = std::function<QCoro::Task<>()>;
 
     // The live channel's current and next programme.
     struct NowNext
@@ -206,6 +214,15 @@ public:
     void onDownloadProgress(const PlayerDownloadEvent& event);
     QCoro::Task<> recordCurrentStream();
     void setConsentPrompt(ConsentPrompt prompt) { m_consentPrompt = std::move(prompt); }
+    // The cast button: keeps the overlay up (its hide timer stopped) while the cast device sheet is open, and
+    // restarts the timer once the sheet has closed. Never throws.
+    QCoro::Task<> openCastSheet();
+    void setCastSheetPrompt(CastSheetPrompt prompt) { m_castSheetPrompt = std::move(prompt); }
+    // The local sound while a cast runs (0) and after it stopped (100): shown and set on the player as
+    // setVolume does, but not stored, so the next player starts at the volume the user chose.
+    void applyCastVolume(double volume);
+    // A short message in the snackbar (4 s).
+    void showNote(const QString& text);
 
     // The view: the control overlay and its 5 s hide timer, pointer hover, the volume drag, the seek bar.
     static constexpr std::chrono::seconds controlsHideDelay { 5 };
@@ -336,6 +353,8 @@ private:
     // A timer of the screen's clock that runs onTimeout on the event loop.
     std::unique_ptr<ClockTimer> makeTimer(bool singleShot, std::function<void()> onTimeout);
     void publishStoppedState();
+    // Shows volume (0..100) and sets it on the player, without storing it.
+    void applyVolume(double volume);
     void applyFitMode();
     void onSleepTick();
 
@@ -353,6 +372,7 @@ private:
     View m_view;
     Options m_options;
     ConsentPrompt m_consentPrompt;
+    CastSheetPrompt m_castSheetPrompt;
     std::unique_ptr<ClockTimer> m_controlsHideTimer;
     std::unique_ptr<ClockTimer> m_volumeOverlayTimer;
     std::unique_ptr<ClockTimer> m_sleepTimer;

@@ -1,6 +1,9 @@
+#include "core/log/AppLog.h"
+#include "platform/AppException.h"
 #include "platform/Clock.h"
 #include "playback/screen/PlayerScreenState.h"
 
+#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
@@ -67,6 +70,26 @@ void PlayerScreenState::toggleControls()
     }
     m_status.controlsVisible = true;
     rebuild();
+    restartControlsHideTimer();
+}
+
+QCoro::Task<> PlayerScreenState::openCastSheet()
+{
+    if (!m_status.controlsVisible) {
+        m_status.controlsVisible = true;
+        rebuild();
+    }
+    cancelControlsHideTimer();
+    if (m_castSheetPrompt) {
+        QPointer self(this);
+        try {
+            co_await m_castSheetPrompt();
+        } catch (const std::exception& error) {
+            AppLog::log(QStringLiteral("cast"), QStringLiteral("cast sheet failed: ") + AppException::messageOf(error));
+        }
+        if (!self || !m_mounted)
+            co_return;
+    }
     restartControlsHideTimer();
 }
 

@@ -64,12 +64,16 @@ PlayerScreen::PlayerScreen(PlayerScreenArgs args, PlayerScreenState::Services se
     actions.openFit = [this] { spawn(m_sheets->showFitDialog(), QStringLiteral("player.sheet")); };
     actions.openSleepTimer = [this] { spawn(m_sheets->showSleepTimerMenu(), QStringLiteral("player.sheet")); };
     actions.openEpisodes = [this] { spawn(m_sheets->showEpisodesSheet(), QStringLiteral("player.sheet")); };
+    actions.openCast = [this] { spawn(m_state->openCastSheet(), QStringLiteral("player.cast")); };
     actions.openMiniPlayer = [this] { spawn(openMiniPlayer(), QStringLiteral("player.mini")); };
     m_controls = new PlayerControlOverlay(*m_state, std::move(actions), this);
     m_volumeIndicator->hide();
     m_upNext->hide();
     m_errorPanel->hide();
     m_state->setConsentPrompt([this] { return m_sheets->showRecordingConsentDialog(); });
+    if (m_state->services().castDeviceSheet) {
+        m_state->setCastSheetPrompt([this] { return m_state->services().castDeviceSheet(*m_state, this); });
+    }
 
     connect(m_state.get(), &PlayerScreenState::playerCreated, this, &PlayerScreen::onPlayerCreated);
     connect(m_state.get(), &PlayerScreenState::changed, this, &PlayerScreen::rebuild);

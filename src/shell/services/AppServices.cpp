@@ -72,6 +72,7 @@ PlayerScreenState::Services AppServices::playerScreenServices() const
     services.favorites = m_favorites.get();
     services.notifications = m_notifications.get();
     services.playerOptions = m_extraPlayerOptions;
+    services.castDeviceSheet = m_castDeviceSheet;
     return services;
 }
 

@@ -63,6 +63,9 @@ public:
     PlayerScreenState::Services playerScreenServices() const;
     // libmpv options appended to every player's own (tests silence the audio output with them).
     void setExtraPlayerOptions(QList<MpvOption> options) { m_extraPlayerOptions = std::move(options); }
+    // The players' cast device sheet, a screen of casting that the window's shell installs; until then the
+    // cast button opens nothing.
+    void setCastDeviceSheet(PlayerScreenState::CastDeviceSheet sheet) { m_castDeviceSheet = std::move(sheet); }
 
     // A provider client for one playlist, over this process's HTTP client, list cache and clock.
     std::shared_ptr<PlaylistClient> makePlaylistClient(const PlaylistConfig& config) const;
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<PlayerHooks> m_playerHooks;
     QList<MpvOption> m_extraPlayerOptions;
+    PlayerScreenState::CastDeviceSheet m_castDeviceSheet;
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<SettingsServices> m_settings;
     std::unique_ptr<DownloadServices> m_downloads;

@@ -1,5 +1,6 @@
 #include "shell/ui/AppShell.h"
 
+#include "casting/ui/CastDeviceSheet.h"
 #include "core/catalog/CatalogSource.h"
 #include "core/sources/PlaylistClient.h"
 #include "core/ui/AddPlaylistScreen.h"
@@ -34,6 +35,11 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
 {
     // Reminders go to the desktop's notification area, or into this window where the desktop has none.
     services.setNotificationPresenter(std::make_unique<TrayNotificationPresenter>(&window));
+    // The players' cast button opens casting's device sheet over the casting services of the moment.
+    AppServices* castingHolder = &services;
+    services.setCastDeviceSheet([castingHolder](PlayerScreenState& state, QWidget* screen) {
+        return CastDeviceSheet::showOver(castingHolder->casting(), state, screen);
+    });
     // The details pages of movies and series that the home, the search and the person sheet open.
     installContentDetailsFactory(services, window);
     // The active playlist's client, merged over the other enabled playlists.

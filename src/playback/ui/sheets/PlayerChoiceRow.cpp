@@ -9,6 +9,7 @@ PlayerChoiceRow::PlayerChoiceRow(const QString& label, Mark mark, bool current, 
     : FocusableTile(parent)
     , m_label(new StyledLabel(label, TextStyle { 15, current ? 600 : 400, 0, theme().player.symbol }))
     , m_leadingText(new StyledLabel(TextStyle { 14, 500, 0, theme().player.softText }))
+    , m_trailingText(new StyledLabel(TextStyle { 13, 400, 0, theme().player.faintText }))
     , m_mark(new PlayerIconView(PlayerIcon::radioOff, 22, theme().player.softText))
     , m_kind(mark)
     , m_current(current)
@@ -25,6 +26,8 @@ PlayerChoiceRow::PlayerChoiceRow(const QString& label, Mark mark, bool current, 
     m_leadingText->hide();
     m_label->setWordWrap(true);
     row->addWidget(m_label, 1);
+    row->addWidget(m_trailingText);
+    m_trailingText->hide();
     setContent(content);
     m_mark->setVisible(mark != Mark::none);
     connect(this, &FocusableTile::focusedChanged, this, [this] { applyLook(); });
@@ -55,6 +58,17 @@ void PlayerChoiceRow::setLeadingText(const QString& text)
     m_leadingText->setText(text);
     m_leadingText->show();
     m_mark->hide();
+}
+
+void PlayerChoiceRow::setTrailingText(const QString& text)
+{
+    m_trailingText->setText(text);
+    m_trailingText->setVisible(!text.isEmpty());
+}
+
+QString PlayerChoiceRow::trailingText() const
+{
+    return m_trailingText->text();
 }
 
 void PlayerChoiceRow::applyLook()

@@ -24,12 +24,16 @@ public:
     void setLeadingIcon(PlayerIcon icon);
     // A leading text in place of the mark (the Episodes sheet's position).
     void setLeadingText(const QString& text);
+    // A quieter text at the end of the row (the cast sheet's kind of device).
+    void setTrailingText(const QString& text);
+    QString trailingText() const;
 
 private:
     void applyLook();
 
     StyledLabel* m_label;
     StyledLabel* m_leadingText;
+    StyledLabel* m_trailingText;
     PlayerIconView* m_mark;
     Mark m_kind;
     bool m_current;

@@ -1,7 +1,6 @@
 #include "playback/ui/sheets/PlayerSheets.h"
 
 #include "core/ui/AppWindow.h"
-#include "core/ui/BoxFrame.h"
 #include "core/ui/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "core/ui/TvButton.h"
@@ -14,9 +13,9 @@
 #include "playback/tracks/TrackNaming.h"
 #include "playback/ui/sheets/PlayerChoiceRow.h"
 #include "playback/ui/sheets/PlayerEpisodeList.h"
+#include "playback/ui/sheets/PlayerSheetFace.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -25,33 +24,6 @@ namespace {
 
 constexpr int dialogWidth = 300;
 constexpr int trackPageHeight = 300;
-
-// The black face of the player's sheets and dialogs, drawn by the content itself over the window's panel.
-class SheetFace : public QWidget
-{
-public:
-    SheetFace(const QColor& fill, qreal radius, bool topCornersOnly)
-        : m_fill(fill)
-        , m_radius(radius)
-        , m_topOnly(topCornersOnly)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        QRectF area = rect();
-        if (m_topOnly)
-            area.adjust(0, 0, 0, m_radius);
-        BoxFrame::paintBox(painter, area, BoxStyle { m_fill, Qt::transparent, 0, m_radius, {} });
-    }
-
-private:
-    QColor m_fill;
-    qreal m_radius;
-    bool m_topOnly;
-};
 
 QVBoxLayout* faceLayout(QWidget* face, int padding)
 {
@@ -63,26 +35,7 @@ QVBoxLayout* faceLayout(QWidget* face, int padding)
 
 StyledLabel* dialogTitle(const QString& text)
 {
-    return new StyledLabel(text, TextStyle { 18, 700, 0, theme().player.symbol });
-}
-
-// Shows face as a sheet or a dialog and gives focus its initial focus. The overlay is up when the show call
-// returns (the task runs until it waits for the result), so the focus lands after the window's own first choice.
-QCoro::Task<QVariant> present(AppWindow* window, QWidget* face, QWidget* focus, bool sheet, OverlayOptions options)
-{
-    QPointer<QWidget> target(focus);
-    QCoro::Task<QVariant> showing = sheet ? window->showBottomSheet(face, options) : window->showDialog(face, options);
-    if (target && target->isVisible())
-        target->setFocus(Qt::OtherFocusReason);
-    co_return co_await std::move(showing);
-}
-
-OverlayOptions bareOverlay(qreal maxHeightShare = 1.0)
-{
-    OverlayOptions options;
-    options.padding = 0;
-    options.maxHeightShare = maxHeightShare;
-    return options;
+    return new StyledLabel(text, PlayerSheetFace::titleStyle());
 }
 
 } // namespace
@@ -102,7 +55,7 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
     const bool dense = window->width() <= 800;
     PlayerScreenState* state = &m_state;
 
-    auto* face = new SheetFace(theme().player.sheet, 20, true);
+    auto* face = new PlayerSheetFace(theme().player.sheet, 20, true);
     face->setObjectName(QStringLiteral("AudioSubtitlesSheet"));
     QVBoxLayout* column = faceLayout(face, 16);
     auto* tabs = new QHBoxLayout;
@@ -239,7 +192,7 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
     tabs->addStretch(1);
     QWidget* focus = audioFocus ? audioFocus : tabList->first();
     co_await m_state.runWithKeysSuspended([window, face, focus]() -> QCoro::Task<QVariant> {
-        co_return co_await present(window, face, focus, true, bareOverlay(0.75));
+        co_return co_await PlayerSheetFace::present(window, face, focus, PlayerSheetFace::Kind::sheet, 0.75);
     });
 }
 
@@ -249,7 +202,7 @@ QCoro::Task<> PlayerSheets::showFitDialog()
     if (!window)
         co_return;
     PlayerScreenState* state = &m_state;
-    auto* face = new SheetFace(theme().player.dialog, 20, false);
+    auto* face = new PlayerSheetFace(theme().player.dialog, 20, false);
     face->setObjectName(QStringLiteral("FitDialog"));
     face->setFixedWidth(dialogWidth + 40);
     QVBoxLayout* column = faceLayout(face, 20);
@@ -268,7 +221,7 @@ QCoro::Task<> PlayerSheets::showFitDialog()
         if (current)
             focus = row;
     }
-    co_await present(window, face, focus, false, bareOverlay());
+    co_await PlayerSheetFace::present(window, face, focus, PlayerSheetFace::Kind::dialog);
 }
 
 QCoro::Task<> PlayerSheets::showSleepTimerMenu()
@@ -277,7 +230,7 @@ QCoro::Task<> PlayerSheets::showSleepTimerMenu()
     if (!window)
         co_return;
     PlayerScreenState* state = &m_state;
-    auto* face = new SheetFace(theme().player.dialog, 20, false);
+    auto* face = new PlayerSheetFace(theme().player.dialog, 20, false);
     face->setObjectName(QStringLiteral("SleepTimerDialog"));
     face->setFixedWidth(dialogWidth + 40);
     QVBoxLayout* column = faceLayout(face, 20);
@@ -298,7 +251,7 @@ QCoro::Task<> PlayerSheets::showSleepTimerMenu()
             focus = row;
     }
     co_await m_state.runWithKeysSuspended([window, face, focus]() -> QCoro::Task<QVariant> {
-        co_return co_await present(window, face, focus, false, bareOverlay());
+        co_return co_await PlayerSheetFace::present(window, face, focus, PlayerSheetFace::Kind::dialog);
     });
 }
 
@@ -307,7 +260,7 @@ QCoro::Task<> PlayerSheets::showEpisodesSheet()
     AppWindow* window = m_screen ? AppWindow::of(m_screen) : nullptr;
     if (!window)
         co_return;
-    auto* face = new SheetFace(theme().player.sheet, 16, true);
+    auto* face = new PlayerSheetFace(theme().player.sheet, 16, true);
     face->setObjectName(QStringLiteral("EpisodesSheet"));
     QVBoxLayout* column = faceLayout(face, 16);
     column->addWidget(dialogTitle(PlayerTexts::episodes()));
@@ -320,7 +273,7 @@ QCoro::Task<> PlayerSheets::showEpisodesSheet()
     column->addWidget(list, 1);
     QObject::connect(list, &PlayerEpisodeList::chosen, face, [face](int index) { closeDialog(face, index); });
     QPointer<QWidget> screen = m_screen;
-    const QVariant chosen = co_await present(window, face, list, true, bareOverlay(0.75));
+    const QVariant chosen = co_await PlayerSheetFace::present(window, face, list, PlayerSheetFace::Kind::sheet, 0.75);
     if (!screen || !chosen.isValid())
         co_return;
     m_state.playQueueIndex(chosen.toInt());
@@ -331,7 +284,7 @@ QCoro::Task<std::optional<bool>> PlayerSheets::showRecordingConsentDialog()
     AppWindow* window = m_screen ? AppWindow::of(m_screen) : nullptr;
     if (!window)
         co_return std::nullopt;
-    auto* face = new SheetFace(theme().player.dialog, 20, false);
+    auto* face = new PlayerSheetFace(theme().player.dialog, 20, false);
     face->setObjectName(QStringLiteral("RecordingConsentDialog"));
     face->setFixedWidth(420);
     QVBoxLayout* column = faceLayout(face, 24);
@@ -352,7 +305,7 @@ QCoro::Task<std::optional<bool>> PlayerSheets::showRecordingConsentDialog()
     buttons->addWidget(cancel);
     buttons->addWidget(accept);
     column->addLayout(buttons);
-    const QVariant answer = co_await present(window, face, accept, false, bareOverlay());
+    const QVariant answer = co_await PlayerSheetFace::present(window, face, accept, PlayerSheetFace::Kind::dialog);
     if (!answer.isValid())
         co_return std::nullopt;
     co_return answer.toBool();

@@ -1,0 +1,198 @@
+#include "casting/ui/CastDeviceSheet.h"
+
+#include "casting/CastingServices.h"
+#include "core/catalog/CatalogNameRules.h"
+#include "core/i18n/Translations.h"
+#include "core/log/AppLog.h"
+#include "core/ui/StyledLabel.h"
+#include "core/ui/Theme.h"
+#include "platform/AppException.h"
+#include "platform/Spawn.h"
+#include "playback/screen/PlayerScreenState.h"
+#include "playback/screen/PlayerTitles.h"
+#include "playback/ui/controls/PlayerIcons.h"
+#include "playback/ui/sheets/PlayerChoiceRow.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString castTag = QStringLiteral("cast");
+constexpr int cornerRadius = 16;
+constexpr int padding = 16;
+constexpr int emptySymbol = 44;
+// The local sound while a receiver plays the item, and once the cast stopped.
+constexpr double silentWhileCasting = 0;
+constexpr double soundAfterCasting = 100;
+
+QString kindText(CastDevice::Kind kind)
+{
+    return translate(
+        kind == CastDevice::Kind::chromecast ? QStringLiteral("cast.chromecast") : QStringLiteral("cast.dlna"));
+}
+
+// Starts the cast of the player's current item on device; once it plays, the local player goes silent.
+QCoro::Task<> startCast(CastingServices& casting, QPointer<PlayerScreenState> state, CastDevice device)
+{
+    const PlayQueueItem item = state->currentItem();
+    const QString title = dedupeTitle(applyNameRules(item.title));
+    const bool live = state->isLive();
+    try {
+        co_await casting.startCast(device, item, item.url, title, live);
+    } catch (const std::exception& failure) {
+        const QString error = AppException::messageOf(failure);
+        AppLog::log(castTag, QStringLiteral("cast failed: ") + error);
+        if (state && state->isMounted())
+            state->showNote(translate(QStringLiteral("cast.failed"), { { QStringLiteral("error"), error } }));
+        co_return;
+    }
+    if (!state || !state->isMounted())
+        co_return;
+    state->applyCastVolume(silentWhileCasting);
+    state->showNote(translate(QStringLiteral("cast.castingTo"), { { QStringLiteral("name"), device.name } }));
+}
+
+QCoro::Task<> stopCast(CastingServices& casting)
+{
+    try {
+        co_await casting.stopCast();
+    } catch (const std::exception& failure) {
+        AppLog::log(castTag, QStringLiteral("stop failed: ") + AppException::messageOf(failure));
+    }
+}
+
+} // namespace
+
+CastDeviceSheet::CastDeviceSheet(CastingServices& casting, QWidget* parent)
+    : PlayerSheetFace(theme().player.castSheet, cornerRadius, true, parent)
+    , m_casting(casting)
+{
+    setObjectName(QStringLiteral("CastDeviceSheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(4);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new PlayerIconView(PlayerIcon::cast, 24, theme().player.symbol));
+    auto* title = new StyledLabel(PlayerSheetFace::titleStyle());
+    title->setTranslatedText(QStringLiteral("cast.title"));
+    header->addWidget(title, 1);
+    column->addLayout(header);
+    column->addSpacing(8);
+
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(2);
+    column->addLayout(m_rows);
+
+    m_emptyState = new QWidget;
+    auto* empty = new QVBoxLayout(m_emptyState);
+    empty->setContentsMargins(24, 16, 24, 24);
+    empty->setSpacing(10);
+    empty->addWidget(new PlayerIconView(PlayerIcon::cast, emptySymbol, theme().player.dimmed), 0, Qt::AlignHCenter);
+    m_emptyTitle = new StyledLabel(theme().text.bodyLarge.withColor(theme().player.symbol).withWeight(600));
+    m_emptyTitle->setObjectName(QStringLiteral("cast-empty-title"));
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    empty->addWidget(m_emptyTitle);
+    m_emptyHint = new StyledLabel(theme().text.label.withColor(theme().player.softText));
+    m_emptyHint->setObjectName(QStringLiteral("cast-empty-hint"));
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setWordWrap(true);
+    empty->addWidget(m_emptyHint);
+    column->addWidget(m_emptyState);
+    column->addStretch(1);
+
+    connect(&m_casting, &CastingServices::devicesChanged, this, &CastDeviceSheet::rebuildRows);
+    connect(&m_casting, &CastingServices::castingChanged, this, &CastDeviceSheet::rebuildRows);
+    rebuildRows();
+}
+
+QWidget* CastDeviceSheet::firstFocus() const
+{
+    if (m_stopRow)
+        return m_stopRow;
+    return m_deviceRows.isEmpty() ? nullptr : m_deviceRows.first();
+}
+
+void CastDeviceSheet::rebuildRows()
+{
+    // The focused device keeps the focus when the list changes under it.
+    QString focusedId;
+    bool stopFocused = false;
+    const QWidget* focused = QApplication::focusWidget();
+    if (m_stopRow && focused == m_stopRow)
+        stopFocused = true;
+    for (PlayerChoiceRow* row : std::as_const(m_deviceRows)) {
+        if (focused == row)
+            focusedId = row->property("deviceId").toString();
+    }
+    const bool hadFocus = stopFocused || !focusedId.isEmpty();
+
+    delete m_stopRow;
+    m_stopRow = nullptr;
+    qDeleteAll(m_deviceRows);
+    m_deviceRows.clear();
+
+    QWidget* refocus = nullptr;
+    if (m_casting.isCasting()) {
+        m_stopRow
+            = new PlayerChoiceRow(translate(QStringLiteral("cast.stop")), PlayerChoiceRow::Mark::none, false, [this] {
+                  closeDialog(this, QVariant::fromValue(Choice { true, {} }));
+              });
+        m_stopRow->setLeadingIcon(PlayerIcon::castConnected);
+        m_stopRow->setObjectName(QStringLiteral("cast-stop"));
+        m_rows->addWidget(m_stopRow);
+        if (stopFocused)
+            refocus = m_stopRow;
+    }
+    const QList<CastDevice> devices = m_casting.devices();
+    for (const CastDevice& device : devices) {
+        auto* row = new PlayerChoiceRow(device.name, PlayerChoiceRow::Mark::none, false, [this, device] {
+            closeDialog(this, QVariant::fromValue(Choice { false, device }));
+        });
+        row->setLeadingIcon(PlayerIcon::cast);
+        row->setTrailingText(kindText(device.kind));
+        row->setProperty("deviceId", device.id);
+        row->setObjectName(QStringLiteral("cast-device-") + device.id);
+        m_rows->addWidget(row);
+        m_deviceRows << row;
+        if (device.id == focusedId)
+            refocus = row;
+    }
+
+    const bool empty = devices.isEmpty();
+    m_emptyState->setVisible(empty);
+    m_emptyTitle->setText(
+        translate(m_casting.isSearching() ? QStringLiteral("cast.searching") : QStringLiteral("cast.noDevices")));
+    m_emptyHint->setText(translate(QStringLiteral("cast.hint")));
+    if (hadFocus) {
+        if (!refocus)
+            refocus = firstFocus();
+        if (refocus)
+            refocus->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QCoro::Task<> CastDeviceSheet::showOver(CastingServices& casting, PlayerScreenState& state, QWidget* screen)
+{
+    AppWindow* window = screen ? AppWindow::of(screen) : nullptr;
+    if (!window)
+        co_return;
+    casting.startDiscovery();
+    auto* sheet = new CastDeviceSheet(casting);
+    QPointer<PlayerScreenState> player(&state);
+    const QVariant chosen
+        = co_await PlayerSheetFace::present(window, sheet, sheet->firstFocus(), PlayerSheetFace::Kind::sheet, 0.75);
+    if (!player || !player->isMounted() || chosen.metaType() != QMetaType::fromType<Choice>())
+        co_return;
+    const Choice choice = chosen.value<Choice>();
+    if (choice.stop) {
+        spawn(stopCast(casting), castTag);
+        player->applyCastVolume(soundAfterCasting);
+        co_return;
+    }
+    spawn(startCast(casting, player, choice.device), castTag);
+}
