@@ -211,6 +211,8 @@ private slots:
         Shell shell;
         QVERIFY(WidgetTest::showAndActivate(&shell.window, size));
         MoviesListScreen& screen = *shell.screen;
+        // The first category takes the focus once the categories are in: wait for that before moving it.
+        QTRY_COMPARE(shell.focusedName(), QStringLiteral("movieCategory_0"));
         QTRY_COMPARE(screen.countShown(), QStringLiteral("300 movies"));
         MovieGridView* grid = screen.grid();
         screen.focusFirstTile();
