@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPixmap>
 #include <QTest>
 #include <QWidget>
@@ -103,6 +104,16 @@ void sendKeyPress(Qt::Key key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
 void sendKeyRelease(Qt::Key key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
 {
     sendKeyEvent(QEvent::KeyRelease, key, modifiers, autoRepeat);
+}
+
+QStringList shownTexts(const QWidget* root)
+{
+    QStringList all;
+    for (const QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(root) && !label->text().isEmpty())
+            all.append(label->text());
+    }
+    return all;
 }
 
 QString saveScreenshot(QWidget* widget, const QString& name)

@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 class QWidget;
@@ -23,6 +24,9 @@ void sendKeyPress(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
 void sendKeyRelease(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false);
 // A key from the keyboard or a remote: a press and release, or, held, only its repeated press.
 void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false);
+
+// The non-empty texts of the labels under root that are shown (visible as far as root), in widget order.
+QStringList shownTexts(const QWidget* root);
 
 // Lets running focus animations end, grabs the widget's window and writes "<name>.png" into the folder named by
 // KELVORA_SCREENSHOT_DIR when that is set; does nothing otherwise. Returns the written path (empty when nothing was

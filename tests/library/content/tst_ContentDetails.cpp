@@ -123,15 +123,7 @@ struct Details
         return all;
     }
 
-    QStringList texts() const
-    {
-        QStringList all;
-        for (QLabel* label : page->findChildren<QLabel*>()) {
-            if (label->isVisibleTo(page) && !label->text().isEmpty())
-                all.append(label->text());
-        }
-        return all;
-    }
+    QStringList texts() const { return WidgetTest::shownTexts(page); }
 
     ContentDetailsArgs continueWatching()
     {

@@ -14,22 +14,7 @@
 #include "support/PaintedArtworkLoader.h"
 #include "support/WidgetTestHelpers.h"
 
-#include <QLabel>
 #include <QtTest>
-
-namespace {
-
-QStringList shownTexts(const QWidget* page)
-{
-    QStringList all;
-    for (QLabel* label : page->findChildren<QLabel*>()) {
-        if (label->isVisibleTo(page) && !label->text().isEmpty())
-            all.append(label->text());
-    }
-    return all;
-}
-
-} // namespace
 
 class DetailsWithEnrichmentTest : public QObject
 {
@@ -99,7 +84,7 @@ private slots:
         auto* page = new ContentDetailsScreen(pageArgs, services);
         QCoro::Task<QVariant> pageShown = window.navigator().push(page);
         QTRY_VERIFY_WITH_TIMEOUT(page->state().enriched().has_value(), 20000);
-        QTRY_VERIFY(shownTexts(page).contains(QStringLiteral("Ada Vance")));
+        QTRY_VERIFY(WidgetTest::shownTexts(page).contains(QStringLiteral("Ada Vance")));
         QCOMPARE(page->state().enriched()->director, QStringLiteral("Mara Quill"));
         WidgetTest::saveScreenshot(&window, QStringLiteral("details-service-page"));
         WidgetTest::sendKey(Qt::Key_Escape);

@@ -18,7 +18,6 @@
 #include "library/ui/MovieDetailsScreen.h"
 #include "support/WidgetTestHelpers.h"
 
-#include <QLabel>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -51,16 +50,6 @@ struct DeadService
 
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
 };
-
-QStringList shownTexts(const QWidget* page)
-{
-    QStringList all;
-    for (QLabel* label : page->findChildren<QLabel*>()) {
-        if (label->isVisibleTo(page) && !label->text().isEmpty())
-            all.append(label->text());
-    }
-    return all;
-}
 
 } // namespace
 
@@ -130,7 +119,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(
             moviePage->advisoryRow()->note(), QStringLiteral("Content rating unavailable"), 20000);
         QVERIFY(!moviePage->state().enriched());
-        QVERIFY(shownTexts(moviePage).contains(QStringLiteral("Heat (1995)")));
+        QVERIFY(WidgetTest::shownTexts(moviePage).contains(QStringLiteral("Heat (1995)")));
         QCOMPARE(moviePage->playButton()->text(), QStringLiteral("Play"));
         WidgetTest::saveScreenshot(
             &window, QStringLiteral("details-no-service-movie-") + (listening ? "drop" : "none"));

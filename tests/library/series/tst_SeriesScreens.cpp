@@ -74,15 +74,7 @@ struct Screens
 
     SeriesDetailsScreen* details() { return qobject_cast<SeriesDetailsScreen*>(window.navigator().topPage()); }
 
-    QStringList texts(QWidget* root) const
-    {
-        QStringList all;
-        for (QLabel* label : root->findChildren<QLabel*>()) {
-            if (label->isVisibleTo(root) && !label->text().isEmpty())
-                all.append(label->text());
-        }
-        return all;
-    }
+    QStringList texts(QWidget* root) const { return WidgetTest::shownTexts(root); }
 
     // Moves the focus with Down until the named control has it.
     bool downTo(const QString& name, int steps = 12)
