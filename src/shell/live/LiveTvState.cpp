@@ -266,8 +266,10 @@ void LiveTvState::setQuery(const QString& text)
 
 void LiveTvState::toggleFavorite(const LiveChannel& channel)
 {
+    // The channel is often an element of the lists changed below (the view hands out its own rows): keep its id.
+    const qint64 id = channel.streamId;
     FavoriteItem item;
-    item.id = channel.streamId;
+    item.id = id;
     item.name = channel.shownName();
     item.icon = channel.icon;
     item.type = QStringLiteral("live");
@@ -275,16 +277,16 @@ void LiveTvState::toggleFavorite(const LiveChannel& channel)
     item.categoryId = channel.categoryId;
     const bool added = m_services.favorites.toggle(item);
     if (added) {
-        m_favoriteIds.insert(channel.streamId);
-        Q_EMIT favoriteChanged(channel.streamId);
+        m_favoriteIds.insert(id);
+        Q_EMIT favoriteChanged(id);
         return;
     }
-    m_favoriteIds.remove(channel.streamId);
+    m_favoriteIds.remove(id);
     if (m_selectedCategory && m_selectedCategory->id == favoritesId) {
-        const auto sameChannel = [&](const LiveChannel& c) { return c.streamId == channel.streamId; };
+        const auto sameChannel = [id](const LiveChannel& c) { return c.streamId == id; };
         m_channels.removeIf(sameChannel);
         m_shownChannels.removeIf(sameChannel);
         Q_EMIT channelsChanged();
     }
-    Q_EMIT favoriteChanged(channel.streamId);
+    Q_EMIT favoriteChanged(id);
 }
