@@ -213,7 +213,10 @@ private Q_SLOTS:
         const QList<RecordedRequest> requests = provider.requests(QStringLiteral("/player_api.php"));
         QCOMPARE(requests.size(), 1);
         QVERIFY(!requests[0].query.hasQueryItem(QStringLiteral("action")));
-        QCOMPARE(provider.requestCount(), 1);
+        QStringList asked;
+        for (const RecordedRequest& request : provider.requests())
+            asked << QString::fromUtf8(request.target);
+        QVERIFY2(provider.requestCount() == 1, qPrintable(asked.join(QStringLiteral(", "))));
         QVERIFY(!second.window.findChild<DisclaimerDialog*>());
     }
 
