@@ -1,5 +1,7 @@
 #include "core/ui/PosterGridView.h"
 
+#include "core/ui/PlainListLook.h"
+
 #include <QScrollBar>
 
 PosterGridView::PosterGridView(QWidget* parent)
@@ -11,13 +13,7 @@ PosterGridView::PosterGridView(QWidget* parent)
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
     setUniformItemSizes(true);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::StrongFocus);
-    viewport()->setAutoFillBackground(false);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    applyPlainListLook(*this);
 }
 
 void PosterGridView::setWide(bool wide)

@@ -1,5 +1,6 @@
 #include "library/ui/SearchResultsView.h"
 
+#include "core/ui/PlainListLook.h"
 #include "core/ui/PosterImages.h"
 #include "core/ui/TvKeys.h"
 #include "library/ui/SearchResultDelegate.h"
@@ -16,13 +17,7 @@ SearchResultsView::SearchResultsView(SearchResultModel& model, PosterImages& pos
     setItemDelegate(new SearchResultDelegate(posters, this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::StrongFocus);
-    viewport()->setAutoFillBackground(false);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    applyPlainListLook(*this);
     connect(&posters, &PosterImages::ready, viewport(), qOverload<>(&QWidget::update));
     connect(&model, &QAbstractItemModel::modelReset, this, [this] {
         // New hits start at the top; the first row is the one Enter after typing lands on.
