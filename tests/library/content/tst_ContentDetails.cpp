@@ -7,6 +7,7 @@
 
 #include "enrichment/EnrichmentTestSupport.h"
 #include "library/SeriesRig.h"
+#include "library/content/ContentDetailsServices.h"
 
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
@@ -51,19 +52,7 @@ struct Details
         window.navigator().replaceBase(new QWidget);
     }
 
-    ContentDetailsScreen::Services services()
-    {
-        ContentDetailsScreen::Services s;
-        s.state.database = &rig.database;
-        s.state.enrichment = &enrichment.enrichment->titles();
-        s.state.advisories = &enrichment.enrichment->advisories();
-        s.state.preferences = rig.preferences.get();
-        s.state.history = &rig.history;
-        s.state.downloads = &rig.downloads.manager;
-        s.state.clock = &rig.clock;
-        s.state.play = rig.player();
-        return s;
-    }
+    ContentDetailsScreen::Services services() { return contentDetailsServices(rig, *enrichment.enrichment); }
 
     bool open(ContentDetailsArgs args, QSize size)
     {

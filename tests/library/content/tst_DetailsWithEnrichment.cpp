@@ -5,6 +5,7 @@
 #include "enrichment/EnrichmentTestSupport.h"
 #include "library/LibraryTestSupport.h"
 #include "library/SeriesRig.h"
+#include "library/content/ContentDetailsServices.h"
 
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
@@ -66,15 +67,7 @@ private slots:
         QTRY_VERIFY(!window.findChild<MovieDetailsScreen*>());
 
         // The details page of a search hit for the same film.
-        ContentDetailsScreen::Services services;
-        services.state.database = &rig.database;
-        services.state.enrichment = enrichment.titleClient();
-        services.state.advisories = enrichment.advisoryClient();
-        services.state.preferences = rig.preferences.get();
-        services.state.history = &rig.history;
-        services.state.downloads = &rig.downloads.manager;
-        services.state.clock = &rig.clock;
-        services.state.play = rig.player();
+        const ContentDetailsScreen::Services services = contentDetailsServices(rig, enrichment);
         ContentDetailsArgs pageArgs;
         pageArgs.title = QStringLiteral("Heat (1995)");
         pageArgs.streamUrl = streamUrl;

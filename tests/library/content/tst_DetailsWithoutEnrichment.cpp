@@ -7,6 +7,7 @@
 #include "enrichment/EnrichmentTestSupport.h"
 #include "library/LibraryTestSupport.h"
 #include "library/SeriesRig.h"
+#include "library/content/ContentDetailsServices.h"
 
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
@@ -91,15 +92,7 @@ private Q_SLOTS:
         QCOMPARE(shows.results.size(), 1);
         QCOMPARE(shows.results.first().seriesId, 106);
 
-        ContentDetailsScreen::Services services;
-        services.state.database = &rig.database;
-        services.state.enrichment = enrichment.titleClient();
-        services.state.advisories = enrichment.advisoryClient();
-        services.state.preferences = rig.preferences.get();
-        services.state.history = &rig.history;
-        services.state.downloads = &rig.downloads.manager;
-        services.state.clock = &rig.clock;
-        services.state.play = rig.player();
+        const ContentDetailsScreen::Services services = contentDetailsServices(rig, enrichment);
         AppWindow window;
         window.navigator().replaceBase(new QWidget);
         QVERIFY(WidgetTest::showAndActivate(&window, QSize(1280, 800)));
