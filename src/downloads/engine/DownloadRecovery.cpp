@@ -70,12 +70,16 @@ QCoro::Task<int> DownloadManager::recoverAtStartup()
             [&](const DownloadRecord& record) { return record.isComplete() && unplayable.contains(record.id); });
     }
 
+    // Nothing to mend is the common start: the records are then left as they are on disk, so a start does not
+    // rewrite and flush the preferences file for nothing.
+    bool mended = expired > 0 || !unplayable.isEmpty();
     for (DownloadRecord& record : records) {
         const bool interrupted
             = record.status == DownloadStatus::downloading || record.status == DownloadStatus::queued;
         if (!interrupted || jobFor(record.id)) {
             continue;
         }
+        mended = true;
         const QString partPath = DownloadFiles::partPath(record.localPath);
         const QString markerPath = DownloadFiles::segmentedMarkerPath(record.localPath);
         const qint64 finalLength = DownloadFiles::fileLength(record.localPath);
@@ -108,6 +112,8 @@ QCoro::Task<int> DownloadManager::recoverAtStartup()
         }
     }
 
-    m_records.saveRecords(records);
+    if (mended) {
+        m_records.saveRecords(records);
+    }
     co_return expired;
 }

@@ -130,6 +130,25 @@ private Q_SLOTS:
         QCOMPARE(AppLog::memoryText().contains(QStringLiteral("removed 1 unplayable saved item(s)")), unplayable);
     }
 
+    // A start with nothing to mend writes nothing: the records live in the preferences file, which would
+    // otherwise be rewritten and flushed to disk on every start.
+    void nothingToMendWritesNothing()
+    {
+        DownloadRig rig;
+        const QString savedUrl = QStringLiteral("http://h/movie/u/p/8.mp4");
+        rig.records.putRecord(recordFor(rig, savedUrl, DownloadStatus::complete, 300'000));
+        writeFile(rig.finalPath(savedUrl), sourceBytes(300'000));
+        const QString pausedUrl = QStringLiteral("http://h/movie/u/p/9.mp4");
+        rig.records.putRecord(recordFor(rig, pausedUrl, DownloadStatus::paused, 1000));
+        writeFile(DownloadFiles::partPath(rig.finalPath(pausedUrl)), sourceBytes(1000));
+        const QStringList stored = rig.preferences.stringListOr(DownloadRecordStore::recordsKey);
+
+        QSignalSpy writes(&rig.preferences, &PreferenceStore::changed);
+        QCOMPARE(waitForTask(rig.manager.recoverAtStartup()), 0);
+        QCOMPARE(writes.count(), 0);
+        QCOMPARE(rig.preferences.stringListOr(DownloadRecordStore::recordsKey), stored);
+    }
+
     // The pass leaves the record of a transfer of this process alone.
     void leavesRunningDownloadsAlone()
     {
