@@ -198,7 +198,11 @@ private Q_SLOTS:
         QCOMPARE(stored[0].config.server, QStringLiteral("http://127.0.0.1:%1").arg(provider.port()));
         QCOMPARE(temp.openPreferences()->getBool(PreferenceKeys::disclaimerAccepted.key()), true);
 
-        // The second start goes straight home, from the kept lists, without fetching them again.
+        // The second start goes straight home, from the kept lists, without fetching them again. A request the
+        // first run sent just before it closed (the player's guide lookup, say) may still wait in the provider's
+        // socket: it is let in and answered before the count starts.
+        QTest::qWait(100);
+        QTRY_COMPARE(provider.openConnectionCount(), 0);
         provider.clearRequests();
         ProgramRun second(temp, clock);
         QList<QString> shown;
