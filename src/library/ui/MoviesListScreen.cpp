@@ -3,12 +3,11 @@
 #include "core/i18n/Translations.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/BusySpinner.h"
-#include "core/ui/CategoryTile.h"
+#include "core/ui/CategoryColumn.h"
 #include "core/ui/DirectionalFocus.h"
 #include "core/ui/FocusableTile.h"
 #include "core/ui/StyledLabel.h"
 #include "core/ui/Theme.h"
-#include "core/ui/TvScrollArea.h"
 #include "core/ui/TvTextField.h"
 #include "core/ui/WideLayout.h"
 #include "library/LibraryTexts.h"
@@ -17,7 +16,6 @@
 #include "core/ui/PosterImages.h"
 #include "platform/Spawn.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QTimer>
@@ -79,22 +77,10 @@ MoviesListScreen::MoviesListScreen(MoviesListState::Services services, MovieOpen
     m_sidebarTitle->setContentsMargins(16, 0, 16, 0);
     sideColumn->addWidget(m_sidebarTitle);
     sideColumn->addWidget(divider(false));
-    m_sidebarStack = new QStackedWidget;
-    auto* spinnerBox = new QWidget;
-    auto* spinnerColumn = new QVBoxLayout(spinnerBox);
-    spinnerColumn->addWidget(new BusySpinner(28, look.color.accent), 0, Qt::AlignCenter);
-    m_sidebarStack->addWidget(spinnerBox);
-    auto* categoryScroll = new TvScrollArea;
-    categoryScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_categoryList = new QWidget;
-    m_categoryList->setObjectName(QStringLiteral("movieCategoryList"));
-    m_categoryLayout = new QVBoxLayout(m_categoryList);
-    m_categoryLayout->setContentsMargins(6, 4, 6, 12);
-    m_categoryLayout->setSpacing(2);
-    m_categoryLayout->addStretch(1);
-    categoryScroll->setWidget(m_categoryList);
-    m_sidebarStack->addWidget(categoryScroll);
-    sideColumn->addWidget(m_sidebarStack, 1);
+    m_categories = new CategoryColumn(28);
+    m_categories->setObjectName(QStringLiteral("movieCategoryList"));
+    m_categories->setOnMoveRight([this] { m_search->setFocus(Qt::OtherFocusReason); });
+    sideColumn->addWidget(m_categories, 1);
     row->addWidget(m_sidebar);
     row->addWidget(divider(true));
 
@@ -205,12 +191,7 @@ void MoviesListScreen::showEvent(QShowEvent* event)
 
 QList<CategoryTile*> MoviesListScreen::categoryTiles() const
 {
-    QList<CategoryTile*> tiles;
-    for (const auto& tile : m_categoryTiles) {
-        if (tile)
-            tiles.append(tile);
-    }
-    return tiles;
+    return m_categories->tiles();
 }
 
 QString MoviesListScreen::countShown() const
@@ -223,48 +204,20 @@ void MoviesListScreen::applyLayout(bool wide)
     m_sidebar->setFixedWidth(wide ? 260 : 130);
     m_sidebarTitle->setText(QStringLiteral("🎬  ") + translate(QStringLiteral("nav.movies")));
     m_grid->setWide(wide);
-    for (const auto& tile : std::as_const(m_categoryTiles)) {
-        if (tile)
-            tile->setWide(wide);
-    }
+    m_categories->setWide(wide);
 }
 
 void MoviesListScreen::applyCategories()
 {
-    m_sidebarStack->setCurrentIndex(m_state->loadingCategories() ? 0 : 1);
-    QStringList ids;
-    for (const Category& category : m_state->categories())
-        ids.append(category.id);
-    if (ids != m_shownCategoryIds)
-        rebuildCategoryTiles();
-    const QString selected = m_state->selectedCategory() ? m_state->selectedCategory()->id : QString();
-    for (int i = 0; i < m_categoryTiles.size() && i < m_state->categories().size(); ++i) {
-        if (m_categoryTiles[i])
-            m_categoryTiles[i]->setSelected(m_state->categories().at(i).id == selected);
-    }
-}
-
-void MoviesListScreen::rebuildCategoryTiles()
-{
-    if (m_categoryList->isAncestorOf(QApplication::focusWidget()))
-        setFocus();
-    for (const auto& tile : std::as_const(m_categoryTiles)) {
-        if (tile)
-            tile->deleteLater();
-    }
-    m_categoryTiles.clear();
-    m_shownCategoryIds.clear();
+    QList<CategoryColumn::Entry> entries;
     int index = 0;
     for (const Category& category : m_state->categories()) {
-        auto* tile
-            = new CategoryTile(category.displayName.isEmpty() ? category.name : category.displayName, m_wide->isWide());
-        tile->setObjectName(QStringLiteral("movieCategory_") + QString::number(index++));
-        tile->setOnTap([this, category] { spawn(m_state->selectCategory(category), logTag); });
-        tile->setOnMoveRight([this] { m_search->setFocus(Qt::OtherFocusReason); });
-        m_categoryLayout->insertWidget(m_categoryLayout->count() - 1, tile);
-        m_categoryTiles.append(tile);
-        m_shownCategoryIds.append(category.id);
+        entries.append({ category.id, category.displayName.isEmpty() ? category.name : category.displayName, {},
+            QStringLiteral("movieCategory_") + QString::number(index++),
+            [this, category] { spawn(m_state->selectCategory(category), logTag); } });
     }
+    const QString selected = m_state->selectedCategory() ? m_state->selectedCategory()->id : QString();
+    m_categories->showCategories(entries, selected, m_state->loadingCategories());
 }
 
 void MoviesListScreen::applyMovies()
@@ -292,8 +245,7 @@ void MoviesListScreen::applyChips()
 
 void MoviesListScreen::focusCategories()
 {
-    if (!m_categoryTiles.isEmpty() && m_categoryTiles.first() && m_categoryTiles.first()->isVisible())
-        m_categoryTiles.first()->setFocus(Qt::OtherFocusReason);
+    m_categories->focusFirst();
 }
 
 void MoviesListScreen::focusFirstTile()

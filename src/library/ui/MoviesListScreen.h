@@ -10,6 +10,7 @@
 #include <functional>
 
 class BusySpinner;
+class CategoryColumn;
 class CategoryTile;
 class FocusableTile;
 class MovieGridModel;
@@ -59,7 +60,6 @@ private:
     void applyMovies();
     void applyChips();
     void applyLayout(bool wide);
-    void rebuildCategoryTiles();
 
     MoviesListState* m_state;
     MovieOpener m_openMovie;
@@ -69,11 +69,7 @@ private:
 
     QWidget* m_sidebar = nullptr;
     StyledLabel* m_sidebarTitle = nullptr;
-    QStackedWidget* m_sidebarStack = nullptr;
-    QWidget* m_categoryList = nullptr;
-    QVBoxLayout* m_categoryLayout = nullptr;
-    QList<QPointer<CategoryTile>> m_categoryTiles;
-    QStringList m_shownCategoryIds;
+    CategoryColumn* m_categories = nullptr;
     TvTextField* m_search = nullptr;
     FocusableTile* m_clearSearch = nullptr;
     StyledLabel* m_count = nullptr;

@@ -5,13 +5,13 @@
 #include "core/ui/AppWindow.h"
 #include "core/ui/BoxFrame.h"
 #include "core/ui/BusySpinner.h"
+#include "core/ui/CategoryColumn.h"
 #include "core/ui/CategoryTile.h"
 #include "core/ui/DirectionalFocus.h"
 #include "core/ui/FocusableTile.h"
 #include "core/ui/PosterImages.h"
 #include "core/ui/StyledLabel.h"
 #include "core/ui/Theme.h"
-#include "core/ui/TvScrollArea.h"
 #include "core/ui/TvTextField.h"
 #include "core/ui/WideLayout.h"
 #include "platform/Spawn.h"
@@ -92,22 +92,10 @@ LiveTvScreen::LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient
     m_sidebarTitle->setContentsMargins(16, 0, 16, 0);
     sideColumn->addWidget(m_sidebarTitle);
     sideColumn->addWidget(divider(false));
-    m_sidebarStack = new QStackedWidget;
-    auto* spinnerBox = new QWidget;
-    auto* spinnerColumn = new QVBoxLayout(spinnerBox);
-    spinnerColumn->addWidget(new BusySpinner(28, AppStyles::accent()), 0, Qt::AlignCenter);
-    m_sidebarStack->addWidget(spinnerBox);
-    auto* categoryScroll = new TvScrollArea;
-    categoryScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_categoryList = new QWidget;
-    m_categoryList->setObjectName(QStringLiteral("liveCategoryList"));
-    m_categoryLayout = new QVBoxLayout(m_categoryList);
-    m_categoryLayout->setContentsMargins(6, 4, 6, 12);
-    m_categoryLayout->setSpacing(2);
-    m_categoryLayout->addStretch(1);
-    categoryScroll->setWidget(m_categoryList);
-    m_sidebarStack->addWidget(categoryScroll);
-    sideColumn->addWidget(m_sidebarStack, 1);
+    m_categories = new CategoryColumn(28);
+    m_categories->setObjectName(QStringLiteral("liveCategoryList"));
+    m_categories->setOnMoveRight([this] { focusSearchField(); });
+    sideColumn->addWidget(m_categories, 1);
     row->addWidget(m_sidebar);
     row->addWidget(divider(true));
 
@@ -173,9 +161,8 @@ LiveTvScreen::LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient
         // After the next frame, when the first category can take the focus then.
         QPointer<LiveTvScreen> guard(this);
         QTimer::singleShot(0, this, [guard] {
-            if (guard && !guard->m_categoryTiles.isEmpty() && guard->m_categoryTiles.first()
-                && guard->m_categoryTiles.first()->isVisible())
-                guard->m_categoryTiles.first()->setFocus(Qt::OtherFocusReason);
+            if (guard)
+                guard->m_categories->focusFirst();
         });
     });
     connect(m_wide, &WideLayout::wideChanged, this, &LiveTvScreen::applyLayout);
@@ -203,48 +190,19 @@ void LiveTvScreen::applyLayout(bool wide)
     m_search->setPlaceholderText(wide ? QStringLiteral("Search channels...") : QStringLiteral("Search..."));
     m_count->setVisible(wide);
     m_view->setGrid(wide);
-    for (const auto& tile : std::as_const(m_categoryTiles)) {
-        if (tile)
-            tile->setWide(wide);
-    }
+    m_categories->setWide(wide);
 }
 
 void LiveTvScreen::applyCategories()
 {
-    m_sidebarStack->setCurrentIndex(m_state->loadingCategories() ? 0 : 1);
-    QStringList ids;
-    for (const Category& category : m_state->categories())
-        ids.append(category.id);
-    if (ids != m_shownCategoryIds)
-        rebuildCategoryTiles();
+    QList<CategoryColumn::Entry> entries;
+    for (const Category& category : m_state->categories()) {
+        entries.append({ category.id, LiveTvState::labelOf(category), category.country,
+            QStringLiteral("liveCategory_") + category.id,
+            [this, category] { spawn(m_state->selectCategory(category), logTag); } });
+    }
     const QString selected = m_state->selectedCategory() ? m_state->selectedCategory()->id : QString();
-    for (int i = 0; i < m_categoryTiles.size() && i < m_state->categories().size(); ++i) {
-        if (m_categoryTiles[i])
-            m_categoryTiles[i]->setSelected(m_state->categories().at(i).id == selected);
-    }
-}
-
-void LiveTvScreen::rebuildCategoryTiles()
-{
-    if (m_categoryList->isAncestorOf(QApplication::focusWidget()))
-        setFocus();
-    for (const auto& tile : std::as_const(m_categoryTiles))
-        delete tile.data();
-    m_categoryTiles.clear();
-    m_shownCategoryIds.clear();
-    const bool wide = m_wide->isWide();
-    const CategoryList& categories = m_state->categories();
-    for (qsizetype i = 0; i < categories.size(); ++i) {
-        const Category& category = categories.at(i);
-        auto* tile = new CategoryTile(LiveTvState::labelOf(category), wide);
-        tile->setObjectName(QStringLiteral("liveCategory_") + category.id);
-        tile->setBadge(category.country);
-        tile->setOnTap([this, category] { spawn(m_state->selectCategory(category), logTag); });
-        tile->setOnMoveRight([this] { focusSearchField(); });
-        m_categoryLayout->insertWidget(int(i), tile);
-        m_categoryTiles.append(tile);
-        m_shownCategoryIds.append(category.id);
-    }
+    m_categories->showCategories(entries, selected, m_state->loadingCategories());
 }
 
 void LiveTvScreen::applyChannels()
@@ -263,10 +221,7 @@ void LiveTvScreen::applyChannels()
 
 QList<CategoryTile*> LiveTvScreen::categoryTiles() const
 {
-    QList<CategoryTile*> tiles;
-    for (const auto& tile : m_categoryTiles)
-        tiles.append(tile.data());
-    return tiles;
+    return m_categories->tiles();
 }
 
 QString LiveTvScreen::countShown() const
@@ -276,8 +231,8 @@ QString LiveTvScreen::countShown() const
 
 void LiveTvScreen::focusCategorySidebar()
 {
-    if (!m_categoryTiles.isEmpty() && m_categoryTiles.first()) {
-        DirectionalFocus::focus(m_categoryTiles.first());
+    if (const QList<CategoryTile*> tiles = m_categories->tiles(); !tiles.isEmpty()) {
+        DirectionalFocus::focus(tiles.first());
         return;
     }
     QWidget* from = QApplication::focusWidget();

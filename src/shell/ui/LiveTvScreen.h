@@ -12,6 +12,7 @@
 
 class AppServices;
 class BusySpinner;
+class CategoryColumn;
 class CategoryTile;
 class ChannelListModel;
 class PosterImages;
@@ -62,7 +63,6 @@ private:
     void applyCategories();
     void applyChannels();
     void applyLayout(bool wide);
-    void rebuildCategoryTiles();
 
     AppServices& m_services;
     PlaylistConfig m_config;
@@ -74,11 +74,7 @@ private:
 
     QWidget* m_sidebar = nullptr;
     QLabel* m_sidebarTitle = nullptr;
-    QStackedWidget* m_sidebarStack = nullptr;
-    QWidget* m_categoryList = nullptr;
-    QVBoxLayout* m_categoryLayout = nullptr;
-    QList<QPointer<CategoryTile>> m_categoryTiles;
-    QStringList m_shownCategoryIds;
+    CategoryColumn* m_categories = nullptr;
     TvTextField* m_search = nullptr;
     QWidget* m_clearSearch = nullptr;
     QLabel* m_count = nullptr;

@@ -1,5 +1,6 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
+#include "core/ui/CategoryColumn.h"
 #include "core/ui/CategoryTile.h"
 #include "core/ui/FocusableTile.h"
 #include "core/ui/Page.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -279,6 +281,77 @@ private Q_SLOTS:
         field->hide();
         QTest::qWait(10);
         QVERIFY(!called);
+    }
+
+    // The category column of the side bars: a new selection keeps the tiles (and so the focus); a tap whose own
+    // action renames the categories makes them again without pulling the tapped tile from under its handler,
+    // and the keys still reach the page afterwards.
+    void categoryColumnKeepsOrRemakesItsTiles()
+    {
+        auto* column = new CategoryColumn(28, m_page);
+        column->setGeometry(0, 0, 260, 400);
+        column->show();
+        int movesRight = 0;
+        column->setOnMoveRight([&movesRight] { ++movesRight; });
+        QString selected = QStringLiteral("1");
+        QList<CategoryColumn::Entry> entries;
+        std::function<void()> rename;
+        auto entriesWith = [&](const QString& prefix) {
+            QList<CategoryColumn::Entry> made;
+            for (int i = 1; i <= 3; ++i) {
+                const QString id = QString::number(i);
+                made.append({ id, prefix + id, i == 2 ? QStringLiteral("12") : QString(), QStringLiteral("cat_") + id,
+                    [&, id] {
+                        selected = id;
+                        if (id == QLatin1String("3"))
+                            rename();
+                        else
+                            column->showCategories(entries, selected, false);
+                    } });
+            }
+            return made;
+        };
+        rename = [&] {
+            entries = entriesWith(QStringLiteral("Renamed "));
+            column->showCategories(entries, selected, false);
+        };
+
+        entries = entriesWith(QStringLiteral("Category "));
+        QVERIFY(column->showCategories(entries, selected, true));
+        QVERIFY(!column->focusFirst()); // the spinner is showing
+        QVERIFY(!column->showCategories(entries, selected, false));
+        const QList<CategoryTile*> first = column->tiles();
+        QCOMPARE(first.size(), 3);
+        QCOMPARE(first.at(1)->badge(), QStringLiteral("12"));
+        QVERIFY(first.at(0)->isSelected());
+        QVERIFY(column->focusFirst());
+        WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("category-column"));
+
+        first.at(1)->setFocus();
+        press(Qt::Key_Return);
+        QCOMPARE(column->tiles(), first);
+        QVERIFY(first.at(1)->isSelected() && !first.at(0)->isSelected());
+        QCOMPARE(QApplication::focusWidget(), first.at(1));
+        press(Qt::Key_Right);
+        QCOMPARE(movesRight, 1);
+
+        QPointer<CategoryTile> tapped = first.at(2);
+        tapped->setFocus();
+        press(Qt::Key_Return);
+        const QList<CategoryTile*> remade = column->tiles();
+        QCOMPARE(remade.size(), 3);
+        QCOMPARE(remade.at(2)->label(), QStringLiteral("Renamed 3"));
+        QCOMPARE(remade.at(2)->objectName(), QStringLiteral("cat_3"));
+        QVERIFY(remade.at(2)->isSelected());
+        QVERIFY(column->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == column);
+        QTRY_VERIFY(!tapped);
+        m_page->keys.clear();
+        press(Qt::Key_Down);
+        QCOMPARE(m_page->keys, QList<int>({ Qt::Key_Down }));
+        // A new tile's tap runs the action of the latest entries.
+        remade.at(0)->setFocus();
+        press(Qt::Key_Return);
+        QVERIFY(remade.at(0)->isSelected());
     }
 
     void categoryTileKeys()

@@ -3,11 +3,10 @@
 #include "core/ui/AppIcon.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/BusySpinner.h"
-#include "core/ui/CategoryTile.h"
+#include "core/ui/CategoryColumn.h"
 #include "core/ui/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "core/ui/TvButton.h"
-#include "core/ui/TvScrollArea.h"
 #include "core/ui/TvTextField.h"
 #include "core/ui/WideLayout.h"
 #include "library/series/SeriesSort.h"
@@ -72,18 +71,10 @@ SeriesListScreen::SeriesListScreen(Services services, bool embedded, QWidget* pa
     dividerPalette.setColor(QPalette::Window, t.color.outline);
     divider->setPalette(dividerPalette);
     side->addWidget(divider);
-    m_sidebarBody = new QStackedWidget;
-    m_sidebarBody->addWidget(spinnerPage());
-    auto* scroll = new TvScrollArea;
-    auto* listHolder = new QWidget;
-    m_categoryList = new QVBoxLayout(listHolder);
-    m_categoryList->setContentsMargins(0, 0, 0, 0);
-    m_categoryList->setSpacing(2);
-    m_categoryList->addStretch();
-    scroll->setWidget(listHolder);
-    scroll->setWidgetResizable(true);
-    m_sidebarBody->addWidget(scroll);
-    side->addWidget(m_sidebarBody, 1);
+    m_categories = new CategoryColumn(t.pageSpinner);
+    m_categories->setListMargins({});
+    m_categories->setOnMoveRight([this] { m_search->setFocus(Qt::OtherFocusReason); });
+    side->addWidget(m_categories, 1);
     row->addWidget(m_sidebar);
 
     auto* main = new QVBoxLayout;
@@ -127,9 +118,7 @@ SeriesListScreen::SeriesListScreen(Services services, bool embedded, QWidget* pa
             m_search->moveFocus(FocusDirection::down);
     });
     m_search->setOnMoveLeft([this] {
-        if (!m_state->categories().isEmpty())
-            focusFirstCategory();
-        else
+        if (!m_categories->focusFirst())
             m_search->moveFocus(FocusDirection::left);
     });
     connect(
@@ -139,10 +128,7 @@ SeriesListScreen::SeriesListScreen(Services services, bool embedded, QWidget* pa
         if (index >= 0 && index < shown.size())
             openSeries(shown[index]);
     });
-    m_grid->setOnLeaveLeft([this] {
-        if (!m_state->categories().isEmpty())
-            focusFirstCategory();
-    });
+    m_grid->setOnLeaveLeft([this] { m_categories->focusFirst(); });
     m_grid->setOnLeaveUp([this] { m_search->setFocus(Qt::OtherFocusReason); });
 
     connect(m_state, &SeriesListState::changed, this, &SeriesListScreen::rebuild);
@@ -170,22 +156,12 @@ void SeriesListScreen::applyLayout()
     m_search->setPlaceholderText(wide ? QStringLiteral("Search series...") : QStringLiteral("Search..."));
     m_fieldCount->setVisible(wide);
     m_grid->setWide(wide);
-    for (const QPointer<CategoryTile>& tile : std::as_const(m_categoryTiles)) {
-        if (tile)
-            tile->setWide(wide);
-    }
+    m_categories->setWide(wide);
 }
 
 void SeriesListScreen::rebuild()
 {
-    if (m_shownCategories != m_state->categories())
-        rebuildSidebar();
-    m_sidebarBody->setCurrentIndex(m_state->loadingCategories() ? 0 : 1);
-    const QString selectedId = m_state->selectedCategory() ? m_state->selectedCategory()->id : QString();
-    for (int i = 0; i < m_categoryTiles.size() && i < m_shownCategories.size(); ++i) {
-        if (m_categoryTiles[i])
-            m_categoryTiles[i]->setSelected(m_shownCategories[i].id == selectedId);
-    }
+    applyCategories();
     const QString count = QString::number(m_state->shownSeries().size()) + QStringLiteral(" series");
     m_count->setText(count);
     m_fieldCount->setText(count);
@@ -207,34 +183,23 @@ void SeriesListScreen::rebuild()
     }
 }
 
-void SeriesListScreen::rebuildSidebar()
+void SeriesListScreen::applyCategories()
 {
-    for (const QPointer<CategoryTile>& tile : std::as_const(m_categoryTiles))
-        delete tile.data();
-    m_categoryTiles.clear();
-    m_shownCategories = m_state->categories();
-    const bool wide = m_layoutWidth->isWide();
-    for (const Category& category : std::as_const(m_shownCategories)) {
-        auto* tile = new CategoryTile(category.displayName.isEmpty() ? category.name : category.displayName, wide);
-        tile->setObjectName(QStringLiteral("category_") + category.id);
-        tile->setOnTap([this, category] { spawn(m_state->selectCategory(category), tag); });
-        tile->setOnMoveRight([this] { m_search->setFocus(Qt::OtherFocusReason); });
-        m_categoryList->insertWidget(m_categoryList->count() - 1, tile);
-        m_categoryTiles.append(tile);
+    QList<CategoryColumn::Entry> entries;
+    for (const Category& category : m_state->categories()) {
+        entries.append({ category.id, category.displayName.isEmpty() ? category.name : category.displayName, {},
+            QStringLiteral("category_") + category.id,
+            [this, category] { spawn(m_state->selectCategory(category), tag); } });
     }
-    if (!m_categoryTiles.isEmpty()) {
+    const QString selectedId = m_state->selectedCategory() ? m_state->selectedCategory()->id : QString();
+    const bool remade = m_categories->showCategories(entries, selectedId, m_state->loadingCategories());
+    if (remade && !entries.isEmpty()) {
         // After the tiles are laid out, the first one takes the focus.
         QTimer::singleShot(0, this, [this] {
             if (isVisible())
-                focusFirstCategory();
+                m_categories->focusFirst();
         });
     }
-}
-
-void SeriesListScreen::focusFirstCategory()
-{
-    if (!m_categoryTiles.isEmpty() && m_categoryTiles.first())
-        m_categoryTiles.first()->setFocus(Qt::OtherFocusReason);
 }
 
 void SeriesListScreen::openSeries(const Series& series)

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class CategoryTile;
+class CategoryColumn;
 class ChipButton;
 class QLabel;
 class QStackedWidget;
@@ -47,9 +47,8 @@ protected:
 
 private:
     void rebuild();
-    void rebuildSidebar();
+    void applyCategories();
     void applyLayout();
-    void focusFirstCategory();
 
     Services m_services;
     bool m_embedded;
@@ -58,10 +57,7 @@ private:
     bool m_started = false;
     QWidget* m_sidebar = nullptr;
     QLabel* m_sidebarIcon = nullptr;
-    QStackedWidget* m_sidebarBody = nullptr;
-    QVBoxLayout* m_categoryList = nullptr;
-    QList<QPointer<CategoryTile>> m_categoryTiles;
-    CategoryList m_shownCategories;
+    CategoryColumn* m_categories = nullptr;
     TvTextField* m_search = nullptr;
     QLabel* m_fieldCount = nullptr;
     QLabel* m_count = nullptr;
