@@ -101,9 +101,12 @@ QCoro::Task<std::optional<ContentAdvisory>> ContentAdvisoryClient::fetch(
         co_return std::nullopt;
     }
 
+    const LifeToken::Watch life = m_life.watch();
     try {
         const HttpResponse response = co_await m_access.signedGet(
             m_access.freshMetadataWorkerUrl(), QStringLiteral("/v1/warnings"), query, m_access.timeouts().warnings);
+        if (life.ended())
+            co_return std::nullopt;
         if (response.status != 200) {
             m_memory.insert(key, std::nullopt);
             co_return std::nullopt;
@@ -115,6 +118,8 @@ QCoro::Task<std::optional<ContentAdvisory>> ContentAdvisoryClient::fetch(
             saveCached(key, *advisory, title);
         co_return advisory;
     } catch (const std::exception&) {
+        if (life.ended())
+            co_return std::nullopt;
         m_memory.insert(key, std::nullopt);
         co_return std::nullopt;
     }

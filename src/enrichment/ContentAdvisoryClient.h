@@ -1,6 +1,7 @@
 #pragma once
 
 #include "enrichment/ContentAdvisory.h"
+#include "platform/LifeToken.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -49,4 +50,6 @@ private:
     QHash<QString, std::optional<ContentAdvisory>> m_memory;
     QHash<QString, QString> m_keyOfTitle; // titles fetched or stored under an id → that id
     bool m_preloaded = false;
+    // A fetch that resumes after the client is gone (the program closing) leaves it alone.
+    LifeToken m_life;
 };

@@ -70,9 +70,12 @@ QCoro::Task<EnrichmentClient::Lookup> EnrichmentClient::lookup(QString title, En
     add("imdb_id", imdb);
     query.append({ QStringLiteral("language"), language });
 
+    const LifeToken::Watch life = m_life.watch();
     try {
         const HttpResponse response = co_await m_access.signedGet(
             m_access.metadataWorkerUrl(), QStringLiteral("/v1/enrich"), query, m_access.timeouts().titles);
+        if (life.ended())
+            co_return Lookup { Outcome::failed, std::nullopt };
         if (response.status == 404) {
             m_resultsByKey.insert(key, std::nullopt);
             co_return Lookup { Outcome::unknown, std::nullopt };
@@ -107,6 +110,7 @@ QCoro::Task<std::optional<EnrichedTitle>> EnrichmentClient::enrichById(QString i
         const QPair<QString, qint64> entry = *known;
         co_return co_await enrich(QString(), EnrichOptions { QString::number(entry.second), entry.first, {}, {} });
     }
+    const LifeToken::Watch life = m_life.watch();
     Lookup result;
     if (const QRegularExpressionMatch match = tmdbId.match(id); match.hasMatch()) {
         const QString type = match.captured(1) == QLatin1String("t") ? QStringLiteral("tv") : QStringLiteral("movie");
@@ -117,7 +121,7 @@ QCoro::Task<std::optional<EnrichedTitle>> EnrichmentClient::enrichById(QString i
         result.outcome = Outcome::unknown;
     }
     // Only an answer is remembered under the id: a time-out must not make a title unknown for the whole run.
-    if (result.outcome != Outcome::failed)
+    if (result.outcome != Outcome::failed && !life.ended())
         m_resultsByKey.insert(id, result.title);
     co_return result.title;
 }
@@ -132,12 +136,13 @@ QCoro::Task<QStringList> EnrichmentClient::personCredits(QString name)
         co_return *cached;
     if (!m_access.isConfigured())
         co_return QStringList();
+    const LifeToken::Watch life = m_life.watch();
     try {
         const QList<QPair<QString, QString>> query { { QStringLiteral("name"), trimmed },
             { QStringLiteral("language"), m_access.metadataLanguage() } };
         const HttpResponse response = co_await m_access.signedGet(
             m_access.metadataWorkerUrl(), QStringLiteral("/v1/person"), query, m_access.timeouts().titles);
-        if (response.status != 200)
+        if (life.ended() || response.status != 200)
             co_return QStringList();
         const auto json = ServiceJson::parse(response.text().toUtf8());
         if (!json || !json->is_object())

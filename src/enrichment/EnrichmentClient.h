@@ -1,6 +1,7 @@
 #pragma once
 
 #include "enrichment/EnrichedTitle.h"
+#include "platform/LifeToken.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -59,4 +60,6 @@ private:
     QHash<QString, QPair<QString, qint64>> m_idIndex;
     // Credits by lower-cased name.
     QHash<QString, QStringList> m_personCredits;
+    // A request that resumes after the client is gone (the program closing) leaves it alone.
+    LifeToken m_life;
 };

@@ -55,9 +55,12 @@ QCoro::Task<bool> RuntimeDocument::fetch()
         AppLog::log(logTag, QStringLiteral("fetch failed: enrichment not configured"));
         co_return false;
     }
+    const LifeToken::Watch life = m_life.watch();
     try {
         const HttpResponse response = co_await m_access.signedGet(
             m_access.builtInEndpoint(), QStringLiteral("/v1/runtime"), {}, m_access.timeouts().runtime);
+        if (life.ended())
+            co_return false;
         if (response.status != 200) {
             AppLog::log(logTag, QStringLiteral("document refused: %1").arg(response.status));
             co_return false;

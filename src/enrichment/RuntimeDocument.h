@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LifeToken.h"
+
 #include <QCoroTask>
 
 #include <nlohmann/json.hpp>
@@ -37,6 +39,8 @@ private:
     EnrichmentAccess& m_access;
     std::optional<nlohmann::ordered_json> m_document;
     std::optional<qint64> m_lastGoodFetchMs;
+    // A fetch that resumes after the document is gone (the program closing) leaves it alone.
+    LifeToken m_life;
 };
 
 // The start-up step: awaits RuntimeDocument::fetch; start-up goes on whatever it answers.

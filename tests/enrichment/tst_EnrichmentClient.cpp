@@ -228,6 +228,44 @@ private Q_SLOTS:
         QCOMPARE(f.service.requestCount("/v1/person"), 2);
     }
 
+    // The program closing while the service is still answering: each request resumes into a subsystem that is
+    // gone and ends with nothing, touching none of it (the answer, known to the service, is dropped).
+    void answersArrivingAfterTheSubsystemClosed_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("title") << QStringLiteral("/v1/enrich");
+        QTest::newRow("title by id") << QStringLiteral("/v1/enrich");
+        QTest::newRow("person credits") << QStringLiteral("/v1/person");
+        QTest::newRow("content advisory") << QStringLiteral("/v1/warnings");
+        QTest::newRow("runtime document") << QStringLiteral("/v1/runtime");
+    }
+    void answersArrivingAfterTheSubsystemClosed()
+    {
+        QFETCH(QString, path);
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        EnrichmentFixture f;
+        f.service.setFault(path, enrichd::ServiceFault { .delayMs = 150 });
+        AppEnrichmentServices& app = *f.enrichment;
+        bool gotSomething = true;
+        QCoro::Task<> asking = [](AppEnrichmentServices& app, QString row, bool& gotSomething) -> QCoro::Task<> {
+            if (row == QLatin1String("title"))
+                gotSomething = (co_await app.titles().enrich(QStringLiteral("Heat (1995)"))).has_value();
+            else if (row == QLatin1String("title by id"))
+                gotSomething = (co_await app.titles().enrichById(QStringLiteral("tt0113277"))).has_value();
+            else if (row == QLatin1String("person credits"))
+                gotSomething = !(co_await app.titles().personCredits(QStringLiteral("Ada Vance"))).isEmpty();
+            else if (row == QLatin1String("content advisory"))
+                gotSomething = (co_await app.advisories().fetch(QStringLiteral("tt0113277"), QStringLiteral("Heat"), 0))
+                                   .has_value();
+            else
+                gotSomething = co_await app.fetchRuntimeDocument();
+        }(app, row, gotSomething);
+        QTRY_COMPARE(f.service.requestCount(path.toUtf8()), 1);
+        f.enrichment.reset();
+        waitForTask(std::move(asking), 5000);
+        QVERIFY(!gotSomething);
+    }
+
     void personCreditsReadOnlyNamedTitlesAndForgetFailures()
     {
         EnrichmentFixture f;

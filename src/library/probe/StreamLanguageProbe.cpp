@@ -53,7 +53,12 @@ StreamLanguageProbe::StreamLanguageProbe(PreferenceStore& preferences, PlayerFac
     }
 }
 
-StreamLanguageProbe::~StreamLanguageProbe() = default;
+StreamLanguageProbe::~StreamLanguageProbe()
+{
+    // A probe still waiting for its tracks stops at its next step; its player goes with it.
+    if (m_current)
+        m_current->disposed = true;
+}
 
 QString StreamLanguageProbe::keyFor(const QString& url)
 {
@@ -103,8 +108,11 @@ QCoro::Task<std::optional<StreamLanguages>> StreamLanguageProbe::probeStreamLang
             co_return parsed;
         }
     }
+    const LifeToken::Watch life = m_life.watch();
     QCoro::Task<> disposing = disposeLanguageProbePlayer();
     co_await std::move(disposing);
+    if (life.ended())
+        co_return std::nullopt;
 
     auto run = std::make_shared<Run>();
     try {
@@ -139,6 +147,8 @@ QCoro::Task<std::optional<StreamLanguages>> StreamLanguageProbe::probeStreamLang
         AppLog::log(logTag, QStringLiteral("language probe failed: ") + QString::fromUtf8(error.what()));
         run->result.reset();
     }
+    if (life.ended())
+        co_return std::nullopt;
     std::optional<StreamLanguages> result = run->disposed ? std::nullopt : run->result;
     if (result) {
         m_cache.insert(key, *result);

@@ -2,6 +2,7 @@
 
 #include "library/probe/StreamLanguages.h"
 #include "playback/player/PlayerOptions.h"
+#include "platform/LifeToken.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -59,4 +60,6 @@ private:
     PlayerFactory m_makePlayer;
     QHash<QString, StreamLanguages> m_cache;
     std::shared_ptr<Run> m_current;
+    // A probe that resumes after the prober is gone (the program closing) ends with none.
+    LifeToken m_life;
 };

@@ -86,11 +86,11 @@ CatalogSearch::CatalogSearch(CatalogDatabase& database, PersonCreditsLookup pers
 
 QCoro::Task<> CatalogSearch::prepare()
 {
-    const std::weak_ptr<const bool> life = m_life;
+    const LifeToken::Watch life = m_life.watch();
     try {
         QCoro::Task<> names = m_database.prepareNameSearch();
         co_await std::move(names);
-        if (life.expired())
+        if (life.ended())
             co_return;
         QCoro::Task<> credits = m_creditIndex.prepare();
         co_await std::move(credits);
@@ -112,14 +112,14 @@ QCoro::Task<SearchResultList> CatalogSearch::queryCatalogTables(QString query, S
         { SearchType::movies, CatalogDatabase::NameTable::movies, &movieHit },
         { SearchType::series, CatalogDatabase::NameTable::series, &seriesHit },
     };
-    const std::weak_ptr<const bool> life = m_life;
+    const LifeToken::Watch life = m_life.watch();
     const NameMatchTerms terms = NameMatchTerms::of(query);
     SearchResultList hits;
     try {
         for (const Table& table : tables) {
             if (!searchAdmits(type, table.kind))
                 continue;
-            if (life.expired())
+            if (life.ended())
                 break;
             QCoro::Task<CatalogRows> reading = m_database.searchNames(table.table, terms, rowsPerTable);
             const CatalogRows rows = co_await std::move(reading);
@@ -139,14 +139,14 @@ QCoro::Task<CatalogRows> CatalogSearch::seriesRows(QString query)
 
 QCoro::Task<SearchAnswer> CatalogSearch::searchCatalog(QString query, SearchType type)
 {
-    const std::weak_ptr<const bool> life = m_life;
+    const LifeToken::Watch life = m_life.watch();
     const QString typed = query.trimmed();
     QString form = typed;
     SearchResultList hits;
     for (int attempt = 1;; ++attempt) {
         QCoro::Task<SearchResultList> querying = queryCatalogTables(form, type);
         hits = co_await std::move(querying);
-        if (life.expired())
+        if (life.ended())
             co_return SearchAnswer {};
         if (!hits.isEmpty() || form.size() <= shortestShortened || attempt == maximumQueries)
             break;
@@ -162,7 +162,7 @@ QCoro::Task<SearchAnswer> CatalogSearch::searchCatalog(QString query, SearchType
     if (answer.results.size() < fewHits && searchAdmits(type, SearchType::movies)) {
         QCoro::Task<SearchResultList> crediting = personCreditMatches(typed);
         const SearchResultList credited = co_await std::move(crediting);
-        if (life.expired())
+        if (life.ended())
             co_return SearchAnswer {};
         QSet<qint64> present;
         for (const SearchResult& hit : std::as_const(answer.results))
@@ -177,13 +177,13 @@ QCoro::Task<SearchAnswer> CatalogSearch::searchCatalog(QString query, SearchType
 
 QCoro::Task<SearchResultList> CatalogSearch::personCreditMatches(QString query)
 {
-    const std::weak_ptr<const bool> life = m_life;
+    const LifeToken::Watch life = m_life.watch();
     SearchResultList hits;
     if (!m_personCredits)
         co_return hits;
     QCoro::Task<QStringList> asking = m_personCredits(query);
     const QStringList titles = co_await std::move(asking);
-    if (life.expired())
+    if (life.ended())
         co_return hits;
     QSet<QString> keys;
     for (const QString& title : titles) {

@@ -3,6 +3,7 @@
 #include "core/catalog/CatalogDatabase.h"
 #include "library/search/PersonCreditIndex.h"
 #include "library/search/SearchResult.h"
+#include "platform/LifeToken.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -78,7 +79,7 @@ private:
     PersonCreditsLookup m_personCredits;
     PersonCreditIndex m_creditIndex;
     // Expires with the engine: a search resuming after an awaited step looks at it before touching the engine.
-    std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);
+    LifeToken m_life;
 };
 
 // Whether a search of this type looks at that kind.

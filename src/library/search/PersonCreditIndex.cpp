@@ -16,15 +16,15 @@ PersonCreditIndex::PersonCreditIndex(CatalogDatabase& database)
 {
 }
 
-void PersonCreditIndex::throwWhenGone(const std::weak_ptr<const bool>& life)
+void PersonCreditIndex::throwWhenGone(const LifeToken::Watch& life)
 {
-    if (life.expired())
+    if (life.ended())
         SqliteError::raise(SQLITE_MISUSE, QStringLiteral("The catalog search was closed"));
 }
 
 QCoro::Task<std::shared_ptr<const PersonCreditIndex::Keys>> PersonCreditIndex::currentKeys()
 {
-    const std::weak_ptr<const bool> life = m_life;
+    const LifeToken::Watch life = m_life.watch();
     const quint64 generation = m_database.nameTablesGeneration();
     const std::shared_ptr<const CatalogNameRules::List> rules = CatalogNameRules::current();
     if (m_keys && m_keys->generation == generation && m_keys->rules == rules) {
@@ -72,7 +72,7 @@ bool PersonCreditIndex::isCurrent() const
 
 QCoro::Task<MovieList> PersonCreditIndex::moviesWithKeys(QSet<QString> keys, int limit)
 {
-    const std::weak_ptr<const bool> life = m_life;
+    const LifeToken::Watch life = m_life.watch();
     QCoro::Task<std::shared_ptr<const Keys>> loading = currentKeys();
     const std::shared_ptr<const Keys> index = co_await std::move(loading);
     throwWhenGone(life);

@@ -3,6 +3,7 @@
 #include "core/catalog/CatalogDatabase.h"
 #include "core/catalog/CatalogNameRules.h"
 #include "core/records/Movie.h"
+#include "platform/LifeToken.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -46,9 +47,9 @@ private:
     QCoro::Task<std::shared_ptr<const Keys>> currentKeys();
 
     // Throws when the index was destroyed while a read was awaited: the read resumes into nothing of it.
-    static void throwWhenGone(const std::weak_ptr<const bool>& life);
+    static void throwWhenGone(const LifeToken::Watch& life);
 
     CatalogDatabase& m_database;
     std::shared_ptr<const Keys> m_keys;
-    std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);
+    LifeToken m_life;
 };

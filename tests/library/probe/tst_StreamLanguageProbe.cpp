@@ -111,6 +111,28 @@ private slots:
         QVERIFY(!preferences.getString(
             QStringLiteral("lang_probe_") + StreamLanguageProbe::keyFor(QStringLiteral("http://a/2.mkv"))));
     }
+
+    // The program closing while a probe waits for its tracks: the probe ends with none at its next step (not at
+    // the time-out) and touches nothing of the prober that is gone.
+    void endsWithNoneWhenTheProberGoes()
+    {
+        PreferenceStore preferences;
+        std::shared_ptr<FakePlayerBackend> player;
+        auto probe = std::make_unique<StreamLanguageProbe>(preferences, [&player](const QList<MpvOption>&) {
+            player = std::make_shared<FakePlayerBackend>();
+            return player;
+        });
+        QCoro::Task<std::optional<StreamLanguages>> waiting
+            = probe->probeStreamLanguages(QStringLiteral("http://a/3.mkv"));
+        QTRY_VERIFY(player);
+        probe.reset();
+        TrackLists real;
+        real.audio.append({ QStringLiteral("1"), std::nullopt, QStringLiteral("de") });
+        player->reportTracks(real);
+        QCOMPARE(waitForTask(std::move(waiting), 3000), std::nullopt);
+        QVERIFY(!preferences.getString(
+            QStringLiteral("lang_probe_") + StreamLanguageProbe::keyFor(QStringLiteral("http://a/3.mkv"))));
+    }
 };
 
 QTEST_GUILESS_MAIN(StreamLanguageProbeTest)
