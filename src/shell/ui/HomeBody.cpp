@@ -13,6 +13,7 @@
 #include "core/ui/WideLayout.h"
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
+#include "shell/ui/AvatarLabel.h"
 #include "shell/ui/GlyphIcon.h"
 #include "shell/ui/HomeTiles.h"
 
@@ -145,7 +146,9 @@ QWidget* HomeBody::buildHeader()
     auto* chipRow = new QHBoxLayout(chipFace);
     chipRow->setContentsMargins(12, 4, 14, 4);
     chipRow->setSpacing(8);
-    m_profileAvatar = HomeTiles::text(QString(), 20, AppStyles::lightText());
+    m_profileAvatar
+        = new AvatarLabel(theme().text.label.withSize(20).withWeight(400).withColor(AppStyles::lightText()));
+    m_profileAvatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_profileName = HomeTiles::text(QString(), 14, AppStyles::lightText(), 600);
     chipRow->addWidget(m_profileAvatar);
     chipRow->addWidget(m_profileName);
@@ -217,7 +220,7 @@ void HomeBody::apply()
 {
     applyHeaderLayout();
     const auto& profile = m_state.profile();
-    m_profileAvatar->setText(profile ? profile->avatar : QStringLiteral("👤"));
+    m_profileAvatar->setAvatar(profile ? profile->avatar : QStringLiteral("👤"));
     m_profileName->setText(profile ? profile->name : QStringLiteral("Profile"));
     if (m_refreshIcon)
         m_refreshIcon->setGlyph(m_state.refreshing() ? TvGlyphs::Glyph::hourglass : TvGlyphs::Glyph::refresh);
@@ -664,7 +667,7 @@ QString HomeBody::statusShown() const
 
 QString HomeBody::profileShown() const
 {
-    return m_profileAvatar->text() + QLatin1Char(' ') + m_profileName->text();
+    return m_profileAvatar->avatar() + QLatin1Char(' ') + m_profileName->text();
 }
 
 QList<FocusableTile*> HomeBody::previewTiles() const
