@@ -280,21 +280,24 @@ void HomeBody::addRow(const QString& title, QWidget* header, const QList<TileMak
 {
     if (header)
         m_sectionsLayout->addWidget(header);
-    auto* scroll = new TvScrollArea;
+    // The tiles in view now: those that fit the width, in a row that starts above the bottom of the view (with
+    // some room, as the heights are reckoned before the layout places anything).
+    const bool rowInView = sectionsHeightSoFar() < m_viewBottom;
+    // The row is made in its place, its strip in the row's view, before the tiles go in: a widget moved under
+    // another parent has its whole tree polished again under the application's style sheet, row by row and tile by
+    // tile.
+    auto* scroll = new TvScrollArea(m_sections);
     scroll->setObjectName(QStringLiteral("row_") + title);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Room for the focus glow around the tiles.
     scroll->setFixedHeight(height + 20);
-    auto* strip = new QWidget;
+    auto* strip = new QWidget(scroll->viewport());
     auto* layout = new QHBoxLayout(strip);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(gap);
     Row row { scroll->objectName(), layout, {}, {}, kind == RowKind::preview };
-    // The tiles in view now: those that fit the width, in a row that starts above the bottom of the view (with
-    // some room, as the heights are reckoned before the layout places anything).
-    const bool rowInView = sectionsHeightSoFar() < m_viewBottom;
     int used = layout->contentsMargins().left();
     for (qsizetype i = 0; i < makers.size(); ++i) {
         if (kind != RowKind::whole && (!rowInView || (i > 0 && used >= m_tileWidthInView))) {
