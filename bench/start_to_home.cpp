@@ -127,6 +127,10 @@ int start(int argc, char** argv)
         window.repaint();
         std::printf("home_ready_monotonic_ns=%lld\n", monotonicNs());
         std::fflush(stdout);
+        // After the figure: the home as it was reached, to compare what a change to the start shows.
+        const QString shots = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            window.grab().save(QDir(shots).filePath(QStringLiteral("start-to-home.png")));
         std::_Exit(0);
     });
     poll.start(1);

@@ -79,7 +79,10 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
         auto* home = new HomeScreenState(m_services, state.client(), state.config().value_or(PlaylistConfig()),
             state.playlistName(), [root, epoch] { return root && root->sourceEpoch() == epoch; });
         home->setOpener(makeHomeOpener(m_services, m_window));
-        auto* screen = new HomeScreen(home);
+        // Made in the window it is shown in: it lays itself out for the window's width at once (a page made apart
+        // is narrow until it moves in, and is then built again), and moving a built page under the window would
+        // have its whole tree polished again under the application's style sheet.
+        auto* screen = new HomeScreen(home, &m_window);
         addSavedContentEntries(*screen, state.config().value_or(PlaylistConfig()));
         return screen;
     };

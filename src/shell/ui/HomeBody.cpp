@@ -13,6 +13,7 @@
 #include "core/ui/WideLayout.h"
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
+#include "shell/ui/AvatarLabel.h"
 #include "shell/ui/GlyphIcon.h"
 #include "shell/ui/HomeTiles.h"
 
@@ -145,7 +146,9 @@ QWidget* HomeBody::buildHeader()
     auto* chipRow = new QHBoxLayout(chipFace);
     chipRow->setContentsMargins(12, 4, 14, 4);
     chipRow->setSpacing(8);
-    m_profileAvatar = HomeTiles::text(QString(), 20, AppStyles::lightText());
+    m_profileAvatar
+        = new AvatarLabel(theme().text.label.withSize(20).withWeight(400).withColor(AppStyles::lightText()));
+    m_profileAvatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_profileName = HomeTiles::text(QString(), 14, AppStyles::lightText(), 600);
     chipRow->addWidget(m_profileAvatar);
     chipRow->addWidget(m_profileName);
@@ -217,7 +220,7 @@ void HomeBody::apply()
 {
     applyHeaderLayout();
     const auto& profile = m_state.profile();
-    m_profileAvatar->setText(profile ? profile->avatar : QStringLiteral("👤"));
+    m_profileAvatar->setAvatar(profile ? profile->avatar : QStringLiteral("👤"));
     m_profileName->setText(profile ? profile->name : QStringLiteral("Profile"));
     if (m_refreshIcon)
         m_refreshIcon->setGlyph(m_state.refreshing() ? TvGlyphs::Glyph::hourglass : TvGlyphs::Glyph::refresh);
@@ -277,21 +280,24 @@ void HomeBody::addRow(const QString& title, QWidget* header, const QList<TileMak
 {
     if (header)
         m_sectionsLayout->addWidget(header);
-    auto* scroll = new TvScrollArea;
+    // The tiles in view now: those that fit the width, in a row that starts above the bottom of the view (with
+    // some room, as the heights are reckoned before the layout places anything).
+    const bool rowInView = sectionsHeightSoFar() < m_viewBottom;
+    // The row is made in its place, its strip in the row's view, before the tiles go in: a widget moved under
+    // another parent has its whole tree polished again under the application's style sheet, row by row and tile by
+    // tile.
+    auto* scroll = new TvScrollArea(m_sections);
     scroll->setObjectName(QStringLiteral("row_") + title);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Room for the focus glow around the tiles.
     scroll->setFixedHeight(height + 20);
-    auto* strip = new QWidget;
+    auto* strip = new QWidget(scroll->viewport());
     auto* layout = new QHBoxLayout(strip);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(gap);
     Row row { scroll->objectName(), layout, {}, {}, kind == RowKind::preview };
-    // The tiles in view now: those that fit the width, in a row that starts above the bottom of the view (with
-    // some room, as the heights are reckoned before the layout places anything).
-    const bool rowInView = sectionsHeightSoFar() < m_viewBottom;
     int used = layout->contentsMargins().left();
     for (qsizetype i = 0; i < makers.size(); ++i) {
         if (kind != RowKind::whole && (!rowInView || (i > 0 && used >= m_tileWidthInView))) {
@@ -664,7 +670,7 @@ QString HomeBody::statusShown() const
 
 QString HomeBody::profileShown() const
 {
-    return m_profileAvatar->text() + QLatin1Char(' ') + m_profileName->text();
+    return m_profileAvatar->avatar() + QLatin1Char(' ') + m_profileName->text();
 }
 
 QList<FocusableTile*> HomeBody::previewTiles() const

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class AvatarLabel;
 class GlyphIcon;
 class HomeScreenState;
 class QHBoxLayout;
@@ -102,7 +103,7 @@ private:
     Actions m_actions;
     WideLayout* m_wide;
     QPointer<FocusableTile> m_profileChip;
-    QPointer<QLabel> m_profileAvatar;
+    QPointer<AvatarLabel> m_profileAvatar;
     QPointer<QLabel> m_profileName;
     QPointer<GlyphIcon> m_refreshIcon;
     QHBoxLayout* m_headerActions = nullptr;

@@ -201,7 +201,8 @@ HomeBody* HomeScreen::makeBody()
         if (self)
             self->showHistorySheet(entry);
     };
-    auto* body = new HomeBody(*state, std::move(actions));
+    // Made in its place, like the rows inside it (a built body moved in would be polished again).
+    auto* body = new HomeBody(*state, std::move(actions), this);
     body->hide();
     m_contentLayout->addWidget(body);
     return body;
