@@ -1,16 +1,62 @@
 #include "core/records/Movie.h"
 
+#include <QVarLengthArray>
+
+#include <string_view>
+
+namespace {
+
+// Characters outside ASCII whose upper case holds ASCII letters: ß (SS), ı (I), ŉ (ʼN), ſ (S), ǰ (J̌), ẖ ẗ ẘ ẙ ẚ
+// (a letter and a mark) and the Latin ligatures ﬀ to ﬆ. Every other character upper-cases to text without ASCII,
+// so in a search for ASCII words it can only stand between matches.
+bool upperCaseHoldsAscii(char16_t unit)
+{
+    return unit == 0x00DF || unit == 0x0131 || unit == 0x0149 || unit == 0x017F || unit == 0x01F0
+        || (unit >= 0x1E96 && unit <= 0x1E9A) || (unit >= 0xFB00 && unit <= 0xFB06);
+}
+
+// Whether the upper-cased name contains one of words (upper-case ASCII). The name is upper-cased into a small
+// buffer of bytes, ASCII letters by arithmetic and any other character as a byte no word holds, instead of into a
+// new string: a list of 150,000 films otherwise makes two upper-cased copies of every name only to look into
+// them. A name holding one of the characters above takes the full upper-casing.
+bool upperCasedContains(const QString& name, std::initializer_list<std::string_view> words)
+{
+    QVarLengthArray<char, 256> upper(name.size());
+    const auto* units = reinterpret_cast<const char16_t*>(name.utf16());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t unit = units[i];
+        if (unit < 0x80) {
+            upper[i] = unit >= u'a' && unit <= u'z' ? char(unit - (u'a' - u'A')) : char(unit);
+        } else if (upperCaseHoldsAscii(unit)) {
+            const QString upperName = name.toUpper();
+            for (const std::string_view word : words) {
+                if (upperName.contains(QLatin1StringView(word.data(), qsizetype(word.size()))))
+                    return true;
+            }
+            return false;
+        } else {
+            upper[i] = '\x80';
+        }
+    }
+    const std::string_view text(upper.constData(), size_t(upper.size()));
+    for (const std::string_view word : words) {
+        if (text.find(word) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool Movie::nameSuggestsMultiAudio(const QString& name)
 {
-    const QString upper = name.toUpper();
-    return upper.contains(u"MULTI") || upper.contains(u"DUAL") || upper.contains(u"TRUEFRENCH");
+    return upperCasedContains(name, { "MULTI", "DUAL", "TRUEFRENCH" });
 }
 
 bool Movie::nameSuggestsSubtitles(const QString& name)
 {
     // "MSUB" contains "SUB"; it is listed for what it means, not because it changes the outcome.
-    const QString upper = name.toUpper();
-    return upper.contains(u"VOST") || upper.contains(u"SUB");
+    return upperCasedContains(name, { "VOST", "SUB" });
 }
 
 Movie Movie::fromJson(const Json& object)

@@ -274,6 +274,57 @@ private Q_SLOTS:
         QVERIFY(dual.multiAudio);
     }
 
+    // The tags are looked for without upper-casing the name into a new string; the answers must be those of the
+    // upper-cased name, also for every character whose upper case brings ASCII letters ("ſub" is "SUB", "ßUB" is
+    // "SSUB") and for names that merely come close.
+    void suggestsTracksLikeTheUpperCasedName()
+    {
+        const QStringList multiAudio { "MULTI", "DUAL", "TRUEFRENCH" };
+        const QStringList subtitles { "VOST", "SUB" };
+        const auto expected = [](const QString& name, const QStringList& words) {
+            const QString upper = name.toUpper();
+            return std::any_of(words.begin(), words.end(), [&](const QString& word) { return upper.contains(word); });
+        };
+        const auto differs = [&](const QString& name) {
+            return Movie::nameSuggestsMultiAudio(name) != expected(name, multiAudio)
+                || Movie::nameSuggestsSubtitles(name) != expected(name, subtitles);
+        };
+        const auto failure = [](const QString& name) {
+            return QStringLiteral("\"%1\" read differently from its upper case").arg(name).toUtf8();
+        };
+        // Each character whose upper case holds ASCII, put into every word at every place, standing for none, one
+        // or all of the letters its upper case gives.
+        for (char32_t point = 0x80; point <= 0x10FFFF; ++point) {
+            if (point >= 0xD800 && point <= 0xDFFF)
+                continue;
+            const QString character = QString::fromUcs4(&point, 1);
+            const QString upper = character.toUpper();
+            if (std::none_of(upper.begin(), upper.end(), [](QChar c) { return c.unicode() < 0x80; }))
+                continue;
+            for (const QString& word : multiAudio + subtitles) {
+                for (qsizetype at = 0; at <= word.size(); ++at) {
+                    for (qsizetype replaced = 0; replaced <= upper.size() && at + replaced <= word.size(); ++replaced) {
+                        const QString name = word.left(at) + character + word.mid(at + replaced);
+                        for (const QString& variant : { name, name.toLower(), u'x' + name + u'x' }) {
+                            if (differs(variant))
+                                QFAIL(failure(variant).constData());
+                        }
+                    }
+                }
+            }
+        }
+        const QString alphabet = QStringLiteral("MULTIDAVOSBmultidavosb éÉıſßﬅ-");
+        QRandomGenerator random(99);
+        for (int round = 0; round < 20000; ++round) {
+            QString name;
+            const int length = random.bounded(10);
+            for (int i = 0; i < length; ++i)
+                name += alphabet[random.bounded(alphabet.size())];
+            if (differs(name))
+                QFAIL(failure(name).constData());
+        }
+    }
+
     void readsSeries()
     {
         const Series onlyCamel = Series::fromJson(
