@@ -5,6 +5,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 void reportSkippedJsonItems(qsizetype skipped, qsizetype total)
 {
@@ -18,6 +21,31 @@ namespace {
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The first '"' or '\\' at or after from, or size when there is none. Strings make up most of a provider's list
+// (names, addresses, plots), and the scan for their ends is most of the time spent cutting it: eight bytes are
+// tested at a time. In a word read low byte first, the lowest byte flagged by the zero-byte test is always a true
+// match (a false flag only follows a true one).
+qsizetype findQuoteOrBackslash(const char* data, qsizetype from, qsizetype size)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        for (; from + 8 <= size; from += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data + from, sizeof word);
+            const std::uint64_t quotes = word ^ (ones * '"');
+            const std::uint64_t backslashes = word ^ (ones * '\\');
+            const std::uint64_t found
+                = ((quotes - ones) & ~quotes & highs) | ((backslashes - ones) & ~backslashes & highs);
+            if (found != 0)
+                return from + std::countr_zero(found) / 8;
+        }
+    }
+    while (from < size && data[from] != '"' && data[from] != '\\')
+        ++from;
+    return from;
 }
 
 bool hasContent(QByteArrayView piece)
@@ -45,13 +73,9 @@ QList<QByteArrayView> cutJsonList(QByteArrayView text, qsizetype minPieceBytes, 
     for (; i < size; ++i) {
         const char c = data[i];
         if (c == '"') {
-            // To the closing quote; a quote after an odd number of backslashes is part of the text.
-            for (++i; i < size; ++i) {
-                if (data[i] == '\\')
-                    ++i;
-                else if (data[i] == '"')
-                    break;
-            }
+            // To the closing quote; a backslash takes the character after it into the text, a quote too.
+            for (i = findQuoteOrBackslash(data, i + 1, size); i < size && data[i] == '\\';)
+                i = findQuoteOrBackslash(data, i + 2, size);
             if (i >= size)
                 return {};
         } else if (c == '[' || c == '{') {

@@ -145,6 +145,31 @@ private Q_SLOTS:
             }
         }
     }
+
+    // A wrong cut mostly goes unseen above (a piece that does not parse sends the list back to one pass), so the
+    // cuts themselves are checked: at every comma between items, and nowhere inside a string, whatever escapes,
+    // brackets and commas the strings hold and wherever those fall within the string.
+    void cutsOnlyBetweenItems()
+    {
+        const QList<QByteArray> tricky { "", "\\\"", "\\\\", "\\\\\\\"", "\\\\\\\\", "],[{", ",", "\\u0022,",
+            "\xc3\xa9" };
+        QList<QByteArray> items;
+        for (const QByteArray& piece : tricky) {
+            for (int before = 0; before < 18; ++before) {
+                const QByteArray text = QByteArray(before, 'x') + piece + QByteArray(before % 5, 'y');
+                items.append("{\"a\":\"" + text + "\",\"b\":[1,{\"c\":\"" + piece + "\"}],\"d\":\"" + text + "\"}");
+                items.append("\"" + text + "\"");
+            }
+        }
+        const QByteArray document = " [" + items.join(",") + "]\n";
+        QCOMPARE(Json::parse(document.constBegin(), document.constEnd()).size(), size_t(items.size()));
+        QList<QByteArray> pieces;
+        for (const QByteArrayView piece : JsonItemStreamDetail::cutJsonList(document, 1, 1 << 20))
+            pieces.append(piece.toByteArray());
+        QCOMPARE(pieces, items);
+        // A quote after a backslash does not close its string: the list never ends.
+        QVERIFY(JsonItemStreamDetail::cutJsonList("[\"abc\",\"0123456789\\\"]", 1, 8).isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJsonItemStream)
