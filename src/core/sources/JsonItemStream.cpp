@@ -55,6 +55,55 @@ bool hasContent(QByteArrayView piece)
 
 } // namespace
 
+JsonListScan::Stop JsonListScan::next(const char* data, qsizetype& i, qsizetype to)
+{
+    // Kept in locals: stores through this could alias the text, which would make every byte reload them.
+    int depth = m_depth;
+    bool inString = m_inString;
+    bool escaped = m_escaped;
+    qsizetype at = i;
+    Stop stop = Stop::runEnd;
+    while (at < to) {
+        if (inString) {
+            if (escaped) {
+                // The character after a backslash is part of the text, a quote too.
+                escaped = false;
+                ++at;
+                continue;
+            }
+            at = findQuoteOrBackslash(data, at, to);
+            if (at >= to)
+                break;
+            if (data[at] == '\\')
+                escaped = true;
+            else
+                inString = false;
+            ++at;
+            continue;
+        }
+        const char c = data[at];
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (--depth == 0) {
+                stop = c == ']' ? Stop::listEnd : Stop::notList;
+                break;
+            }
+        } else if (c == ',' && depth == 1) {
+            stop = Stop::comma;
+            break;
+        }
+        ++at;
+    }
+    m_depth = depth;
+    m_inString = inString;
+    m_escaped = escaped;
+    i = std::min(at, to);
+    return stop;
+}
+
 QList<QByteArrayView> cutJsonList(QByteArrayView text, qsizetype minPieceBytes, int maxPieces)
 {
     const qsizetype size = text.size();
@@ -68,28 +117,20 @@ QList<QByteArrayView> cutJsonList(QByteArrayView text, qsizetype minPieceBytes, 
     if (i == size || data[i] != '[')
         return {};
     qsizetype pieceStart = ++i;
-    int depth = 1;
+    JsonListScan scan;
     QList<QByteArrayView> pieces;
-    for (; i < size; ++i) {
-        const char c = data[i];
-        if (c == '"') {
-            // To the closing quote; a backslash takes the character after it into the text, a quote too.
-            for (i = findQuoteOrBackslash(data, i + 1, size); i < size && data[i] == '\\';)
-                i = findQuoteOrBackslash(data, i + 2, size);
-            if (i >= size)
-                return {};
-        } else if (c == '[' || c == '{') {
-            ++depth;
-        } else if (c == ']' || c == '}') {
-            if (--depth == 0)
-                break;
-        } else if (c == ',' && depth == 1 && i - pieceStart >= target && pieces.size() + 1 < maxPieces) {
+    while (true) {
+        const JsonListScan::Stop stop = scan.next(data, i, size);
+        if (stop == JsonListScan::Stop::listEnd)
+            break;
+        if (stop != JsonListScan::Stop::comma)
+            return {};
+        if (i - pieceStart >= target && pieces.size() + 1 < maxPieces) {
             pieces.append(text.sliced(pieceStart, i - pieceStart));
             pieceStart = i + 1;
         }
+        ++i;
     }
-    if (i >= size || data[i] != ']')
-        return {};
     pieces.append(text.sliced(pieceStart, i - pieceStart));
     for (++i; i < size; ++i) {
         if (!isBlank(data[i]))

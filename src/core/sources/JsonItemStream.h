@@ -206,6 +206,28 @@ private:
     std::size_t m_lastMembers = 0;
 };
 
+// A scan of a JSON list's text for where its items end, as far as brackets, quotes and commas tell (the scanner
+// that reads the items checks the rest). It may be fed the text in runs: it remembers how deep it is and whether a
+// run ended inside a string or just after a backslash there.
+class JsonListScan
+{
+public:
+    enum class Stop {
+        runEnd, // i == to
+        comma, // i is on a comma between items: go on from i + 1
+        listEnd, // i is on the list's closing bracket
+        notList, // i is on a "}" that closes the list
+    };
+
+    // Scans on from i, which starts inside the list (after its "["), up to to.
+    Stop next(const char* data, qsizetype& i, qsizetype to);
+
+private:
+    int m_depth = 1;
+    bool m_inString = false;
+    bool m_escaped = false;
+};
+
 // Cuts the body of a top-level array into pieces of at least minPieceBytes at commas between items, for reading
 // the pieces side by side. Nothing when the text is not simply a list (white space, "[", items, "]", white space)
 // as far as a scan for brackets, quotes and commas can tell, or when it is too small to cut: the caller then reads
