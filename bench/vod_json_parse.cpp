@@ -5,12 +5,15 @@
 //   bench_vod_json_parse <vod_streams.json> [runs = 3]
 //   bench_vod_json_parse <vod_streams.json> once
 //     What a user waits for: the file read and turned into Movie records on one thread, once, in a fresh
-//     process; prints "kelvora items=<n> seconds=<file to records> scanner=<simdjson's scanner for this
-//     processor>" and exits.
+//     process, by the app's own reading of a cached list file (run by run through one buffer); prints
+//     "kelvora items=<n> seconds=<file to records> scanner=<simdjson's scanner for this processor>" and exits.
+//   bench_vod_json_parse <vod_streams.json> once-in-memory
+//     The same, the file first read whole into memory and the records read from there, as from a body that
+//     arrived from the network.
 //   bench_vod_json_parse <vod_streams.json> check
-//     Before any time is taken: the records must be exactly those of the tree reader (Movie::fromJson of each
-//     item); prints "records identical=<0|1> items=<n> digest=<of every field of every record>", and fails
-//     when they differ. The digest tells one build's records from another's.
+//     Before any time is taken: the records, read from memory and from the file, must be exactly those of the
+//     tree reader (Movie::fromJson of each item); prints "records identical=<0|1> items=<n> digest=<of every field of
+//     every record>", and fails when they differ. The digest tells one build's records from another's.
 #include "MemoryProbe.h"
 
 #include "core/records/Movie.h"
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -90,14 +94,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <vod_streams.json> [runs]\n", argv[0]);
         return 2;
     }
-    if (argc > 2 && std::string(argv[2]) == "once") {
+    if (argc > 2 && (std::string(argv[2]) == "once" || std::string(argv[2]) == "once-in-memory")) {
         QElapsedTimer timer;
         timer.start();
-        QFile file(QString::fromLocal8Bit(argv[1]));
-        if (!file.open(QIODevice::ReadOnly))
-            return 1;
-        QByteArray bytes = file.readAll();
-        const JsonItems<Movie> movies = readMovieList(bytes);
+        JsonItems<Movie> movies;
+        if (std::string(argv[2]) == "once") {
+            std::optional<JsonItems<Movie>> read = readStreamListFile<Movie>(QString::fromLocal8Bit(argv[1]));
+            if (!read)
+                return 1;
+            movies = std::move(*read);
+        } else {
+            QFile file(QString::fromLocal8Bit(argv[1]));
+            if (!file.open(QIODevice::ReadOnly))
+                return 1;
+            QByteArray bytes = file.readAll();
+            movies = readMovieList(bytes);
+        }
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         std::printf("kelvora items=%lld seconds=%.6f scanner=%s\n", static_cast<long long>(movies.records.size()),
             seconds, scannerName());
@@ -111,9 +123,11 @@ int main(int argc, char** argv)
         QByteArray bytes = file.readAll();
         const QByteArray text = bytes;
         const JsonItems<Movie> ours = readMovieList(bytes);
+        const std::optional<JsonItems<Movie>> fromFile = readStreamListFile<Movie>(QString::fromLocal8Bit(argv[1]));
         const JsonItems<Movie> tree = readJsonItems(
             text, [](const Json& item) { return Movie::fromJson(item); }, text.size());
-        const bool identical = ours.total == tree.total && ours.records == tree.records;
+        const bool identical = ours.total == tree.total && ours.records == tree.records && fromFile
+            && fromFile->total == tree.total && fromFile->records == tree.records;
         std::printf("records identical=%d items=%lld digest=%s\n", identical ? 1 : 0,
             static_cast<long long>(ours.records.size()), digestOf(ours.records).constData());
         return identical ? 0 : 1;

@@ -25,6 +25,15 @@ void writeAtomically(const QString& path, const QByteArray& text)
     file.commit();
 }
 
+// There, and written at most maxAgeMs ago; a file modified in the future counts as fresh.
+bool isFresh(const QFile& file, qint64 nowMs)
+{
+    if (!file.exists())
+        return false;
+    const QDateTime modified = QFileInfo(file).lastModified();
+    return modified.isValid() && nowMs - modified.toMSecsSinceEpoch() <= ListCache::maxAgeMs;
+}
+
 } // namespace
 
 ListCache::ListCache(QString appCacheFolder, Clock& clock)
@@ -81,16 +90,27 @@ QCoro::Task<std::optional<QByteArray>> ListCache::readListCacheText(QString key)
     const qint64 nowMs = m_clock.nowMs();
     auto read = [path, nowMs]() -> std::optional<QByteArray> {
         QFile file(path);
-        if (!file.exists())
-            return std::nullopt;
-        const QDateTime modified = QFileInfo(file).lastModified();
-        if (!modified.isValid() || nowMs - modified.toMSecsSinceEpoch() > maxAgeMs)
-            return std::nullopt;
-        if (!file.open(QIODevice::ReadOnly))
+        if (!isFresh(file, nowMs) || !file.open(QIODevice::ReadOnly))
             return std::nullopt;
         return file.readAll();
     };
     auto pending = runOffLoop(std::move(read));
+    co_return co_await std::move(pending);
+}
+
+QCoro::Task<std::optional<QString>> ListCache::freshListCacheFile(QString key)
+{
+    const QString path = filePathFor(key);
+    if (path.isEmpty())
+        co_return std::nullopt;
+    const qint64 nowMs = m_clock.nowMs();
+    auto check = [path, nowMs]() -> std::optional<QString> {
+        QFile file(path);
+        if (!isFresh(file, nowMs))
+            return std::nullopt;
+        return path;
+    };
+    auto pending = runOffLoop(std::move(check));
     co_return co_await std::move(pending);
 }
 

@@ -35,6 +35,9 @@ public:
     // The entry's bytes under the same rules of age, undecoded: whether they hold JSON is the caller's to find
     // out (a large list is read item by item, never as a whole tree).
     QCoro::Task<std::optional<QByteArray>> readListCacheText(QString key);
+    // The path of the entry under the same rules of age, for a reader that takes the file run by run (a list of
+    // tens of megabytes then never sits whole in memory); nothing when it is missing or stale.
+    QCoro::Task<std::optional<QString>> freshListCacheFile(QString key);
     // Replaces the entry atomically, so a reader never sees half a file. A list nested deeper than BoundedJson
     // allows is not written.
     QCoro::Task<> writeListCache(QString key, std::shared_ptr<const Json> list);

@@ -205,14 +205,15 @@ QCoro::Task<QList<Record>> PlaylistClient::fetchRecordsCached(QString url, QStri
     // Reading 100,000 items takes long enough to stall the screen, so it runs on the pool; it touches nothing of
     // the client.
     if (!force && m_services.listCache) {
-        auto reading = m_services.listCache->readListCacheText(entryKey);
-        std::optional<QByteArray> cached = co_await std::move(reading);
+        auto finding = m_services.listCache->freshListCacheFile(entryKey);
+        std::optional<QString> cached = co_await std::move(finding);
         if (cached) {
-            auto read = [text = std::move(*cached)]() mutable -> std::optional<QList<Record>> {
+            auto read = [path = std::move(*cached)]() -> std::optional<QList<Record>> {
                 try {
-                    JsonItems<Record> items = readStreamList<Record>(text);
-                    if (items.isArray)
-                        return std::move(items.records);
+                    // Nothing when it cannot be read (removed meanwhile): a cache miss.
+                    std::optional<JsonItems<Record>> items = readStreamListFile<Record>(path);
+                    if (items && items->isArray)
+                        return std::move(items->records);
                 } catch (const Json::exception&) {
                     // Not JSON: a cache miss.
                 }

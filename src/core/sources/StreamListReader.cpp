@@ -3,6 +3,8 @@
 #include "core/records/CountryPrefix.h"
 #include "core/records/ProviderItemId.h"
 
+#include <QFile>
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -625,6 +627,126 @@ JsonItems<Record> readList(QByteArray& utf8, qsizetype pieceBytes, const RecordP
     }
 }
 
+using JsonItemStreamDetail::JsonListScan;
+
+// The file could not be read.
+struct FileUnreadable
+{
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Reads on from file into buffer[end, capacity), growing nothing; the new end. Throws FileUnreadable.
+qsizetype readMore(QFile& file, std::vector<char>& buffer, qsizetype end, qsizetype capacity)
+{
+    const qint64 got = file.read(buffer.data() + end, capacity - end);
+    if (got < 0)
+        throw FileUnreadable {};
+    return end + qsizetype(got);
+}
+
+// The list in file read run by run into result (see readStreamListFile). The buffer holds the text of a run at
+// [begin, end), the byte before it free for the "[" of the run's own list, and the scanner's padding after its
+// room. Throws NotSimpleList where the whole text has to decide, FileUnreadable when a read fails.
+template <typename Record>
+void readFileInRuns(QFile& file, qsizetype pieceBytes, JsonItems<Record>& result, qsizetype& skipped)
+{
+    const qsizetype padding = qsizetype(simdjson::SIMDJSON_PADDING);
+    const qsizetype fileSize = std::max<qsizetype>(qsizetype(file.size()), 1);
+    // Value-initialised, so that what the scanner reads past a run's end is never uninitialised memory.
+    std::vector<char> buffer(size_t(1 + std::max<qsizetype>(pieceBytes, 1) + padding));
+    qsizetype room = qsizetype(buffer.size()) - padding;
+    ListScanner scanner;
+    JsonListScan scan;
+    qsizetype begin = 1;
+    qsizetype end = 1;
+    bool inList = false;
+    while (true) {
+        if (end == room) {
+            // Not one whole item in the buffer: room for a longer one.
+            buffer.resize(size_t(2 * room + padding));
+            room = qsizetype(buffer.size()) - padding;
+        }
+        const qsizetype scanned = end;
+        end = readMore(file, buffer, end, room);
+        const bool atEnd = end == scanned;
+        char* data = buffer.data();
+        qsizetype i = scanned;
+        if (!inList) {
+            while (i < end && isBlank(data[i]))
+                ++i;
+            if (i == end) {
+                if (atEnd)
+                    throw NotSimpleList {};
+                end = 1; // blanks only so far
+                continue;
+            }
+            if (data[i] != '[')
+                throw NotSimpleList {};
+            inList = true;
+            begin = ++i;
+        }
+        qsizetype lastComma = -1;
+        JsonListScan::Stop stop;
+        while ((stop = scan.next(data, i, end)) == JsonListScan::Stop::comma)
+            lastComma = i++;
+        if (stop == JsonListScan::Stop::notList || (stop == JsonListScan::Stop::runEnd && atEnd))
+            throw NotSimpleList {};
+        // The run: the items up to the list's end, else up to the last comma between items.
+        const qsizetype runEnd = stop == JsonListScan::Stop::listEnd ? i : lastComma;
+        if (runEnd < 0)
+            continue; // no whole item yet
+        if (std::all_of(data + begin, data + runEnd, isBlank))
+            throw NotSimpleList {}; // "[ ]", ", ,", "[ ," or ", ]": the whole text says what they are
+        data[begin - 1] = '[';
+        data[runEnd] = ']';
+        readPass(scanner, QByteArrayView(data + begin - 1, runEnd + 2 - begin), qsizetype(buffer.size()) - (begin - 1),
+            double(runEnd + 1 - begin) / double(fileSize), result, skipped);
+        if (stop == JsonListScan::Stop::listEnd) {
+            // Nothing but blanks may follow the list.
+            for (qsizetype from = runEnd + 1;; from = 1) {
+                if (!std::all_of(data + from, data + end, isBlank))
+                    throw NotSimpleList {};
+                end = readMore(file, buffer, 1, room);
+                if (end == 1)
+                    return;
+            }
+        }
+        // The start of the next item, already scanned, to the buffer's start.
+        const qsizetype rest = end - (runEnd + 1);
+        std::memmove(data + 1, data + runEnd + 1, size_t(rest));
+        begin = 1;
+        end = 1 + rest;
+    }
+}
+
+template <typename Record> std::optional<JsonItems<Record>> readListFile(const QString& path, qsizetype pieceBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    try {
+        JsonItems<Record> result;
+        qsizetype skipped = 0;
+        readFileInRuns(file, pieceBytes, result, skipped);
+        if (skipped > 0)
+            reportSkippedJsonItems(skipped, result.total);
+        return result;
+    } catch (const NotSimpleList&) {
+    } catch (const FileUnreadable&) {
+        return std::nullopt;
+    }
+    if (!file.seek(0))
+        return std::nullopt;
+    QByteArray whole = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return readList<Record>(whole, pieceBytes);
+}
+
 } // namespace
 
 JsonItems<LiveChannel> readLiveChannelList(QByteArray& utf8, qsizetype pieceBytes)
@@ -652,3 +774,13 @@ template JsonItems<LiveChannel> readStreamListInPieces<LiveChannel>(
     QByteArray&, const RecordPieces<LiveChannel>&, qsizetype);
 template JsonItems<Movie> readStreamListInPieces<Movie>(QByteArray&, const RecordPieces<Movie>&, qsizetype);
 template JsonItems<Series> readStreamListInPieces<Series>(QByteArray&, const RecordPieces<Series>&, qsizetype);
+
+template <typename Record>
+std::optional<JsonItems<Record>> readStreamListFile(const QString& path, qsizetype pieceBytes)
+{
+    return readListFile<Record>(path, pieceBytes);
+}
+
+template std::optional<JsonItems<LiveChannel>> readStreamListFile<LiveChannel>(const QString&, qsizetype);
+template std::optional<JsonItems<Movie>> readStreamListFile<Movie>(const QString&, qsizetype);
+template std::optional<JsonItems<Series>> readStreamListFile<Series>(const QString&, qsizetype);

@@ -7,6 +7,9 @@
 #include "core/sources/RecordPieces.h"
 
 #include <QByteArray>
+#include <QString>
+
+#include <optional>
 
 // Reads a provider's large stream lists (get_live_streams, get_vod_streams, get_series) straight into records,
 // with the field rules of the records' fromJson and without building any JSON value:
@@ -49,6 +52,15 @@ template <> inline JsonItems<Series> readStreamList<Series>(QByteArray& utf8, qs
 template <typename Record>
 JsonItems<Record> readStreamListInPieces(
     QByteArray& utf8, const RecordPieces<Record>& pieces, qsizetype pieceBytes = streamListPieceBytes);
+
+// The same reading of a list kept in a file (the list cache's), taken run by run through one buffer of about
+// pieceBytes instead of as a copy of the whole file: fresh memory costs a page fault and the clearing of every
+// page, which for a copy of tens of megabytes comes to a good part of the time its records take. Each run, the
+// whole items it holds, is read as a list of its own in place in the buffer. The records, the counts, the log line
+// and the errors are those readStreamList gives for the file's whole text (a file that is not simply a list is read
+// whole and handed to it). Nothing when the file cannot be opened or read.
+template <typename Record>
+std::optional<JsonItems<Record>> readStreamListFile(const QString& path, qsizetype pieceBytes = streamListPieceBytes);
 
 // Nesting levels a list may reach, the list itself being level 1 and its items level 2.
 inline constexpr int maxJsonItemDepth = 64;

@@ -167,6 +167,30 @@ private Q_SLOTS:
         for (const QByteArrayView piece : JsonItemStreamDetail::cutJsonList(document, 1, 1 << 20))
             pieces.append(piece.toByteArray());
         QCOMPARE(pieces, items);
+        // The same commas and end when the scan is fed the text in runs, a run ending anywhere: inside a string,
+        // right after a backslash, between a backslash and a quote.
+        const auto stops = [&](qsizetype runBytes) {
+            QList<qsizetype> found;
+            JsonItemStreamDetail::JsonListScan scan;
+            qsizetype i = document.indexOf('[') + 1;
+            for (qsizetype to = std::min(i + runBytes, document.size());;) {
+                const auto stop = scan.next(document.constData(), i, to);
+                if (stop == JsonItemStreamDetail::JsonListScan::Stop::runEnd) {
+                    if (to == document.size())
+                        return found;
+                    to = std::min(to + runBytes, document.size());
+                    continue;
+                }
+                found.append(stop == JsonItemStreamDetail::JsonListScan::Stop::comma ? i : -i);
+                if (stop != JsonItemStreamDetail::JsonListScan::Stop::comma)
+                    return found;
+                ++i;
+            }
+        };
+        const QList<qsizetype> whole = stops(document.size());
+        QCOMPARE(whole.size(), items.size());
+        for (qsizetype runBytes = 1; runBytes < 20; ++runBytes)
+            QCOMPARE(stops(runBytes), whole);
         // A quote after a backslash does not close its string: the list never ends.
         QVERIFY(JsonItemStreamDetail::cutJsonList("[\"abc\",\"0123456789\\\"]", 1, 8).isEmpty());
     }

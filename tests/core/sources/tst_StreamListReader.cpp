@@ -1,6 +1,8 @@
 #include "core/sources/JsonItemStream.h"
 #include "core/sources/StreamListReader.h"
 
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <functional>
@@ -59,6 +61,30 @@ template <typename Record> Both<Record> readBoth(const QByteArray& document)
     if (handedError != piecesError || !handedItems.records.isEmpty() || handedItems.isArray != pieces.isArray
         || handedItems.total != pieces.total || (handedError.isEmpty() && handed != pieces.records))
         both.fastError += QStringLiteral(" (differs when handed out in pieces)");
+    // Read from a file run by run, through buffers so small that runs end inside strings, after backslashes and in
+    // the middle of items, and through the usual one.
+    QTemporaryFile file;
+    if (!file.open() || file.write(document) != document.size() || !file.flush())
+        both.fastError += QStringLiteral(" (no file)");
+    QList<qsizetype> bufferSizes { streamListPieceBytes };
+    for (qsizetype bytes = 1; bytes <= 24; ++bytes)
+        bufferSizes.append(bytes);
+    for (const qsizetype bufferBytes : bufferSizes) {
+        std::optional<JsonItems<Record>> fromFile;
+        QString fileError;
+        try {
+            fromFile = readStreamListFile<Record>(file.fileName(), bufferBytes);
+        } catch (const std::exception& error) {
+            fileError = QString::fromUtf8(error.what());
+        }
+        if (fileError.isEmpty() && !fromFile)
+            fileError = QStringLiteral("unreadable");
+        if (!both.fastError.startsWith(fileError)
+            || (fromFile
+                && (fromFile->isArray != both.fast.isArray || fromFile->total != both.fast.total
+                    || fromFile->records != both.fast.records)))
+            both.fastError += QStringLiteral(" (differs when read from a file in runs of %1 bytes)").arg(bufferBytes);
+    }
     try {
         both.tree = readJsonItems(document, [](const Json& item) { return Record::fromJson(item); });
     } catch (const std::exception& error) {
@@ -233,6 +259,10 @@ private Q_SLOTS:
         QTest::newRow("trailing text") << QByteArray(R"([{"stream_id":1}] x)");
         QTest::newRow("second list") << QByteArray(R"([{"stream_id":1}] [])");
         QTest::newRow("broken later item") << QByteArray(R"([{"stream_id":1},{"stream_id":2,}])");
+        QTest::newRow("trailing comma") << QByteArray(R"([{"stream_id":1},{"stream_id":2}, ])");
+        QTest::newRow("leading comma") << QByteArray(R"([ ,{"stream_id":1},{"stream_id":2}])");
+        QTest::newRow("blanks between commas") << QByteArray(R"([{"stream_id":1}, ,{"stream_id":2}])");
+        QTest::newRow("blanks around the list") << QByteArray(" \r\n\t[{\"stream_id\":1},{\"stream_id\":2}] \n ");
         QTest::newRow("invalid UTF-8") << QByteArray("[{\"stream_id\":1,\"name\":\"\xc3\x28\"}]");
         QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf[{\"stream_id\":1}]");
         QTest::newRow("very deep list") << nested(30000);
@@ -246,6 +276,13 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, document);
         compareBoth(readBoth<Movie>(document));
+    }
+
+    void readsNothingFromAFileThatCannotBeRead()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!readStreamListFile<Movie>(dir.filePath(QStringLiteral("missing.json"))));
+        QVERIFY(!readStreamListFile<Movie>(dir.path()));
     }
 
     void readsAGeneratedListLikeTheTreeReader()
