@@ -4,6 +4,10 @@
 
 #include <QThread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -48,6 +52,70 @@ qsizetype findQuoteOrBackslash(const char* data, qsizetype from, qsizetype size)
     return from;
 }
 
+#if defined(__SSE2__)
+// What the scan looks for in a block of 64 bytes, one bit per byte, the first byte lowest.
+struct BlockMasks
+{
+    std::uint64_t quotes = 0;
+    std::uint64_t backslashes = 0;
+    std::uint64_t marks = 0; // brackets, braces and commas
+};
+
+BlockMasks blockMasks(const char* block)
+{
+    BlockMasks masks;
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i comma = _mm_set1_epi8(',');
+    // "[" and "]" are "{" and "}" with bit 0x20 clear, and no other byte becomes either with it set.
+    const __m128i lowerCase = _mm_set1_epi8(0x20);
+    const __m128i openBrace = _mm_set1_epi8('{');
+    const __m128i closeBrace = _mm_set1_epi8('}');
+    for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+        const __m128i folded = _mm_or_si128(bytes, lowerCase);
+        const auto bits = [](__m128i matches) { return std::uint64_t(std::uint16_t(_mm_movemask_epi8(matches))); };
+        const int shift = 16 * part;
+        masks.quotes |= bits(_mm_cmpeq_epi8(bytes, quote)) << shift;
+        masks.backslashes |= bits(_mm_cmpeq_epi8(bytes, backslash)) << shift;
+        masks.marks
+            |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, openBrace), _mm_cmpeq_epi8(folded, closeBrace)),
+                   _mm_cmpeq_epi8(bytes, comma)))
+            << shift;
+    }
+    return masks;
+}
+
+// The characters that a backslash escapes in the block: the second, fourth, ... after the start of each run of
+// backslashes, and the one after a run of odd length. escaped says whether the block's first character is
+// escaped (the last block ended in such a run), and comes back saying it for the next block. Runs that start on
+// even and on odd bits are told apart with one addition, whose carry out is the next block's escaped bit.
+std::uint64_t escapedCharacters(std::uint64_t backslashes, bool& escaped)
+{
+    constexpr std::uint64_t evenBits = 0x5555555555555555u;
+    const std::uint64_t carried = escaped ? 1 : 0;
+    backslashes &= ~carried; // an escaped backslash escapes nothing
+    const std::uint64_t followsBackslash = (backslashes << 1) | carried;
+    const std::uint64_t oddStarts = backslashes & ~evenBits & ~followsBackslash;
+    std::uint64_t evenStarts = 0;
+    escaped = __builtin_add_overflow(oddStarts, backslashes, &evenStarts);
+    return (evenBits ^ (evenStarts << 1)) & followsBackslash;
+}
+
+// Each bit set where an odd number of bits are set at or below it: inside a string, from its opening quote up to
+// (not including) its closing one.
+std::uint64_t prefixXor(std::uint64_t bits)
+{
+    bits ^= bits << 1;
+    bits ^= bits << 2;
+    bits ^= bits << 4;
+    bits ^= bits << 8;
+    bits ^= bits << 16;
+    bits ^= bits << 32;
+    return bits;
+}
+#endif
+
 bool hasContent(QByteArrayView piece)
 {
     return std::any_of(piece.begin(), piece.end(), [](char c) { return !isBlank(c); });
@@ -63,6 +131,45 @@ JsonListScan::Stop JsonListScan::next(const char* data, qsizetype& i, qsizetype 
     bool escaped = m_escaped;
     qsizetype at = i;
     Stop stop = Stop::runEnd;
+#if defined(__SSE2__)
+    // Sixty-four bytes at a time while that many are left, the rest below one by one.
+    while (stop == Stop::runEnd && at + 64 <= to) {
+        const BlockMasks masks = blockMasks(data + at);
+        const std::uint64_t escapedChars = escapedCharacters(masks.backslashes, escaped);
+        const std::uint64_t quotes = masks.quotes & ~escapedChars;
+        const std::uint64_t strings = prefixXor(quotes) ^ (inString ? ~std::uint64_t(0) : 0);
+        for (std::uint64_t marks = masks.marks & ~strings; marks != 0; marks &= marks - 1) {
+            const int bit = std::countr_zero(marks);
+            const char c = data[at + bit];
+            if (c == '[' || c == '{') {
+                ++depth;
+            } else if (c == ']' || c == '}') {
+                if (--depth == 0)
+                    stop = c == ']' ? Stop::listEnd : Stop::notList;
+            } else if (depth == 1) {
+                stop = Stop::comma;
+            }
+            if (stop != Stop::runEnd) {
+                // A comma or bracket outside any string: no string open, nothing escaped after it.
+                at += bit;
+                inString = false;
+                escaped = false;
+                break;
+            }
+        }
+        if (stop != Stop::runEnd)
+            break;
+        inString = (strings >> 63) != 0;
+        at += 64;
+    }
+    if (stop != Stop::runEnd) {
+        m_depth = depth;
+        m_inString = inString;
+        m_escaped = escaped;
+        i = at;
+        return stop;
+    }
+#endif
     while (at < to) {
         if (inString) {
             if (escaped) {

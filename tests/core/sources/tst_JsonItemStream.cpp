@@ -151,11 +151,13 @@ private Q_SLOTS:
     // brackets and commas the strings hold and wherever those fall within the string.
     void cutsOnlyBetweenItems()
     {
-        const QList<QByteArray> tricky { "", "\\\"", "\\\\", "\\\\\\\"", "\\\\\\\\", "],[{", ",", "\\u0022,",
-            "\xc3\xa9" };
+        QList<QByteArray> tricky { "", "\\\"", "\\\\", "\\\\\\\"", "\\\\\\\\", "],[{", ",", "\\u0022,", "\xc3\xa9" };
+        // Runs of backslashes longer than the blocks of bytes the scan may take at once, an odd run escaping a quote.
+        tricky.append(QByteArray(64, '\\'));
+        tricky.append(QByteArray(130, '\\') + "\\\"" + QByteArray(70, 'z') + "\\\"");
         QList<QByteArray> items;
         for (const QByteArray& piece : tricky) {
-            for (int before = 0; before < 18; ++before) {
+            for (int before = 0; before < 70; ++before) {
                 const QByteArray text = QByteArray(before, 'x') + piece + QByteArray(before % 5, 'y');
                 items.append("{\"a\":\"" + text + "\",\"b\":[1,{\"c\":\"" + piece + "\"}],\"d\":\"" + text + "\"}");
                 items.append("\"" + text + "\"");
