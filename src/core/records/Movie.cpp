@@ -18,7 +18,8 @@ bool upperCaseHoldsAscii(char16_t unit)
 // Whether the upper-cased name contains one of words (upper-case ASCII). The name is upper-cased into a small
 // buffer of bytes, ASCII letters by arithmetic and any other character as a byte no word holds, instead of into a
 // new string: a list of 150,000 films otherwise makes two upper-cased copies of every name only to look into
-// them. A name holding one of the characters above takes the full upper-casing.
+// them. A name holding one of the characters above that upper-case to more than one character takes the full
+// upper-casing.
 bool upperCasedContains(const QString& name, std::initializer_list<std::string_view> words)
 {
     QVarLengthArray<char, 256> upper(name.size());
@@ -27,6 +28,8 @@ bool upperCasedContains(const QString& name, std::initializer_list<std::string_v
         const char16_t unit = units[i];
         if (unit < 0x80) {
             upper[i] = unit >= u'a' && unit <= u'z' ? char(unit - (u'a' - u'A')) : char(unit);
+        } else if (unit == 0x0131 || unit == 0x017F) {
+            upper[i] = unit == 0x0131 ? 'I' : 'S'; // ı and ſ, one letter each (Turkish names are full of ı)
         } else if (upperCaseHoldsAscii(unit)) {
             const QString upperName = name.toUpper();
             for (const std::string_view word : words) {
