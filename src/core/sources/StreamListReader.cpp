@@ -2,6 +2,7 @@
 
 #include "core/records/CountryPrefix.h"
 #include "core/records/ProviderItemId.h"
+#include "platform/HugePages.h"
 
 #include <QFile>
 
@@ -521,8 +522,11 @@ void readPass(ListScanner& scanner, QByteArrayView text, qsizetype capacity, dou
     result.isArray = true;
     size_t count = 0;
     check(list.count_elements().get(count));
-    if (result.records.capacity() == 0)
+    if (result.records.capacity() == 0) {
         result.records.reserve(qsizetype(double(count) / share * 1.02) + 16);
+        // Filled in order right away: whole huge pages save a page fault per 4 KiB of tens of megabytes.
+        adviseHugePages(result.records.data(), size_t(result.records.capacity()) * sizeof(Record));
+    }
     for (auto element : list) {
         od::value item;
         check(element.get(item));
