@@ -38,15 +38,20 @@ M3uIndex M3uIndex::build(const M3uEntryList& entries)
 {
     M3uIndex index;
     QHash<QString, qsizetype> groupByShow;
-    // Entries of one group title come in runs; its verdict is worked out once per run.
-    QString lastGroup;
+    // A group title's verdict is worked out once per title: a playlist has far fewer titles than entries, and
+    // many playlists interleave their groups, so that runs of one title are short.
+    QHash<QString, std::optional<M3uKind>> kindOfGroup;
+    const QString* lastGroup = nullptr;
     std::optional<M3uKind> lastGroupKind;
     qsizetype lastShow = -1; // the show of the last episode
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const M3uEntry& entry = entries[i];
-        if (i == 0 || entry.group != lastGroup) {
-            lastGroup = entry.group;
-            lastGroupKind = kindOfGroupTitle(lastGroup);
+        if (!lastGroup || entry.group != *lastGroup) {
+            auto found = kindOfGroup.constFind(entry.group);
+            if (found == kindOfGroup.constEnd())
+                found = kindOfGroup.insert(entry.group, kindOfGroupTitle(entry.group));
+            lastGroup = &entry.group;
+            lastGroupKind = *found;
         }
         switch (classifyM3uEntry(entry, lastGroupKind)) {
         case M3uKind::movie:
