@@ -1,5 +1,7 @@
 #include "core/sources/M3uEntry.h"
 
+#include <iterator>
+
 namespace {
 
 bool isAsciiDigit(QChar c)
@@ -14,26 +16,43 @@ bool isAsciiSpace(QChar c)
     return u == u' ' || (u >= u'\t' && u <= u'\r');
 }
 
-// The address contains the lower-case path segment needle ("/movie/") in any letter case. Only ASCII letters
-// lower-case to the ASCII letters of these needles, so an ASCII comparison gives what lower-casing the whole
+// The lower-case path segment needle ("/movie/") starts at the slash at position slash, in any letter case. Only ASCII
+// letters lower-case to the ASCII letters of these needles, so an ASCII comparison gives what lower-casing the whole
 // address would, without allocating for each of 100,000 entries.
-bool containsSegment(QStringView url, QLatin1StringView needle)
+bool segmentAt(QStringView url, qsizetype slash, QLatin1StringView needle)
 {
     const qsizetype n = needle.size();
-    for (qsizetype slash = url.indexOf(u'/'); slash >= 0 && slash + n <= url.size();
-         slash = url.indexOf(u'/', slash + 1)) {
-        qsizetype i = 1;
-        for (; i < n; ++i) {
-            char16_t c = url[slash + i].unicode();
-            if (c >= u'A' && c <= u'Z')
-                c = c - u'A' + u'a';
-            if (c != char16_t(needle[i].unicode()))
-                break;
-        }
-        if (i == n)
-            return true;
+    if (slash + n > url.size())
+        return false;
+    for (qsizetype i = 1; i < n; ++i) {
+        char16_t c = url[slash + i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = c - u'A' + u'a';
+        if (c != char16_t(needle[i].unicode()))
+            return false;
     }
-    return false;
+    return true;
+}
+
+// The kind that a path segment of the address names: "/movie/", else "/series/", else "/live/", each in any
+// letter case and anywhere in the address. One pass over the address's slashes looks for all three.
+std::optional<M3uKind> kindOfPath(QStringView url)
+{
+    static constexpr QLatin1StringView segments[]
+        = { QLatin1StringView("/movie/"), QLatin1StringView("/series/"), QLatin1StringView("/live/") };
+    static constexpr M3uKind kinds[] = { M3uKind::movie, M3uKind::series, M3uKind::live };
+    int best = int(std::size(segments)); // the first of segments found so far
+    for (qsizetype slash = url.indexOf(u'/'); slash >= 0 && best > 0; slash = url.indexOf(u'/', slash + 1)) {
+        for (int s = 0; s < best; ++s) {
+            if (segmentAt(url, slash, segments[s])) {
+                best = s;
+                break;
+            }
+        }
+    }
+    if (best == int(std::size(segments)))
+        return std::nullopt;
+    return kinds[best];
 }
 
 // The text, its ASCII letters lower-cased, equals lowerAscii (which is lower-case ASCII). Text with other
@@ -135,12 +154,8 @@ std::optional<M3uKind> kindOfGroupTitle(const QString& group)
 
 M3uKind classifyM3uEntry(const M3uEntry& entry, const std::optional<M3uKind>& groupKind)
 {
-    if (containsSegment(entry.url, QLatin1StringView("/movie/")))
-        return M3uKind::movie;
-    if (containsSegment(entry.url, QLatin1StringView("/series/")))
-        return M3uKind::series;
-    if (containsSegment(entry.url, QLatin1StringView("/live/")))
-        return M3uKind::live;
+    if (const std::optional<M3uKind> kind = kindOfPath(entry.url))
+        return *kind;
     if (findEpisodeMark(entry.title))
         return M3uKind::series;
     if (groupKind)

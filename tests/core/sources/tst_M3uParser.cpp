@@ -308,6 +308,14 @@ private Q_SLOTS:
                                                       << ""
                                                       << "http://h/movie/series/1"
                                                       << "movie";
+        QTest::newRow("movie path beats an earlier series path") << "x"
+                                                                 << ""
+                                                                 << "http://h/series/live/movie/1"
+                                                                 << "movie";
+        QTest::newRow("series path beats an earlier live path") << "x"
+                                                                << ""
+                                                                << "http://h/live/series/1"
+                                                                << "series";
         QTest::newRow("path case-insensitive") << "x"
                                                << ""
                                                << "http://h/MOVIE/u/p/1"
