@@ -2,6 +2,7 @@
 
 #include <QVarLengthArray>
 
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -15,51 +16,77 @@ bool upperCaseHoldsAscii(char16_t unit)
         || (unit >= 0x1E96 && unit <= 0x1E9A) || (unit >= 0xFB00 && unit <= 0xFB06);
 }
 
-// Whether the upper-cased name contains one of words (upper-case ASCII). The name is upper-cased into a small
-// buffer of bytes, ASCII letters by arithmetic and any other character as a byte no word holds, instead of into a
-// new string: a list of 150,000 films otherwise makes two upper-cased copies of every name only to look into
-// them. A name holding one of the characters above that upper-case to more than one character takes the full
-// upper-casing.
-bool upperCasedContains(const QString& name, std::initializer_list<std::string_view> words)
+// The name upper-cased for the tag searches. It is upper-cased into a small buffer of bytes, ASCII letters by
+// arithmetic and any other character as a byte no tag holds, instead of into a new string: a list of 150,000
+// films otherwise makes upper-cased copies of every name only to look into them. A name holding one of the
+// characters above that upper-case to more than one character takes the full upper-casing.
+class UpperCasedName
 {
-    QVarLengthArray<char, 256> upper(name.size());
-    const auto* units = reinterpret_cast<const char16_t*>(name.utf16());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t unit = units[i];
-        if (unit < 0x80) {
-            upper[i] = unit >= u'a' && unit <= u'z' ? char(unit - (u'a' - u'A')) : char(unit);
-        } else if (unit == 0x0131 || unit == 0x017F) {
-            upper[i] = unit == 0x0131 ? 'I' : 'S'; // ı and ſ, one letter each (Turkish names are full of ı)
-        } else if (upperCaseHoldsAscii(unit)) {
-            const QString upperName = name.toUpper();
-            for (const std::string_view word : words) {
-                if (upperName.contains(QLatin1StringView(word.data(), qsizetype(word.size()))))
-                    return true;
+public:
+    explicit UpperCasedName(const QString& name)
+        : m_bytes(name.size())
+    {
+        const auto* units = reinterpret_cast<const char16_t*>(name.utf16());
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const char16_t unit = units[i];
+            if (unit < 0x80) {
+                m_bytes[i] = unit >= u'a' && unit <= u'z' ? char(unit - (u'a' - u'A')) : char(unit);
+            } else if (unit == 0x0131 || unit == 0x017F) {
+                m_bytes[i] = unit == 0x0131 ? 'I' : 'S'; // ı and ſ, one letter each (Turkish names are full of ı)
+            } else if (upperCaseHoldsAscii(unit)) {
+                m_full = name.toUpper();
+                return;
+            } else {
+                m_bytes[i] = '\x80';
             }
-            return false;
-        } else {
-            upper[i] = '\x80';
         }
     }
-    const std::string_view text(upper.constData(), size_t(upper.size()));
-    for (const std::string_view word : words) {
-        if (text.find(word) != std::string_view::npos)
-            return true;
+
+    // Whether it contains one of words (upper-case ASCII).
+    bool containsAny(std::initializer_list<std::string_view> words) const
+    {
+        for (const std::string_view word : words) {
+            if (m_full ? m_full->contains(QLatin1StringView(word.data(), qsizetype(word.size())))
+                       : std::string_view(m_bytes.constData(), size_t(m_bytes.size())).find(word)
+                        != std::string_view::npos)
+                return true;
+        }
+        return false;
     }
-    return false;
+
+private:
+    QVarLengthArray<char, 256> m_bytes;
+    std::optional<QString> m_full;
+};
+
+bool suggestsMultiAudio(const UpperCasedName& name)
+{
+    return name.containsAny({ "MULTI", "DUAL", "TRUEFRENCH" });
+}
+
+bool suggestsSubtitles(const UpperCasedName& name)
+{
+    // "MSUB" contains "SUB"; it is listed for what it means, not because it changes the outcome.
+    return name.containsAny({ "VOST", "SUB" });
 }
 
 } // namespace
 
 bool Movie::nameSuggestsMultiAudio(const QString& name)
 {
-    return upperCasedContains(name, { "MULTI", "DUAL", "TRUEFRENCH" });
+    return suggestsMultiAudio(UpperCasedName(name));
 }
 
 bool Movie::nameSuggestsSubtitles(const QString& name)
 {
-    // "MSUB" contains "SUB"; it is listed for what it means, not because it changes the outcome.
-    return upperCasedContains(name, { "VOST", "SUB" });
+    return suggestsSubtitles(UpperCasedName(name));
+}
+
+void Movie::readTrackHintsFromName()
+{
+    const UpperCasedName upper(name);
+    multiAudio = suggestsMultiAudio(upper);
+    hasSubtitles = suggestsSubtitles(upper);
 }
 
 Movie Movie::fromJson(const Json& object)
@@ -76,7 +103,6 @@ Movie Movie::fromJson(const Json& object)
     movie.tmdbId = JsonRead::optionalTextForm(object, "tmdb");
     movie.trailer = JsonRead::optionalTextForm(object, "trailer");
     movie.isAdult = JsonRead::flag(object, "is_adult");
-    movie.multiAudio = nameSuggestsMultiAudio(movie.name);
-    movie.hasSubtitles = nameSuggestsSubtitles(movie.name);
+    movie.readTrackHintsFromName();
     return movie;
 }

@@ -28,6 +28,8 @@ struct Movie
     // Plain substring tests on the upper-cased name, as release names carry them.
     static bool nameSuggestsMultiAudio(const QString& name);
     static bool nameSuggestsSubtitles(const QString& name);
+    // multiAudio and hasSubtitles from the name, as the two tests above give them (the name upper-cased once).
+    void readTrackHintsFromName();
 
     friend bool operator==(const Movie&, const Movie&) = default;
 };

@@ -424,8 +424,7 @@ void readFields(od::object& object, Movie& movie, ItemState& state)
 
 void finish(Movie& movie)
 {
-    movie.multiAudio = Movie::nameSuggestsMultiAudio(movie.name);
-    movie.hasSubtitles = Movie::nameSuggestsSubtitles(movie.name);
+    movie.readTrackHintsFromName();
 }
 
 // "release_date" wins over "releaseDate" whenever it is present and not null, whatever the order of the two.
