@@ -158,8 +158,21 @@ private Q_SLOTS:
         QTRY_VERIFY(player.isNull());
         auto* reopened = qobject_cast<PlayerScreen*>(shell.window.navigator().topPage());
         QVERIFY(reopened);
+        // The reopened player starts from the beginning and seeks to the handed position once it plays, so the
+        // first positions it reports can still be those before the seek; it must jump there, not play its way.
         shell.reactivate();
-        QTRY_VERIFY_WITH_TIMEOUT(reopened->state().status().playing && reopened->state().position() > 0ms, 10000);
+        bool playedThrough = false;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                PlayerBackend* now = reopened->state().player();
+                if (!now || !reopened->state().status().playing)
+                    return false;
+                const milliseconds at = now->position();
+                playedThrough = playedThrough || (at > 1s && at < expandedAt - 1s);
+                return at >= expandedAt - 1s;
+            },
+            10000));
+        QVERIFY(!playedThrough);
         const milliseconds resumedAt = reopened->state().position();
         QVERIFY2(resumedAt >= expandedAt - 1s && resumedAt <= expandedAt + 1500ms,
             qPrintable(QStringLiteral("%1 vs %2").arg(resumedAt.count()).arg(expandedAt.count())));
