@@ -1,16 +1,34 @@
 #pragma once
 
+#include "core/ui/ArtworkImage.h"
 #include "core/ui/ArtworkLoader.h"
 
 #include <QStringList>
 
+#include <memory>
+
 // Artwork for screen tests without any network: a URL whose path holds "poster" gets a painted picture (a
 // colour from the URL and the file name written on it); every other URL fails as a missing picture does.
-// Install it with ArtworkImage::setLoader for the test's life; it records what was asked.
+// PaintedArtwork installs one for its own life; the loader records what was asked.
 class PaintedArtworkLoader : public ArtworkLoader
 {
 public:
     QCoro::Task<QByteArray> fetch(QUrl url) override;
 
     QStringList asked;
+};
+
+// A painted loader installed as every picture's source while this lives: a member of a screen test's object.
+class PaintedArtwork
+{
+public:
+    PaintedArtwork() { ArtworkImage::setLoader(m_loader); }
+    ~PaintedArtwork() { ArtworkImage::setLoader(nullptr); }
+    PaintedArtwork(const PaintedArtwork&) = delete;
+    PaintedArtwork& operator=(const PaintedArtwork&) = delete;
+
+    PaintedArtworkLoader* operator->() const { return m_loader.get(); }
+
+private:
+    std::shared_ptr<PaintedArtworkLoader> m_loader = std::make_shared<PaintedArtworkLoader>();
 };

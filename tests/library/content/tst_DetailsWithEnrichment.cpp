@@ -21,15 +21,10 @@ class DetailsWithEnrichmentTest : public QObject
 {
     Q_OBJECT
 
-    std::shared_ptr<PaintedArtworkLoader> m_artwork = std::make_shared<PaintedArtworkLoader>();
+    PaintedArtwork m_artwork;
 
 private slots:
-    void initTestCase()
-    {
-        AppStyles::setAnimationScale(0);
-        ArtworkImage::setLoader(m_artwork);
-    }
-    void cleanupTestCase() { ArtworkImage::setLoader(nullptr); }
+    void initTestCase() { AppStyles::setAnimationScale(0); }
 
     void filmPagesShowWhatTheServiceKnows()
     {

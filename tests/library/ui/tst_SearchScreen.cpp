@@ -114,11 +114,9 @@ class SearchScreenTest : public QObject
 
 private:
     // Posters come from a painted loader: no test here reaches the network.
-    std::shared_ptr<PaintedArtworkLoader> m_artwork = std::make_shared<PaintedArtworkLoader>();
+    PaintedArtwork m_artwork;
 
 private slots:
-    void initTestCase() { ArtworkImage::setLoader(m_artwork); }
-    void cleanupTestCase() { ArtworkImage::setLoader(nullptr); }
     void cleanup() { UiLocale::instance().set(QLocale(QStringLiteral("en"))); }
 
     void findsAndOpensByKeyboard_data()

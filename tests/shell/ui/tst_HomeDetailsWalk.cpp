@@ -229,15 +229,10 @@ class TestHomeDetailsWalk : public QObject
     Q_OBJECT
 private:
     // Covers and cast pictures are painted here: nothing reaches past the loopback.
-    std::shared_ptr<PaintedArtworkLoader> m_artwork = std::make_shared<PaintedArtworkLoader>();
+    PaintedArtwork m_artwork;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        AppStyles::setAnimationScale(0);
-        ArtworkImage::setLoader(m_artwork);
-    }
-    void cleanupTestCase() { ArtworkImage::setLoader(nullptr); }
+    void initTestCase() { AppStyles::setAnimationScale(0); }
     void init() { AppLog::reset(); }
 
     void tilesOpenTheirDetailsByKeyboard()

@@ -40,6 +40,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The rows of a test run once in English and once in Arabic, which mirrors the layout.
+void languageRows()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << QStringLiteral("en");
+    QTest::newRow("Arabic") << QStringLiteral("ar");
+}
+
 // The home over temporary folders, in the program's window, opening its pages with the program's opener.
 struct HomeWindow
 {
@@ -299,12 +307,7 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_VERIFY(!w.window.isVisible());
     }
-    void theFirstFrameOfTheRowsIsTheWholeRows_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << QStringLiteral("en");
-        QTest::newRow("Arabic") << QStringLiteral("ar");
-    }
+    void theFirstFrameOfTheRowsIsTheWholeRows_data() { languageRows(); }
 
     // The rows come with the tiles in view only; the rest follow right after the first frame, which shows
     // exactly what the whole rows show.
@@ -376,12 +379,7 @@ private Q_SLOTS:
         QCOMPARE(w.focusedTitle(), QStringLiteral("Film 19"));
     }
 
-    void keyboardReachesTheHeaderTheRowsAndEveryTab_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << QStringLiteral("en");
-        QTest::newRow("Arabic") << QStringLiteral("ar");
-    }
+    void keyboardReachesTheHeaderTheRowsAndEveryTab_data() { languageRows(); }
 
     // From the "Live TV" tile: Up reaches the header (profile and buttons), Down the rows and the tab bar, and
     // every tab opens from the keyboard; Arabic mirrors the layout and the keys follow it.
