@@ -41,8 +41,67 @@ namespace od = simdjson::ondemand;
 // Item fields sit at level 3: the list is level 1, the item level 2.
 constexpr int fieldLevel = 3;
 
-// Whether a value placed at level stays within maxJsonItemDepth. The walk goes at most that deep, so a hostile
-// nesting costs neither stack nor time beyond the bound; the scanner skips what is left of it.
+// The scanner checks a value only as far as it is read: one left unread is stepped over unseen, so a broken
+// literal ("nul", "1a") or a missing comma after it would let a broken document pass for a list. Every value is
+// therefore read, the ones no record field takes included.
+void checkNull(od::value& value)
+{
+    bool isNull = false;
+    check(value.is_null().get(isNull));
+    if (!isNull)
+        throw NotSimpleList {};
+}
+
+// Whether a string's token (from its opening quote) closes before any escape or control character: such a
+// string is valid as it stands, its bytes having been checked as UTF-8 with the rest of the document.
+bool plainString(std::string_view token)
+{
+    for (size_t i = 1; i < token.size(); ++i) {
+        const auto c = static_cast<unsigned char>(token[i]);
+        if (c == '"')
+            return true;
+        if (c == '\\' || c < 0x20)
+            return false;
+    }
+    return false;
+}
+
+void checkScalar(od::value& value, od::json_type type)
+{
+    switch (type) {
+    case od::json_type::string: {
+        // A plain string is stepped over without the copy that reading it makes; one with escapes is read, so
+        // that they are checked.
+        if (plainString(value.raw_json_token())) {
+            od::raw_json_string raw;
+            check(value.get_raw_json_string().get(raw));
+            return;
+        }
+        std::string_view text;
+        check(value.get_string().get(text));
+        return;
+    }
+    case od::json_type::number: {
+        double number = 0;
+        check(value.get_double().get(number));
+        return;
+    }
+    case od::json_type::boolean: {
+        bool flag = false;
+        check(value.get_bool().get(flag));
+        return;
+    }
+    case od::json_type::null:
+        checkNull(value);
+        return;
+    default:
+        return;
+    }
+}
+
+// Whether a value placed at level stays within maxJsonItemDepth; its scalars are checked on the way. The walk goes
+// at most that deep, so a hostile nesting costs neither stack nor time beyond the bound; the scanner skips what is
+// left of it.
 bool withinDepth(od::value value, int level)
 {
     od::json_type type;
@@ -69,6 +128,8 @@ bool withinDepth(od::value value, int level)
             if (!withinDepth(child, level + 1))
                 return false;
         }
+    } else {
+        checkScalar(value, type);
     }
     return true;
 }
@@ -138,9 +199,7 @@ public:
 
     void unused(od::value& value)
     {
-        od::json_type type;
-        check(value.type().get(type));
-        if ((type == od::json_type::object || type == od::json_type::array) && !withinDepth(value, fieldLevel))
+        if (!withinDepth(value, fieldLevel))
             tooDeep = true;
     }
 
@@ -159,7 +218,7 @@ public:
             return;
         }
         case od::json_type::null:
-            check(value.is_null().error());
+            checkNull(value);
             field = fallback;
             settled(bit);
             return;
@@ -181,7 +240,7 @@ public:
             break;
         }
         case od::json_type::null:
-            check(value.is_null().error());
+            checkNull(value);
             field.reset();
             break;
         case od::json_type::boolean: {
@@ -198,6 +257,7 @@ public:
                 field = QString::number(number);
             else
                 field = numberTextOf(value);
+            checkScalar(value, type);
             break;
         }
         default:
@@ -231,6 +291,8 @@ public:
             if (!value.get_number_type().get(kind) && kind == od::number_type::signed_integer
                 && !value.get_int64().get(number))
                 id = ProviderItemId::fromInteger(number);
+            else
+                checkScalar(value, type);
             break;
         }
         case od::json_type::string: {
@@ -240,7 +302,7 @@ public:
             break;
         }
         case od::json_type::null:
-            check(value.is_null().error());
+            checkNull(value);
             break;
         default:
             wrong(value, type, bit);
@@ -267,6 +329,8 @@ public:
             if (!value.get_number_type().get(kind) && kind == od::number_type::signed_integer
                 && !value.get_int64().get(number))
                 field = number;
+            else
+                checkScalar(value, type);
             return;
         }
         case od::json_type::string: {
@@ -288,7 +352,8 @@ public:
         field = false;
         if (type == od::json_type::number) {
             double number = 0;
-            field = !value.get_double().get(number) && number == 1.0;
+            check(value.get_double().get(number));
+            field = number == 1.0;
             return;
         }
         unused(value);
@@ -300,7 +365,7 @@ public:
         od::json_type type;
         check(value.type().get(type));
         if (type == od::json_type::null) {
-            check(value.is_null().error());
+            checkNull(value);
             field.clear();
             settled(bit);
             return;
@@ -325,8 +390,7 @@ public:
                 continue;
             }
             allStrings = false;
-            if ((itemType == od::json_type::object || itemType == od::json_type::array)
-                && !withinDepth(item, fieldLevel + 1)) {
+            if (!withinDepth(item, fieldLevel + 1)) {
                 tooDeep = true;
                 return;
             }
@@ -343,8 +407,12 @@ private:
     void wrong(od::value& value, od::json_type type, int bit)
     {
         m_wrong |= bit;
-        if ((type == od::json_type::object || type == od::json_type::array) && !withinDepth(value, fieldLevel))
-            tooDeep = true;
+        if (type == od::json_type::object || type == od::json_type::array) {
+            if (!withinDepth(value, fieldLevel))
+                tooDeep = true;
+        } else {
+            checkScalar(value, type);
+        }
     }
 
     ShortTexts& m_shortTexts;
@@ -533,6 +601,7 @@ void readPass(ListScanner& scanner, QByteArrayView text, qsizetype capacity, dou
         od::json_type type;
         check(item.type().get(type));
         if (type != od::json_type::object) {
+            withinDepth(item, 2);
             ++skipped;
             continue;
         }
@@ -556,6 +625,8 @@ void readPass(ListScanner& scanner, QByteArrayView text, qsizetype capacity, dou
             result.records.append(Record::fromJson(Json::parse(raw.begin(), raw.end())));
             continue;
         } catch (const JsonReadError&) {
+        } catch (const Json::parse_error&) {
+            throw NotSimpleList {};
         }
         ++skipped;
     }

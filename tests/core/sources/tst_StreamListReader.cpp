@@ -270,6 +270,28 @@ private Q_SLOTS:
             << QByteArray(R"([{"stream_id":1},{"stream_id":2},{"stream_id":3,"rating":01}])");
         QTest::newRow("string with brackets and commas")
             << QByteArray("[{\"stream_id\":1,\"name\":\"a],[{\\\"b\\\",c\"},{\"stream_id\":2,\"name\":\"}\"}]");
+
+        // Broken values no record field takes, and broken forms of the ones it does: the document is not JSON,
+        // however well the items around them read.
+        QTest::newRow("broken literal in an unused member")
+            << QByteArray(R"([{"stream_id":1,"name":"a","added":nul},{"stream_id":2}])");
+        QTest::newRow("letters after an unused number")
+            << QByteArray(R"([{"num":1a,"stream_id":1,"name":"a"},{"stream_id":2}])");
+        QTest::newRow("bad escape in an unused text")
+            << QByteArray(R"([{"stream_id":1,"plot":"a\q b"},{"stream_id":2}])");
+        QTest::newRow("colon after a skipped text item")
+            << QByteArray(R"([{"stream_id":1,"name":"a"},"tv_archive":"3",{"stream_id":2}])");
+        QTest::newRow("broken literal in a skipped item") << QByteArray(R"([{"stream_id":1},tru,{"stream_id":2}])");
+        QTest::newRow("broken null in a text form")
+            << QByteArray(R"([{"stream_id":1,"tmdb":nula},{"stream_id":2}])");
+        QTest::newRow("broken null in a text") << QByteArray(R"([{"stream_id":1,"name":nulll},{"stream_id":2}])");
+        QTest::newRow("number glued to a text") << QByteArray(R"([{"stream_id":1,"name":6"x"},{"stream_id":2}])");
+        QTest::newRow("broken real id") << QByteArray(R"([{"stream_id":2.0x,"name":"a"},{"stream_id":2}])");
+        QTest::newRow("broken flag") << QByteArray(R"([{"stream_id":1,"is_adult":1e},{"stream_id":2}])");
+        QTest::newRow("broken literal inside an unused list")
+            << QByteArray(R"([{"stream_id":1,"category_ids":[1,2x]},{"stream_id":2}])");
+        QTest::newRow("broken backdrop entry")
+            << QByteArray(R"([{"stream_id":1,"backdrop_path":["a",fals]},{"stream_id":2}])");
     }
 
     void readsDocumentsThatAreNotPlainListsLikeTheTreeReader()
