@@ -112,6 +112,9 @@ bool withinDepth(od::value value, int level)
         od::object object;
         check(value.get_object().get(object));
         for (auto field : object) {
+            // The key is read too: an escape in it is checked only then.
+            std::string_view key;
+            check(field.unescaped_key().get(key));
             od::value child;
             check(field.value().get(child));
             if (!withinDepth(child, level + 1))

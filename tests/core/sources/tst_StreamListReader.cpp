@@ -290,6 +290,8 @@ private Q_SLOTS:
         QTest::newRow("broken flag") << QByteArray(R"([{"stream_id":1,"is_adult":1e},{"stream_id":2}])");
         QTest::newRow("broken literal inside an unused list")
             << QByteArray(R"([{"stream_id":1,"category_ids":[1,2x]},{"stream_id":2}])");
+        QTest::newRow("bad escape in a key of an unused object")
+            << QByteArray(R"([{"stream_id":1,"extra":{"nes\ed":[1]}},{"stream_id":2}])");
         QTest::newRow("broken backdrop entry")
             << QByteArray(R"([{"stream_id":1,"backdrop_path":["a",fals]},{"stream_id":2}])");
     }
