@@ -226,7 +226,7 @@ public:
             settled(bit);
             return;
         default:
-            wrong(value, type, bit);
+            wrong(value, bit);
         }
     }
 
@@ -308,7 +308,7 @@ public:
             checkNull(value);
             break;
         default:
-            wrong(value, type, bit);
+            wrong(value, bit);
             return;
         }
         if (id) {
@@ -374,7 +374,7 @@ public:
             return;
         }
         if (type != od::json_type::array) {
-            wrong(value, type, bit);
+            wrong(value, bit);
             return;
         }
         od::array array;
@@ -407,15 +407,10 @@ public:
 private:
     void settled(int bit) { m_wrong &= ~bit; }
 
-    void wrong(od::value& value, od::json_type type, int bit)
+    void wrong(od::value& value, int bit)
     {
         m_wrong |= bit;
-        if (type == od::json_type::object || type == od::json_type::array) {
-            if (!withinDepth(value, fieldLevel))
-                tooDeep = true;
-        } else {
-            checkScalar(value, type);
-        }
+        unused(value);
     }
 
     ShortTexts& m_shortTexts;
