@@ -549,6 +549,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fails");
         QTest::newRow("plain") << QByteArray("]") << false;
         QTest::newRow("cut short") << QByteArray(",{\"stream_id\":999999,\"na") << true;
+        // A broken value among good items (a proxy's or a server's text spliced into the answer): the list is not
+        // JSON, and the catalog keeps what it had rather than the items around it.
+        QTest::newRow("broken value among good items")
+            << QByteArray(R"(,{"stream_id":999998,"name":"x","added":nul},{"stream_id":999997,"name":"y"}])") << true;
     }
 
     void aLargeListIsWrittenWhileItIsRead()
