@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include <functional>
+#include <iterator>
+#include <random>
 
 // The one-pass reader of the large stream lists must give exactly what the tree-based reader gives: the same
 // records, the same items skipped, the same errors. Every case runs through both.
@@ -330,6 +332,67 @@ private Q_SLOTS:
         QCOMPARE(both.fast.records.size(), 3000);
         QCOMPARE(both.fast.total, 3000);
         compareBoth(both);
+    }
+
+    void damagedListsReadLikeTheTreeReader()
+    {
+        // Provider lists a few bytes away from good ones (bytes changed, added, dropped or repeated, the end cut
+        // off): whatever the damage, both readers agree on every record, count and message. The cases are drawn
+        // from a fixed seed, so a failure comes back on every run; the document is printed with it.
+        const QByteArray lists[] = {
+            R"([{"num":1,"name":"Film One [4K] - 2020","stream_id":101,"stream_icon":"http:\/\/x\/y.png","rating":"7.5",)"
+            R"("rating_5based":3.75,"added":"1600000000","category_id":"3","category_ids":[3,4],"container_extension":"mkv",)"
+            R"("tmdb":"123","trailer":null,"is_adult":0,"plot":"Un film \u00e9tonnant, \u00abla vie\u00bb"},)"
+            "{\"stream_id\":104,\"name\":\"a \\\"quoted\\\" \\\\ name\"},"
+            R"({"stream_id":"102","name":"Caf\u00e9 MULTI","rating":8,"extra":{"a":[1,{"b":null}]}},"text",7,)"
+            R"({"stream_id":0,"name":"zero"},{"stream_id":2.5},{"stream_id":"103","name":"ünï ß VOSTFR","tmdb":45}])",
+            R"([{"name":"Live 1","stream_id":11,"epg_channel_id":"a.b","tv_archive":1,"tv_archive_duration":"3",)"
+            R"("category_id":"2","stream_icon":"","custom_sid":null,"direct_source":""},{"name":"Live 2","stream_id":"12"}])",
+            R"([{"series_id":7,"name":"Show","cover":"c","plot":"p","cast":"a, b","genre":"g","rating":"5",)"
+            R"("backdrop_path":["u1","u2"],"category_id":"1","release_date":null,"releaseDate":"2020-01-01",)"
+            R"("last_modified":"1700000000","youtube_trailer":""},{"series_id":"8","name":"S2","backdrop_path":"one"}])",
+        };
+        const QByteArray marks = "\"\\{}[],: \t0123456789eE.-+untrfals";
+        std::mt19937 random(20261217);
+        auto at = [&random](qsizetype size) { return qsizetype(random() % quint32(size + 1)); };
+        for (int round = 0; round < 600; ++round) {
+            QByteArray document = lists[random() % std::size(lists)];
+            for (int change = 1 + int(random() % 3); change > 0; --change) {
+                const qsizetype place = std::min(at(document.size()), document.size() - 1);
+                switch (random() % 5) {
+                case 0:
+                    document[place] = marks.at(qsizetype(random() % quint32(marks.size())));
+                    break;
+                case 1:
+                    document.insert(place, marks.at(qsizetype(random() % quint32(marks.size()))));
+                    break;
+                case 2:
+                    document.remove(place, 1 + qsizetype(random() % 3));
+                    break;
+                case 3:
+                    document.insert(at(document.size()), document.mid(place, 1 + qsizetype(random() % 40)));
+                    break;
+                default:
+                    document.truncate(at(document.size()));
+                    break;
+                }
+            }
+            switch (round % 3) {
+            case 0:
+                compareBoth(readBoth<Movie>(document));
+                break;
+            case 1:
+                compareBoth(readBoth<LiveChannel>(document));
+                break;
+            default:
+                compareBoth(readBoth<Series>(document));
+                break;
+            }
+            if (QTest::currentTestFailed()) {
+                qWarning("damaged list (round %d): %s", round, document.constData());
+                return;
+            }
+        }
     }
 };
 
