@@ -271,6 +271,9 @@ QCoro::Task<OracleAnswer> oracleSearch(CatalogDatabase& database, QString query,
         }
         if (!hits.isEmpty() || form.size() <= 3 || attempt == 3)
             break;
+        // The last character goes whole, a pair of surrogates included.
+        if (form.size() > 1 && form.back().isLowSurrogate() && form.at(form.size() - 2).isHighSurrogate())
+            form.chop(1);
         form.chop(1);
         while (!form.isEmpty() && form.back().isSpace())
             form.chop(1);
