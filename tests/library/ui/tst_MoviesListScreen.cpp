@@ -134,11 +134,12 @@ private slots:
         // (Scrolled again at each look: the grid lays out a new page a moment after it arrives.)
         QScrollBar* bar = screen.grid()->verticalScrollBar();
         for (int expected : { 600, 650 }) {
-            // A page read from the catalog can take seconds on a busy machine.
+            // A page read from the catalog can take seconds on a busy machine; a page that lands while the grid
+            // still stands at its end asks for the next one at once, so the count may pass 600 between two looks.
             QTRY_VERIFY_WITH_TIMEOUT(
-                (bar->setValue(bar->maximum()), screen.countShown() == QStringLiteral("%1 movies").arg(expected)),
-                20000);
+                (bar->setValue(bar->maximum()), screen.state().loadedCount() >= expected), 20000);
         }
+        QCOMPARE(screen.countShown(), QStringLiteral("650 movies"));
         QVERIFY(!screen.state().hasMore());
 
         // Back on the first column, towards the sidebar: the categories.
