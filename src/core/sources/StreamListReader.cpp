@@ -39,7 +39,8 @@ QString textOf(std::string_view utf8)
 namespace od = simdjson::ondemand;
 
 // Item fields sit at level 3: the list is level 1, the item level 2.
-constexpr int fieldLevel = 3;
+constexpr int itemLevel = 2;
+constexpr int fieldLevel = itemLevel + 1;
 
 // The scanner checks a value only as far as it is read: one left unread is stepped over unseen, so a broken
 // literal ("nul", "1a") or a missing comma after it would let a broken document pass for a list. Every value is
@@ -599,7 +600,7 @@ void readPass(ListScanner& scanner, QByteArrayView text, qsizetype capacity, dou
         od::json_type type;
         check(item.type().get(type));
         if (type != od::json_type::object) {
-            withinDepth(item, 2);
+            withinDepth(item, itemLevel);
             ++skipped;
             continue;
         }

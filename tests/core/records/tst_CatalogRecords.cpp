@@ -23,6 +23,16 @@ qint64 localSecs(int hour, int minute)
     return QDateTime(QDate(2026, 3, 14), QTime(hour, minute)).toSecsSinceEpoch();
 }
 
+// Up to shorterThan - 1 characters drawn from alphabet.
+QString randomText(QRandomGenerator& random, const QString& alphabet, int shorterThan)
+{
+    QString text;
+    const int length = random.bounded(shorterThan);
+    for (int i = 0; i < length; ++i)
+        text += alphabet[random.bounded(alphabet.size())];
+    return text;
+}
+
 } // namespace
 
 class TestCatalogRecords : public QObject
@@ -118,10 +128,7 @@ private Q_SLOTS:
         const QString alphabet = QStringLiteral("||[]FR_9 \t\n\r★☆éx");
         QRandomGenerator random(1234);
         for (int round = 0; round < 20000; ++round) {
-            QString name;
-            const int length = random.bounded(12);
-            for (int i = 0; i < length; ++i)
-                name += alphabet[random.bounded(alphabet.size())];
+            const QString name = randomText(random, alphabet, 12);
             for (const bool asChannel : { false, true }) {
                 const QRegularExpressionMatch match = (asChannel ? channel : category).match(name);
                 const CountryPrefix expected = match.hasMatch()
@@ -316,10 +323,7 @@ private Q_SLOTS:
         const QString alphabet = QStringLiteral("MULTIDAVOSBmultidavosb éÉıſßﬅ-");
         QRandomGenerator random(99);
         for (int round = 0; round < 20000; ++round) {
-            QString name;
-            const int length = random.bounded(10);
-            for (int i = 0; i < length; ++i)
-                name += alphabet[random.bounded(alphabet.size())];
+            const QString name = randomText(random, alphabet, 10);
             if (differs(name))
                 QFAIL(failure(name).constData());
         }
