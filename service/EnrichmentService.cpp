@@ -2,12 +2,11 @@
 
 #include "FormQuery.h"
 
+#include "HttpListener.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QPointer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <stdexcept>
@@ -21,52 +20,15 @@ QByteArray errorBody(const char* error)
     return QByteArray(R"({"error":")") + error + R"("})";
 }
 
-QByteArray reasonPhrase(int status)
+// Only the methods HTTP names reach the access log; anything else a client sends is kept out of it.
+QByteArray methodText(const QByteArray& method)
 {
-    switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 413:
-        return "Payload Too Large";
-    case 414:
-        return "URI Too Long";
-    case 500:
-        return "Internal Server Error";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
+    static const QByteArray known[] = { "GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "PATCH" };
+    for (const QByteArray& name : known) {
+        if (method == name)
+            return name;
     }
-}
-
-QByteArray methodText(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return "GET";
-    case QHttpServerRequest::Method::Put:
-        return "PUT";
-    case QHttpServerRequest::Method::Delete:
-        return "DELETE";
-    case QHttpServerRequest::Method::Post:
-        return "POST";
-    case QHttpServerRequest::Method::Head:
-        return "HEAD";
-    case QHttpServerRequest::Method::Options:
-        return "OPTIONS";
-    case QHttpServerRequest::Method::Patch:
-        return "PATCH";
-    default:
-        return "OTHER";
-    }
+    return "OTHER";
 }
 
 QByteArray dumped(const Json& value)
@@ -92,13 +54,17 @@ qint64 tmdbOf(const QString& text)
 } // namespace
 
 EnrichmentService::EnrichmentService(ServiceOptions options, QObject* parent)
-    : QAbstractHttpServer(parent)
+    : QObject(parent)
     , m_options(std::move(options))
     , m_signatures(m_options.signingKey, m_options.maxClockSkewSeconds)
 {
     if (!SignatureCheck::isValidKey(m_options.signingKey))
         throw std::invalid_argument("the signing key must be 43 URL-safe base64 characters");
+    if (m_options.maxConnections < 1)
+        throw std::invalid_argument("the service needs room for at least one connection");
     m_store = std::make_unique<ServiceStore>(m_options.databasePath);
+    m_listener = std::make_unique<HttpListener>(
+        static_cast<HttpRequestHandler&>(*this), m_options.connectionLimits, m_options.maxConnections);
 }
 
 EnrichmentService::~EnrichmentService() = default;
@@ -106,7 +72,7 @@ EnrichmentService::~EnrichmentService() = default;
 quint16 EnrichmentService::start(const QHostAddress& address, quint16 port)
 {
     m_address = address;
-    m_port = listen(address, port);
+    m_port = m_listener->listen(address, port) ? m_listener->serverPort() : 0;
     return m_port;
 }
 
@@ -147,38 +113,29 @@ qint64 EnrichmentService::nowSeconds() const
     return m_options.nowSeconds ? m_options.nowSeconds() : QDateTime::currentSecsSinceEpoch();
 }
 
-void EnrichmentService::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
-{
-    makeResponder(request, socket)
-        .write(errorBody("not found"), "application/json", QHttpServerResponder::StatusCode::NotFound);
-}
-
-void EnrichmentService::writeRaw(QTcpSocket* socket, int status, const QByteArray& body)
-{
-    QByteArray raw = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-    raw += "Content-Type: application/json; charset=utf-8\r\n";
-    raw += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    raw += "Connection: close\r\n\r\n";
-    raw += body;
-    socket->write(raw);
-    socket->disconnectFromHost();
-}
-
-bool EnrichmentService::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+void EnrichmentService::handleRequest(const RequestHead& head, HttpConnection& connection)
 {
     QElapsedTimer timer;
     timer.start();
-    const QUrl url = request.url();
+    // The path and query read as the client's URL class wrote them, the same form the app signs: the path, and "?"
+    // with the query when there is one.
+    const qsizetype queryAt = head.target.indexOf('?');
+    QByteArray rawQuery = queryAt >= 0 ? head.target.mid(queryAt + 1) : QByteArray();
+    if (const qsizetype fragmentAt = rawQuery.indexOf('#'); fragmentAt >= 0)
+        rawQuery.truncate(fragmentAt);
+    QUrl url;
+    url.setPath(QString::fromUtf8(head.target.left(queryAt >= 0 ? queryAt : head.target.size())), QUrl::TolerantMode);
+    if (queryAt >= 0)
+        url.setQuery(QString::fromUtf8(rawQuery), QUrl::TolerantMode);
     const QByteArray path = url.path(QUrl::FullyEncoded).toUtf8();
     const QByteArray query = url.query(QUrl::FullyEncoded).toUtf8();
-    // The same form the app signs: the path, and "?" with the query when there is one.
     const QByteArray pathAndQuery = url.hasQuery() ? path + '?' + query : path;
 
-    Answer answer = this->answer(request, path, query, pathAndQuery);
+    Answer answer = this->answer(head, path, query, pathAndQuery);
     if (answer.body.size() > maxAnswerBytes)
         answer = { 500, errorBody("answer too large") };
 
-    ServedRequest served { methodText(request.method()), m_options.recordRequests ? pathAndQuery : QByteArray(), path,
+    ServedRequest served { methodText(head.method), m_options.recordRequests ? pathAndQuery : QByteArray(), path,
         answer.status };
     const auto fault = m_faults.constFind(QString::fromUtf8(path));
     if (fault != m_faults.constEnd()) {
@@ -186,7 +143,7 @@ bool EnrichmentService::handleRequest(const QHttpServerRequest& request, QTcpSoc
             // The connection stays open and silent until the client gives up.
             served.status = 0;
             record(served);
-            return true;
+            return;
         }
         if (fault->status > 0)
             answer = { fault->status, fault->body };
@@ -195,47 +152,41 @@ bool EnrichmentService::handleRequest(const QHttpServerRequest& request, QTcpSoc
         served.status = answer.status;
         record(served);
         if (fault->delayMs > 0) {
-            QPointer<QTcpSocket> guarded(socket);
-            QTimer::singleShot(fault->delayMs, socket, [guarded, answer] {
+            QPointer<HttpConnection> guarded(&connection);
+            QTimer::singleShot(fault->delayMs, &connection, [guarded, answer] {
                 if (guarded)
-                    writeRaw(guarded, answer.status, answer.body);
+                    guarded->respond(answer.status, answer.body, true);
             });
         } else {
-            writeRaw(socket, answer.status, answer.body);
+            connection.respond(answer.status, answer.body, true);
         }
-        return true;
+        return;
     }
 
     record(served);
-    makeResponder(request, socket)
-        .write(answer.body, { { "Content-Type", "application/json; charset=utf-8" }, { "Cache-Control", "no-store" } },
-            QHttpServerResponder::StatusCode(answer.status));
+    connection.respond(answer.status, answer.body);
     if (m_options.accessLog) {
         m_options.accessLog(QStringLiteral("%1 %2 %3 %4 ms")
                                 .arg(QString::fromLatin1(served.method), QString::fromUtf8(path.left(64)))
                                 .arg(answer.status)
                                 .arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 2));
     }
-    return true;
 }
 
 EnrichmentService::Answer EnrichmentService::answer(
-    const QHttpServerRequest& request, const QByteArray& path, const QByteArray& query, const QByteArray& pathAndQuery)
+    const RequestHead& head, const QByteArray& path, const QByteArray& query, const QByteArray& pathAndQuery)
 {
     if (pathAndQuery.size() > maxTargetBytes)
         return { 414, errorBody("request too long") };
-    if (request.method() != QHttpServerRequest::Method::Get)
+    if (head.method != "GET")
         return { 405, errorBody("method not allowed") };
-    if (!request.body().isEmpty())
-        return { 413, errorBody("no body expected") };
     try {
         if (path == "/v1/version")
             return { 200, dumped(m_store->versionDocument()) };
         if (path != "/v1/runtime" && path != "/v1/person" && path != "/v1/enrich" && path != "/v1/warnings")
             return { 404, errorBody("not found") };
         // Which check failed stays on the server: a prober learns nothing from the answer.
-        if (m_signatures.check(request.headers(), "GET", pathAndQuery, nowSeconds())
-            != SignatureCheck::Verdict::accepted)
+        if (m_signatures.check(head.headers, "GET", pathAndQuery, nowSeconds()) != SignatureCheck::Verdict::accepted)
             return { 401, errorBody("unauthorized") };
         return answerSigned(path, query);
     } catch (const std::exception&) {

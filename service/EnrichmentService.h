@@ -1,13 +1,14 @@
 #pragma once
 
+#include "HttpConnection.h"
 #include "ServiceStore.h"
 #include "SignatureCheck.h"
 
-#include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -15,6 +16,8 @@
 #include <memory>
 
 namespace enrichd {
+
+class HttpListener;
 
 struct ServiceOptions
 {
@@ -32,6 +35,11 @@ struct ServiceOptions
     // One line per answered request: method, path without its query, status and time taken. Never the query
     // (titles and names users asked for), never a header (the key's signatures).
     std::function<void(const QString& line)> accessLog;
+    // Connections open at once; more are answered 503 and closed. Each costs a file handle and up to one request
+    // head and one answer of memory.
+    int maxConnections = 256;
+    // The size of a request head and how long a client may take to send one or leave its answer unread.
+    ConnectionLimits connectionLimits {};
 };
 
 // A failure the service plays for one path instead of its answer, so the app's failure handling can be tested
@@ -59,8 +67,11 @@ struct ServedRequest
 // are GET only, their targets are capped and they carry no body; answers are JSON, capped in size and never
 // cached by intermediaries.
 //
+// Every connection's cost is bounded before the service reads a request: heads over 8 KiB, bodies of any size,
+// clients too slow to send a head and connections beyond the cap are refused (HttpConnection, HttpListener).
+//
 // Runs on the event loop of the thread that made it; one store per service.
-class EnrichmentService : public QAbstractHttpServer
+class EnrichmentService : public QObject, private HttpRequestHandler
 {
     Q_OBJECT
 public:
@@ -87,10 +98,6 @@ public:
 
     ServiceStore& store() { return *m_store; }
 
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
-
 private:
     struct Answer
     {
@@ -98,16 +105,17 @@ private:
         QByteArray body;
     };
 
-    Answer answer(const QHttpServerRequest& request, const QByteArray& path, const QByteArray& query,
-        const QByteArray& pathAndQuery);
+    void handleRequest(const RequestHead& head, HttpConnection& connection) override;
+    Answer answer(
+        const RequestHead& head, const QByteArray& path, const QByteArray& query, const QByteArray& pathAndQuery);
     Answer answerSigned(const QByteArray& path, const QByteArray& query);
     void record(const ServedRequest& request);
-    static void writeRaw(QTcpSocket* socket, int status, const QByteArray& body);
     qint64 nowSeconds() const;
 
     ServiceOptions m_options;
     SignatureCheck m_signatures;
     std::unique_ptr<ServiceStore> m_store;
+    std::unique_ptr<HttpListener> m_listener;
     quint16 m_port = 0;
     QHostAddress m_address;
     QHash<QString, ServiceFault> m_faults;

@@ -1,6 +1,7 @@
 // kelvora-enrichd: the enrichment web service on its own.
 //
-//   kelvora-enrichd --listen 127.0.0.1:8787 --key-file enrichd.key [--db enrichd.sqlite] [--skew 300] [--quiet]
+//   kelvora-enrichd --listen 127.0.0.1:8787 --key-file enrichd.key [--db enrichd.sqlite] [--skew 300]
+//                   [--max-connections 256] [--quiet]
 //
 // Prints "listening on http://ADDRESS:PORT" once it accepts requests (port 0 picks a free one).
 
@@ -42,8 +43,11 @@ int main(int argc, char** argv)
     const QCommandLineOption skew(QStringLiteral("skew"),
         QStringLiteral("Seconds a request's time stamp may differ from this clock."), QStringLiteral("seconds"),
         QStringLiteral("300"));
+    const QCommandLineOption maxConnections(QStringLiteral("max-connections"),
+        QStringLiteral("Connections open at once; more are answered 503 and closed."), QStringLiteral("count"),
+        QStringLiteral("256"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No line per request."));
-    parser.addOptions({ listen, keyFile, database, skew, quiet });
+    parser.addOptions({ listen, keyFile, database, skew, maxConnections, quiet });
     parser.process(app);
 
     if (!parser.isSet(listen) || !parser.isSet(keyFile))
@@ -67,6 +71,10 @@ int main(int argc, char** argv)
     }
     options.databasePath = parser.value(database);
     options.maxClockSkewSeconds = qMax(1, parser.value(skew).toInt());
+    bool countOk = false;
+    options.maxConnections = parser.value(maxConnections).toInt(&countOk);
+    if (!countOk || options.maxConnections < 1)
+        return fail(QStringLiteral("--max-connections needs a whole number of at least 1"));
     if (!parser.isSet(quiet))
         options.accessLog = [](const QString& line) { QTextStream(stderr) << line << Qt::endl; };
 
