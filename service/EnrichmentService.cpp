@@ -119,14 +119,13 @@ void EnrichmentService::handleRequest(const RequestHead& head, HttpConnection& c
     timer.start();
     // The path and query read as the client's URL class wrote them, the same form the app signs: the path, and "?"
     // with the query when there is one.
-    const qsizetype queryAt = head.target.indexOf('?');
-    QByteArray rawQuery = queryAt >= 0 ? head.target.mid(queryAt + 1) : QByteArray();
-    if (const qsizetype fragmentAt = rawQuery.indexOf('#'); fragmentAt >= 0)
-        rawQuery.truncate(fragmentAt);
+    const qsizetype fragmentAt = head.target.indexOf('#');
+    const QByteArray target = fragmentAt >= 0 ? head.target.left(fragmentAt) : head.target;
+    const qsizetype queryAt = target.indexOf('?');
     QUrl url;
-    url.setPath(QString::fromUtf8(head.target.left(queryAt >= 0 ? queryAt : head.target.size())), QUrl::TolerantMode);
+    url.setPath(QString::fromUtf8(queryAt >= 0 ? target.left(queryAt) : target), QUrl::TolerantMode);
     if (queryAt >= 0)
-        url.setQuery(QString::fromUtf8(rawQuery), QUrl::TolerantMode);
+        url.setQuery(QString::fromUtf8(target.mid(queryAt + 1)), QUrl::TolerantMode);
     const QByteArray path = url.path(QUrl::FullyEncoded).toUtf8();
     const QByteArray query = url.query(QUrl::FullyEncoded).toUtf8();
     const QByteArray pathAndQuery = url.hasQuery() ? path + '?' + query : path;
