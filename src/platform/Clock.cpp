@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
-#include <QCoroSignal>
+#include "platform/SignalWait.h"
+
 #include <QTimer>
 
 namespace {
@@ -29,7 +30,8 @@ QCoro::Task<> Clock::sleep(std::chrono::milliseconds duration)
     auto timer = createTimer();
     timer->setSingleShot(true);
     timer->start(std::max(duration, std::chrono::milliseconds(0)));
-    co_await qCoro(timer.get(), &ClockTimer::timeout);
+    SignalWait<std::tuple<>> elapsed = waitForSignal(timer.get(), &ClockTimer::timeout);
+    co_await elapsed;
 }
 
 Clock& Clock::system()

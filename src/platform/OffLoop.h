@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/SignalWait.h"
 #include "platform/Spawn.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QCoroTask>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
@@ -56,7 +56,8 @@ template <typename Function> auto runOffLoop(Function function) -> QCoro::Task<s
         // and the first change to a large list on the event loop would then copy it whole.
         QFutureWatcher<Outcome> watcher;
         watcher.setFuture(future);
-        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+        SignalWait<std::tuple<>> finished = waitForSignal(&watcher, &QFutureWatcherBase::finished);
+        co_await finished;
         Outcome outcome = future.takeResult();
         if (outcome.index() == 1)
             std::rethrow_exception(std::get<1>(outcome));

@@ -9,10 +9,32 @@ QString queryValue(const QString& value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
+// Providers issue credentials with characters that a URL reader takes as the end of the path ("#", "?"), as
+// another segment ("/"), or as an escape ("%"); such a character, a blank or a control character is
+// percent-encoded so that the provider sees the credential whole. Everything else stays as the user typed it:
+// providers compare the segments literally, and some never decode them.
+QString pathSegment(const QString& value)
+{
+    QString segment;
+    segment.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        const bool splits
+            = c == u'#' || c == u'?' || c == u'/' || c == u'%' || c.isSpace() || c.category() == QChar::Other_Control;
+        if (!splits) {
+            segment.append(c);
+            continue;
+        }
+        for (const char byte : QString(c).toUtf8())
+            segment += u'%' + QString::number(uchar(byte), 16).toUpper().rightJustified(2, u'0');
+    }
+    return segment;
+}
+
 QString streamUrl(const PlaylistConfig& config, QLatin1StringView kind, qint64 id, const QString& extension)
 {
-    return config.baseUrl() + u'/' + kind + u'/' + config.username + u'/' + config.password + u'/' + QString::number(id)
-        + u'.' + extension;
+    return config.baseUrl() + u'/' + kind + u'/' + pathSegment(config.username) + u'/' + pathSegment(config.password)
+        + u'/' + QString::number(id) + u'.' + extension;
 }
 
 } // namespace

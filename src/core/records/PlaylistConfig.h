@@ -29,8 +29,9 @@ struct PlaylistConfig
     // The M3U download address of the account (get.php, m3u_plus), encoded like apiUrl.
     QString getPhpUrl() const;
 
-    // Stream addresses. The credentials are path segments here and go in as stored: providers match them
-    // verbatim, and players pass the address on unchanged.
+    // Stream addresses. The credentials are path segments here and go in as stored (providers match them
+    // verbatim, and players pass the address on unchanged), except that "#", "?", "/", "%", blanks and control
+    // characters are percent-encoded: left as they are, they would cut the path short or split it.
     QString liveStreamUrl(qint64 streamId) const;
     QString movieStreamUrl(qint64 streamId, const QString& extension) const;
     QString episodeStreamUrl(qint64 episodeId, const QString& extension) const;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/sources/InFlightCallSignal.h"
+#include "platform/SignalWait.h"
 
-#include <QCoroSignal>
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
@@ -26,8 +26,10 @@ public:
     {
         if (const auto found = m_calls.constFind(key); found != m_calls.constEnd()) {
             const std::shared_ptr<Call> call = *found;
-            if (!call->done)
-                co_await qCoro(&call->signal, &InFlightCallSignal::finished);
+            if (!call->done) {
+                SignalWait<std::tuple<>> finishing = waitForSignal(&call->signal, &InFlightCallSignal::finished);
+                co_await finishing;
+            }
             if (call->failure)
                 std::rethrow_exception(call->failure);
             T shared = *call->result;

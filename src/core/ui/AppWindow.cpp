@@ -15,7 +15,6 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QCoroSignal>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>

@@ -5,9 +5,9 @@
 #include "core/ui/Page.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QScopedValueRollback>
 
+#include "platform/SignalWait.h"
 #include "platform/Spawn.h"
 
 namespace {
@@ -66,8 +66,9 @@ QCoro::Task<QVariant> Navigator::pushEntry(QWidget* widget, EntryKind kind, bool
     }
     focusTop(false);
     Q_EMIT topChanged(widget);
-    const QVariant result = co_await qCoro(completion, &RouteCompletion::finished);
-    co_return result;
+    SignalWait<QVariant> finishing = waitForSignal(completion, &RouteCompletion::finished);
+    const std::optional<QVariant> result = co_await finishing;
+    co_return result.value_or(QVariant());
 }
 
 void Navigator::replaceBase(QWidget* page)

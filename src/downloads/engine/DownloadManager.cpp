@@ -10,9 +10,8 @@
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
+#include "platform/SignalWait.h"
 #include "platform/Spawn.h"
-
-#include <QCoroSignal>
 
 namespace {
 
@@ -237,7 +236,10 @@ QCoro::Task<QString> DownloadManager::restartFromScratch(DownloadRecord record)
     // A running job leaves only once its attempt has seen the cancellation; enqueueing before that would
     // find the old job and create nothing, and the old job would then drop the new record.
     while (running && jobFor(record.id)) {
-        co_await qCoro(this, &DownloadManager::jobLeft);
+        SignalWait<QString> leaving = waitForSignal(this, &DownloadManager::jobLeft);
+        const std::optional<QString> left = co_await leaving;
+        if (!left)
+            co_return QString(); // the manager is gone with the program
     }
     co_return co_await enqueue(record.icon, record.title, record.type, record.sourceUrl);
 }

@@ -1,9 +1,11 @@
 #include "library/details/MovieDetailsState.h"
 
 #include "core/catalog/CatalogNameRules.h"
+#include "core/log/AppLog.h"
 #include "downloads/engine/DownloadManager.h"
 #include "downloads/engine/DownloadProgress.h"
 #include "downloads/records/DownloadId.h"
+#include "platform/AppException.h"
 #include "platform/Spawn.h"
 
 #include <QPointer>
@@ -81,8 +83,14 @@ QCoro::Task<> MovieDetailsState::loadLanguages()
     QPointer<MovieDetailsState> self(this);
     std::optional<StreamLanguages> found;
     if (m_services.probeLanguages) {
-        QCoro::Task<std::optional<StreamLanguages>> probing = m_services.probeLanguages(m_streamUrl);
-        found = co_await std::move(probing);
+        // Whatever the probe does, the "Checking…" line ends: a failure reads as no languages known.
+        try {
+            QCoro::Task<std::optional<StreamLanguages>> probing = m_services.probeLanguages(m_streamUrl);
+            found = co_await std::move(probing);
+        } catch (const std::exception& error) {
+            AppLog::log(
+                QStringLiteral("probe"), QStringLiteral("language probe failed: ") + AppException::messageOf(error));
+        }
     }
     if (!self)
         co_return;

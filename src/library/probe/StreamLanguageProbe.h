@@ -24,8 +24,9 @@ struct TrackDescription;
 // film once the playlist changes.
 //
 // At most one probe player exists: a new probe, and the player screen when it starts playback
-// (disposeLanguageProbePlayer), close the one of a probe still running, which then answers none. Event loop
-// only; nothing here raises.
+// (disposeLanguageProbePlayer), close the one of a probe still running, which then answers none; a new probe
+// makes its player only once every older one is destroyed. Event loop only; nothing here raises: a failed open
+// or preference write is logged, and the probe's player is always stopped and destroyed.
 class StreamLanguageProbe : public QObject
 {
     Q_OBJECT
@@ -50,16 +51,26 @@ public:
     // The stream's languages, from memory, the preferences or a probe; none when the probe found no track
     // within the time-out, failed or was cut short.
     QCoro::Task<std::optional<StreamLanguages>> probeStreamLanguages(QString url);
-    // Closes the probe player, when there is one.
+    // Closes the probe player, when there is one, and returns once it is destroyed.
     QCoro::Task<> disposeLanguageProbePlayer();
+
+Q_SIGNALS:
+    // A probe player was stopped and destroyed.
+    void playerReleased();
 
 private:
     struct Run;
 
+    // Stops and destroys the run's player, once, whoever asks first; marks the run disposed.
+    QCoro::Task<> release(std::shared_ptr<Run> run);
+
     PreferenceStore& m_preferences;
     PlayerFactory m_makePlayer;
     QHash<QString, StreamLanguages> m_cache;
+    // The newest probe's run, from its start until it ends or is disposed.
     std::shared_ptr<Run> m_current;
+    // Players made and not yet destroyed: more than one only while an older one is being stopped.
+    int m_livePlayers = 0;
     // A probe that resumes after the prober is gone (the program closing) ends with none.
     LifeToken m_life;
 };

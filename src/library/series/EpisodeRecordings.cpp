@@ -17,6 +17,11 @@ const QString downloadTag = QStringLiteral("download");
 constexpr double significantStep = 0.01;
 constexpr qint64 mebibyte = 1'048'576;
 
+QString noRecorderMessage()
+{
+    return QStringLiteral("Recording is not available.");
+}
+
 } // namespace
 
 EpisodeRecordings::EpisodeRecordings(DownloadManager* manager, Options options, Hooks hooks, QObject* parent)
@@ -67,24 +72,34 @@ void EpisodeRecordings::checkSavedCopy(const QString& url)
 QCoro::Task<EpisodeRecordings::Outcome> EpisodeRecordings::recordEpisode(
     QString episodeId, QString url, QString icon, QString title)
 {
+    QCoro::Task<Attempt> attempting
+        = attemptEpisode(std::move(episodeId), std::move(url), std::move(icon), std::move(title));
+    const Attempt attempt = co_await std::move(attempting);
+    co_return attempt.outcome;
+}
+
+QCoro::Task<EpisodeRecordings::Attempt> EpisodeRecordings::attemptEpisode(
+    QString episodeId, QString url, QString icon, QString title)
+{
     QPointer<EpisodeRecordings> self(this);
     if (!m_manager)
-        co_return Outcome::failed;
+        co_return Attempt { Outcome::failed, noRecorderMessage() };
     if (!m_manager->isDownloadDisclaimerShown()) {
         bool agreed = false;
         if (m_hooks.askConsent)
             agreed = co_await m_hooks.askConsent();
         if (!self || !agreed)
-            co_return Outcome::refused;
+            co_return Attempt { Outcome::refused, {} };
         m_manager->markDownloadDisclaimerShown();
     }
     AppLog::log(
         downloadTag, QStringLiteral("requested ep=") + episodeId + QStringLiteral(" url=") + redactCredentials(url));
     if (url.isEmpty()) {
+        const QString message = QStringLiteral("This episode has no playable URL from the provider.");
         if (m_hooks.showSnackbar)
-            m_hooks.showSnackbar(QStringLiteral("This episode has no playable URL from the provider."));
+            m_hooks.showSnackbar(message);
         AppLog::log(downloadTag, QStringLiteral("aborted: provider gave no URL for ep=") + episodeId);
-        co_return Outcome::failed;
+        co_return Attempt { Outcome::failed, message };
     }
     m_recordingByUrl.insert(url, true);
     m_savedByUrl.insert(url, false);
@@ -95,14 +110,14 @@ QCoro::Task<EpisodeRecordings::Outcome> EpisodeRecordings::recordEpisode(
         const QString message = AppException::messageOf(error);
         AppLog::log(downloadTag, QStringLiteral("start failed for ep=") + episodeId + QStringLiteral(": ") + message);
         if (!self)
-            co_return Outcome::failed;
+            co_return Attempt { Outcome::failed, message };
         m_recordingByUrl.remove(url);
         Q_EMIT changed();
         if (m_hooks.showSnackbar)
             m_hooks.showSnackbar(m_options.failureWithPrefix ? AppException(message).text() : message);
-        co_return Outcome::failed;
+        co_return Attempt { Outcome::failed, message };
     }
-    co_return Outcome::started;
+    co_return Attempt { Outcome::started, {} };
 }
 
 QCoro::Task<> EpisodeRecordings::recordSeason(QList<Item> items)
@@ -111,22 +126,33 @@ QCoro::Task<> EpisodeRecordings::recordSeason(QList<Item> items)
     if (items.isEmpty())
         co_return;
     int count = 0;
+    int failed = 0;
+    QString lastFailure;
     for (const Item& item : items) {
         if (isSaved(item.url) || isRecording(item.url))
             continue;
-        const Outcome outcome = co_await recordEpisode(item.episodeId, item.url, item.icon, item.title);
+        QCoro::Task<Attempt> attempting = attemptEpisode(item.episodeId, item.url, item.icon, item.title);
+        const Attempt attempt = co_await std::move(attempting);
         if (!self)
             co_return;
         // A refused consent ends the action as any declined confirmation does: no further asking and no
         // message (the count would read as if everything were saved already).
-        if (outcome == Outcome::refused)
+        if (attempt.outcome == Outcome::refused)
             co_return;
-        if (outcome == Outcome::started)
+        if (attempt.outcome == Outcome::started) {
             ++count;
+        } else {
+            ++failed;
+            lastFailure = attempt.reason;
+        }
     }
     if (!m_hooks.showSnackbar)
         co_return;
-    if (count == 0)
+    // Nothing started because the episodes failed: the last words on the screen say why, not that everything is
+    // saved already.
+    if (count == 0 && failed > 0)
+        m_hooks.showSnackbar(QStringLiteral("No episode of this season started recording: ") + lastFailure);
+    else if (count == 0)
         m_hooks.showSnackbar(QStringLiteral("All episodes in this season are already saved or recording."));
     else
         m_hooks.showSnackbar(QStringLiteral("Started recording ") + QString::number(count) + QStringLiteral(" episode")

@@ -44,7 +44,8 @@ public:
     // Saves one episode: consent, then the enqueue. episodeId is only logged.
     QCoro::Task<Outcome> recordEpisode(QString episodeId, QString url, QString icon, QString title);
     // Records each (id, url, icon, title) not yet saved or recording, one after another, and reports the count.
-    // Counts only recordings that started; a refused consent ends the walk without a message.
+    // Counts only recordings that started; a refused consent ends the walk without a message. When none started
+    // because they failed, the report gives the last failure's reason. Both details pages record a season here.
     struct Item
     {
         QString episodeId;
@@ -69,6 +70,12 @@ Q_SIGNALS:
     void changed();
 
 private:
+    struct Attempt
+    {
+        Outcome outcome;
+        QString reason; // why it failed, without "Exception: "
+    };
+    QCoro::Task<Attempt> attemptEpisode(QString episodeId, QString url, QString icon, QString title);
     void onProgress(const DownloadProgress& event);
     QCoro::Task<> runChoice(QString url, QString id, QString choice);
 

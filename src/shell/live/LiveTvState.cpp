@@ -6,11 +6,11 @@
 #include "core/sources/MergedPlaylistClient.h"
 #include "core/sources/PlaylistClient.h"
 #include "platform/AppException.h"
+#include "platform/SignalWait.h"
 #include "platform/Spawn.h"
 #include "settings/ProfileStore.h"
 #include "shell/live/LiveCatalog.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 
 const QString LiveTvState::favoritesId = QStringLiteral("__favorites__");
@@ -178,7 +178,8 @@ QCoro::Task<> LiveTvState::loadAllChannels()
     QPointer self(this);
     if (m_allLoading) {
         // A walk is under way already: this selection shows its result.
-        co_await qCoro(this, &LiveTvState::allChannelsReady);
+        SignalWait<std::tuple<>> ready = waitForSignal(this, &LiveTvState::allChannelsReady);
+        co_await ready;
         co_return;
     }
     m_allLoading = true;

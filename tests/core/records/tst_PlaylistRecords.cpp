@@ -114,14 +114,14 @@ private Q_SLOTS:
                                      << "http://h/iptv/live/u/p/17.ts"
                                      << "http://h/iptv/movie/u/p/5.mkv"
                                      << "http://h/iptv/series/u/p/9.mp4";
-        // The query survives special characters; the path segments stay as the provider issued them.
+        // The query survives special characters; in the path only what would end or split it is encoded.
         QTest::newRow("password with query characters")
             << "http://h/"
             << "a&b#c+d%e/f"
             << "http://h/player_api.php?username=u&password=a%26b%23c%2Bd%25e%2Ff"
-            << "http://h/live/u/a&b#c+d%e/f/17.ts"
-            << "http://h/movie/u/a&b#c+d%e/f/5.mkv"
-            << "http://h/series/u/a&b#c+d%e/f/9.mp4";
+            << "http://h/live/u/a&b%23c+d%25e%2Ff/17.ts"
+            << "http://h/movie/u/a&b%23c+d%25e%2Ff/5.mkv"
+            << "http://h/series/u/a&b%23c+d%25e%2Ff/9.mp4";
         QTest::newRow("empty server") << ""
                                       << "p"
                                       << "/player_api.php?username=u&password=p"

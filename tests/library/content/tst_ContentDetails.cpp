@@ -410,6 +410,41 @@ private Q_SLOTS:
         WidgetTest::saveScreenshot(&d.window, QStringLiteral("content-details-record-season-narrow"));
     }
 
+    // "Record season" where every episode left fails (live playlists the recorder refuses), one being saved
+    // already: the last message says why nothing started, never that everything is saved or recording.
+    void recordSeasonWhenEveryEpisodeFailsSaysWhy()
+    {
+        Details d;
+        d.serveEpisodes();
+        d.recordSnackbars();
+        d.rig.provider.answerSeriesInfo(106,
+            R"({"info":{"name":"Harbour Lights"},"episodes":{"1":[)"
+            R"({"id":"1101","episode_num":1,"title":"Chapter 1","container_extension":"mp4"},)"
+            R"({"id":"1102","episode_num":2,"title":"Chapter 2","container_extension":"m3u8"},)"
+            R"({"id":"1103","episode_num":3,"title":"Chapter 3","container_extension":"m3u8"}]}})");
+        DownloadManager& manager = d.rig.downloads.manager;
+        const QString saved = d.rig.episodeUrl(1101);
+        QVERIFY(d.rig.downloads.waitForEnd(d.rig.downloads.enqueue(saved)));
+        manager.markDownloadDisclaimerShown();
+        ContentDetailsArgs args;
+        args.title = QStringLiteral("Harbour Lights");
+        args.seriesId = 106;
+        QVERIFY(d.open(args, QSize(800, 900)));
+        QVERIFY(d.loaded());
+        QTRY_COMPARE(d.page->episodes()->lookOf(0).trailing, EpisodeRowLook::Trailing::saved);
+        auto* recordSeason = d.page->findChild<TvButton*>(QStringLiteral("recordSeason"));
+        QVERIFY(recordSeason && recordSeason->isVisibleTo(d.page));
+
+        QTest::mouseClick(recordSeason, Qt::LeftButton);
+        const QString why
+            = QStringLiteral("No episode of this season started recording: ") + DownloadManager::liveStreamMessage;
+        QTRY_COMPARE(d.snackbars.value(d.snackbars.size() - 1), why);
+        const QString refused = QStringLiteral("Exception: ") + DownloadManager::liveStreamMessage;
+        QCOMPARE(d.snackbars, (QStringList { refused, refused, why }));
+        QCOMPARE(manager.jobCount(), 0);
+        WidgetTest::saveScreenshot(&d.window, QStringLiteral("content-details-record-season-failed-narrow"));
+    }
+
     // "Remove from History" (wide layout, below Play): the entry of the page's address leaves the watch history,
     // the other entries stay, and the page closes.
     void removeFromHistoryForgetsTheEntryAndCloses()

@@ -1,16 +1,60 @@
 // The stream language probe: the stored form, a real libmpv opening a generated file with three audio and two
 // subtitle tracks, the memory and preference caches, and a probe cut short by the player screen.
+#include "core/log/AppLog.h"
 #include "library/probe/StreamLanguageProbe.h"
+#include "platform/AppException.h"
 #include "platform/PreferenceStore.h"
 #include "playback/player/MpvPlayer.h"
 #include "support/FakePlayerBackend.h"
 #include "support/TaskWait.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 const QString mediaFile = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/movie.mkv");
+
+// Makes real players and remembers each, so a test can see how many exist at once and that all are gone.
+struct PlayerCensus
+{
+    std::vector<std::weak_ptr<PlayerBackend>> made;
+    int mostAtOnce = 0;
+    QList<MpvOption> lastOptions;
+
+    int alive() const
+    {
+        int count = 0;
+        for (const auto& player : made)
+            count += player.expired() ? 0 : 1;
+        return count;
+    }
+
+    StreamLanguageProbe::PlayerFactory factory()
+    {
+        return [this](const QList<MpvOption>& options) -> std::shared_ptr<PlayerBackend> {
+            auto player = std::make_shared<MpvPlayer>(options, QStringLiteral("error"));
+            made.push_back(player);
+            mostAtOnce = std::max(mostAtOnce, alive());
+            lastOptions = options;
+            return player;
+        };
+    }
+};
+
+// The value libmpv ends with for an option: the last one given.
+QString lastValue(const QList<MpvOption>& options, const QString& name)
+{
+    QString value;
+    for (const MpvOption& option : options) {
+        if (option.name == name)
+            value = option.value;
+    }
+    return value;
 }
+} // namespace
 
 class StreamLanguageProbeTest : public QObject
 {
@@ -110,6 +154,93 @@ private slots:
         QCOMPARE(waitForTask(std::move(second), 3000), std::nullopt);
         QVERIFY(!preferences.getString(
             QStringLiteral("lang_probe_") + StreamLanguageProbe::keyFor(QStringLiteral("http://a/2.mkv"))));
+    }
+
+    // The hidden player buffers 2 MiB forward and back, whatever the player screen's profile keeps.
+    void theProbePlayerBuffersTwoMebibytesEachWay()
+    {
+        const QList<MpvOption> options = StreamLanguageProbe::playerOptions();
+        QCOMPARE(lastValue(options, QStringLiteral("demuxer-max-bytes")), QStringLiteral("2097152"));
+        QCOMPARE(lastValue(options, QStringLiteral("demuxer-max-back-bytes")), QStringLiteral("2097152"));
+    }
+
+    // Probes that start one after another, as when details dialogs open in quick succession: never two
+    // players at once, the older probes answer none, the newest finds the languages, and no player is left.
+    void aNewerProbeWaitsForTheOlderPlayerToGo_data()
+    {
+        QTest::addColumn<int>("probes");
+        QTest::addColumn<int>("spacingMs");
+        QTest::newRow("two at once") << 2 << 0;
+        QTest::newRow("the second while the first opens") << 2 << 20;
+        QTest::newRow("three in a row") << 3 << 5;
+    }
+    void aNewerProbeWaitsForTheOlderPlayerToGo()
+    {
+        QFETCH(int, probes);
+        QFETCH(int, spacingMs);
+        QTemporaryDir folder;
+        PreferenceStore preferences;
+        PlayerCensus census;
+        StreamLanguageProbe probe(preferences, census.factory());
+        // Each probe asks for its own address (one file under several names), so none is answered from memory.
+        std::vector<std::optional<std::optional<StreamLanguages>>> results(probes);
+        std::vector<QCoro::Task<>> running;
+        for (int i = 0; i < probes; ++i) {
+            const QString link = folder.filePath(QStringLiteral("copy%1.mkv").arg(i));
+            QVERIFY(QFile::link(mediaFile, link));
+            auto probing = [](StreamLanguageProbe* prober, QString url,
+                               std::optional<std::optional<StreamLanguages>>* result) -> QCoro::Task<> {
+                auto task = prober->probeStreamLanguages(url);
+                *result = co_await std::move(task);
+            };
+            running.push_back(probing(&probe, link, &results[i]));
+            if (spacingMs > 0)
+                QTest::qWait(spacingMs);
+        }
+        for (int i = 0; i < probes; ++i)
+            QTRY_VERIFY_WITH_TIMEOUT(results[i].has_value(), 20000);
+        for (int i = 0; i + 1 < probes; ++i)
+            QCOMPARE(*results[i], std::nullopt);
+        QVERIFY(*results.back());
+        QCOMPARE((*results.back())->audio, QStringList({ "eng", "fre" }));
+        QCOMPARE(census.mostAtOnce, 1);
+        QTRY_COMPARE(census.alive(), 0);
+    }
+
+    // A preference that cannot be written is logged; the probe still answers, keeps the result for the run,
+    // and closes its player.
+    void aFailedPreferenceWriteStillAnswers()
+    {
+        QTemporaryDir folder;
+        QFile blocker(folder.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        PreferenceStore preferences(folder.filePath(QStringLiteral("blocker/preferences.json")));
+        QVERIFY_THROWS_EXCEPTION(std::exception, preferences.setString(QStringLiteral("x"), QStringLiteral("y")));
+        PlayerCensus census;
+        StreamLanguageProbe probe(preferences, census.factory());
+        AppLog::logLines().clear();
+        const std::optional<StreamLanguages> found = waitForTask(probe.probeStreamLanguages(mediaFile), 20000);
+        QVERIFY(found);
+        QCOMPARE(found->subtitles, QStringList({ "eng", "fre" }));
+        QVERIFY(AppLog::logLines().join(u'\n').contains(QStringLiteral("languages not stored")));
+        QTRY_COMPARE(census.alive(), 0);
+        QCOMPARE(waitForTask(probe.probeStreamLanguages(mediaFile)), found);
+        QCOMPARE(int(census.made.size()), 1);
+    }
+
+    // A player that cannot be made: none, and the next probe tries again.
+    void aPlayerThatCannotBeMadeGivesNone()
+    {
+        PreferenceStore preferences;
+        int asked = 0;
+        StreamLanguageProbe probe(preferences, [&asked](const QList<MpvOption>&) -> std::shared_ptr<PlayerBackend> {
+            ++asked;
+            throw AppException(QStringLiteral("no player"));
+        });
+        QCOMPARE(waitForTask(probe.probeStreamLanguages(mediaFile)), std::nullopt);
+        QCOMPARE(waitForTask(probe.probeStreamLanguages(mediaFile)), std::nullopt);
+        QCOMPARE(asked, 2);
     }
 
     // The program closing while a probe waits for its tracks: the probe ends with none at its next step (not at

@@ -207,6 +207,27 @@ private Q_SLOTS:
             s.window.snackbarText(), QStringLiteral("All episodes in this season are already saved or recording."));
     }
 
+    // The same rule as the content page: when every episode left fails, the snackbar says why nothing started.
+    void recordSeasonWhenEveryEpisodeFailsSaysWhy()
+    {
+        Screens s;
+        s.rig.provider.answerSeriesInfo(107,
+            R"({"info":{"name":"Northbound"},"episodes":{"1":[)"
+            R"({"id":"2101","episode_num":1,"title":"One","container_extension":"m3u8"},)"
+            R"({"id":"2102","episode_num":2,"title":"Two","container_extension":"m3u8"}]}})");
+        s.rig.downloads.manager.markDownloadDisclaimerShown();
+        QVERIFY(s.open(QSize(1280, 800)));
+        s.list->openSeries(makeSeries(107, "Northbound", "1"));
+        QTRY_VERIFY(s.details());
+        SeriesDetailsScreen* page = s.details();
+        QTRY_COMPARE(page->state().selectedEpisodes().size(), 2);
+        waitForTask(page->state().recordSeason());
+        QCOMPARE(s.window.snackbarText(),
+            QStringLiteral("No episode of this season started recording: ") + DownloadManager::liveStreamMessage);
+        QCOMPARE(s.rig.downloads.manager.jobCount(), 0);
+        WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-details-record-season-failed-wide"));
+    }
+
     void failedSeriesInformationShowsNoSeasons()
     {
         Screens s;

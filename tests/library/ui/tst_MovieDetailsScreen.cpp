@@ -10,6 +10,7 @@
 #include "enrichment/ui/AdvisoryPanel.h"
 #include "library/details/MovieDetailsTexts.h"
 #include "library/ui/MovieDetailsScreen.h"
+#include "platform/AppException.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@ struct Fixture
     AppWindow window;
     std::optional<EnrichedTitle> enrichment;
     std::optional<StreamLanguages> languages;
+    bool probeFails = false;
     ContentWarningSettings warnings;
     std::optional<ContentAdvisory> advisory;
     QStringList advisoryAsked; // "<imdb id>|<title>|<tmdb id>" per fetch
@@ -77,8 +79,11 @@ struct Fixture
         services.enrich = [this](QString, QString) -> QCoro::Task<std::optional<EnrichedTitle>> {
             co_return std::as_const(enrichment);
         };
-        services.probeLanguages
-            = [this](QString) -> QCoro::Task<std::optional<StreamLanguages>> { co_return std::as_const(languages); };
+        services.probeLanguages = [this](QString) -> QCoro::Task<std::optional<StreamLanguages>> {
+            if (probeFails)
+                throw AppException(QStringLiteral("the probe broke"));
+            co_return std::as_const(languages);
+        };
         services.downloads = &rig.manager;
         services.warningSettings = [this] { return warnings; };
         services.advisory = [this](std::optional<QString> id, QString title,
@@ -288,6 +293,19 @@ private slots:
         QVERIFY(!texts.contains(QStringLiteral("Cast")));
         QCOMPARE(fixture.dialog->languagesShown(), QString());
         WidgetTest::saveScreenshot(&fixture.window, QStringLiteral("movie_details_no_enrichment"));
+    }
+
+    // A probe that fails outward still ends the "Checking…" line; no languages are shown.
+    void aFailedProbeEndsTheCheckingLine()
+    {
+        Fixture fixture;
+        fixture.probeFails = true;
+        QVERIFY(WidgetTest::showAndActivate(&fixture.window, QSize(1280, 720)));
+        fixture.open(true, fixture.rig.url(QStringLiteral("/movie/u/p/7.mkv")));
+        QTRY_VERIFY(!fixture.dialog->state().probingLanguages());
+        QTRY_VERIFY(!fixture.dialog->texts().contains(QStringLiteral("Checking audio & subtitle languages…")));
+        QCOMPARE(fixture.dialog->languagesShown(), QString());
+        WidgetTest::saveScreenshot(&fixture.window, QStringLiteral("movie_details_probe_failed"));
     }
 
     void progressOfAnotherMovieChangesNothing()
