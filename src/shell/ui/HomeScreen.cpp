@@ -341,6 +341,12 @@ QString HomeScreen::statusShown() const
     return home ? home->statusShown() : QString();
 }
 
+QString HomeScreen::statusLineShown() const
+{
+    const HomeBody* home = body();
+    return home ? home->statusLineShown() : QString();
+}
+
 int HomeScreen::tileCount() const
 {
     const HomeBody* home = body();

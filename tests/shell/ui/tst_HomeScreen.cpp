@@ -269,6 +269,47 @@ private Q_SLOTS:
         QCOMPARE(w.services.watchHistory().loadAll().size(), 1);
     }
 
+    void theLoadingBlockAndTheStatusLineSayTheSame_data()
+    {
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("rows");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("first check") << true << false << "Checking playlist URL..." << false
+                                     << "Checking playlist URL..." << "Checking playlist URL...";
+        QTest::newRow("loading without a text") << true << false << "" << false << "Loading playlist..." << "";
+        QTest::newRow("refresh over the rows")
+            << false << true << "Refreshing playlist…" << false << "" << "Refreshing playlist…";
+        // A failure shows in the loading block only, never in the status line.
+        QTest::newRow("failure while loading")
+            << true << false << "Catalog sync failed: boom" << true << "Catalog sync failed: boom" << "";
+    }
+    void theLoadingBlockAndTheStatusLineSayTheSame()
+    {
+        QFETCH(bool, loading);
+        QFETCH(bool, rows);
+        QFETCH(QString, status);
+        QFETCH(bool, failed);
+        QFETCH(QString, block);
+        QFETCH(QString, line);
+        HomeWindow w;
+        QVERIFY(w.show());
+        if (rows)
+            w.fillRows();
+        CatalogSyncState& sync = w.home->state().syncState();
+        sync.loading = loading;
+        sync.statusText = status;
+        sync.statusIsError = failed;
+        w.home->state().rebuild();
+        QTRY_COMPARE(w.home->statusLineShown(), line);
+        auto* blockText = w.home->findChild<QLabel*>(QStringLiteral("homeStatus"));
+        QCOMPARE(blockText && blockText->isVisibleTo(w.home) ? blockText->text() : QString(), block);
+        if (!block.isEmpty() && !line.isEmpty())
+            WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-loading-status"));
+    }
+
     void clearIsUndoneFromItsSnackbar_data()
     {
         QTest::addColumn<QString>("language");
