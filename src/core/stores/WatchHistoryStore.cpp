@@ -6,6 +6,8 @@
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kLogTag = QStringLiteral("history");
@@ -81,9 +83,33 @@ void WatchHistoryStore::removeByUrl(const QString& url)
     writeHistory(m_preferences, key, history);
 }
 
-void WatchHistoryStore::clear()
+WatchHistoryStore::Cleared WatchHistoryStore::clear()
 {
-    m_preferences.remove(storageKey());
+    Cleared cleared { storageKey(), {} };
+    cleared.texts = m_preferences.stringListOr(cleared.key);
+    m_preferences.remove(cleared.key);
+    return cleared;
+}
+
+void WatchHistoryStore::restore(const Cleared& cleared)
+{
+    if (cleared.texts.isEmpty())
+        return;
+    const QDateTime now = m_clock.now();
+    History history = readHistory(m_preferences, cleared.key, now);
+    const History back = History::read(
+        cleared.texts, [&](const QString& text) { return WatchHistoryEntry::decode(text, now); }, kLogTag);
+    for (const auto& element : back.elements) {
+        if (history.elements.size() >= maxEntries)
+            break;
+        const bool recordedAgain = element.record
+            && std::any_of(history.elements.cbegin(), history.elements.cend(), [&](const History::Element& kept) {
+                   return kept.record && kept.record->url == element.record->url;
+               });
+        if (!recordedAgain)
+            history.elements.append(element);
+    }
+    writeHistory(m_preferences, cleared.key, history);
 }
 
 QList<WatchHistoryEntry> WatchHistoryStore::loadAll() const

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class Clock;
 class PreferenceStore;
@@ -17,6 +18,14 @@ class WatchHistoryStore
 public:
     static constexpr int maxEntries = 50;
 
+    // What clear() took away: the preference it emptied and the entries' texts exactly as they were stored (an
+    // unreadable one included), so that restore() can put every entry back with its position and time.
+    struct Cleared
+    {
+        QString key;
+        QStringList texts;
+    };
+
     WatchHistoryStore(PreferenceStore& preferences, const ProfileKeySource& profiles, Clock& clock);
 
     // Puts the item at the head with watchedAt = now, replacing the entries of its url. A url once completed
@@ -26,8 +35,12 @@ public:
     // Marks the first entry of the url completed, in place; writes nothing when there is none.
     void markCompleted(const QString& url);
     void removeByUrl(const QString& url);
-    // Forgets the profile's whole history: the preference is removed.
-    void clear();
+    // Forgets the profile's whole history: the preference is removed. Returns what was there.
+    Cleared clear();
+    // Puts a cleared history back under the preference it came from, whichever profile is in force now. What was
+    // recorded there since stays ahead of it (it is newer); a restored entry whose url it holds again is dropped,
+    // and the list keeps its limit.
+    void restore(const Cleared& cleared);
     QList<WatchHistoryEntry> loadAll() const;
     QString storageKey() const;
 

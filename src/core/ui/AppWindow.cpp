@@ -23,6 +23,7 @@
 #include <QTextEdit>
 #include <QTranslator>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -114,10 +115,10 @@ QCoro::Task<QVariant> AppWindow::showOverlay(QWidget* content, Navigator::EntryK
     return m_navigator->pushEntry(overlay, kind, options.backDismisses);
 }
 
-QCoro::Task<> AppWindow::showSnackbar(const QString& text, std::chrono::milliseconds duration)
+Snackbar* AppWindow::openSnackbar(const QString& text, const QString& action, std::chrono::milliseconds duration)
 {
     hideSnackbar();
-    auto* bar = new Snackbar(text, this);
+    auto* bar = new Snackbar(text, this, action);
     m_snackbar = bar;
     ClockTimer* timer = m_clock->createTimer().release();
     timer->setParent(bar);
@@ -128,9 +129,28 @@ QCoro::Task<> AppWindow::showSnackbar(const QString& text, std::chrono::millisec
     bar->show();
     timer->start(duration);
     Q_EMIT snackbarShown(text, static_cast<int>(duration.count()));
+    return bar;
+}
+
+QCoro::Task<> AppWindow::showSnackbar(const QString& text, std::chrono::milliseconds duration)
+{
+    Snackbar* bar = openSnackbar(text, QString(), duration);
     // The window may go first, taking the snackbar with it: that ends the wait too.
     auto closing = signalOrDestroyed(bar, &Snackbar::closed);
     co_await std::move(closing);
+}
+
+QCoro::Task<bool> AppWindow::showSnackbarAction(
+    const QString& text, const QString& action, std::chrono::milliseconds duration, bool takeFocus)
+{
+    Snackbar* bar = openSnackbar(text, action, duration);
+    auto chosen = std::make_shared<bool>(false);
+    connect(bar, &Snackbar::actionChosen, bar, [chosen] { *chosen = true; });
+    if (takeFocus)
+        bar->takeFocus();
+    auto closing = signalOrDestroyed(bar, &Snackbar::closed);
+    co_await std::move(closing);
+    co_return *chosen;
 }
 
 void AppWindow::hideSnackbar()
@@ -143,6 +163,11 @@ void AppWindow::hideSnackbar()
 QString AppWindow::snackbarText() const
 {
     return m_snackbar && m_snackbar->isVisible() ? m_snackbar->text() : QString();
+}
+
+Snackbar* AppWindow::snackbar() const
+{
+    return m_snackbar && m_snackbar->isVisible() ? m_snackbar.data() : nullptr;
 }
 
 bool AppWindow::isWide() const

@@ -67,9 +67,17 @@ public:
     // the one shown (the newest message is the one that matters; errors must not queue up behind each other);
     // the replaced one's task completes then. Completes when this snackbar goes.
     QCoro::Task<> showSnackbar(const QString& text, std::chrono::milliseconds duration = std::chrono::seconds(4));
+    // A snackbar that offers one action (an "Undo"), shown and replaced like any other. Completes with true when
+    // the action was chosen before the snackbar went, false when its time ran out or another one replaced it. With
+    // takeFocus its action takes the keyboard focus at once (for when the control that asked for it is gone);
+    // the focus goes back where it came from when the snackbar goes. The keyboard reaches it as a floating layer.
+    QCoro::Task<bool> showSnackbarAction(
+        const QString& text, const QString& action, std::chrono::milliseconds duration, bool takeFocus = false);
     void hideSnackbar();
     // The text of the snackbar shown, or an empty string.
     QString snackbarText() const;
+    // The snackbar shown, or null.
+    Snackbar* snackbar() const;
 
     // The clock of the snackbar timers; the system clock unless a test gives its own.
     void setClock(Clock* clock) { m_clock = clock; }
@@ -95,6 +103,8 @@ protected:
 
 private:
     QCoro::Task<QVariant> showOverlay(QWidget* content, Navigator::EntryKind kind, OverlayOptions options);
+    // Shows a new snackbar in place of the one shown, gone after duration.
+    Snackbar* openSnackbar(const QString& text, const QString& action, std::chrono::milliseconds duration);
     void onFocusChanged(QWidget* old, QWidget* now);
     FloatingLayer* floatingLayerOf(const QWidget* widget) const;
     // Enters a shown floating layer that lies in direction from the control from (any, without a direction).

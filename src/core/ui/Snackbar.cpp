@@ -2,6 +2,7 @@
 
 #include "core/ui/BoxFrame.h"
 #include "core/ui/Theme.h"
+#include "core/ui/TvButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,11 +14,10 @@ constexpr int kMaxWidth = 560;
 constexpr int kMargin = 16;
 }
 
-Snackbar::Snackbar(const QString& text, QWidget* window)
-    : QWidget(window)
+Snackbar::Snackbar(const QString& text, QWidget* window, const QString& action)
+    : FloatingLayer(window)
 {
     setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label = new QLabel(text, this);
     m_label->setWordWrap(true);
     const TextStyle& style = theme().snackbarText;
@@ -27,7 +27,22 @@ Snackbar::Snackbar(const QString& text, QWidget* window)
     m_label->setFont(style.font(m_label->font()));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(theme().space.l, theme().space.m + 2, theme().space.l, theme().space.m + 2);
-    layout->addWidget(m_label);
+    layout->addWidget(m_label, 1);
+    if (action.isEmpty()) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        return;
+    }
+    // The strip keeps its height: the button's own room is taken from the strip's margins.
+    layout->setContentsMargins(theme().space.l, theme().space.xs, theme().space.s, theme().space.xs);
+    m_action = new TvButton(theme().textButton, [this] {
+        if (m_closed)
+            return;
+        Q_EMIT actionChosen();
+        dismiss();
+    });
+    m_action->setObjectName(QStringLiteral("snackbarAction"));
+    m_action->setText(action);
+    layout->addWidget(m_action, 0, Qt::AlignVCenter);
 }
 
 Snackbar::~Snackbar()
@@ -39,6 +54,16 @@ Snackbar::~Snackbar()
 QString Snackbar::text() const
 {
     return m_label->text();
+}
+
+QString Snackbar::actionText() const
+{
+    return m_action ? m_action->text() : QString();
+}
+
+TvButton* Snackbar::actionButton() const
+{
+    return m_action;
 }
 
 void Snackbar::place()
@@ -57,6 +82,14 @@ void Snackbar::dismiss()
     m_closed = true;
     hide();
     Q_EMIT closed();
+}
+
+bool Snackbar::takeFocus()
+{
+    if (!m_action || m_closed || !isVisible())
+        return false;
+    m_action->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void Snackbar::paintEvent(QPaintEvent*)

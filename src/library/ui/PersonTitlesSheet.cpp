@@ -9,6 +9,7 @@
 #include "core/ui/FocusableTile.h"
 #include "core/ui/StyledLabel.h"
 #include "core/ui/Theme.h"
+#include "core/ui/TvKeys.h"
 #include "core/ui/TvScrollArea.h"
 #include "library/LibraryTexts.h"
 #include "library/search/PersonCreditIndex.h"
@@ -17,9 +18,15 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QSet>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -65,6 +72,90 @@ QWidget* posterTile(const Movie& movie)
     return box;
 }
 
+// The short bar of the grip, drawn in the middle of the handle.
+class GripBar : public QWidget
+{
+public:
+    GripBar() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme().color.mutedText);
+        const QRectF bar(width() / 2.0 - 20, height() / 2.0 - 2.5, 40, 5);
+        painter.drawRoundedRect(bar, 2.5, 2.5);
+    }
+};
+
+// The handle along the top of the sheet: it follows a drag of the mouse, and Up and Down grow and shrink the
+// sheet while it has the focus. Past either end a fresh press goes on to the window's focus walk, so the handle
+// never holds the focus; a held key stops there.
+class SheetHandle : public FocusableTile
+{
+public:
+    explicit SheetHandle(PersonTitlesSheet* sheet)
+        : FocusableTile(new GripBar, {})
+        , m_sheet(sheet)
+    {
+        setObjectName(QStringLiteral("personTitlesHandle"));
+        setTileStyle(theme().tile);
+        setBorderRadius(10);
+        setFixedSize(72, 22);
+        setCursor(Qt::SizeVerCursor);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const auto direction = TvKeys::arrowDirection(event);
+        if (direction == FocusDirection::up || direction == FocusDirection::down) {
+            const qreal before = m_sheet->heightShare();
+            m_sheet->setHeightShare(
+                before + (direction == FocusDirection::up ? PersonTitlesSheet::keyStep : -PersonTitlesSheet::keyStep));
+            if (m_sheet->heightShare() != before || event->isAutoRepeat())
+                event->accept();
+            else
+                event->ignore();
+            return;
+        }
+        FocusableTile::keyPressEvent(event);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return FocusableTile::mousePressEvent(event);
+        event->accept();
+        setFocus(Qt::MouseFocusReason);
+        m_dragFromY = event->globalPosition().y();
+        m_shareAtPress = m_sheet->heightShare();
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_dragFromY || !(event->buttons() & Qt::LeftButton))
+            return;
+        event->accept();
+        const int windowHeight = std::max(1, m_sheet->window()->height());
+        // The sheet's top edge follows the pointer.
+        m_sheet->setHeightShare(m_shareAtPress + (*m_dragFromY - event->globalPosition().y()) / windowHeight);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        m_dragFromY.reset();
+    }
+
+private:
+    PersonTitlesSheet* m_sheet;
+    std::optional<qreal> m_dragFromY;
+    qreal m_shareAtPress = PersonTitlesSheet::openShare;
+};
+
 } // namespace
 
 PersonTitlesSheet::PersonTitlesSheet(
@@ -76,8 +167,12 @@ PersonTitlesSheet::PersonTitlesSheet(
     setObjectName(QStringLiteral("personTitlesSheet"));
     const Theme& look = theme();
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 0, 16, 24);
+    // The sheet keeps its own margins (the overlay adds none), so its height is the panel's.
+    const int pad = look.overlay.sheetPadding;
+    column->setContentsMargins(pad + 16, look.space.s, pad + 16, pad + 24);
     column->setSpacing(look.space.m);
+    m_handle = new SheetHandle(this);
+    column->addWidget(m_handle, 0, Qt::AlignHCenter);
     auto* headerRow = new QHBoxLayout;
     auto* header = new StyledLabel(headerText(), look.text.heading.withSize(17).withWeight(700));
     header->setObjectName(QStringLiteral("personTitlesHeader"));
@@ -117,6 +212,52 @@ PersonTitlesSheet::PersonTitlesSheet(
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(grid);
     column->addWidget(scroll, 1);
+}
+
+void PersonTitlesSheet::setHeightShare(qreal share)
+{
+    share = std::clamp(share, minShare, maxShare);
+    if (qFuzzyCompare(share, m_share))
+        return;
+    m_share = share;
+    updateGeometry();
+}
+
+QSize PersonTitlesSheet::sizeHint() const
+{
+    const QWidget* top = window();
+    const QSize natural = QWidget::sizeHint();
+    if (top == this)
+        return natural;
+    return QSize(natural.width(), int(top->height() * m_share));
+}
+
+QSize PersonTitlesSheet::minimumSizeHint() const
+{
+    // Never more than the share asks for: the grid scrolls rather than the sheet growing past it.
+    const QSize least = QWidget::minimumSizeHint();
+    return QSize(least.width(), std::min(least.height(), sizeHint().height()));
+}
+
+void PersonTitlesSheet::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The share is of the window's height: a window that changes size changes the sheet.
+    QWidget* top = window();
+    if (top != this && top != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = top;
+        top->installEventFilter(this);
+    }
+    updateGeometry();
+}
+
+bool PersonTitlesSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 QString PersonTitlesSheet::headerText() const
@@ -186,9 +327,11 @@ QCoro::Task<> showPersonTitlesInCatalog(QWidget* page, QString name, PersonTitle
         [](QPointer<AppWindow> on, QWidget* content) -> QCoro::Task<> {
             if (!on)
                 co_return;
-            // At most 70 % of the window's height, the panel's frame included; the grid scrolls inside.
+            // The sheet asks for its own share of the window's height, the panel's frame included; the grid
+            // scrolls inside.
             OverlayOptions options;
-            options.maxHeightShare = 0.7;
+            options.maxHeightShare = PersonTitlesSheet::maxShare;
+            options.padding = 0;
             QCoro::Task<QVariant> showing = on->showBottomSheet(content, options);
             const QVariant ignored = co_await std::move(showing);
             Q_UNUSED(ignored);

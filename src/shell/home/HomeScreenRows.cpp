@@ -4,6 +4,7 @@
 #include "shell/home/HomeScreenState.h"
 
 #include "core/catalog/CatalogNameRules.h"
+#include "core/i18n/Translations.h"
 #include "core/stores/FavoritesStore.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "enrichment/EnrichmentServices.h"
@@ -14,6 +15,8 @@
 #include "shell/services/AppServices.h"
 
 #include <QPointer>
+
+#include <utility>
 
 namespace {
 
@@ -179,9 +182,31 @@ QCoro::Task<> HomeScreenState::removeContinueWatchingEntry(WatchHistoryEntry ent
 
 QCoro::Task<> HomeScreenState::clearContinueWatching()
 {
-    m_services.watchHistory().clear();
+    WatchHistoryStore& history = m_services.watchHistory();
+    // A Clear while an earlier one can still be undone: one Undo brings back both.
+    if (m_clearedHistory)
+        history.restore(*m_clearedHistory);
+    m_clearedHistory = history.clear();
     ++m_historyClears;
     m_continueWatching.clear();
     Q_EMIT changed();
+    if (!m_clearUndoTimer) {
+        m_clearUndoTimer = m_services.clock().createTimer();
+        m_clearUndoTimer->setSingleShot(true);
+        connect(m_clearUndoTimer.get(), &ClockTimer::timeout, this, [this] { m_clearedHistory.reset(); });
+    }
+    m_clearUndoTimer->start(clearUndoWindow);
+    Q_EMIT clearUndoOffered(translate(QStringLiteral("home.historyCleared")), translate(QStringLiteral("common.undo")),
+        clearUndoWindow);
     co_return;
+}
+
+bool HomeScreenState::undoClearContinueWatching()
+{
+    if (!m_clearedHistory)
+        return false;
+    m_clearUndoTimer->stop();
+    m_services.watchHistory().restore(*std::exchange(m_clearedHistory, std::nullopt));
+    spawn(loadContinueWatching(), QStringLiteral("uncaught"));
+    return true;
 }

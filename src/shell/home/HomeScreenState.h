@@ -8,6 +8,7 @@
 #include "core/records/PlaylistConfig.h"
 #include "core/records/Series.h"
 #include "core/records/WatchHistoryEntry.h"
+#include "core/stores/WatchHistoryStore.h"
 #include "settings/Profile.h"
 #include "shell/home/HomeOpenRequest.h"
 
@@ -15,6 +16,7 @@
 #include <QList>
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +48,8 @@ public:
     static constexpr int liveRowLimit = 30;
     // A second Back within this time leaves the program.
     static constexpr qint64 exitConfirmWindowMs = 2000;
+    // How long a cleared Continue Watching can be brought back.
+    static constexpr std::chrono::seconds clearUndoWindow { 8 };
 
     // Opens a page over the home and completes when it closes; false when nothing could be opened.
     using Opener = std::function<QCoro::Task<bool>(HomeOpenRequest request)>;
@@ -138,7 +142,12 @@ public:
     QCoro::Task<> switchProfile(QString id);
     // Stores a new profile without putting it in force; false when five exist already.
     bool addProfile(const QString& name, const QString& avatar, bool isKid);
+    // Empties the profile's watch history at once, on one press, and offers to bring it back for
+    // clearUndoWindow (clearUndoOffered).
     QCoro::Task<> clearContinueWatching();
+    // Puts every cleared entry back, with its position, while the offer lasts; false once it has run out.
+    bool undoClearContinueWatching();
+    bool canUndoClear() const { return m_clearedHistory.has_value(); }
 
     // Back on the home: to the Home tab first; there, leaves at once or after a second Back within two
     // seconds, as the confirm-exit setting says.
@@ -151,6 +160,8 @@ Q_SIGNALS:
     void updateOffered();
     // A short message for the window's snackbar.
     void messageShown(const QString& text, std::chrono::milliseconds duration);
+    // Continue Watching was cleared: a snackbar with text offers action (undoClearContinueWatching) for duration.
+    void clearUndoOffered(const QString& text, const QString& action, std::chrono::milliseconds duration);
     void focusRestoreRequested();
     // Back asked to leave the program.
     void exitRequested();
@@ -180,6 +191,9 @@ private:
     QList<FavoriteItem> m_favorites;
     // Counts the times Continue Watching was cleared: an artwork pass started before stops.
     int m_historyClears = 0;
+    // The history the last Clear took away, while it can still be brought back.
+    std::optional<WatchHistoryStore::Cleared> m_clearedHistory;
+    std::unique_ptr<ClockTimer> m_clearUndoTimer;
     std::optional<qint64> m_lastBackPressMs;
     std::optional<QString> m_lastChannelUrl;
     std::optional<QString> m_lastChannelName;

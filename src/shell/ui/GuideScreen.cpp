@@ -34,6 +34,7 @@ public:
         : m_value(std::clamp(value, 0.0, 1.0))
     {
         setFixedHeight(height);
+        setProperty("progress", m_value);
     }
 
 protected:
@@ -174,7 +175,9 @@ void GuideScreen::showProgrammeDialog(const EpgProgram& program)
     if (!window)
         return;
     const bool wide = m_wide->isWide();
-    const bool airing = program.isAiring(m_state->now());
+    // The present moment, not the one the guide opened at: a guide left open for an hour still tells what is on.
+    const QDateTime now = m_state->currentTime();
+    const bool airing = program.isAiring(now);
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("programmeDialog"));
     // The overlay draws the theme's panel behind it.
@@ -192,12 +195,16 @@ void GuideScreen::showProgrammeDialog(const EpgProgram& program)
     timeRow->addWidget(HomeTiles::text(program.timeRangeLabel(), 14, AppStyles::accent(), 600));
     if (airing) {
         auto* live = HomeTiles::pill(QStringLiteral("LIVE"), 11, theme().color.live, 4, QMargins(6, 1, 6, 1));
+        live->setObjectName(QStringLiteral("programmeLive"));
         timeRow->addWidget(live);
     }
     timeRow->addStretch(1);
     column->addLayout(timeRow);
-    if (airing)
-        column->addWidget(new ProgressBar(program.progress(m_state->now()), 3));
+    if (airing) {
+        auto* progress = new ProgressBar(program.progress(now), 3);
+        progress->setObjectName(QStringLiteral("programmeProgress"));
+        column->addWidget(progress);
+    }
     if (!program.description.isEmpty()) {
         auto* description = HomeTiles::text(program.description, 14, AppStyles::mutedText());
         description->setWordWrap(true);

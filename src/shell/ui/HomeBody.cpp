@@ -229,18 +229,19 @@ void HomeBody::apply()
         m_shownSignature = signature;
         rebuildSections();
     }
+    const QString status = m_state.statusText();
     if (m_status) {
-        const QString status = m_state.statusText();
-        if (m_state.loading() && !m_state.hasPreviews()) {
+        if (m_state.loading() && !m_state.hasPreviews())
             m_status->setText(status.isEmpty() ? QStringLiteral("Loading playlist...") : status);
-        } else if (m_state.offersRetry()) {
+        else
             m_status->setText(status);
-        } else {
-            // The status line shows progress only; a failure text never reaches it.
-            const bool shown = !status.isEmpty() && !m_state.statusIsError();
-            m_status->setText(shown ? status : QString());
-            m_status->parentWidget()->setVisible(shown);
-        }
+    }
+    if (m_statusLine) {
+        // The status line shows progress only; a failure text never reaches it. Under the loading block it says
+        // the same as the block.
+        const bool shown = !status.isEmpty() && !m_state.statusIsError();
+        m_statusLine->setText(shown ? status : QString());
+        m_statusLine->parentWidget()->setVisible(shown);
     }
     // Laid out before the loop paints: a frame drawn while the layouts still settle shows the rows on top of one
     // another.
@@ -432,6 +433,7 @@ void HomeBody::rebuildSectionWidgets()
     m_rowTitles.clear();
     m_rows.clear();
     m_status = nullptr;
+    m_statusLine = nullptr;
     const bool wide = m_wide->isWide();
     // Only rows on screen wait for their first frame; anywhere else every tile is made at once.
     const bool onScreen = isVisible() && m_sections->width() > 0;
@@ -595,16 +597,17 @@ void HomeBody::rebuildSectionWidgets()
         retry->setObjectName(QStringLiteral("homeRetry"));
         blockColumn->addWidget(retry, 0, Qt::AlignHCenter);
         m_sectionsLayout->addWidget(block);
-    } else {
+    }
+    {
         // The status line: progress only, never a failure.
         auto* line = new QWidget;
         auto* lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(16, 0, 16, 0);
         lineRow->setSpacing(8);
         lineRow->addWidget(new BusySpinner(14, AppStyles::accent()));
-        m_status = HomeTiles::text(QString(), 13, AppStyles::mutedText());
-        m_status->setObjectName(QStringLiteral("homeStatus"));
-        lineRow->addWidget(m_status, 1);
+        m_statusLine = HomeTiles::text(QString(), 13, AppStyles::mutedText());
+        m_statusLine->setObjectName(QStringLiteral("homeStatusLine"));
+        lineRow->addWidget(m_statusLine, 1);
         m_sectionsLayout->addWidget(line);
     }
 
@@ -663,9 +666,16 @@ void HomeBody::rebuildSectionWidgets()
 
 QString HomeBody::statusShown() const
 {
-    if (!m_status || !m_status->isVisibleTo(this))
+    if (m_status && m_status->isVisibleTo(this))
+        return m_status->text();
+    return statusLineShown();
+}
+
+QString HomeBody::statusLineShown() const
+{
+    if (!m_statusLine || !m_statusLine->isVisibleTo(this))
         return QString();
-    return m_status->text();
+    return m_statusLine->text();
 }
 
 QString HomeBody::profileShown() const

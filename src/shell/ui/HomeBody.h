@@ -59,7 +59,10 @@ public:
     FocusableTile* profileChip() const { return m_profileChip; }
     // The titles shown in a row ("Continue Watching", "Favorites", "Live Now", ...), in order.
     QStringList rowTitles(const QString& row) const { return m_rowTitles.value(row); }
+    // The status shown: the loading block's or the failure's text, else the status line's.
     QString statusShown() const;
+    // The status line's text while it shows.
+    QString statusLineShown() const;
     QString profileShown() const;
     // The tiles of the catalog's previews made so far.
     QList<FocusableTile*> previewTiles() const;
@@ -116,7 +119,9 @@ private:
     bool m_liveTileFocused = false;
     QWidget* m_sections = nullptr;
     QVBoxLayout* m_sectionsLayout = nullptr;
+    // The loading block's or the failure's text.
     QPointer<QLabel> m_status;
+    QPointer<QLabel> m_statusLine;
     QHash<QString, QStringList> m_rowTitles;
     QList<Row> m_rows;
     QScrollArea* m_sectionsScroll = nullptr;

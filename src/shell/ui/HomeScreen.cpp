@@ -29,6 +29,19 @@ namespace {
 
 const QString logTag = QStringLiteral("home");
 
+// The "Undo" of a cleared Continue Watching. Its action takes the focus: the "Clear" it follows has gone with
+// the row, and a second Select on the same spot brings everything back rather than opening something else.
+QCoro::Task<> offerUndo(QPointer<AppWindow> window, QPointer<HomeScreenState> state, QString text, QString action,
+    std::chrono::milliseconds duration)
+{
+    if (!window)
+        co_return;
+    QCoro::Task<bool> offering = window->showSnackbarAction(text, action, duration, true);
+    const bool chosen = co_await std::move(offering);
+    if (chosen && state)
+        state->undoClearContinueWatching();
+}
+
 } // namespace
 
 HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
@@ -67,6 +80,11 @@ HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
         m_state, &HomeScreenState::messageShown, this, [this](const QString& text, std::chrono::milliseconds duration) {
             if (AppWindow* window = appWindow())
                 spawn(window->showSnackbar(text, duration), logTag);
+        });
+    connect(m_state, &HomeScreenState::clearUndoOffered, this,
+        [this](const QString& text, const QString& action, std::chrono::milliseconds duration) {
+            if (AppWindow* window = appWindow())
+                spawn(offerUndo(window, m_state, text, action, duration), logTag);
         });
     connect(m_wide, &WideLayout::wideChanged, m_tabBar, &HomeTabBar::setWide);
     m_tabBar->setWide(m_wide->isWide());
@@ -321,6 +339,12 @@ QString HomeScreen::statusShown() const
 {
     const HomeBody* home = body();
     return home ? home->statusShown() : QString();
+}
+
+QString HomeScreen::statusLineShown() const
+{
+    const HomeBody* home = body();
+    return home ? home->statusLineShown() : QString();
 }
 
 int HomeScreen::tileCount() const

@@ -37,6 +37,7 @@ public:
     // A tile of the Home tab's rows that shows title, or null.
     QWidget* tileTitled(const QString& title) const;
     QString statusShown() const;
+    QString statusLineShown() const;
     int tileCount() const;
     QStringList rowTitles(const QString& row) const;
     QString profileShown() const;

@@ -100,6 +100,83 @@ private Q_SLOTS:
         QCOMPARE(stored.at(2), QStringLiteral("not json"));
     }
 
+    void aClearedHistoryComesBackWhole()
+    {
+        PreferenceStore preferences;
+        ProfileStore profiles(preferences);
+        FakeClock clock;
+        WatchHistoryStore history(preferences, profiles, clock);
+        history.record("Old", "http://h/old.mp4", "media", "", 1000, 10000);
+        clock.advance(std::chrono::minutes(1));
+        history.record("Pilot", "http://h/series/7.mp4", "series", "http://i/p.png", 125000, 2600000, 7);
+        history.markCompleted("http://h/old.mp4");
+        QStringList before = preferences.stringListOr(history.storageKey());
+        before.append(QStringLiteral("not json"));
+        preferences.setStringList(history.storageKey(), before);
+
+        const WatchHistoryStore::Cleared cleared = history.clear();
+        QVERIFY(history.loadAll().isEmpty());
+        QCOMPARE(cleared.key, QStringLiteral("default_watch_history"));
+        clock.advance(std::chrono::minutes(5));
+        history.restore(cleared);
+        // Every entry as it was: position, duration, series, picture, completed flag and time watched.
+        QCOMPARE(preferences.stringListOr(history.storageKey()), before);
+    }
+
+    void whatWasRecordedSinceAClearStaysAhead_data()
+    {
+        QTest::addColumn<QString>("profileAtRestore");
+        QTest::addColumn<QStringList>("recordedSince");
+        QTest::addColumn<QStringList>("restored");
+        QTest::newRow("nothing since") << "default" << QStringList() << QStringList { "u2", "u1", "u0" };
+        QTest::newRow("a new url") << "default" << QStringList { "new" } << QStringList { "new", "u2", "u1", "u0" };
+        // The newer record of a url wins; the cleared one is not put back beside it.
+        QTest::newRow("a cleared url again") << "default" << QStringList { "u1" } << QStringList { "u1", "u2", "u0" };
+        // Another profile in force: the entries go back where they came from.
+        QTest::newRow("another profile") << "profile_2" << QStringList() << QStringList { "u2", "u1", "u0" };
+    }
+    void whatWasRecordedSinceAClearStaysAhead()
+    {
+        QFETCH(QString, profileAtRestore);
+        QFETCH(QStringList, recordedSince);
+        QFETCH(QStringList, restored);
+        PreferenceStore preferences;
+        ProfileStore profiles(preferences);
+        FakeClock clock;
+        WatchHistoryStore history(preferences, profiles, clock);
+        for (int i = 0; i < 3; ++i)
+            history.record("T", QStringLiteral("u%1").arg(i), "media", "", i, 100);
+        const WatchHistoryStore::Cleared cleared = history.clear();
+        for (const QString& url : recordedSince)
+            history.record("T", url, "media", "", 50, 100);
+        profiles.setActive(profileAtRestore);
+        history.restore(cleared);
+        profiles.setActive(QStringLiteral("default"));
+        QStringList urls;
+        for (const WatchHistoryEntry& entry : history.loadAll())
+            urls << entry.url;
+        QCOMPARE(urls, restored);
+        QVERIFY(preferences.stringListOr(QStringLiteral("profile_2_watch_history")).isEmpty());
+    }
+
+    void aRestoredHistoryKeepsTheLimit()
+    {
+        PreferenceStore preferences;
+        ProfileStore profiles(preferences);
+        FakeClock clock;
+        WatchHistoryStore history(preferences, profiles, clock);
+        for (int i = 1; i <= WatchHistoryStore::maxEntries; ++i)
+            history.record("T", QStringLiteral("u%1").arg(i), "media", "", i, 100);
+        const WatchHistoryStore::Cleared cleared = history.clear();
+        history.record("T", "new", "media", "", 1, 100);
+        history.restore(cleared);
+        const QList<WatchHistoryEntry> entries = history.loadAll();
+        QCOMPARE(entries.size(), WatchHistoryStore::maxEntries);
+        QCOMPARE(entries.first().url, QStringLiteral("new"));
+        // The oldest cleared entry makes room.
+        QCOMPARE(entries.last().url, QStringLiteral("u2"));
+    }
+
     void profilesKeepTheirOwnLists()
     {
         PreferenceStore preferences;

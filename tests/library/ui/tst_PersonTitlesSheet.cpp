@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QtTest>
 
 namespace {
@@ -118,6 +119,106 @@ private slots:
         QTRY_COMPARE(opened.size(), 1);
         QCOMPARE(opened.first().streamId, 3);
         QTRY_VERIFY(!window.findChild<PersonTitlesSheet*>() || !window.findChild<PersonTitlesSheet*>()->isVisible());
+    }
+
+    void theHandleResizesTheSheet_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("English") << QStringLiteral("en") << QSize(1280, 720);
+        QTest::newRow("Arabic") << QStringLiteral("ar") << QSize(1280, 720);
+        QTest::newRow("English, small window") << QStringLiteral("en") << QSize(800, 600);
+        QTest::newRow("Arabic, small window") << QStringLiteral("ar") << QSize(800, 600);
+    }
+    void theHandleResizesTheSheet()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        UiLocale::instance().set(QLocale(language));
+        TempAppFolders temp;
+        CatalogDatabase database(temp.folders().support);
+        MovieList movies;
+        QStringList credits;
+        for (int i = 1; i <= 14; ++i) {
+            movies << fixtureMovie(i, QStringLiteral("Harbor Lights %1").arg(i));
+            credits << QStringLiteral("Harbor Lights %1").arg(i);
+        }
+        writeCatalog(database, {}, movies);
+        PersonCreditIndex index(database);
+        PersonTitlesServices services;
+        services.personCredits = [credits](QString) -> QCoro::Task<QStringList> { co_return credits; };
+        services.index = &index;
+        AppWindow window;
+        auto* page = new QWidget;
+        window.navigator().replaceBase(page);
+        QVERIFY(WidgetTest::showAndActivate(&window, size));
+        waitForTask(showPersonTitlesInCatalog(page, QStringLiteral("Ada Lindqvist"), services));
+        QTRY_VERIFY(window.findChild<PersonTitlesSheet*>());
+        auto* sheet = window.findChild<PersonTitlesSheet*>();
+        QWidget* panel = sheet->parentWidget();
+        const QString shot = QStringLiteral("person_titles_sheet_") + language
+            + (size.height() < 720 ? QStringLiteral("_small_") : QStringLiteral("_"));
+        // A share of the window's height, to the pixel (a share's binary fraction may fall just short of it).
+        const auto takes = [&size, panel](int percent, int windowHeight = 0) {
+            const int wanted = (windowHeight ? windowHeight : size.height()) * percent / 100;
+            return qAbs(panel->height() - wanted) <= 1;
+        };
+        const auto onScreen = [&window, panel] {
+            return window.rect().contains(QRect(panel->mapTo(&window, QPoint(0, 0)), panel->size()));
+        };
+
+        // It opens at 70 % of the window's height, along the bottom edge.
+        QTRY_VERIFY2(takes(70), qPrintable(QString::number(panel->height())));
+        QCOMPARE(panel->mapTo(&window, QPoint(0, panel->height())).y(), size.height());
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->tiles().first());
+        WidgetTest::saveScreenshot(&window, shot + QStringLiteral("70"));
+
+        // The mouse drags the handle: up by a tenth of the window, then far past either end.
+        FocusableTile* handle = sheet->handle();
+        const auto dragTo = [handle](QPoint to) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(handle->mapToGlobal(to)), Qt::NoButton,
+                Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(handle, &move);
+        };
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        dragTo(grip - QPoint(0, size.height() / 10));
+        QTRY_VERIFY2(takes(80), qPrintable(QString::number(panel->height())));
+        dragTo(grip - QPoint(0, size.height()));
+        QTRY_VERIFY2(takes(92), qPrintable(QString::number(panel->height())));
+        dragTo(grip + QPoint(0, size.height()));
+        QTRY_VERIFY2(takes(25), qPrintable(QString::number(panel->height())));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center());
+        QVERIFY(onScreen());
+
+        // The keyboard: Up from the posters reaches the handle, where Up and Down resize in steps.
+        sheet->tiles().first()->setFocus();
+        for (int i = 0; i < 3 && QApplication::focusWidget() != handle; ++i)
+            WidgetTest::sendKey(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), handle);
+        for (int i = 0; i < 8; ++i)
+            WidgetTest::sendKey(Qt::Key_Up);
+        QTRY_VERIFY2(takes(92), qPrintable(QString::number(panel->height())));
+        QCOMPARE(QApplication::focusWidget(), handle);
+        QVERIFY(onScreen());
+        WidgetTest::saveScreenshot(&window, shot + QStringLiteral("92"));
+        WidgetTest::sendKey(Qt::Key_Down);
+        QTRY_VERIFY2(takes(82), qPrintable(QString::number(panel->height())));
+        // A held Down stops at a quarter of the window and keeps the focus there.
+        for (int i = 0; i < 10; ++i)
+            WidgetTest::sendAutoRepeatPress(Qt::Key_Down);
+        QTRY_VERIFY2(takes(25), qPrintable(QString::number(panel->height())));
+        QCOMPARE(QApplication::focusWidget(), handle);
+        QVERIFY(onScreen());
+        WidgetTest::saveScreenshot(&window, shot + QStringLiteral("25"));
+        // A fresh press past the end moves the focus on: the handle never holds it.
+        WidgetTest::sendKey(Qt::Key_Down);
+        QTRY_VERIFY(QApplication::focusWidget() != handle);
+        QVERIFY2(takes(25), qPrintable(QString::number(panel->height())));
+
+        // A window that changes size keeps the share.
+        window.resize(size.width(), size.height() + 100);
+        QTRY_VERIFY2(takes(25, size.height() + 100), qPrintable(QString::number(panel->height())));
     }
 
     void noMatchesSaysSo()

@@ -382,6 +382,73 @@ private Q_SLOTS:
         QVERIFY(!home.services.preferences().keys().contains(home.services.watchHistory().storageKey()));
     }
 
+    void clearOffersUndo_data()
+    {
+        QTest::addColumn<int>("waitedMs");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("undone at once") << 0 << true;
+        QTest::newRow("undone just in time") << 7999 << true;
+        QTest::newRow("too late") << 8000 << false;
+    }
+    void clearOffersUndo()
+    {
+        QFETCH(int, waitedMs);
+        QFETCH(bool, restored);
+        Home home;
+        home.record(QStringLiteral("Heat"), QStringLiteral("http://h/movie/heat.mkv"), QStringLiteral("http://i/h.png"));
+        home.clock.advance(std::chrono::seconds(1));
+        home.services.watchHistory().record(QStringLiteral("Show - S01E02"), QStringLiteral("http://h/series/2.mkv"),
+            QStringLiteral("series"), QStringLiteral("http://i/s.png"), 754'000, 2'600'000, 42);
+        home.services.watchHistory().markCompleted(QStringLiteral("http://h/movie/heat.mkv"));
+        const QString key = home.services.watchHistory().storageKey();
+        const QStringList stored = home.services.preferences().stringListOr(key);
+        waitForTask(home.state->loadContinueWatching());
+        home.settle();
+        const QList<WatchHistoryEntry> shown = home.state->continueWatching();
+        QCOMPARE(shown.size(), 2);
+
+        QSignalSpy offered(home.state.get(), &HomeScreenState::clearUndoOffered);
+        waitForTask(home.state->clearContinueWatching());
+        QVERIFY(home.state->continueWatching().isEmpty());
+        QVERIFY(home.services.watchHistory().loadAll().isEmpty());
+        QCOMPARE(offered.count(), 1);
+        QCOMPARE(offered.first().at(0).toString(), QStringLiteral("Continue Watching cleared"));
+        QCOMPARE(offered.first().at(1).toString(), QStringLiteral("Undo"));
+        QCOMPARE(offered.first().at(2).value<std::chrono::milliseconds>(), std::chrono::milliseconds(8000));
+
+        home.clock.advance(std::chrono::milliseconds(waitedMs));
+        QCOMPARE(home.state->undoClearContinueWatching(), restored);
+        home.settle();
+        if (restored) {
+            // Every entry as it was stored: position, duration, series, picture, completed flag and time.
+            QCOMPARE(home.services.preferences().stringListOr(key), stored);
+            QCOMPARE(titlesOf(home.state->continueWatching()), titlesOf(shown));
+            QCOMPARE(home.state->continueWatching().first().positionMs, 754'000);
+            QCOMPARE(home.state->continueWatching().first().seriesId, 42);
+            QVERIFY(home.state->continueWatching().last().completed);
+        } else {
+            QVERIFY(home.services.watchHistory().loadAll().isEmpty());
+            QVERIFY(home.state->continueWatching().isEmpty());
+        }
+        // The offer is used once.
+        QVERIFY(!home.state->undoClearContinueWatching());
+    }
+
+    void aSecondClearKeepsWhatTheFirstTookAway()
+    {
+        Home home;
+        home.record(QStringLiteral("Heat"), QStringLiteral("http://h/movie/heat.mkv"));
+        waitForTask(home.state->clearContinueWatching());
+        home.clock.advance(std::chrono::seconds(5));
+        // Something played meanwhile is cleared again; the new offer runs its own eight seconds.
+        home.record(QStringLiteral("Ronin"), QStringLiteral("http://h/movie/ronin.mkv"));
+        waitForTask(home.state->clearContinueWatching());
+        home.clock.advance(std::chrono::seconds(7));
+        QVERIFY(home.state->undoClearContinueWatching());
+        home.settle();
+        QCOMPARE(titlesOf(home.services.watchHistory().loadAll()), (QStringList { "Ronin", "Heat" }));
+    }
+
     void missingArtworkFromTheCatalogThenTheService()
     {
         Home home;

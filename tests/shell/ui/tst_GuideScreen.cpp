@@ -287,6 +287,45 @@ private Q_SLOTS:
         QCOMPARE(w.backs, 1);
     }
 
+    // The dialog tells what airs when it opens, however long the guide has been open.
+    void theProgrammeDialogSaysWhatAirsNow_data()
+    {
+        QTest::addColumn<int>("minutesOpen");
+        QTest::addColumn<int>("programme");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<double>("progress");
+        // Channel 1: Morning News 13:30-14:30, Quiz Hour 14:30-15:30, Late Film 16:00-17:00; opened at 14:10.
+        QTest::newRow("airing then and now") << 5 << 0 << true << 45.0 / 60;
+        QTest::newRow("airing then, over now") << 30 << 0 << false << 0.0;
+        QTest::newRow("to come then, airing now") << 30 << 1 << true << 10.0 / 60;
+        QTest::newRow("still to come") << 30 << 2 << false << 0.0;
+    }
+    void theProgrammeDialogSaysWhatAirsNow()
+    {
+        QFETCH(int, minutesOpen);
+        QFETCH(int, programme);
+        QFETCH(bool, live);
+        QFETCH(double, progress);
+        GuideWindow w(1);
+        QVERIFY(w.show());
+        QTRY_VERIFY_WITH_TIMEOUT(w.state().programmesOf(1), 10000);
+        w.clock.advance(std::chrono::minutes(minutesOpen));
+        w.screen->showProgrammeDialog(w.state().programmesOf(1)->at(programme));
+        QTRY_COMPARE(w.window.navigator().depth(), 2);
+        QWidget* dialog = w.window.navigator().top()->findChild<QWidget*>(QStringLiteral("programmeDialog"));
+        QVERIFY(dialog);
+        QWidget* chip = dialog->findChild<QWidget*>(QStringLiteral("programmeLive"));
+        QWidget* bar = dialog->findChild<QWidget*>(QStringLiteral("programmeProgress"));
+        QCOMPARE(chip != nullptr, live);
+        QCOMPARE(bar != nullptr, live);
+        if (bar)
+            QCOMPARE(bar->property("progress").toDouble(), progress);
+        if (minutesOpen == 30 && programme == 1)
+            WidgetTest::saveScreenshot(&w.window, QStringLiteral("guide-programme-dialog-airing-now"));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_COMPARE(w.window.navigator().depth(), 1);
+    }
+
     void noChannelsAnywhereSaysSo()
     {
         GuideWindow w(0);

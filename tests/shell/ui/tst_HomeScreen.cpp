@@ -1,4 +1,5 @@
 #include "core/catalog/CatalogDatabase.h"
+#include "core/i18n/Translations.h"
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
 #include "core/stores/FavoritesStore.h"
@@ -6,6 +7,8 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/FocusableTile.h"
+#include "core/ui/Snackbar.h"
+#include "core/ui/TvButton.h"
 #include "core/ui/TvTextField.h"
 #include "library/series/ui/SeriesGridView.h"
 #include "library/series/ui/SeriesListScreen.h"
@@ -59,14 +62,14 @@ struct HomeWindow
 
     HomeWindow() { services.setExtraPlayerOptions({ { "ao", "null" }, { "hwdec", "no" } }); }
 
-    bool show()
+    bool show(QSize size = QSize(1280, 720))
     {
         window.setClock(&clock);
         auto* state = new HomeScreenState(services, nullptr, PlaylistConfig(), QStringLiteral("Living Room"), nullptr);
         state->setOpener(makeHomeOpener(services, window));
         home = new HomeScreen(state);
         window.navigator().replaceBase(home);
-        return WidgetTest::showAndActivate(&window, QSize(1280, 720));
+        return WidgetTest::showAndActivate(&window, size);
     }
     void record(const QString& title, const QString& url)
     {
@@ -264,6 +267,104 @@ private Q_SLOTS:
         QTRY_COMPARE(w.window.navigator().depth(), 1);
         QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Continue Watching")), QStringList { QStringLiteral("Heat") });
         QCOMPARE(w.services.watchHistory().loadAll().size(), 1);
+    }
+
+    void theLoadingBlockAndTheStatusLineSayTheSame_data()
+    {
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("rows");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("first check") << true << false << "Checking playlist URL..." << false
+                                     << "Checking playlist URL..." << "Checking playlist URL...";
+        QTest::newRow("loading without a text") << true << false << "" << false << "Loading playlist..." << "";
+        QTest::newRow("refresh over the rows")
+            << false << true << "Refreshing playlist…" << false << "" << "Refreshing playlist…";
+        // A failure shows in the loading block only, never in the status line.
+        QTest::newRow("failure while loading")
+            << true << false << "Catalog sync failed: boom" << true << "Catalog sync failed: boom" << "";
+    }
+    void theLoadingBlockAndTheStatusLineSayTheSame()
+    {
+        QFETCH(bool, loading);
+        QFETCH(bool, rows);
+        QFETCH(QString, status);
+        QFETCH(bool, failed);
+        QFETCH(QString, block);
+        QFETCH(QString, line);
+        HomeWindow w;
+        QVERIFY(w.show());
+        if (rows)
+            w.fillRows();
+        CatalogSyncState& sync = w.home->state().syncState();
+        sync.loading = loading;
+        sync.statusText = status;
+        sync.statusIsError = failed;
+        w.home->state().rebuild();
+        QTRY_COMPARE(w.home->statusLineShown(), line);
+        auto* blockText = w.home->findChild<QLabel*>(QStringLiteral("homeStatus"));
+        QCOMPARE(blockText && blockText->isVisibleTo(w.home) ? blockText->text() : QString(), block);
+        if (!block.isEmpty() && !line.isEmpty())
+            WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-loading-status"));
+    }
+
+    void clearIsUndoneFromItsSnackbar_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("undo");
+        QTest::newRow("English, undone") << QStringLiteral("en") << QSize(1280, 720) << true;
+        QTest::newRow("Arabic, undone") << QStringLiteral("ar") << QSize(1280, 720) << true;
+        QTest::newRow("English, small window, let go") << QStringLiteral("en") << QSize(800, 600) << false;
+        QTest::newRow("Arabic, small window, let go") << QStringLiteral("ar") << QSize(800, 600) << false;
+    }
+    void clearIsUndoneFromItsSnackbar()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        QFETCH(bool, undo);
+        UiLocale::instance().set(QLocale(language));
+        HomeWindow w;
+        w.record(QStringLiteral("Heat"), QStringLiteral("http://h/movie/3.mkv"));
+        w.record(QStringLiteral("Ronin"), QStringLiteral("http://h/movie/4.mkv"));
+        const QString key = w.services.watchHistory().storageKey();
+        const QStringList stored = w.services.preferences().stringListOr(key);
+        QVERIFY(w.show(size));
+        const QStringList shown { QStringLiteral("Ronin"), QStringLiteral("Heat") };
+        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Continue Watching")), shown);
+
+        // One press of "Clear" empties the row at once.
+        w.home->findChild<FocusableTile*>(QStringLiteral("homeClearHistory"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.home->rowTitles(QStringLiteral("Continue Watching")).isEmpty());
+        QVERIFY(w.services.watchHistory().loadAll().isEmpty());
+        Snackbar* bar = w.window.snackbar();
+        QVERIFY(bar);
+        QCOMPARE(bar->text(), translate(QStringLiteral("home.historyCleared")));
+        QCOMPARE(bar->actionText(), translate(QStringLiteral("common.undo")));
+        // The row's "Clear" is gone: its "Undo" holds the focus, in plain sight.
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar->actionButton()));
+        QVERIFY(w.window.rect().contains(QRect(bar->mapTo(&w.window, QPoint(0, 0)), bar->size())));
+        WidgetTest::saveScreenshot(&w.window,
+            QStringLiteral("home-cleared-undo-") + language + (size.width() > 800 ? QString() : QStringLiteral("-small")));
+
+        if (undo) {
+            w.clock.advance(7s);
+            WidgetTest::sendKey(Qt::Key_Return);
+            QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Continue Watching")), shown);
+            // Every entry back as it was stored, its position among the rest.
+            QCOMPARE(w.services.preferences().stringListOr(key), stored);
+        } else {
+            w.clock.advance(8s);
+            QTRY_VERIFY(!w.window.snackbar());
+            QVERIFY(!w.home->state().undoClearContinueWatching());
+            QVERIFY(w.services.watchHistory().loadAll().isEmpty());
+        }
+        QVERIFY(!w.window.snackbar());
+        // The focus goes back to the home's first tile (made anew with the rows).
+        QTRY_COMPARE(QApplication::focusWidget(), w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV")));
     }
 
     // A live favorite plays in the real player over the home; when the player closes, the rows are read again.
