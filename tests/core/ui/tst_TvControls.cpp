@@ -441,6 +441,10 @@ private Q_SLOTS:
         CategoryTile* selected = make(80, true);
         selected->setSelected(true);
         CategoryTile* narrow = make(140, false);
+        CategoryTile* focusedTile = make(200, true);
+        focusedTile->setFocus();
+        const QImage focusShot = m_window->grab().toImage();
+        WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("category_tiles_focused"));
         auto* elsewhere = new FocusableTile(new QLabel, {}, m_page);
         elsewhere->setGeometry(500, 20, 100, 100);
         elsewhere->show();
@@ -460,6 +464,15 @@ private Q_SLOTS:
         auto chipPixel = [&shot](CategoryTile* tile) { return shot.pixelColor(tile->x() + 20, tile->y() + 14); };
         QVERIFY2(chipPixel(idle) != background, qPrintable(describe(chipPixel(idle))));
         QCOMPARE(chipPixel(narrow), background);
+        // Focused: an accent ring around the whole row, where the chosen row has only its faint tint; the two
+        // never look alike.
+        const auto topEdge = [](const QImage& image, CategoryTile* tile) {
+            return image.pixelColor(tile->x() + 200, tile->y() + 2);
+        };
+        QVERIFY2(near(topEdge(focusShot, focusedTile), theme().color.accent, 40),
+            qPrintable(describe(topEdge(focusShot, focusedTile))));
+        QVERIFY2(!near(topEdge(shot, selected), theme().color.accent, 40), qPrintable(describe(topEdge(shot, selected))));
+        QCOMPARE(topEdge(shot, focusedTile), background);
     }
 
 private:
