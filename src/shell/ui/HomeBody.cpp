@@ -120,6 +120,7 @@ QWidget* HomeBody::buildHeader()
     const bool wide = m_wide->isWide();
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("homeHeader"));
+    DirectionalFocus::markRegion(header);
     auto* row = new QHBoxLayout(header);
     m_headerRow = row;
     row->setSpacing(10);
@@ -288,6 +289,7 @@ void HomeBody::addRow(const QString& title, QWidget* header, const QList<TileMak
     // tile.
     auto* scroll = new TvScrollArea(m_sections);
     scroll->setObjectName(QStringLiteral("row_") + title);
+    DirectionalFocus::markRegion(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
