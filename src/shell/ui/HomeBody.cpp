@@ -726,6 +726,20 @@ bool HomeBody::eventFilter(QObject* watched, QEvent* event)
         }
     }
     const QVariant index = watched->property("historyIndex");
+    if (index.isValid() && event->type() == QEvent::KeyPress) {
+        // The tile's "..." button sits inside it, at its top: Up from the tile reaches it, Down goes back.
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* tile = qobject_cast<FocusableTile*>(watched);
+        auto* menu = tile ? tile->findChild<FocusableTile*>(QStringLiteral("historyMenu")) : nullptr;
+        if (menu && TvKeys::arrowDirection(key) == FocusDirection::up && tile->hasFocus()) {
+            DirectionalFocus::focus(menu);
+            return true;
+        }
+        if (menu && TvKeys::arrowDirection(key) == FocusDirection::down && menu->hasFocus()) {
+            DirectionalFocus::focus(tile);
+            return true;
+        }
+    }
     if (index.isValid()) {
         const bool menuKey = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu;
         if (menuKey || event->type() == QEvent::ContextMenu) {
