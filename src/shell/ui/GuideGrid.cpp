@@ -399,6 +399,20 @@ void GuideGrid::keyPressEvent(QKeyEvent* event)
     }
     const QList<int> drawn = drawnPrograms(m_cursorRow);
     const qsizetype at = drawn.indexOf(m_cursorProgram);
+    if (at < 0 && !drawn.isEmpty() && (*direction == FocusDirection::left || *direction == FocusDirection::right)) {
+        // The grid took the focus before this row's guide came: the first move lands on a programme in sight
+        // rather than leave the grid.
+        int chosen = drawn.first();
+        for (int program : drawn) {
+            if (blockRect(m_cursorRow, program).right() >= channelColumnWidth()) {
+                chosen = program;
+                break;
+            }
+        }
+        setCursor(m_cursorRow, chosen);
+        event->accept();
+        return;
+    }
     switch (*direction) {
     case FocusDirection::left:
     case FocusDirection::right: {

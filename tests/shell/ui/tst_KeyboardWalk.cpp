@@ -449,6 +449,7 @@ private Q_SLOTS:
         // The programme after the one on air: the focus and the on-air look side by side.
         QVERIFY(runUntil(w.clock, [&] { return guide->state().programmesOf(101) != nullptr; }));
         w.key(Qt::Key_Right);
+        QVERIFY2(focused() == guide->grid(), focusChain());
         w.shot(QStringLiteral("guide-"));
         guide->backButton()->setFocus();
         w.key(Qt::Key_Return);
