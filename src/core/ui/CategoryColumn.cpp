@@ -2,6 +2,7 @@
 
 #include "core/ui/BusySpinner.h"
 #include "core/ui/CategoryTile.h"
+#include "core/ui/DirectionalFocus.h"
 #include "core/ui/Theme.h"
 #include "core/ui/TvScrollArea.h"
 
@@ -11,6 +12,8 @@
 CategoryColumn::CategoryColumn(int spinnerDiameter, QWidget* parent)
     : QStackedWidget(parent)
 {
+    // A side bar: its ends hold the focus rather than send it diagonally to the content or the tab bar.
+    DirectionalFocus::markRegion(this);
     auto* spinnerBox = new QWidget;
     auto* spinnerColumn = new QVBoxLayout(spinnerBox);
     spinnerColumn->addWidget(new BusySpinner(spinnerDiameter, theme().color.accent), 0, Qt::AlignCenter);

@@ -1,5 +1,6 @@
 #include "core/ui/CategoryTile.h"
 
+#include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
 #include "core/ui/TvKeys.h"
 
@@ -65,17 +66,23 @@ void CategoryTile::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool focused = hasFocus();
     const QColor accent = theme().color.accent;
+    // The chosen category keeps its bar and tint; the focus adds the ring every focused control shows, so the
+    // two never look alike, and a focused chosen row shows both.
     if (m_selected)
         painter.fillRect(rect(), withOpacity(accent, 0.1));
     else if (focused)
-        painter.fillRect(rect(), withOpacity(accent, 0.05));
+        painter.fillRect(rect(), withOpacity(theme().color.lightText, 0.06));
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRect bar = rtl ? QRect(width() - kBarWidth, 0, kBarWidth, height()) : QRect(0, 0, kBarWidth, height());
     if (m_selected)
         painter.fillRect(bar, accent);
-    else if (focused)
-        painter.fillRect(bar, withOpacity(accent, 0.5));
+    if (focused) {
+        const qreal inset = AppStyles::focusBorderWidth / 2 + 1;
+        painter.setPen(QPen(accent, AppStyles::focusBorderWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
+    }
 
     QRect area = rect().adjusted(kPaddingX, 0, -kPaddingX, 0);
     if (m_wide && !m_badge.isEmpty()) {
@@ -100,9 +107,9 @@ void CategoryTile::paintEvent(QPaintEvent*)
 
     QFont labelFont = font();
     labelFont.setPixelSize(m_wide ? 14 : 11);
-    labelFont.setWeight(m_selected ? QFont::DemiBold : QFont::Normal);
+    labelFont.setWeight(m_selected || focused ? QFont::DemiBold : QFont::Normal);
     painter.setFont(labelFont);
-    painter.setPen(m_selected || focused ? accent : theme().color.mutedText);
+    painter.setPen(focused ? theme().color.lightText : m_selected ? accent : theme().color.mutedText);
     const QString text = QFontMetrics(labelFont).elidedText(m_label, Qt::ElideRight, area.width());
     painter.drawText(area, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
 }

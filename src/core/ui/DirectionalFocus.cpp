@@ -66,6 +66,8 @@ qreal centreDistanceAcross(const QRectF& from, const QRectF& to, FocusDirection 
     return std::abs(to.center().y() - from.center().y());
 }
 
+const char* const regionProperty = "focusRegion";
+
 QList<QWidget*> unorderedCandidates(const QWidget* scope)
 {
     QList<QWidget*> result;
@@ -99,13 +101,13 @@ QList<QWidget*> DirectionalFocus::candidates(const QWidget* scope)
     return result;
 }
 
-QWidget* DirectionalFocus::findNeighbour(const QWidget* scope, const QWidget* from, FocusDirection direction)
-{
-    if (!scope || !from)
-        return nullptr;
-    const QRectF origin = rectIn(scope, from);
-    const QList<QWidget*> all = unorderedCandidates(scope);
+namespace {
 
+// The nearest of the candidates beyond from in the direction; with levelOnly, only those level with it.
+QWidget* nearestOf(const QWidget* scope, const QWidget* from, const QList<QWidget*>& all, FocusDirection direction,
+    bool levelOnly)
+{
+    const QRectF origin = rectIn(scope, from);
     // Candidates wholly beyond the origin's edge; when none, those whose centre lies beyond (overlapping or
     // very large neighbours).
     QList<QWidget*> beyond;
@@ -120,35 +122,83 @@ QWidget* DirectionalFocus::findNeighbour(const QWidget* scope, const QWidget* fr
         }
     }
 
+    // A neighbour level with the origin (sharing its row for a sideways move, its column for an up or down
+    // move) wins over one that is not, unless, going up or down, the other lies wholly nearer than it; otherwise
+    // the nearest wins, a step along the move weighing more than a step across it. So Down from a lone button
+    // at the right goes to the row just under it rather than to whatever stands far below in its column.
+    const auto distanceAlong = [&](const QRectF& rect) { return std::max<qreal>(0, gapAlong(origin, rect, direction)); };
+    const auto farEdgeAlong = [&](const QRectF& rect) {
+        switch (direction) {
+        case FocusDirection::down:
+            return rect.bottom() - origin.bottom();
+        case FocusDirection::up:
+            return origin.top() - rect.top();
+        case FocusDirection::right:
+            return rect.right() - origin.right();
+        case FocusDirection::left:
+            return origin.left() - rect.left();
+        }
+        return qreal(0);
+    };
+    const auto beamBeats = [&](const QRectF& level, const QRectF& other) {
+        if (overlapAcross(origin, level, direction) <= 0 || overlapAcross(origin, other, direction) > 0)
+            return false;
+        return !vertical(direction) || distanceAlong(level) < farEdgeAlong(other);
+    };
+    const auto weighted = [&](const QRectF& rect) {
+        const qreal along = distanceAlong(rect);
+        const qreal across = centreDistanceAcross(origin, rect, direction);
+        return 13 * along * along + across * across;
+    };
+
     QWidget* best = nullptr;
-    bool bestInBand = false;
-    qreal bestPrimary = std::numeric_limits<qreal>::max();
-    qreal bestSecondary = std::numeric_limits<qreal>::max();
+    QRectF bestRect;
     for (QWidget* widget : beyond) {
         const QRectF rect = rectIn(scope, widget);
-        const bool inBand = overlapAcross(origin, rect, direction) > 0;
-        const qreal gap = std::max<qreal>(0, gapAlong(origin, rect, direction));
-        qreal primary;
-        qreal secondary;
-        if (inBand) {
-            primary = gap;
-            secondary = centreDistanceAcross(origin, rect, direction);
-        } else {
-            const qreal across = std::max<qreal>(0, -overlapAcross(origin, rect, direction));
-            primary = std::hypot(gap, across);
-            secondary = centreDistanceAcross(origin, rect, direction);
-        }
-        const bool better = (inBand && !bestInBand)
-            || (inBand == bestInBand
-                && (primary < bestPrimary || (primary == bestPrimary && secondary < bestSecondary)));
-        if (!best || better) {
+        if (levelOnly && overlapAcross(origin, rect, direction) <= 0)
+            continue;
+        const bool better = !best || beamBeats(rect, bestRect)
+            || (!beamBeats(bestRect, rect) && weighted(rect) < weighted(bestRect));
+        if (better) {
             best = widget;
-            bestInBand = inBand;
-            bestPrimary = primary;
-            bestSecondary = secondary;
+            bestRect = rect;
         }
     }
     return best;
+}
+
+} // namespace
+
+void DirectionalFocus::markRegion(QWidget* region)
+{
+    region->setProperty(regionProperty, true);
+}
+
+const QWidget* DirectionalFocus::regionOf(const QWidget* widget, const QWidget* scope)
+{
+    for (const QWidget* w = widget ? widget->parentWidget() : nullptr; w && w != scope; w = w->parentWidget()) {
+        if (w->property(regionProperty).toBool())
+            return w;
+    }
+    return scope;
+}
+
+QWidget* DirectionalFocus::findNeighbour(const QWidget* scope, const QWidget* from, FocusDirection direction)
+{
+    if (!scope || !from)
+        return nullptr;
+    const QList<QWidget*> all = unorderedCandidates(scope);
+    const QWidget* region = regionOf(from, scope);
+    if (region == scope)
+        return nearestOf(scope, from, all, direction, false);
+    QList<QWidget*> inRegion;
+    for (QWidget* widget : all) {
+        if (region->isAncestorOf(widget))
+            inRegion.append(widget);
+    }
+    if (QWidget* near = nearestOf(scope, from, inRegion, direction, false))
+        return near;
+    return nearestOf(scope, from, all, direction, !vertical(direction));
 }
 
 bool DirectionalFocus::move(QWidget* scope, const QWidget* from, FocusDirection direction)

@@ -7,11 +7,12 @@
 
 class WideLayout;
 
-// A one-line text field for remote-driven screens, in the theme's field style (16 px text wide, 14 narrow). In
-// the narrow layout it is an ordinary field. In the wide
-// layout (window wider than 800) the arrow keys, repeats included, leave the field instead of moving the
-// caret, and Enter leaves it downwards: Down runs onMoveDown, Left runs onMoveLeft when given, and any other
-// direction moves the focus to the nearest control that way.
+// A one-line text field for remote-driven screens, in the theme's field style (16 px text wide, 14 narrow). The
+// arrow keys, repeats included, never trap the focus in it, in any layout: Up and Down always leave the field;
+// Left and Right move the caret and leave once it already stands at the edge they point to (an empty field is
+// left at once). Down runs onMoveDown; the arrow towards the start of a line (Left, or Right in right-to-left
+// layouts) runs onMoveLeft when given; any other direction moves the focus to the nearest control that way.
+// In the wide layout (window wider than 800) Enter leaves the field downwards too.
 //
 //     auto* search = new TvTextField;
 //     search->setPlaceholderText(translate(QStringLiteral("nav.search")));
@@ -34,7 +35,9 @@ public:
     bool isWideLayout() const;
 
     // Leaves the field: hides the on-screen keyboard, drops the focus, and after the current event moves on
-    // in the direction (dropped when the field is no longer shown by then).
+    // in the direction (dropped when the field is no longer shown by then). Called from the screen's own
+    // onMoveDown or onMoveLeft, it moves to the nearest control that way. With no control that way the field
+    // takes the focus back.
     void moveFocus(FocusDirection direction);
 
 protected:
@@ -49,4 +52,5 @@ private:
     WideLayout* m_layout;
     bool m_autofocus = false;
     bool m_autofocusDone = false;
+    bool m_inCallback = false;
 };

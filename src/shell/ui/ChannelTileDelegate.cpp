@@ -52,7 +52,7 @@ QRect ChannelTileDelegate::heartRect(const QRect& itemRect) const
 
 void ChannelTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const bool current = index == m_view->currentIndex();
+    const bool current = m_view->hasFocus() && index == m_view->currentIndex();
     painter->save();
     painter->setLayoutDirection(m_view->layoutDirection());
     if (m_grid)

@@ -10,7 +10,8 @@ class QListView;
 
 // Paints one channel of the live TV views: a grid tile (wide: logo, name on up to two lines, heart in the
 // corner) or a list row (narrow: shaded every other row, logo, name, heart, play mark). The tile of the view's
-// current index is highlighted, and stays so after the focus has moved on, until another tile takes it.
+// current index carries the focus ring while the view holds the focus, and only then: a ring left behind on a
+// view without the focus would promise that Select opens a channel when it acts on another control.
 class ChannelTileDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

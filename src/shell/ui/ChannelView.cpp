@@ -86,6 +86,23 @@ int ChannelView::currentRow() const
     return currentIndex().isValid() ? currentIndex().row() : -1;
 }
 
+int ChannelView::focusShownRow() const
+{
+    return hasFocus() ? currentRow() : -1;
+}
+
+void ChannelView::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void ChannelView::focusOutEvent(QFocusEvent* event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
 QRect ChannelView::heartRectOf(int row) const
 {
     return m_delegate->heartRect(visualRect(m_model.index(row)));

@@ -28,6 +28,9 @@ public:
     bool isGrid() const { return m_grid; }
     // The current item's row, or -1.
     int currentRow() const;
+    // The row drawn with the focus ring, or -1: the current item, and only while the view holds the focus, so
+    // that a highlight on screen always means that Select opens that channel.
+    int focusShownRow() const;
     QRect heartRectOf(int row) const;
 
 Q_SIGNALS:
@@ -42,6 +45,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void updateGeometryOfItems();

@@ -269,14 +269,18 @@ void GuideGrid::paintRow(QPainter& painter, int row, int top)
             continue;
         const bool airing = program.isAiring(shownNow);
         const bool current = hasFocus() && row == m_cursorRow && i == m_cursorProgram;
-        const bool cursor = row == m_cursorRow && i == m_cursorProgram;
-        painter.setPen(current ? QPen(AppStyles::accent(), 2)
+        // The programme on air is tinted and outlined in the accent colour; the focus must never read as that,
+        // so it is a thick light ring with the focus glow over a lighter face.
+        if (current)
+            AppStyles::paintShadows(painter, QRectF(block), 4, AppStyles::focusGlow());
+        painter.setPen(current ? QPen(AppStyles::lightText(), 3)
                 : airing       ? QPen(withAlpha(AppStyles::accent(), 0.7), 1)
                                : QPen(AppStyles::outline(), 1));
-        painter.setBrush(airing ? withAlpha(AppStyles::accent(), 0.14)
-                : cursor        ? withAlpha(AppStyles::accent(), 0.08)
-                                : AppStyles::surface());
-        painter.drawRoundedRect(QRectF(block).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        painter.setBrush(current ? withAlpha(AppStyles::lightText(), 0.16)
+                : airing         ? withAlpha(AppStyles::accent(), 0.14)
+                                 : AppStyles::surface());
+        const qreal inset = current ? 1.5 : 0.5;
+        painter.drawRoundedRect(QRectF(block).adjusted(inset, inset, -inset, -inset), 4, 4);
         if (block.width() < 20)
             continue;
         const bool bell = !program.title.isEmpty() && program.start > shownNow;
@@ -395,6 +399,20 @@ void GuideGrid::keyPressEvent(QKeyEvent* event)
     }
     const QList<int> drawn = drawnPrograms(m_cursorRow);
     const qsizetype at = drawn.indexOf(m_cursorProgram);
+    if (at < 0 && !drawn.isEmpty() && (*direction == FocusDirection::left || *direction == FocusDirection::right)) {
+        // The grid took the focus before this row's guide came: the first move lands on a programme in sight
+        // rather than leave the grid.
+        int chosen = drawn.first();
+        for (int program : drawn) {
+            if (blockRect(m_cursorRow, program).right() >= channelColumnWidth()) {
+                chosen = program;
+                break;
+            }
+        }
+        setCursor(m_cursorRow, chosen);
+        event->accept();
+        return;
+    }
     switch (*direction) {
     case FocusDirection::left:
     case FocusDirection::right: {

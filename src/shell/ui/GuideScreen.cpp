@@ -71,7 +71,6 @@ GuideScreen::GuideScreen(
     header->setSpacing(10);
     m_back = HomeTiles::iconButton(TvGlyphs::Glyph::back, std::move(onBack));
     m_back->setObjectName(QStringLiteral("guideBack"));
-    m_back->setAutofocus(wide);
     header->addWidget(m_back);
     header->addWidget(new GlyphIcon(TvGlyphs::Glyph::calendar, 22, AppStyles::accent()));
     m_title = HomeTiles::text(QStringLiteral("Program Guide"), wide ? 20 : 16, AppStyles::lightText(), 600);
@@ -142,6 +141,10 @@ void GuideScreen::showEvent(QShowEvent* event)
     if (m_started)
         return;
     m_started = true;
+    // On a wide window the back arrow takes the focus when the guide first shows; the window's width is known
+    // only now, the screen being made before it is placed.
+    if (WideLayout::isWide(this))
+        m_back->setFocus(Qt::OtherFocusReason);
     m_state->onStart();
     applyChannels();
 }

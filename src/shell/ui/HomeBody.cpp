@@ -120,6 +120,7 @@ QWidget* HomeBody::buildHeader()
     const bool wide = m_wide->isWide();
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("homeHeader"));
+    DirectionalFocus::markRegion(header);
     auto* row = new QHBoxLayout(header);
     m_headerRow = row;
     row->setSpacing(10);
@@ -289,6 +290,7 @@ void HomeBody::addRow(const QString& title, QWidget* header, const QList<TileMak
     // tile.
     auto* scroll = new TvScrollArea(m_sections);
     scroll->setObjectName(QStringLiteral("row_") + title);
+    DirectionalFocus::markRegion(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -734,6 +736,20 @@ bool HomeBody::eventFilter(QObject* watched, QEvent* event)
         }
     }
     const QVariant index = watched->property("historyIndex");
+    if (index.isValid() && event->type() == QEvent::KeyPress) {
+        // The tile's "..." button sits inside it, at its top: Up from the tile reaches it, Down goes back.
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* tile = qobject_cast<FocusableTile*>(watched);
+        auto* menu = tile ? tile->findChild<FocusableTile*>(QStringLiteral("historyMenu")) : nullptr;
+        if (menu && TvKeys::arrowDirection(key) == FocusDirection::up && tile->hasFocus()) {
+            DirectionalFocus::focus(menu);
+            return true;
+        }
+        if (menu && TvKeys::arrowDirection(key) == FocusDirection::down && menu->hasFocus()) {
+            DirectionalFocus::focus(tile);
+            return true;
+        }
+    }
     if (index.isValid()) {
         const bool menuKey = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu;
         if (menuKey || event->type() == QEvent::ContextMenu) {

@@ -156,7 +156,9 @@ void HomeScreen::applyTab()
     if (content != m_body)
         m_contentLayout->addWidget(content);
     content->show();
-    if (focusOnBar) {
+    if (content->isAncestorOf(QApplication::focusWidget())) {
+        // The tab's screen took the focus itself as it showed (the guide's back arrow).
+    } else if (focusOnBar) {
         // The tab was chosen on the bar: the focus stays there.
     } else if (focusWasInside || !QApplication::focusWidget() || QApplication::focusWidget() == appWindow()) {
         if (tab == 0)

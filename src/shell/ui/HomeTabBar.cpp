@@ -1,6 +1,7 @@
 #include "shell/ui/HomeTabBar.h"
 
 #include "core/ui/AppStyles.h"
+#include "core/ui/DirectionalFocus.h"
 #include "core/ui/TvKeys.h"
 #include "shell/ui/TvGlyphs.h"
 
@@ -30,6 +31,7 @@ HomeTabBar::HomeTabBar(std::function<void(int)> onSelect, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("homeTabBar"));
+    DirectionalFocus::markRegion(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(8);

@@ -205,8 +205,7 @@ FocusableTile* continueWatching(const WatchHistoryEntry& entry, bool wide, Tap o
     top->addStretch(1);
     auto* menu = new FocusableTile(new GlyphIcon(TvGlyphs::Glyph::dots, 20, AppStyles::lightText()), std::move(onMenu));
     menu->setObjectName(QStringLiteral("historyMenu"));
-    // Pointer only: from the keyboard the Menu key opens the same sheet.
-    menu->setFocusPolicy(Qt::NoFocus);
+    // A stop of its own for the arrows (Up from the tile reaches it), as no remote has a Menu key.
     menu->setFixedSize(30, 30);
     top->addWidget(menu);
     column->addLayout(top);

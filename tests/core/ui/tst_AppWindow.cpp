@@ -3,6 +3,7 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/AppWindow.h"
 #include "core/ui/CategoryTile.h"
+#include "core/ui/DirectionalFocus.h"
 #include "core/ui/FocusableTile.h"
 #include "core/ui/Page.h"
 #include "core/ui/TvScrollArea.h"
@@ -201,6 +202,60 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), wideLeft);
         press(Qt::Key_Right);
         QCOMPARE(QApplication::focusWidget(), wideRight);
+    }
+
+    void arrowsLookInsideTheirRegionFirst_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to");
+
+        QTest::newRow("along a row") << "quick0" << int(Qt::Key_Right) << "quick1";
+        QTest::newRow("the end of a short row stays") << "quick1" << int(Qt::Key_Right) << "quick1";
+        QTest::newRow("the start of the header stays") << "chip" << int(Qt::Key_Left) << "chip";
+        QTest::newRow("the outer edge of a side bar stays") << "side1" << int(Qt::Key_Left) << "side1";
+        QTest::newRow("down leaves the row for the nearest below") << "quick1" << int(Qt::Key_Down) << "movie1";
+        QTest::newRow("sideways out of a region to a level control") << "side0" << int(Qt::Key_Right) << "field";
+        QTest::newRow("up leaves the row for the nearest above") << "quick0" << int(Qt::Key_Up) << "side1";
+    }
+
+    // A header at the top right, a side bar and its content below it, and two rows of tiles, each a region:
+    // sideways moves never slip diagonally into another region; up and down cross regions as before.
+    void arrowsLookInsideTheirRegionFirst()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        auto* page = new Page;
+        auto region = [page](QRect geometry) {
+            auto* box = new QWidget(page);
+            box->setGeometry(geometry);
+            DirectionalFocus::markRegion(box);
+            return box;
+        };
+        auto tile = [](QWidget* parent, const QString& name, QRect geometry) {
+            auto* made = new FocusableTile(cardLabel(name), {}, parent);
+            made->setObjectName(name);
+            made->setGeometry(geometry);
+        };
+        QWidget* header = region({ 600, 10, 380, 70 });
+        tile(header, QStringLiteral("chip"), { 10, 10, 100, 50 });
+        tile(header, QStringLiteral("button"), { 130, 10, 100, 50 });
+        QWidget* side = region({ 170, 100, 150, 130 });
+        tile(side, QStringLiteral("side0"), { 0, 10, 150, 50 });
+        tile(side, QStringLiteral("side1"), { 0, 70, 150, 50 });
+        QWidget* content = region({ 400, 100, 400, 70 });
+        tile(content, QStringLiteral("field"), { 0, 10, 300, 50 });
+        QWidget* quick = region({ 10, 240, 980, 110 });
+        tile(quick, QStringLiteral("quick0"), { 10, 5, 150, 100 });
+        tile(quick, QStringLiteral("quick1"), { 180, 5, 150, 100 });
+        QWidget* movies = region({ 10, 380, 980, 110 });
+        for (int i = 0; i < 5; ++i)
+            tile(movies, QStringLiteral("movie%1").arg(i), { 10 + i * 170, 5, 150, 100 });
+        m_window->navigator().replaceBase(page);
+        page->findChild<QWidget*>(from)->setFocus();
+        press(key);
+        QCOMPARE(QApplication::focusWidget()->objectName(), to);
     }
 
     void heldArrowKeepsMoving()

@@ -194,30 +194,60 @@ private Q_SLOTS:
     void textFieldArrows_data()
     {
         QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("withMoveLeft");
         QTest::addColumn<QString>("expected"); // the object name of the focus after the key, or a callback
+        QTest::addColumn<int>("caretAfter"); // where the caret stands when the focus stays
 
-        QTest::newRow("800 Left moves the caret") << 800 << int(Qt::Key_Left) << false << "field";
-        QTest::newRow("800 Right moves the caret") << 800 << int(Qt::Key_Right) << false << "field";
-        QTest::newRow("800 Up stays") << 800 << int(Qt::Key_Up) << false << "field";
-        QTest::newRow("800 Down stays") << 800 << int(Qt::Key_Down) << false << "field";
-        QTest::newRow("800 Enter stays") << 800 << int(Qt::Key_Return) << false << "field";
-        QTest::newRow("801 Up leaves upwards") << 801 << int(Qt::Key_Up) << false << "above";
-        QTest::newRow("801 Right leaves to the right") << 801 << int(Qt::Key_Right) << false << "right";
-        QTest::newRow("801 Left leaves to the left") << 801 << int(Qt::Key_Left) << false << "left";
-        QTest::newRow("801 Left runs onMoveLeft") << 801 << int(Qt::Key_Left) << true << "onMoveLeft";
-        QTest::newRow("801 Down runs onMoveDown") << 801 << int(Qt::Key_Down) << false << "onMoveDown";
-        QTest::newRow("801 Enter runs onMoveDown") << 801 << int(Qt::Key_Return) << false << "onMoveDown";
+        const QString news = QStringLiteral("news");
+        const QString arabic = QStringLiteral("أخبار");
+        for (const int width : { 800, 801 }) {
+            const QByteArray at = QByteArray::number(width) + ' ';
+            QTest::newRow(at + "Up leaves upwards") << width << false << news << 2 << int(Qt::Key_Up) << false
+                                                    << "above" << 0;
+            QTest::newRow(at + "Down runs onMoveDown") << width << false << news << 2 << int(Qt::Key_Down) << false
+                                                       << "onMoveDown" << 0;
+            QTest::newRow(at + "Left inside the text moves the caret")
+                << width << false << news << 2 << int(Qt::Key_Left) << false << "field" << 1;
+            QTest::newRow(at + "Right inside the text moves the caret")
+                << width << false << news << 2 << int(Qt::Key_Right) << false << "field" << 3;
+            QTest::newRow(at + "Left at the start leaves to the left")
+                << width << false << news << 0 << int(Qt::Key_Left) << false << "left" << 0;
+            QTest::newRow(at + "Left at the start runs onMoveLeft")
+                << width << false << news << 0 << int(Qt::Key_Left) << true << "onMoveLeft" << 0;
+            QTest::newRow(at + "Right at the end leaves to the right")
+                << width << false << news << 4 << int(Qt::Key_Right) << true << "right" << 0;
+            QTest::newRow(at + "Right in an empty field leaves to the right")
+                << width << false << QString() << 0 << int(Qt::Key_Right) << false << "right" << 0;
+            QTest::newRow(at + "right-to-left: Right at the start runs onMoveLeft")
+                << width << true << arabic << 0 << int(Qt::Key_Right) << true << "onMoveLeft" << 0;
+            QTest::newRow(at + "right-to-left: Right at the start leaves to the right")
+                << width << true << arabic << 0 << int(Qt::Key_Right) << false << "right" << 0;
+            QTest::newRow(at + "right-to-left: Left at the end leaves to the left")
+                << width << true << arabic << 5 << int(Qt::Key_Left) << true << "left" << 0;
+            QTest::newRow(at + "right-to-left: Left at the start moves the caret")
+                << width << true << arabic << 0 << int(Qt::Key_Left) << true << "field" << 1;
+        }
+        QTest::newRow("800 Enter stays") << 800 << false << news << 2 << int(Qt::Key_Return) << false << "field" << 2;
+        QTest::newRow("801 Enter runs onMoveDown") << 801 << false << news << 2 << int(Qt::Key_Return) << false
+                                                   << "onMoveDown" << 0;
     }
 
     void textFieldArrows()
     {
         QFETCH(int, width);
+        QFETCH(bool, rightToLeft);
+        QFETCH(QString, text);
+        QFETCH(int, caret);
         QFETCH(int, key);
         QFETCH(bool, withMoveLeft);
         QFETCH(QString, expected);
+        QFETCH(int, caretAfter);
         m_window->resize(width, 600);
+        m_page->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
 
         auto tileAt = [this](const QString& name, QRect geometry) {
             auto* tile = new FocusableTile(new QLabel(name), {}, m_page);
@@ -233,21 +263,20 @@ private Q_SLOTS:
         auto* field = new TvTextField(m_page);
         field->setObjectName(QStringLiteral("field"));
         field->setGeometry(250, 200, 300, 60);
-        field->setText(QStringLiteral("news"));
+        field->setText(text);
         QString called;
         field->setOnMoveDown([&called] { called = QStringLiteral("onMoveDown"); });
         if (withMoveLeft)
             field->setOnMoveLeft([&called] { called = QStringLiteral("onMoveLeft"); });
         field->show();
         field->setFocus();
-        field->setCursorPosition(2);
+        field->setCursorPosition(caret);
 
         press(key);
         if (expected == QLatin1String("field")) {
             QTest::qWait(0);
             QCOMPARE(QApplication::focusWidget(), field);
-            const int caret = key == Qt::Key_Left ? 1 : key == Qt::Key_Right ? 3 : 2;
-            QCOMPARE(field->cursorPosition(), caret);
+            QCOMPARE(field->cursorPosition(), caretAfter);
             QVERIFY(called.isEmpty());
         } else if (expected.startsWith(QLatin1String("on"))) {
             QTRY_COMPARE(called, expected);
@@ -255,8 +284,29 @@ private Q_SLOTS:
         } else {
             QTRY_VERIFY(QApplication::focusWidget());
             QCOMPARE(QApplication::focusWidget()->objectName(), expected);
-            QCOMPARE(field->cursorPosition(), 2); // the caret never moved
+            QCOMPARE(field->cursorPosition(), caret); // the caret never moved
         }
+    }
+
+    // A selection goes first: Right at the end of a selected text drops the selection and keeps the focus.
+    void textFieldArrowDropsASelectionBeforeLeaving()
+    {
+        m_window->resize(800, 600);
+        auto* right = new FocusableTile(new QLabel, {}, m_page);
+        right->setGeometry(640, 200, 150, 60);
+        auto* field = new TvTextField(m_page);
+        field->setGeometry(250, 200, 300, 60);
+        field->setText(QStringLiteral("news"));
+        right->show();
+        field->show();
+        field->setFocus();
+        field->selectAll();
+        press(Qt::Key_Right);
+        QTest::qWait(0);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QVERIFY(!field->hasSelectedText());
+        press(Qt::Key_Right);
+        QTRY_COMPARE(QApplication::focusWidget(), right);
     }
 
     void textFieldHeldArrowLeavesAndAClosedFieldDropsTheMove()
@@ -391,6 +441,10 @@ private Q_SLOTS:
         CategoryTile* selected = make(80, true);
         selected->setSelected(true);
         CategoryTile* narrow = make(140, false);
+        CategoryTile* focusedTile = make(200, true);
+        focusedTile->setFocus();
+        const QImage focusShot = m_window->grab().toImage();
+        WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("category_tiles_focused"));
         auto* elsewhere = new FocusableTile(new QLabel, {}, m_page);
         elsewhere->setGeometry(500, 20, 100, 100);
         elsewhere->show();
@@ -410,6 +464,15 @@ private Q_SLOTS:
         auto chipPixel = [&shot](CategoryTile* tile) { return shot.pixelColor(tile->x() + 20, tile->y() + 14); };
         QVERIFY2(chipPixel(idle) != background, qPrintable(describe(chipPixel(idle))));
         QCOMPARE(chipPixel(narrow), background);
+        // Focused: an accent ring around the whole row, where the chosen row has only its faint tint; the two
+        // never look alike.
+        const auto topEdge = [](const QImage& image, CategoryTile* tile) {
+            return image.pixelColor(tile->x() + 200, tile->y() + 2);
+        };
+        QVERIFY2(near(topEdge(focusShot, focusedTile), theme().color.accent, 40),
+            qPrintable(describe(topEdge(focusShot, focusedTile))));
+        QVERIFY2(!near(topEdge(shot, selected), theme().color.accent, 40), qPrintable(describe(topEdge(shot, selected))));
+        QCOMPARE(topEdge(shot, focusedTile), background);
     }
 
 private:

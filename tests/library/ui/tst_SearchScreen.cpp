@@ -217,10 +217,9 @@ private slots:
         QStringList withoutNude = all;
         withoutNude.removeAll(QStringLiteral("Storm Rising"));
         QCOMPARE(shell.shownHits(), withoutNude);
-        // Above it: the type chips, or (narrow, where the field spans the screen) the field.
+        // Above it: the row of type chips, the nearest row up in either layout.
         WidgetTest::sendKey(Qt::Key_Up);
-        QVERIFY2(Shell::focusedName().startsWith(wide ? QStringLiteral("searchType_") : QStringLiteral("searchField")),
-            qPrintable(Shell::focusedName()));
+        QVERIFY2(Shell::focusedName().startsWith(QStringLiteral("searchType_")), qPrintable(Shell::focusedName()));
         WidgetTest::saveScreenshot(&shell.window, QStringLiteral("search_nudity_hidden_") + suffix);
         screen.typeChip(SearchType::movies)->setFocus();
         WidgetTest::sendKey(Qt::Key_Return);

@@ -677,6 +677,40 @@ private Q_SLOTS:
         QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Favorites")), QStringList { QStringLiteral("News 24") });
     }
 
+    void newProfileNameIsLeftWithTheArrows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
+        for (const int width : { 1280, 800 }) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 English").arg(width))) << width << QStringLiteral("en");
+            QTest::newRow(qPrintable(QStringLiteral("%1 Arabic").arg(width))) << width << QStringLiteral("ar");
+        }
+    }
+
+    // The name field of a new profile never holds the focus, whatever the width: Down goes on to the controls
+    // under it.
+    void newProfileNameIsLeftWithTheArrows()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        HomeWindow w;
+        QVERIFY(w.show());
+        w.window.resize(width, 600);
+        w.home->findChild<FocusableTile*>(QStringLiteral("homeProfile"))->activate();
+        QTRY_VERIFY(w.window.findChild<ProfileSwitcherPanel*>());
+        w.window.findChild<FocusableTile*>(QStringLiteral("profileAdd"))->activate();
+        QTRY_VERIFY(w.window.findChild<CreateProfilePanel*>());
+        auto* panel = w.window.findChild<CreateProfilePanel*>();
+        QWidget* field = panel->nameField();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, QStringLiteral("Kids"));
+        WidgetTest::sendKey(Qt::Key_Down);
+        QTRY_VERIFY(QApplication::focusWidget() != field);
+        QVERIFY(panel->isAncestorOf(QApplication::focusWidget()));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("profile-new-left-%1-%2").arg(width).arg(language));
+    }
+
     void aSixthProfileIsRefused()
     {
         HomeWindow w;
