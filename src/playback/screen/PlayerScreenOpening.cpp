@@ -145,6 +145,7 @@ void PlayerScreenState::subscribeToPlayer()
             onPlaybackError(text);
     });
     m_subscriptions << connect(player, &PlayerBackend::completed, this, [this] { m_progress->onCompleted(); });
+    m_subscriptions << connect(player, &PlayerBackend::loadStarted, this, [this] { m_progress->onLoadStarted(); });
     // The picture size and the track lists go to the track memory, which subscribed itself.
 }
 
