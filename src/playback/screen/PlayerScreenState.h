@@ -378,6 +378,9 @@ private:
     std::unique_ptr<ClockTimer> m_sleepTimer;
     std::unique_ptr<ClockTimer> m_sleepTick;
     bool m_exiting = false;
+    // The URL whose recording is being enqueued (empty: none), and whether a press meanwhile asked to pause it.
+    QString m_enqueuingUrl;
+    bool m_pauseAfterEnqueue = false;
 
     std::unique_ptr<PlaybackRecovery> m_recovery;
     std::unique_ptr<BufferingWatchdogs> m_watchdogs;

@@ -331,6 +331,56 @@ private Q_SLOTS:
         QVERIFY(state.nowNext().loaded);
     }
 
+    // The enqueue of a recording first checks the connection; a press of the saving control meanwhile is the
+    // press that pauses the recording, and takes effect once the recording exists.
+    void aSavePressDuringTheEnqueueIsKept_data()
+    {
+        QTest::addColumn<int>("pressesDuringEnqueue");
+        QTest::addColumn<QStringList>("downloadCalls");
+        QTest::addColumn<bool>("downloading");
+        QTest::addColumn<bool>("paused");
+
+        const QString url = movieArgs().url;
+        QTest::newRow("none: it records") << 0 << QStringList { "enqueue " + url } << true << false;
+        QTest::newRow("one: paused once queued")
+            << 1 << QStringList { "enqueue " + url, "pause " + url } << false << true;
+        QTest::newRow("two: the second takes the first back") << 2 << QStringList { "enqueue " + url } << true << false;
+    }
+
+    void aSavePressDuringTheEnqueueIsKept()
+    {
+        QFETCH(int, pressesDuringEnqueue);
+        QFETCH(QStringList, downloadCalls);
+        QFETCH(bool, downloading);
+        QFETCH(bool, paused);
+
+        Fixture fixture;
+        fixture.hooks.disclaimerShown = true;
+        fixture.hooks.acceptEnqueue = true;
+        fixture.hooks.clock = &fixture.clock;
+        fixture.hooks.enqueueDelay = 3s;
+        PlayerScreenState state(movieArgs(), fixture.services());
+        state.onStart();
+        waitForOpen(fixture);
+
+        auto first = state.recordCurrentStream();
+        QVERIFY(state.offline().downloading);
+        for (int i = 0; i < pressesDuringEnqueue; ++i)
+            waitForTask(state.recordCurrentStream());
+        QCOMPARE(state.offline().downloadPaused, pressesDuringEnqueue % 2 == 1);
+        fixture.clock.advance(3s);
+        waitForTask(std::move(first));
+
+        QStringList calls;
+        for (const QString& call : std::as_const(fixture.hooks.calls)) {
+            if (call.startsWith(QLatin1String("enqueue ")) || call.startsWith(QLatin1String("pause ")))
+                calls << call;
+        }
+        QCOMPARE(calls, downloadCalls);
+        QCOMPARE(state.offline().downloading, downloading);
+        QCOMPARE(state.offline().downloadPaused, paused);
+    }
+
     void exitSavesThenAsksToClose()
     {
         Fixture fixture;
