@@ -79,7 +79,8 @@ void PlayerScreenState::onStart()
 
 QList<MpvOption> PlayerScreenState::playerConfiguration() const
 {
-    return PlayerOptions::screenOptions(m_args.isLiveScreen(), m_settings.bufferSizeMb) + m_services.playerOptions;
+    return PlayerOptions::screenOptions(m_args.isLiveScreen(), m_settings.bufferSizeMb) + PlayerOptions::subtitleStyle()
+        + m_services.playerOptions;
 }
 
 std::unique_ptr<PlayerBackend> PlayerScreenState::createPlayer()

@@ -106,6 +106,9 @@ private Q_SLOTS:
         QCOMPARE(fixture.optionValue("hr-seek"), hrSeek);
         QCOMPARE(fixture.optionValue("ytdl"), QStringLiteral("no"));
         QCOMPARE(fixture.optionValue("user-agent"), PlayerOptions::userAgent());
+        // Subtitles: white on a black band, 32 at the medium size.
+        QCOMPARE(fixture.optionValue("sub-back-color"), QStringLiteral("#AA000000"));
+        QCOMPARE(fixture.optionValue("sub-font-size"), QStringLiteral("32"));
         QCOMPARE(state.isLive(), liveStreamId.has_value() || url.contains("/live/"));
     }
 

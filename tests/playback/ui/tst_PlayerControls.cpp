@@ -237,6 +237,19 @@ private Q_SLOTS:
         QVERIFY(c->playPauseButton()->isVisible());
         QVERIFY(c->audioSubtitlesButton()->isVisible() && c->speedButton()->isVisible() && c->fitButton()->isVisible());
         QCOMPARE(c->sleepButton()->label(), QStringLiteral("Sleep"));
+        // The transport row reads: skip back or previous item, "Previous episode", play/pause, skip forward or
+        // next item, "Next episode".
+        QList<QWidget*> transport;
+        for (QWidget* button : { static_cast<QWidget*>(c->skipBackButton()), static_cast<QWidget*>(c->previousItemButton()),
+                 static_cast<QWidget*>(c->previousEpisodeButton()), static_cast<QWidget*>(c->playPauseButton()),
+                 static_cast<QWidget*>(c->skipForwardButton()), static_cast<QWidget*>(c->nextItemButton()),
+                 static_cast<QWidget*>(c->nextEpisodeButton()) }) {
+            if (button->isVisible())
+                transport << button;
+        }
+        for (int i = 1; i < transport.size(); ++i)
+            QVERIFY(transport.at(i - 1)->mapTo(c, QPoint()).x() < transport.at(i)->mapTo(c, QPoint()).x());
+
         // Down puts the focus on the bottom row's focus button.
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(shell.screen));
         WidgetTest::sendKey(Qt::Key_Down);
