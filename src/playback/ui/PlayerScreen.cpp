@@ -127,6 +127,8 @@ PlayerScreen::~PlayerScreen()
 {
     // Removed by another route change with a sheet still open: the sheet goes too.
     m_sheets->closeAll();
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
     // The picture's render context must go while the player still exists.
     delete m_video;
     m_video = nullptr;
@@ -262,6 +264,33 @@ void PlayerScreen::showEvent(QShowEvent* event)
             m_navigatorWatch
                 = connect(&window->navigator(), &Navigator::topChanged, this, &PlayerScreen::onTopChanged);
     }
+    // The window going to the background (minimised or hidden) pauses the player.
+    QWidget* top = window();
+    if (top != this && top != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = top;
+        top->installEventFilter(this);
+        m_state->setInBackground(top->isMinimized() || !top->isVisible());
+    }
+}
+
+bool PlayerScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow) {
+        switch (event->type()) {
+        case QEvent::WindowStateChange:
+        case QEvent::Show:
+            m_state->setInBackground(m_watchedWindow->isMinimized() || !m_watchedWindow->isVisible());
+            break;
+        case QEvent::Hide:
+            m_state->setInBackground(true);
+            break;
+        default:
+            break;
+        }
+    }
+    return Page::eventFilter(watched, event);
 }
 
 void PlayerScreen::resizeEvent(QResizeEvent* event)

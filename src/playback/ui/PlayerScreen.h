@@ -61,6 +61,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -95,6 +96,8 @@ private:
     // The control whose sheet or dialog is open.
     QPointer<QWidget> m_sheetOpener;
     QMetaObject::Connection m_navigatorWatch;
+    // The top-level window whose minimising and hiding the screen follows.
+    QPointer<QWidget> m_watchedWindow;
 
     // A press on the picture: a click toggles the overlay, a vertical drag changes the volume.
     std::optional<QPointF> m_pressAt;

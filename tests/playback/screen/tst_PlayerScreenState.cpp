@@ -1,6 +1,7 @@
 #include "core/log/AppLog.h"
 #include "playback/screen/AudioOutputRecovery.h"
 #include "playback/screen/BufferingWatchdogs.h"
+#include "platform/ScreenSaverInhibitor.h"
 #include "playback/screen/PlaybackRecovery.h"
 #include "support/PlayerStateFixture.h"
 #include "support/TaskWait.h"
@@ -19,6 +20,15 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 namespace {
 
 using Fixture = PlayerStateFixture;
+
+// Records whether the display is held awake, call by call.
+class RecordingScreenSaver : public ScreenSaverInhibitor
+{
+public:
+    QStringList calls;
+    void inhibit(const QString&) override { calls << QStringLiteral("inhibit"); }
+    void uninhibit() override { calls << QStringLiteral("uninhibit"); }
+};
 
 // Waits until the started item's open went through the (fake) player.
 void waitForOpen(Fixture& fixture, int count = 1)
@@ -382,6 +392,43 @@ private Q_SLOTS:
         QCOMPARE(calls, downloadCalls);
         QCOMPARE(state.offline().downloading, downloading);
         QCOMPARE(state.offline().downloadPaused, paused);
+    }
+
+    // The display stays awake exactly while the player plays with its window in the foreground; going to the
+    // background pauses the player, and coming back does not resume it.
+    void theDisplayStaysAwakeWhilePlayingInTheForeground()
+    {
+        Fixture fixture;
+        RecordingScreenSaver screenSaver;
+        PlayerScreenState::Services services = fixture.services();
+        services.screenSaver = &screenSaver;
+        PlayerScreenState state(movieArgs(), services);
+        state.onStart();
+        waitForOpen(fixture);
+        QVERIFY(screenSaver.calls.isEmpty());
+
+        fixture.fake->reportPlaying(true);
+        QCOMPARE(screenSaver.calls, QStringList({ "inhibit" }));
+        fixture.fake->reportPlaying(false);
+        fixture.fake->reportPlaying(true);
+        QCOMPARE(screenSaver.calls, QStringList({ "inhibit", "uninhibit", "inhibit" }));
+
+        fixture.fake->reportDuration(100min);
+        fixture.fake->reportPosition(5min);
+        fixture.fake->reportPosition(5min + 3s); // not yet saved: under 10 s from the last save
+        state.setInBackground(true);
+        QCOMPARE(screenSaver.calls.last(), QStringLiteral("uninhibit"));
+        QTRY_COMPARE(fixture.fake->commands.last(), QStringLiteral("pause"));
+        QCOMPARE(fixture.history.loadAll().value(0).positionMs, qint64(5 * 60'000 + 3'000));
+        fixture.fake->reportPlaying(false);
+        const int commands = fixture.fake->commands.size();
+        state.setInBackground(false);
+        QCOMPARE(fixture.fake->commands.size(), commands);
+        QCOMPARE(screenSaver.calls, QStringList({ "inhibit", "uninhibit", "inhibit", "uninhibit" }));
+
+        fixture.fake->reportPlaying(true);
+        state.dispose();
+        QCOMPARE(screenSaver.calls, QStringList({ "inhibit", "uninhibit", "inhibit", "uninhibit", "inhibit", "uninhibit" }));
     }
 
     void exitSavesThenAsksToClose()

@@ -682,6 +682,42 @@ private Q_SLOTS:
         QVERIFY(!state.status().playing);
     }
 
+    void minimisingOrHidingTheWindowPauses_data()
+    {
+        QTest::addColumn<bool>("minimise"); // else hide
+        QTest::newRow("minimised") << true;
+        QTest::newRow("hidden") << false;
+    }
+
+    void minimisingOrHidingTheWindowPauses()
+    {
+        QFETCH(bool, minimise);
+
+        Shell shell;
+        QVERIFY(shell.show());
+        shell.open(movieArgs());
+        PlayerScreenState& state = shell.screen->state();
+        shell.playing();
+        QVERIFY(shell.commandsStartingWith("pause").isEmpty());
+
+        if (minimise)
+            shell.window.setWindowState(Qt::WindowMinimized);
+        else
+            shell.window.hide();
+        QTRY_VERIFY(state.isInBackground());
+        QTRY_COMPARE(shell.commandsStartingWith("pause").size(), 1);
+        shell.player().reportPlaying(false);
+
+        // Back on screen it stays paused.
+        if (minimise)
+            shell.window.setWindowState(Qt::WindowNoState);
+        else
+            shell.window.show();
+        QTRY_VERIFY(!state.isInBackground());
+        QVERIFY(shell.commandsStartingWith("play").isEmpty());
+        QVERIFY(!state.status().playing);
+    }
+
     void theAudioAndSubtitlesSheetChoosesTracks()
     {
         Shell shell;
