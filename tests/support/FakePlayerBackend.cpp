@@ -10,6 +10,8 @@ QCoro::Task<> FakePlayerBackend::open(QString url, bool keepTrackChoice)
     commands << (keepTrackChoice ? QString::fromLatin1("reopen ") : QString::fromLatin1("open ")) + url;
     if (!keepTrackChoice)
         reportCurrentTracks(QString::fromLatin1("auto"), QString::fromLatin1("auto"));
+    if (!holdLoads)
+        startLoad();
     co_return;
 }
 

@@ -37,6 +37,10 @@ public:
     void reportVideoSize(std::optional<int> width, std::optional<int> height);
     void reportAudioDevices(const QList<AudioDevice>& devices) { updateAudioDevices(devices); }
     void reportCompleted() { Q_EMIT completed(); }
+    // Set: an open waits for startLoad() before it reports the start of its load, so that the test can send
+    // late reports of the item played before. Clear: every open starts its load at once.
+    bool holdLoads = false;
+    void startLoad() { Q_EMIT loadStarted(); }
     void reportError(const QString& text) { Q_EMIT errorOccurred(text); }
     void reportLog(const QString& prefix, const QString& level, const QString& text)
     {

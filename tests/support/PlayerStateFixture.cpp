@@ -24,6 +24,23 @@ QMetaObject::Connection RecordingPlayerHooks::watchDownloadProgress(PlayerScreen
     return {};
 }
 
+QCoro::Task<> RecordingPlayerHooks::pauseDownload(QString url)
+{
+    calls << QStringLiteral("pause ") + url;
+    co_return;
+}
+
+QCoro::Task<> RecordingPlayerHooks::enqueueDownload(QString icon, QString title, QString kind, QString url)
+{
+    if (!acceptEnqueue) {
+        co_await PlayerHooks::enqueueDownload(icon, title, kind, url);
+        co_return;
+    }
+    if (clock && enqueueDelay > std::chrono::milliseconds(0))
+        co_await clock->sleep(enqueueDelay);
+    calls << QStringLiteral("enqueue ") + url;
+}
+
 ScriptedAccountClient::ScriptedAccountClient()
     : PlaylistClient(PlaylistConfig {}, Services {})
 {

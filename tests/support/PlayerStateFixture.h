@@ -31,6 +31,16 @@ public:
     bool isCasting() const override { return casting; }
     QCoro::Task<> recastCurrentItem(PlayQueueItem item, QString url, QString title, bool live) override;
     QMetaObject::Connection watchDownloadProgress(PlayerScreenState&) override;
+
+    // Downloads. Set: the recording terms count as accepted. Set: an enqueue succeeds (recorded as
+    // "enqueue <url>") after enqueueDelay on clock, the download manager's connection check; clear: it is refused.
+    bool disclaimerShown = false;
+    bool acceptEnqueue = false;
+    Clock* clock = nullptr;
+    std::chrono::milliseconds enqueueDelay { 0 };
+    bool isDownloadDisclaimerShown() const override { return disclaimerShown; }
+    QCoro::Task<> pauseDownload(QString url) override;
+    QCoro::Task<> enqueueDownload(QString icon, QString title, QString kind, QString url) override;
 };
 
 // A catalog client whose account check and short guide answer as the test sets them, counting the questions.

@@ -392,6 +392,8 @@ bool MpvPlayer::handleEvent(const mpv_event& event)
         m_lastErrorLine.clear();
         m_httpError.clear();
         refreshPlaying();
+        if (self)
+            Q_EMIT loadStarted();
         break;
     case MPV_EVENT_FILE_LOADED:
         m_loaded = true;

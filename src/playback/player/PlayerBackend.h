@@ -81,6 +81,9 @@ Q_SIGNALS:
     void audioDevicesChanged(const QList<AudioDevice>& devices);
     // The item played to its end.
     void completed();
+    // The player began loading what was opened last; every report after this one belongs to that load, while
+    // reports that arrive between an open and this signal may still be of the item played before.
+    void loadStarted();
     // Exactly one per failed load; the text holds no URL.
     void errorOccurred(const QString& text);
     // The player's own log lines at warning level and above; the text may hold URLs.

@@ -69,6 +69,24 @@ QList<MpvOption> PlayerOptions::optionProfile(bool live, int bufferSizeMb)
     return options;
 }
 
+QList<MpvOption> PlayerOptions::subtitleStyle()
+{
+    return {
+        { "sub-font-size", "32" },
+        { "sub-scale", "1" },
+        { "sub-bold", "no" },
+        { "sub-color", "#FFFFFFFF" },
+        // A background colour with some opacity draws the band behind the text (and no outline of its own).
+        { "sub-back-color", "#AA000000" },
+        { "sub-border-size", "0" },
+        { "sub-shadow-offset", "0" },
+        { "sub-align-x", "center" },
+        { "sub-justify", "center" },
+        { "sub-margin-x", "16" },
+        { "sub-margin-y", "24" },
+    };
+}
+
 QList<MpvOption> PlayerOptions::screenOptions(bool live, int bufferSizeMb)
 {
     return creationOptions(live, bufferSizeMb) + optionProfile(live, bufferSizeMb);

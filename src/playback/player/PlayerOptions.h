@@ -37,6 +37,11 @@ public:
     // own.
     static QList<MpvOption> optionProfile(bool live, int bufferSizeMb);
 
+    // How the player screen's subtitles look: white text of normal weight on a band of black at alpha 0xAA, 32
+    // pixels high at the medium size (the size chooser scales it through "sub-scale"), centred, 16 from the
+    // sides and 24 from the bottom.
+    static QList<MpvOption> subtitleStyle();
+
     // Both, in order, as the player is created with them.
     static QList<MpvOption> screenOptions(bool live, int bufferSizeMb);
 };

@@ -63,6 +63,9 @@ QCoro::Task<> PlaybackProgress::saveProgress(std::optional<milliseconds> positio
 
 void PlaybackProgress::onPositionChanged(milliseconds reported)
 {
+    // A late report of the item left would be saved under the new item's entry.
+    if (m_state.awaitingLoad)
+        return;
     const bool advanced = reported > m_state.position;
     m_state.position = reported;
     if (!advanced)
@@ -100,6 +103,8 @@ void PlaybackProgress::onPositionChanged(milliseconds reported)
 
 void PlaybackProgress::onDurationChanged(milliseconds reported)
 {
+    if (m_state.awaitingLoad)
+        return;
     if (m_screen.isMounted()) {
         // A live stream's length is its cached span and grows many times a second; the view shows whole seconds.
         const bool shownChanged = std::chrono::duration_cast<std::chrono::seconds>(reported)
@@ -111,8 +116,16 @@ void PlaybackProgress::onDurationChanged(milliseconds reported)
     m_screen.m_recovery->onPlaybackReady();
 }
 
+void PlaybackProgress::onLoadStarted()
+{
+    m_state.awaitingLoad = false;
+}
+
 void PlaybackProgress::onCompleted()
 {
+    // The end of the item left is no end of the new one.
+    if (m_state.awaitingLoad)
+        return;
     if (m_state.duration <= milliseconds(0) || m_state.position < m_state.duration - completionMargin)
         return;
     WatchHistoryStore* history = m_screen.m_services.history;
@@ -146,6 +159,7 @@ void PlaybackProgress::stepTo(int index)
     // What the player reported belongs to the item left; the new one reports its own.
     m_state.position = milliseconds(0);
     m_state.duration = milliseconds(0);
+    m_state.awaitingLoad = true;
     m_screen.setQueueIndex(index);
     m_screen.m_recovery->resetAttempts();
     spawn(m_screen.playItem(m_screen.currentItem().url), QStringLiteral("player.play"));

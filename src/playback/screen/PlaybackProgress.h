@@ -30,6 +30,9 @@ public:
         qint64 lastUiRefreshMs = 0; // the last periodic rebuild of the time display (epoch at first)
         bool switching = false; // a next-item switch is under way (2 s)
         bool upNextDue = false; // the up-next card was due at the last report
+        // The queue stepped and the player has not begun loading the new item: what it reports is still of the
+        // item left, and is never taken for the new one's.
+        bool awaitingLoad = false;
     };
 
     // What a resume reminder shows.
@@ -62,6 +65,8 @@ public:
     void onPositionChanged(std::chrono::milliseconds position);
     void onDurationChanged(std::chrono::milliseconds duration);
     void onCompleted();
+    // The player began loading the item opened last: its reports count from here.
+    void onLoadStarted();
 
     void markWatchedIfNearlyDone();
     void playNext();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 // The player's connections to the phone remote, casting, the volume store, the favourites and the downloads.
 
@@ -287,6 +288,15 @@ QCoro::Task<> PlayerScreenState::recordCurrentStream()
         co_return;
     QPointer self(this);
     PlayerHooks& hooks = this->hooks();
+    if (m_enqueuingUrl == item.url) {
+        // The enqueue still checks the connection and there is no download to pause yet: the press is kept and
+        // pauses the download once it exists (a further press takes it back).
+        m_pauseAfterEnqueue = !m_pauseAfterEnqueue;
+        m_offline.downloading = !m_pauseAfterEnqueue;
+        m_offline.downloadPaused = m_pauseAfterEnqueue;
+        rebuild();
+        co_return;
+    }
     if (m_offline.downloading) {
         co_await hooks.pauseDownload(item.url);
         co_return;
@@ -321,13 +331,26 @@ QCoro::Task<> PlayerScreenState::recordCurrentStream()
     rebuild();
     const QString kind
         = item.url.contains(QLatin1String("/movie/")) ? QStringLiteral("movie") : QStringLiteral("series");
+    m_enqueuingUrl = item.url;
+    m_pauseAfterEnqueue = false;
     try {
         co_await hooks.enqueueDownload(item.icon, applyNameRules(item.title), kind, item.url);
     } catch (const AppException& error) {
+        if (self) {
+            m_enqueuingUrl.clear();
+            m_pauseAfterEnqueue = false;
+        }
         if (self && m_mounted) {
             m_offline.downloading = false;
+            m_offline.downloadPaused = false;
             rebuild();
             Q_EMIT noteRequested(withoutExceptionPrefix(error.message()), noteDuration);
         }
+        co_return;
     }
+    if (!self)
+        co_return;
+    m_enqueuingUrl.clear();
+    if (std::exchange(m_pauseAfterEnqueue, false))
+        co_await hooks.pauseDownload(item.url);
 }

@@ -79,7 +79,8 @@ void PlayerScreenState::onStart()
 
 QList<MpvOption> PlayerScreenState::playerConfiguration() const
 {
-    return PlayerOptions::screenOptions(m_args.isLiveScreen(), m_settings.bufferSizeMb) + m_services.playerOptions;
+    return PlayerOptions::screenOptions(m_args.isLiveScreen(), m_settings.bufferSizeMb) + PlayerOptions::subtitleStyle()
+        + m_services.playerOptions;
 }
 
 std::unique_ptr<PlayerBackend> PlayerScreenState::createPlayer()
@@ -145,6 +146,7 @@ void PlayerScreenState::subscribeToPlayer()
             onPlaybackError(text);
     });
     m_subscriptions << connect(player, &PlayerBackend::completed, this, [this] { m_progress->onCompleted(); });
+    m_subscriptions << connect(player, &PlayerBackend::loadStarted, this, [this] { m_progress->onLoadStarted(); });
     // The picture size and the track lists go to the track memory, which subscribed itself.
 }
 

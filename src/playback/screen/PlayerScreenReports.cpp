@@ -1,3 +1,4 @@
+#include "platform/ScreenSaverInhibitor.h"
 #include "platform/Spawn.h"
 #include "playback/screen/PlaybackProgress.h"
 #include "playback/screen/PlaybackRecovery.h"
@@ -16,11 +17,39 @@ void PlayerScreenState::onPlayingChanged(bool value)
         m_status.hasError = false;
     }
     rebuild();
+    updateScreenAwake();
     if (!value)
         spawn(m_progress->saveProgress(), QStringLiteral("player.progress"));
     publishRemoteState();
     if (value)
         m_recovery->onPlaybackReady();
+}
+
+void PlayerScreenState::setInBackground(bool background)
+{
+    if (background == m_inBackground)
+        return;
+    m_inBackground = background;
+    if (background && m_mounted) {
+        // Nobody watches a minimised or hidden player: it pauses, and stays paused when the window comes back.
+        if (PlayerBackend* player = m_player.get(); player && player->isPlaying())
+            spawn(player->pause(), QStringLiteral("player.transport"));
+        spawn(m_progress->saveProgress(), QStringLiteral("player.progress"));
+    }
+    updateScreenAwake();
+}
+
+void PlayerScreenState::updateScreenAwake()
+{
+    ScreenSaverInhibitor* screenSaver = m_services.screenSaver;
+    const bool wanted = m_mounted && !m_inBackground && m_status.playing;
+    if (!screenSaver || wanted == m_screenAwake)
+        return;
+    m_screenAwake = wanted;
+    if (wanted)
+        screenSaver->inhibit(QStringLiteral("Playing video"));
+    else
+        screenSaver->uninhibit();
 }
 
 void PlayerScreenState::onPlaybackError(const QString& text)

@@ -41,6 +41,7 @@ void PlayerScreenState::dispose()
         return;
     m_started = false;
     m_mounted = false;
+    updateScreenAwake();
     disconnect(m_lifecycleSubscription);
     m_controlsHideTimer.reset();
     m_volumeOverlayTimer.reset();

@@ -34,6 +34,7 @@ class PlaybackRecovery;
 class PlayerHooks;
 class PreferenceStore;
 class QWidget;
+class ScreenSaverInhibitor;
 class TrackMemory;
 class WatchHistoryStore;
 
@@ -90,6 +91,8 @@ public:
         QList<MpvOption> playerOptions;
         // The cast button's sheet; none: the button only shows the controls.
         CastDeviceSheet castDeviceSheet;
+        // Keeps the display awake while the player plays in a window in the foreground; none: nothing is held.
+        ScreenSaverInhibitor* screenSaver = nullptr;
     };
 
     // What the view shows of the item being opened and played.
@@ -282,6 +285,11 @@ public:
 
     // The app-lifecycle observer: leaving the foreground saves the position.
     void onLifecycleChange(Qt::ApplicationState state);
+    // The view: the player's window was minimised or hidden (true), or shows again (false). Going to the
+    // background pauses the playback, which stays paused on return, and saves the position; the display is
+    // kept awake only while the player plays in the foreground.
+    void setInBackground(bool background);
+    bool isInBackground() const { return m_inBackground; }
     // Writes the current item's position to the history (nothing for live or under 10 s). Never throws.
     QCoro::Task<> saveProgress();
     void publishRemoteState();
@@ -338,6 +346,8 @@ private:
     void readPlayerSettings();
     void subscribeToPlayer();
     void onPlayingChanged(bool playing);
+    // Holds the display awake while mounted, in the foreground and playing; releases it otherwise.
+    void updateScreenAwake();
     void onPlaybackError(const QString& text);
 
     // The status, as recovery, the watchdogs and progress change it.
@@ -378,6 +388,11 @@ private:
     std::unique_ptr<ClockTimer> m_sleepTimer;
     std::unique_ptr<ClockTimer> m_sleepTick;
     bool m_exiting = false;
+    bool m_inBackground = false;
+    bool m_screenAwake = false; // the display is held awake
+    // The URL whose recording is being enqueued (empty: none), and whether a press meanwhile asked to pause it.
+    QString m_enqueuingUrl;
+    bool m_pauseAfterEnqueue = false;
 
     std::unique_ptr<PlaybackRecovery> m_recovery;
     std::unique_ptr<BufferingWatchdogs> m_watchdogs;

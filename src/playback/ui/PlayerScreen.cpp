@@ -26,6 +26,7 @@
 #include <QPointer>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -59,18 +60,37 @@ PlayerScreen::PlayerScreen(PlayerScreenArgs args, PlayerScreenState::Services se
     setProperty(FloatingLayer::arrowsStayOnPageProperty, true);
     setMouseTracking(true);
 
+    // Each sheet remembers the control that opened it: the focus goes back there when the sheet closes.
     PlayerControlOverlay::Actions actions;
-    actions.openAudioSubtitles = [this] { spawn(m_sheets->openAudioSubtitlesSheet(), QStringLiteral("player.sheet")); };
-    actions.openFit = [this] { spawn(m_sheets->showFitDialog(), QStringLiteral("player.sheet")); };
-    actions.openSleepTimer = [this] { spawn(m_sheets->showSleepTimerMenu(), QStringLiteral("player.sheet")); };
-    actions.openEpisodes = [this] { spawn(m_sheets->showEpisodesSheet(), QStringLiteral("player.sheet")); };
-    actions.openCast = [this] { spawn(m_state->openCastSheet(), QStringLiteral("player.cast")); };
+    actions.openAudioSubtitles = [this] {
+        m_sheetOpener = m_controls->audioSubtitlesButton();
+        spawn(m_sheets->openAudioSubtitlesSheet(), QStringLiteral("player.sheet"));
+    };
+    actions.openFit = [this] {
+        m_sheetOpener = m_controls->fitButton();
+        spawn(m_sheets->showFitDialog(), QStringLiteral("player.sheet"));
+    };
+    actions.openSleepTimer = [this] {
+        m_sheetOpener = m_controls->sleepButton();
+        spawn(m_sheets->showSleepTimerMenu(), QStringLiteral("player.sheet"));
+    };
+    actions.openEpisodes = [this] {
+        m_sheetOpener = m_controls->episodesButton();
+        spawn(m_sheets->showEpisodesSheet(), QStringLiteral("player.sheet"));
+    };
+    actions.openCast = [this] {
+        m_sheetOpener = m_controls->castButton();
+        spawn(m_state->openCastSheet(), QStringLiteral("player.cast"));
+    };
     actions.openMiniPlayer = [this] { spawn(openMiniPlayer(), QStringLiteral("player.mini")); };
     m_controls = new PlayerControlOverlay(*m_state, std::move(actions), this);
     m_volumeIndicator->hide();
     m_upNext->hide();
     m_errorPanel->hide();
-    m_state->setConsentPrompt([this] { return m_sheets->showRecordingConsentDialog(); });
+    m_state->setConsentPrompt([this] {
+        m_sheetOpener = m_controls->saveButton();
+        return m_sheets->showRecordingConsentDialog();
+    });
     if (m_state->services().castDeviceSheet) {
         m_state->setCastSheetPrompt([this] { return m_state->services().castDeviceSheet(*m_state, this); });
     }
@@ -88,7 +108,11 @@ PlayerScreen::PlayerScreen(PlayerScreenArgs args, PlayerScreenState::Services se
             button->setFocus(Qt::OtherFocusReason);
     });
     connect(m_state.get(), &PlayerScreenState::controlsHidden, this, [this] { reclaimFocusFrom(m_controls); });
-    connect(m_state.get(), &PlayerScreenState::closeRequested, this, [this] { finish(); });
+    connect(m_state.get(), &PlayerScreenState::closeRequested, this, [this] {
+        // What the player opened goes with it, before its page: nothing of it may outlive the state it acts on.
+        closeOpenedOverlays();
+        finish();
+    });
     connect(m_state.get(), &PlayerScreenState::noteRequested, this,
         [this](const QString& text, std::chrono::milliseconds duration) {
             if (AppWindow* window = appWindow())
@@ -101,6 +125,10 @@ PlayerScreen::PlayerScreen(PlayerScreenArgs args, PlayerScreenState::Services se
 
 PlayerScreen::~PlayerScreen()
 {
+    // Removed by another route change with a sheet still open: the sheet goes too.
+    m_sheets->closeAll();
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
     // The picture's render context must go while the player still exists.
     delete m_video;
     m_video = nullptr;
@@ -130,6 +158,35 @@ void PlayerScreen::onPlayerCreated(PlayerBackend* player)
     m_video->lower();
     m_video->show();
     layoutLayers();
+}
+
+void PlayerScreen::closeOpenedOverlays()
+{
+    AppWindow* window = appWindow();
+    if (!window)
+        return;
+    Navigator& navigator = window->navigator();
+    // The sheets and dialogs over the player's page are the player's; a page pushed over it is not.
+    while (navigator.topPage() == this && navigator.top() != this) {
+        const int depth = navigator.depth();
+        navigator.pop();
+        if (navigator.depth() == depth)
+            break;
+    }
+}
+
+void PlayerScreen::onTopChanged(QWidget* top)
+{
+    if (top != this || !m_sheetOpener)
+        return;
+    // Back from a sheet: the overlay shows (it may have hidden meanwhile) and the control that opened the
+    // sheet holds the focus again, so that the keys reach the player.
+    QPointer<QWidget> opener = std::exchange(m_sheetOpener, nullptr);
+    m_state->showControls();
+    if (opener && opener->isVisible())
+        opener->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 bool PlayerScreen::isTopEntry() const
@@ -197,6 +254,43 @@ void PlayerScreen::rebuild()
         m_errorPanel->retryButton()->setFocus(Qt::OtherFocusReason);
     else if (upNext && !upNextWasShown && focusIsFree() && isTopEntry())
         m_upNext->playNextButton()->setFocus(Qt::OtherFocusReason);
+}
+
+void PlayerScreen::showEvent(QShowEvent* event)
+{
+    Page::showEvent(event);
+    if (!m_navigatorWatch) {
+        if (AppWindow* window = appWindow())
+            m_navigatorWatch
+                = connect(&window->navigator(), &Navigator::topChanged, this, &PlayerScreen::onTopChanged);
+    }
+    // The window going to the background (minimised or hidden) pauses the player.
+    QWidget* top = window();
+    if (top != this && top != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = top;
+        top->installEventFilter(this);
+        m_state->setInBackground(top->isMinimized() || !top->isVisible());
+    }
+}
+
+bool PlayerScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow) {
+        switch (event->type()) {
+        case QEvent::WindowStateChange:
+        case QEvent::Show:
+            m_state->setInBackground(m_watchedWindow->isMinimized() || !m_watchedWindow->isVisible());
+            break;
+        case QEvent::Hide:
+            m_state->setInBackground(true);
+            break;
+        default:
+            break;
+        }
+    }
+    return Page::eventFilter(watched, event);
 }
 
 void PlayerScreen::resizeEvent(QResizeEvent* event)

@@ -60,6 +60,8 @@ public:
     QCoro::Task<> openMiniPlayer();
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -74,6 +76,10 @@ private:
     void rebuild();
     void layoutLayers();
     bool isTopEntry() const;
+    // Closes the sheets and dialogs that stand over the player's page.
+    void closeOpenedOverlays();
+    // A sheet over the player closed: the focus goes back to the control that opened it.
+    void onTopChanged(QWidget* top);
     // Focus inside the screen that a hidden layer held goes back to the screen itself.
     void reclaimFocusFrom(QWidget* layer);
     // Whether the screen itself (or nothing) holds the focus, so that a layer asking for it may take it.
@@ -87,6 +93,11 @@ private:
     PlayerErrorPanel* m_errorPanel;
     PlayerControlOverlay* m_controls;
     std::unique_ptr<PlayerSheets> m_sheets;
+    // The control whose sheet or dialog is open.
+    QPointer<QWidget> m_sheetOpener;
+    QMetaObject::Connection m_navigatorWatch;
+    // The top-level window whose minimising and hiding the screen follows.
+    QPointer<QWidget> m_watchedWindow;
 
     // A press on the picture: a click toggles the overlay, a vertical drag changes the volume.
     std::optional<QPointF> m_pressAt;

@@ -10,6 +10,7 @@
 #include "downloads/AppDownloadServices.h"
 #include "enrichment/AppEnrichmentServices.h"
 #include "library/AppLibraryServices.h"
+#include "platform/ScreenSaverInhibitor.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
@@ -73,7 +74,13 @@ PlayerScreenState::Services AppServices::playerScreenServices() const
     services.notifications = m_notifications.get();
     services.playerOptions = m_extraPlayerOptions;
     services.castDeviceSheet = m_castDeviceSheet;
+    services.screenSaver = m_screenSaver.get();
     return services;
+}
+
+void AppServices::setScreenSaverInhibitor(std::unique_ptr<ScreenSaverInhibitor> inhibitor)
+{
+    m_screenSaver = std::move(inhibitor);
 }
 
 void AppServices::setNotificationPresenter(std::unique_ptr<NotificationPresenter> presenter)

@@ -19,6 +19,7 @@ class EnrichmentServices;
 class FavoritesStore;
 class HttpClient;
 class LibraryServices;
+class ScreenSaverInhibitor;
 class NotificationPresenter;
 class NotificationService;
 class ParentalControls;
@@ -66,6 +67,9 @@ public:
     // The players' cast device sheet, a screen of casting that the window's shell installs; until then the
     // cast button opens nothing.
     void setCastDeviceSheet(PlayerScreenState::CastDeviceSheet sheet) { m_castDeviceSheet = std::move(sheet); }
+    // What keeps the display awake while a player plays; the window's shell installs the desktop's. Until then
+    // nothing is held.
+    void setScreenSaverInhibitor(std::unique_ptr<ScreenSaverInhibitor> inhibitor);
 
     // A provider client for one playlist, over this process's HTTP client, list cache and clock.
     std::shared_ptr<PlaylistClient> makePlaylistClient(const PlaylistConfig& config) const;
@@ -105,6 +109,7 @@ private:
     std::unique_ptr<PlayerHooks> m_playerHooks;
     QList<MpvOption> m_extraPlayerOptions;
     PlayerScreenState::CastDeviceSheet m_castDeviceSheet;
+    std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<SettingsServices> m_settings;
     std::unique_ptr<DownloadServices> m_downloads;

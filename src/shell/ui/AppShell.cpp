@@ -10,6 +10,7 @@
 #include "downloads/DownloadServices.h"
 #include "downloads/ui/RecordingsIndicator.h"
 #include "downloads/ui/SavedContentEntry.h"
+#include "platform/ScreenSaverInhibitor.h"
 #include "platform/Spawn.h"
 #include "playback/ui/TrayNotificationPresenter.h"
 #include "shell/home/HomeScreenState.h"
@@ -24,6 +25,7 @@
 #include "shell/ui/HomeScreen.h"
 #include "shell/ui/SavedContentPage.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -35,6 +37,8 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
 {
     // Reminders go to the desktop's notification area, or into this window where the desktop has none.
     services.setNotificationPresenter(std::make_unique<TrayNotificationPresenter>(&window));
+    // A playing player keeps the desktop's screen saver away.
+    services.setScreenSaverInhibitor(std::make_unique<DBusScreenSaverInhibitor>(QCoreApplication::applicationName()));
     // The players' cast button opens casting's device sheet over the casting services of the moment.
     AppServices* castingHolder = &services;
     services.setCastDeviceSheet([castingHolder](PlayerScreenState& state, QWidget* screen) {

@@ -87,6 +87,29 @@ private Q_SLOTS:
         QCOMPARE(player.propertyString("hr-seek"), std::optional<QString>(live ? "no" : "yes"));
     }
 
+    void subtitlesAreWhiteOnABlackBand()
+    {
+        AppLog::reset();
+        QList<MpvOption> options = PlayerOptions::screenOptions(false, 32) + PlayerOptions::subtitleStyle();
+        options << MpvOption { "vo", "null" } << MpvOption { "ao", "null" };
+        MpvPlayer player(options);
+        QVERIFY2(!AppLog::memoryText().contains("refused"), qPrintable(AppLog::memoryText()));
+        const QList<std::pair<QString, QString>> expected {
+            { "sub-font-size", "32.000000" },
+            { "sub-scale", "1.000000" },
+            { "sub-bold", "no" },
+            { "sub-color", "#FFFFFFFF" },
+            { "sub-back-color", "#AA000000" },
+            { "sub-margin-x", "16" },
+            { "sub-margin-y", "24" },
+            { "sub-align-x", "center" },
+        };
+        for (const auto& [name, value] : expected) {
+            const QString actual = player.propertyString(name).value_or(QStringLiteral("(none)"));
+            QVERIFY2(actual == value, qPrintable(name + QStringLiteral(": ") + actual));
+        }
+    }
+
     void allowedAddresses_data()
     {
         QTest::addColumn<QString>("url");

@@ -213,6 +213,63 @@ private Q_SLOTS:
         QCOMPARE(fixture.opens().last(), QStringLiteral("open ") + args.queue->at(0).url);
     }
 
+    // The player goes on reporting the item left until it begins loading the new one; those late reports are
+    // never saved under the new item, whichever way the queue stepped.
+    void aLateReportOfTheItemLeftStaysWithIt_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("newIndex");
+
+        QTest::newRow("next") << QStringLiteral("next") << 2;
+        QTest::newRow("previous") << QStringLiteral("previous") << 0;
+        QTest::newRow("an Episodes choice") << QStringLiteral("episode") << 0;
+    }
+
+    void aLateReportOfTheItemLeftStaysWithIt()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, newIndex);
+
+        PlayerStateFixture fixture;
+        const PlayerScreenArgs args = episodes(1);
+        PlayerScreenState state(args, fixture.services());
+        state.onStart();
+        fixture.waitForOpens(1);
+        fixture.fake->reportDuration(40min);
+        fixture.fake->reportPosition(20min);
+        QCOMPARE(storedPosition(fixture, args.queue->at(1).url), qint64(20 * 60'000));
+
+        fixture.fake->holdLoads = true;
+        if (step == QLatin1String("next"))
+            state.playNext();
+        else if (step == QLatin1String("previous"))
+            state.playPrevious();
+        else
+            state.playQueueIndex(newIndex);
+        QCOMPARE(state.queueIndex(), newIndex);
+        fixture.waitForOpens(2);
+        // Reports of the item left, after the step.
+        fixture.fake->reportPosition(20min + 30s);
+        fixture.fake->reportDuration(41min);
+        fixture.fake->reportCompleted();
+        QCOMPARE(storedPosition(fixture, args.queue->at(newIndex).url), std::nullopt);
+        QCOMPARE(state.position(), 0ms);
+        QCOMPARE(state.duration(), 0ms);
+        QVERIFY(!storedCompleted(fixture, args.queue->at(newIndex).url));
+        QCOMPARE(fixture.opens().size(), 2);
+
+        // Once the new item loads, its own reports count.
+        fixture.fake->startLoad();
+        fixture.fake->reportDuration(30min);
+        fixture.fake->reportPosition(15s);
+        QCOMPARE(storedPosition(fixture, args.queue->at(newIndex).url), qint64(15'000));
+        const QList<WatchHistoryEntry> entries = fixture.history.loadAll();
+        for (const WatchHistoryEntry& entry : entries) {
+            if (entry.url == args.queue->at(newIndex).url)
+                QCOMPARE(entry.durationMs, qint64(30 * 60'000));
+        }
+    }
+
     void leavingPartWaySchedulesAReminder_data()
     {
         QTest::addColumn<std::chrono::milliseconds>("leftAt"); // of a 100-minute movie

@@ -1,6 +1,7 @@
 #include "core/log/AppLog.h"
 #include "playback/screen/AudioOutputRecovery.h"
 #include "playback/screen/BufferingWatchdogs.h"
+#include "platform/ScreenSaverInhibitor.h"
 #include "playback/screen/PlaybackRecovery.h"
 #include "support/PlayerStateFixture.h"
 #include "support/TaskWait.h"
@@ -19,6 +20,15 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 namespace {
 
 using Fixture = PlayerStateFixture;
+
+// Records whether the display is held awake, call by call.
+class RecordingScreenSaver : public ScreenSaverInhibitor
+{
+public:
+    QStringList calls;
+    void inhibit(const QString&) override { calls << QStringLiteral("inhibit"); }
+    void uninhibit() override { calls << QStringLiteral("uninhibit"); }
+};
 
 // Waits until the started item's open went through the (fake) player.
 void waitForOpen(Fixture& fixture, int count = 1)
@@ -106,6 +116,9 @@ private Q_SLOTS:
         QCOMPARE(fixture.optionValue("hr-seek"), hrSeek);
         QCOMPARE(fixture.optionValue("ytdl"), QStringLiteral("no"));
         QCOMPARE(fixture.optionValue("user-agent"), PlayerOptions::userAgent());
+        // Subtitles: white on a black band, 32 at the medium size.
+        QCOMPARE(fixture.optionValue("sub-back-color"), QStringLiteral("#AA000000"));
+        QCOMPARE(fixture.optionValue("sub-font-size"), QStringLiteral("32"));
         QCOMPARE(state.isLive(), liveStreamId.has_value() || url.contains("/live/"));
     }
 
@@ -329,6 +342,93 @@ private Q_SLOTS:
         waitForTask(state.loadNowNext());
         QCOMPARE(client->guideQuestions, QStringList({ "9/2" }));
         QVERIFY(state.nowNext().loaded);
+    }
+
+    // The enqueue of a recording first checks the connection; a press of the saving control meanwhile is the
+    // press that pauses the recording, and takes effect once the recording exists.
+    void aSavePressDuringTheEnqueueIsKept_data()
+    {
+        QTest::addColumn<int>("pressesDuringEnqueue");
+        QTest::addColumn<QStringList>("downloadCalls");
+        QTest::addColumn<bool>("downloading");
+        QTest::addColumn<bool>("paused");
+
+        const QString url = movieArgs().url;
+        QTest::newRow("none: it records") << 0 << QStringList { "enqueue " + url } << true << false;
+        QTest::newRow("one: paused once queued")
+            << 1 << QStringList { "enqueue " + url, "pause " + url } << false << true;
+        QTest::newRow("two: the second takes the first back") << 2 << QStringList { "enqueue " + url } << true << false;
+    }
+
+    void aSavePressDuringTheEnqueueIsKept()
+    {
+        QFETCH(int, pressesDuringEnqueue);
+        QFETCH(QStringList, downloadCalls);
+        QFETCH(bool, downloading);
+        QFETCH(bool, paused);
+
+        Fixture fixture;
+        fixture.hooks.disclaimerShown = true;
+        fixture.hooks.acceptEnqueue = true;
+        fixture.hooks.clock = &fixture.clock;
+        fixture.hooks.enqueueDelay = 3s;
+        PlayerScreenState state(movieArgs(), fixture.services());
+        state.onStart();
+        waitForOpen(fixture);
+
+        auto first = state.recordCurrentStream();
+        QVERIFY(state.offline().downloading);
+        for (int i = 0; i < pressesDuringEnqueue; ++i)
+            waitForTask(state.recordCurrentStream());
+        QCOMPARE(state.offline().downloadPaused, pressesDuringEnqueue % 2 == 1);
+        fixture.clock.advance(3s);
+        waitForTask(std::move(first));
+
+        QStringList calls;
+        for (const QString& call : std::as_const(fixture.hooks.calls)) {
+            if (call.startsWith(QLatin1String("enqueue ")) || call.startsWith(QLatin1String("pause ")))
+                calls << call;
+        }
+        QCOMPARE(calls, downloadCalls);
+        QCOMPARE(state.offline().downloading, downloading);
+        QCOMPARE(state.offline().downloadPaused, paused);
+    }
+
+    // The display stays awake exactly while the player plays with its window in the foreground; going to the
+    // background pauses the player, and coming back does not resume it.
+    void theDisplayStaysAwakeWhilePlayingInTheForeground()
+    {
+        Fixture fixture;
+        RecordingScreenSaver screenSaver;
+        PlayerScreenState::Services services = fixture.services();
+        services.screenSaver = &screenSaver;
+        PlayerScreenState state(movieArgs(), services);
+        state.onStart();
+        waitForOpen(fixture);
+        QVERIFY(screenSaver.calls.isEmpty());
+
+        fixture.fake->reportPlaying(true);
+        QCOMPARE(screenSaver.calls, QStringList({ "inhibit" }));
+        fixture.fake->reportPlaying(false);
+        fixture.fake->reportPlaying(true);
+        QCOMPARE(screenSaver.calls, QStringList({ "inhibit", "uninhibit", "inhibit" }));
+
+        fixture.fake->reportDuration(100min);
+        fixture.fake->reportPosition(5min);
+        fixture.fake->reportPosition(5min + 3s); // not yet saved: under 10 s from the last save
+        state.setInBackground(true);
+        QCOMPARE(screenSaver.calls.last(), QStringLiteral("uninhibit"));
+        QTRY_COMPARE(fixture.fake->commands.last(), QStringLiteral("pause"));
+        QCOMPARE(fixture.history.loadAll().value(0).positionMs, qint64(5 * 60'000 + 3'000));
+        fixture.fake->reportPlaying(false);
+        const int commands = fixture.fake->commands.size();
+        state.setInBackground(false);
+        QCOMPARE(fixture.fake->commands.size(), commands);
+        QCOMPARE(screenSaver.calls, QStringList({ "inhibit", "uninhibit", "inhibit", "uninhibit" }));
+
+        fixture.fake->reportPlaying(true);
+        state.dispose();
+        QCOMPARE(screenSaver.calls, QStringList({ "inhibit", "uninhibit", "inhibit", "uninhibit", "inhibit", "uninhibit" }));
     }
 
     void exitSavesThenAsksToClose()

@@ -71,6 +71,29 @@ PlayerScreenArgs liveQueueArgs()
     return args;
 }
 
+// The sheets and dialogs that the bottom row opens, by the button that opens each and the name of its face.
+void bottomRowSheets()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("face");
+
+    QTest::newRow("Fit") << QStringLiteral("fit") << QStringLiteral("FitDialog");
+    QTest::newRow("Sleep") << QStringLiteral("sleep") << QStringLiteral("SleepTimerDialog");
+    QTest::newRow("Audio & Subtitles") << QStringLiteral("audio") << QStringLiteral("AudioSubtitlesSheet");
+    QTest::newRow("Episodes") << QStringLiteral("episodes") << QStringLiteral("EpisodesSheet");
+}
+
+PlayerControlButton* sheetButton(const PlayerControlOverlay* controls, const QString& name)
+{
+    if (name == QLatin1String("fit"))
+        return controls->fitButton();
+    if (name == QLatin1String("sleep"))
+        return controls->sleepButton();
+    if (name == QLatin1String("audio"))
+        return controls->audioSubtitlesButton();
+    return controls->episodesButton();
+}
+
 // The window with a plain page under the player, the player's fakes, and the screen pushed over the page.
 struct Shell
 {
@@ -214,6 +237,18 @@ private Q_SLOTS:
         QVERIFY(c->playPauseButton()->isVisible());
         QVERIFY(c->audioSubtitlesButton()->isVisible() && c->speedButton()->isVisible() && c->fitButton()->isVisible());
         QCOMPARE(c->sleepButton()->label(), QStringLiteral("Sleep"));
+        // The transport row reads: skip back or previous item, "Previous episode", play/pause, skip forward or
+        // next item, "Next episode".
+        QList<QWidget*> transport;
+        for (QWidget* button : { static_cast<QWidget*>(c->skipBackButton()), static_cast<QWidget*>(c->previousItemButton()),
+                 static_cast<QWidget*>(c->previousEpisodeButton()), static_cast<QWidget*>(c->playPauseButton()),
+                 static_cast<QWidget*>(c->skipForwardButton()), static_cast<QWidget*>(c->nextItemButton()),
+                 static_cast<QWidget*>(c->nextEpisodeButton()) }) {
+            if (button->isVisible())
+                transport << button;
+        }
+        for (int i = 1; i < transport.size(); ++i)
+            QVERIFY(transport.at(i - 1)->mapTo(c, QPoint()).x() < transport.at(i)->mapTo(c, QPoint()).x());
 
         // Down puts the focus on the bottom row's focus button.
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(shell.screen));
@@ -576,6 +611,111 @@ private Q_SLOTS:
         shell.fixture.clock.advance(1min);
         shell.fixture.clock.advance(200ms);
         QTRY_VERIFY(shell.popped);
+    }
+
+    void theSleepTimerClosesWhatThePlayerOpened_data() { bottomRowSheets(); }
+
+    void theSleepTimerClosesWhatThePlayerOpened()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, face);
+
+        Shell shell;
+        QVERIFY(shell.show());
+        shell.open(episodeArgs(3, 1));
+        shell.screen->state().setSleepTimer(15);
+        sheetButton(shell.controls(), button)->activate();
+        QTRY_VERIFY(shell.window.findChild<QWidget*>(face));
+        QTRY_VERIFY(shell.window.findChild<QWidget*>(face)->isAncestorOf(QApplication::focusWidget()));
+
+        shell.fixture.clock.advance(15min);
+        shell.fixture.clock.advance(200ms);
+        QTRY_VERIFY(shell.popped);
+        QTRY_VERIFY(!shell.screen);
+        const bool sheetStayed = shell.window.findChild<QWidget*>(face) != nullptr;
+        // Select on what holds the focus now never reaches the closed player.
+        WidgetTest::sendKey(Qt::Key_Return);
+        QVERIFY(!sheetStayed);
+        QCOMPARE(shell.window.navigator().depth(), 1);
+        QCOMPARE(shell.window.navigator().top(), shell.base);
+    }
+
+    void escapeFromASheetGivesTheKeysBackToThePlayer_data() { bottomRowSheets(); }
+
+    void escapeFromASheetGivesTheKeysBackToThePlayer()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, face);
+
+        Shell shell;
+        QVERIFY(shell.show());
+        shell.open(episodeArgs(3, 1));
+        PlayerScreenState& state = shell.screen->state();
+        shell.playing();
+        shell.reportPosition(600s);
+        PlayerControlButton* opener = sheetButton(shell.controls(), button);
+        opener->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(shell.window.findChild<QWidget*>(face));
+        // The overlay hides under the sheet while the item plays on.
+        shell.fixture.clock.advance(6s);
+        QTRY_VERIFY(!state.status().controlsVisible);
+
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!shell.window.findChild<QWidget*>(face));
+        QVERIFY(!shell.popped);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(opener));
+        QVERIFY(shell.controls()->isVisible());
+        QTRY_VERIFY(!state.view().keysSuspended);
+        shell.shot(QStringLiteral("player_back_from_") + button);
+        // Nothing changed, and the player's keys work again: Left seeks back and moves the focus along the row.
+        QCOMPARE(state.options().fitModeIndex, 0);
+        QCOMPARE(state.options().sleepMinutes, 0);
+        QCOMPARE(state.queueIndex(), 1);
+        WidgetTest::sendKey(Qt::Key_Left);
+        QTRY_COMPARE(shell.seeks(), QStringList({ "590000" }));
+        QVERIFY(QApplication::focusWidget() != opener);
+        // A focused transport button takes Select itself: one press, one toggle.
+        shell.controls()->playPauseButton()->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(shell.commandsStartingWith("pause").size() + shell.commandsStartingWith("play").size(), 1);
+        QVERIFY(!state.status().playing);
+    }
+
+    void minimisingOrHidingTheWindowPauses_data()
+    {
+        QTest::addColumn<bool>("minimise"); // else hide
+        QTest::newRow("minimised") << true;
+        QTest::newRow("hidden") << false;
+    }
+
+    void minimisingOrHidingTheWindowPauses()
+    {
+        QFETCH(bool, minimise);
+
+        Shell shell;
+        QVERIFY(shell.show());
+        shell.open(movieArgs());
+        PlayerScreenState& state = shell.screen->state();
+        shell.playing();
+        QVERIFY(shell.commandsStartingWith("pause").isEmpty());
+
+        if (minimise)
+            shell.window.setWindowState(Qt::WindowMinimized);
+        else
+            shell.window.hide();
+        QTRY_VERIFY(state.isInBackground());
+        QTRY_COMPARE(shell.commandsStartingWith("pause").size(), 1);
+        shell.player().reportPlaying(false);
+
+        // Back on screen it stays paused.
+        if (minimise)
+            shell.window.setWindowState(Qt::WindowNoState);
+        else
+            shell.window.show();
+        QTRY_VERIFY(!state.isInBackground());
+        QVERIFY(shell.commandsStartingWith("play").isEmpty());
+        QVERIFY(!state.status().playing);
     }
 
     void theAudioAndSubtitlesSheetChoosesTracks()

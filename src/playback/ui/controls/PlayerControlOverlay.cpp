@@ -178,10 +178,10 @@ QWidget* PlayerControlOverlay::buildTransportRow()
         m_state.showControls();
     });
     m_nextEpisode->setToolTip(PlayerTexts::nextEpisode());
-    layout->addWidget(m_previousEpisode);
-    layout->addSpacing(24);
     layout->addWidget(m_skipBack);
     layout->addWidget(m_previousItem);
+    layout->addSpacing(24);
+    layout->addWidget(m_previousEpisode);
     layout->addSpacing(40);
     layout->addWidget(m_playPause);
     layout->addSpacing(40);

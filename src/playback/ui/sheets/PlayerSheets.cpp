@@ -20,6 +20,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int dialogWidth = 300;
@@ -38,12 +40,36 @@ StyledLabel* dialogTitle(const QString& text)
     return new StyledLabel(text, PlayerSheetFace::titleStyle());
 }
 
+// The rows reach the player only while its screen is up: a row of a sheet that outlived the screen does nothing
+// but close.
+using StateGuard = QPointer<PlayerScreenState>;
+
+bool mounted(const StateGuard& state)
+{
+    return state && state->isMounted();
+}
+
 } // namespace
 
 PlayerSheets::PlayerSheets(PlayerScreenState& state, QWidget* screen)
     : m_state(state)
     , m_screen(screen)
 {
+}
+
+void PlayerSheets::keep(QWidget* face)
+{
+    m_faces.removeIf([](const QPointer<QWidget>& kept) { return kept.isNull(); });
+    m_faces.append(face);
+}
+
+void PlayerSheets::closeAll()
+{
+    const QList<QPointer<QWidget>> faces = std::exchange(m_faces, {});
+    for (const QPointer<QWidget>& face : faces) {
+        if (face)
+            closeDialog(face);
+    }
 }
 
 QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
@@ -53,7 +79,7 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
     if (!window || !player)
         co_return;
     const bool dense = window->width() <= 800;
-    PlayerScreenState* state = &m_state;
+    const StateGuard state(&m_state);
 
     auto* face = new PlayerSheetFace(theme().player.sheet, 20, true);
     face->setObjectName(QStringLiteral("AudioSubtitlesSheet"));
@@ -81,7 +107,7 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
         const bool current = track.id == currentAudio.id;
         auto* row
             = new PlayerChoiceRow(audio.labels.at(i), PlayerChoiceRow::Mark::check, current, [state, track, face] {
-                  if (TrackMemory* memory = state->trackMemory())
+                  if (TrackMemory* memory = mounted(state) ? state->trackMemory() : nullptr)
                       memory->chooseAudioTrack(track);
                   closeDialog(face);
               });
@@ -102,7 +128,7 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
     const TrackDescription currentSubtitle = player->currentSubtitleTrack();
     auto* offRow = new PlayerChoiceRow(
         PlayerTexts::off(), PlayerChoiceRow::Mark::check, currentSubtitle.isNone(), [state, face] {
-            if (TrackMemory* memory = state->trackMemory())
+            if (TrackMemory* memory = mounted(state) ? state->trackMemory() : nullptr)
                 memory->turnSubtitlesOff();
             closeDialog(face);
         });
@@ -114,7 +140,7 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
         const TrackDescription track = subtitles.tracks.at(i);
         auto* row = new PlayerChoiceRow(
             subtitles.labels.at(i), PlayerChoiceRow::Mark::check, track.id == currentSubtitle.id, [state, track, face] {
-                if (TrackMemory* memory = state->trackMemory())
+                if (TrackMemory* memory = mounted(state) ? state->trackMemory() : nullptr)
                     memory->chooseSubtitleTrack(track);
                 closeDialog(face);
             });
@@ -147,6 +173,8 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
     chips->setSpacing(8);
     auto sizeChips = std::make_shared<QList<FocusableTile*>>();
     auto applyChips = [state, sizeChips, preview] {
+        if (!mounted(state))
+            return;
         const int index = state->options().subtitleScaleIndex;
         preview->setTextStyle(
             preview->textStyle().withSize(int(std::lround(16 * PlayerOptionLists::subtitleScales.at(index)))));
@@ -158,7 +186,8 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
         label->setAlignment(Qt::AlignCenter);
         label->setContentsMargins(16, 8, 16, 8);
         auto* chip = new FocusableTile(label, [state, i, applyChips] {
-            state->setSubtitleScale(i);
+            if (mounted(state))
+                state->setSubtitleScale(i);
             applyChips();
         });
         chip->setObjectName(QStringLiteral("size-%1").arg(PlayerOptionLists::subtitleScaleLabels.at(i)));
@@ -191,6 +220,7 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
     }
     tabs->addStretch(1);
     QWidget* focus = audioFocus ? audioFocus : tabList->first();
+    keep(face);
     co_await m_state.runWithKeysSuspended([window, face, focus]() -> QCoro::Task<QVariant> {
         co_return co_await PlayerSheetFace::present(window, face, focus, PlayerSheetFace::Kind::sheet, 0.75);
     });
@@ -201,7 +231,7 @@ QCoro::Task<> PlayerSheets::showFitDialog()
     AppWindow* window = m_screen ? AppWindow::of(m_screen) : nullptr;
     if (!window)
         co_return;
-    PlayerScreenState* state = &m_state;
+    const StateGuard state(&m_state);
     auto* face = new PlayerSheetFace(theme().player.dialog, 20, false);
     face->setObjectName(QStringLiteral("FitDialog"));
     face->setFixedWidth(dialogWidth + 40);
@@ -213,7 +243,8 @@ QCoro::Task<> PlayerSheets::showFitDialog()
         const bool current = i == m_state.options().fitModeIndex;
         auto* row = new PlayerChoiceRow(
             PlayerOptionLists::fitModeLabels.at(i), PlayerChoiceRow::Mark::radio, current, [state, i, face] {
-                state->setFitMode(i);
+                if (mounted(state))
+                    state->setFitMode(i);
                 closeDialog(face);
             });
         row->setObjectName(QStringLiteral("fit-%1").arg(i));
@@ -221,6 +252,7 @@ QCoro::Task<> PlayerSheets::showFitDialog()
         if (current)
             focus = row;
     }
+    keep(face);
     co_await PlayerSheetFace::present(window, face, focus, PlayerSheetFace::Kind::dialog);
 }
 
@@ -229,7 +261,7 @@ QCoro::Task<> PlayerSheets::showSleepTimerMenu()
     AppWindow* window = m_screen ? AppWindow::of(m_screen) : nullptr;
     if (!window)
         co_return;
-    PlayerScreenState* state = &m_state;
+    const StateGuard state(&m_state);
     auto* face = new PlayerSheetFace(theme().player.dialog, 20, false);
     face->setObjectName(QStringLiteral("SleepTimerDialog"));
     face->setFixedWidth(dialogWidth + 40);
@@ -241,7 +273,8 @@ QCoro::Task<> PlayerSheets::showSleepTimerMenu()
         const bool current = choice.minutes == m_state.options().sleepMinutes;
         const int minutes = choice.minutes;
         auto* row = new PlayerChoiceRow(choice.label, PlayerChoiceRow::Mark::radio, current, [state, minutes, face] {
-            state->setSleepTimer(minutes);
+            if (mounted(state))
+                state->setSleepTimer(minutes);
             closeDialog(face);
         });
         row->setDense(true);
@@ -250,6 +283,7 @@ QCoro::Task<> PlayerSheets::showSleepTimerMenu()
         if (current)
             focus = row;
     }
+    keep(face);
     co_await m_state.runWithKeysSuspended([window, face, focus]() -> QCoro::Task<QVariant> {
         co_return co_await PlayerSheetFace::present(window, face, focus, PlayerSheetFace::Kind::dialog);
     });
@@ -273,6 +307,7 @@ QCoro::Task<> PlayerSheets::showEpisodesSheet()
     column->addWidget(list, 1);
     QObject::connect(list, &PlayerEpisodeList::chosen, face, [face](int index) { closeDialog(face, index); });
     QPointer<QWidget> screen = m_screen;
+    keep(face);
     const QVariant chosen = co_await PlayerSheetFace::present(window, face, list, PlayerSheetFace::Kind::sheet, 0.75);
     if (!screen || !chosen.isValid())
         co_return;
@@ -305,6 +340,7 @@ QCoro::Task<std::optional<bool>> PlayerSheets::showRecordingConsentDialog()
     buttons->addWidget(cancel);
     buttons->addWidget(accept);
     column->addLayout(buttons);
+    keep(face);
     const QVariant answer = co_await PlayerSheetFace::present(window, face, accept, PlayerSheetFace::Kind::dialog);
     if (!answer.isValid())
         co_return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QList>
 #include <QVariant>
 
 #include <optional>
@@ -25,7 +26,14 @@ public:
     // true (accepted), false (cancelled) or none (dismissed).
     QCoro::Task<std::optional<bool>> showRecordingConsentDialog();
 
+    // Closes every sheet and dialog of these that is still open, without a choice.
+    void closeAll();
+
 private:
+    // Keeps face for closeAll.
+    void keep(QWidget* face);
+
     PlayerScreenState& m_state;
     QPointer<QWidget> m_screen;
+    QList<QPointer<QWidget>> m_faces;
 };
