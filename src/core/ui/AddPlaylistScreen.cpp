@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The screen's own sizes, from the theme's defaults, in units of a 1280x720 window (Theme::px).
@@ -189,7 +191,13 @@ void AddPlaylistScreen::rebuild()
         hostColumn->addStretch(1);
         auto* form = buildForm(true);
         form->setMaximumWidth(Theme::px(metrics.formMaxWidth));
-        hostColumn->addWidget(form, 0, Qt::AlignHCenter);
+        // Centred between stretches rather than by alignment: an aligned item is asked its height for the whole
+        // row's width, and the texts that wrap in the narrower form then need more than it gets.
+        auto* formRow = new QHBoxLayout;
+        formRow->addStretch(1);
+        formRow->addWidget(form);
+        formRow->addStretch(1);
+        hostColumn->addLayout(formRow);
         hostColumn->addStretch(1);
         scroll->setWidget(host);
         row->addWidget(scroll, 3);
@@ -305,6 +313,12 @@ QWidget* AddPlaylistScreen::buildForm(bool wide)
     m_stack->addWidget(buildUrlTab(wide));
     m_stack->addWidget(buildXtreamTab(wide));
     m_stack->addWidget(buildFileTab());
+    // A stack asks only its pages that wrap text how tall they must be at a given width, so the fields' page would be
+    // squeezed to the height of the link's page; its own least height keeps every page whole.
+    int tallestPage = 0;
+    for (int i = 0; i < m_stack->count(); ++i)
+        tallestPage = std::max(tallestPage, m_stack->widget(i)->minimumSizeHint().height());
+    m_stack->setMinimumHeight(tallestPage);
     layout->addWidget(m_stack);
 
     m_errorBox = new BoxFrame(theme().errorBox);
