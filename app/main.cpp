@@ -1,5 +1,6 @@
 #include "core/log/AppLog.h"
 #include "core/ui/AppWindow.h"
+#include "core/ui/Theme.h"
 #include "platform/AppFolders.h"
 #include "platform/ProcessExit.h"
 #include "platform/QueuedWork.h"
@@ -29,9 +30,10 @@ int main(int argc, char** argv)
         AppServices services(folders);
         {
             AppWindow window;
-            window.resize(1280, 720);
+            // A TV app: full screen on the screen it starts on. F11 leaves it for a window of this size.
+            window.resize(Theme::unitWidth, Theme::unitHeight);
             AppShell shell(services, window);
-            window.show();
+            window.showFullScreen();
             shell.start();
             exitCode = app.exec();
         }

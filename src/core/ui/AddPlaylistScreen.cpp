@@ -28,9 +28,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-// The screen's own sizes, from the theme's defaults.
+// The screen's own sizes, from the theme's defaults, in units of a 1280x720 window (Theme::px).
 struct AddPlaylistMetrics
 {
     int formMaxWidth = 520; // the wide form
@@ -66,17 +68,17 @@ AppIcon tabIcon(int index)
 FieldStyle formField(bool wide)
 {
     const FieldStyle& field = theme().field;
-    return field.withLabelColor(theme().color.accent).withTextSize(wide ? field.text.size + 1 : field.text.size - 1);
+    return field.withLabelColor(theme().color.accent).withTextSizeStep(wide ? 1 : -1);
 }
 
 // The live-TV icon on its accent square.
 QWidget* brandIconTile(int tileSize, int iconSize)
 {
     auto* tile = new BoxFrame(theme().iconTile.withRadius(tileSize / 4.0));
-    tile->setFixedSize(tileSize, tileSize);
+    tile->setFixedSize(Theme::px(QSize(tileSize, tileSize)));
     auto* layout = new QVBoxLayout(tile);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new IconView(AppIcon::liveTv, iconSize, theme().color.onAccent), 0, Qt::AlignCenter);
+    layout->addWidget(new IconView(AppIcon::liveTv, Theme::px(iconSize), theme().color.onAccent), 0, Qt::AlignCenter);
     return tile;
 }
 
@@ -188,8 +190,14 @@ void AddPlaylistScreen::rebuild()
         hostColumn->setContentsMargins(margin + theme().space.xl, margin, margin + theme().space.xl, margin);
         hostColumn->addStretch(1);
         auto* form = buildForm(true);
-        form->setMaximumWidth(metrics.formMaxWidth);
-        hostColumn->addWidget(form, 0, Qt::AlignHCenter);
+        form->setMaximumWidth(Theme::px(metrics.formMaxWidth));
+        // Centred between stretches rather than by alignment: an aligned item is asked its height for the whole
+        // row's width, and the texts that wrap in the narrower form then need more than it gets.
+        auto* formRow = new QHBoxLayout;
+        formRow->addStretch(1);
+        formRow->addWidget(form);
+        formRow->addStretch(1);
+        hostColumn->addLayout(formRow);
         hostColumn->addStretch(1);
         scroll->setWidget(host);
         row->addWidget(scroll, 3);
@@ -198,7 +206,7 @@ void AddPlaylistScreen::rebuild()
         const int margin = theme().space.l;
         hostColumn->setContentsMargins(margin, theme().space.xl, margin, theme().space.xl);
         auto* card = new BoxFrame(theme().raisedCard);
-        card->setMaximumWidth(metrics.cardMaxWidth);
+        card->setMaximumWidth(Theme::px(metrics.cardMaxWidth));
         auto* cardColumn = column(card);
         cardColumn->setContentsMargins(theme().space.xl, theme().space.xl, theme().space.xl, theme().space.xl);
         cardColumn->addWidget(buildForm(false));
@@ -305,6 +313,12 @@ QWidget* AddPlaylistScreen::buildForm(bool wide)
     m_stack->addWidget(buildUrlTab(wide));
     m_stack->addWidget(buildXtreamTab(wide));
     m_stack->addWidget(buildFileTab());
+    // A stack asks only its pages that wrap text how tall they must be at a given width, so the fields' page would be
+    // squeezed to the height of the link's page; its own least height keeps every page whole.
+    int tallestPage = 0;
+    for (int i = 0; i < m_stack->count(); ++i)
+        tallestPage = std::max(tallestPage, m_stack->widget(i)->minimumSizeHint().height());
+    m_stack->setMinimumHeight(tallestPage);
     layout->addWidget(m_stack);
 
     m_errorBox = new BoxFrame(theme().errorBox);
@@ -485,8 +499,9 @@ void AddPlaylistScreen::apply()
     for (int i = 0; i < m_tabs.size(); ++i) {
         if (!m_tabs[i])
             continue;
-        const TileStyle& style = i == tab ? theme().selectedTab : theme().tab;
-        m_tabs[i]->setTileStyle(style.withHeight(m_tabs[i]->tileStyle().height));
+        TileStyle style = i == tab ? theme().selectedTab : theme().tab;
+        style.height = m_tabs[i]->tileStyle().height;
+        m_tabs[i]->setTileStyle(style);
         m_tabLabels[i]->setTextStyle(style.label);
         m_tabIcons[i]->setColor(style.iconColor);
     }

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QTranslator>
 
@@ -76,6 +77,12 @@ AppWindow::AppWindow(QWidget* parent)
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &AppWindow::onFocusChanged);
     connect(&UiLocale::instance(), &UiLocale::changed, this, &AppWindow::applyUiLocale);
     applyUiLocale();
+    // Shortcuts rather than keys: a focused text field or button would otherwise keep them.
+    for (const QKeySequence& keys : { QKeySequence(Qt::Key_F11), QKeySequence(Qt::ALT | Qt::Key_Return),
+             QKeySequence(QKeyCombination(Qt::AltModifier | Qt::KeypadModifier, Qt::Key_Enter)) }) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &AppWindow::toggleFullScreen);
+    }
 }
 
 AppWindow::~AppWindow()
@@ -88,6 +95,8 @@ AppWindow::~AppWindow()
         QCoreApplication::removeTranslator(m_qtTranslator);
         delete m_qtTranslator;
     }
+    // Whatever is built after this window (another window, a page on its own) starts at the plain size.
+    Theme::setScale(1);
 }
 
 AppWindow* AppWindow::of(const QWidget* widget)
@@ -172,7 +181,15 @@ Snackbar* AppWindow::snackbar() const
 
 bool AppWindow::isWide() const
 {
-    return WideLayout::isWideWidth(width());
+    return WideLayout::isWide(this);
+}
+
+void AppWindow::toggleFullScreen()
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
 }
 
 void AppWindow::parkFocus()
@@ -236,6 +253,8 @@ void AppWindow::keyPressEvent(QKeyEvent* event)
 
 void AppWindow::resizeEvent(QResizeEvent* event)
 {
+    // Before the pages take their new size, so that what they rebuild is drawn at the new scale.
+    const bool scaleChanged = Theme::setScale(Theme::scaleFor(size()));
     QWidget::resizeEvent(event);
     for (QObject* child : children()) {
         auto* widget = qobject_cast<QWidget*>(child);
@@ -249,6 +268,8 @@ void AppWindow::resizeEvent(QResizeEvent* event)
         m_wide = wide;
         Q_EMIT wideChanged(wide);
     }
+    if (scaleChanged)
+        Q_EMIT this->scaleChanged(Theme::scale());
 }
 
 void AppWindow::paintEvent(QPaintEvent*)

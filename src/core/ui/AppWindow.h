@@ -45,6 +45,9 @@ struct OverlayOptions
 // focused it focuses the first control), and Back goes to Navigator::back(). Floating layers (FloatingLayer, the
 // mini player) are reached from the page by an arrow that finds nothing left on it in their direction, or by F6,
 // and left again by Back, F6 or an arrow past their edge.
+//
+// The window sets the theme's scale from its size (Theme::scaleFor), so every screen grows with it; F11 and
+// Alt+Enter switch between full screen and a normal window.
 class AppWindow : public QWidget
 {
     Q_OBJECT
@@ -82,6 +85,8 @@ public:
     // The clock of the snackbar timers; the system clock unless a test gives its own.
     void setClock(Clock* clock) { m_clock = clock; }
     bool isWide() const;
+    // Full screen, or back to the normal, resizable window it was before.
+    void toggleFullScreen();
 
     // Holds the focus on the window itself, which counts as "nothing focused" (used between screens).
     void parkFocus();
@@ -94,6 +99,8 @@ public:
 Q_SIGNALS:
     void snackbarShown(const QString& text, int durationMs);
     void wideChanged(bool wide);
+    // After the theme took the window's new scale; the pages' WideLayouts rebuild them then.
+    void scaleChanged(qreal scale);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

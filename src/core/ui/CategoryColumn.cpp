@@ -23,8 +23,8 @@ CategoryColumn::CategoryColumn(int spinnerDiameter, QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget;
     m_layout = new QVBoxLayout(list);
-    m_layout->setContentsMargins(6, 4, 6, 12);
-    m_layout->setSpacing(2);
+    m_layout->setContentsMargins(Theme::px(QMargins(6, 4, 6, 12)));
+    m_layout->setSpacing(Theme::px(2));
     m_layout->addStretch(1);
     scroll->setWidget(list);
     addWidget(scroll);

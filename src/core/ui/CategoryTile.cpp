@@ -57,7 +57,7 @@ void CategoryTile::setBadge(const QString& badge)
 
 QSize CategoryTile::sizeHint() const
 {
-    return {m_wide ? 240 : 120, m_wide ? 44 : 36};
+    return Theme::px(QSize(m_wide ? 240 : 120, m_wide ? 44 : 36));
 }
 
 void CategoryTile::paintEvent(QPaintEvent*)
@@ -84,10 +84,10 @@ void CategoryTile::paintEvent(QPaintEvent*)
         painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
     }
 
-    QRect area = rect().adjusted(kPaddingX, 0, -kPaddingX, 0);
+    QRect area = rect().adjusted(Theme::px(kPaddingX), 0, -Theme::px(kPaddingX), 0);
     if (m_wide && !m_badge.isEmpty()) {
         QFont badgeFont = font();
-        badgeFont.setPixelSize(10);
+        badgeFont.setPixelSize(Theme::px(10));
         badgeFont.setWeight(QFont::DemiBold);
         const QFontMetrics metrics(badgeFont);
         const QSize chip(metrics.horizontalAdvance(m_badge) + 12, metrics.height() + 4);
@@ -106,7 +106,7 @@ void CategoryTile::paintEvent(QPaintEvent*)
     }
 
     QFont labelFont = font();
-    labelFont.setPixelSize(m_wide ? 14 : 11);
+    labelFont.setPixelSize(Theme::px(m_wide ? 14 : 11));
     labelFont.setWeight(m_selected || focused ? QFont::DemiBold : QFont::Normal);
     painter.setFont(labelFont);
     painter.setPen(focused ? theme().color.lightText : m_selected ? accent : theme().color.mutedText);

@@ -7,6 +7,15 @@
 
 namespace {
 
+// The window's scale; 1 until a window says otherwise.
+qreal g_scale = 1;
+
+// units of a 1280x720 screen in pixels at the current scale.
+int px(qreal units)
+{
+    return qRound(units * g_scale);
+}
+
 QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(alpha);
@@ -233,6 +242,93 @@ Theme buildTheme()
     return t;
 }
 
+TextStyle scaledText(TextStyle style, qreal s)
+{
+    style.size = qRound(style.size * s);
+    style.letterSpacing *= s;
+    return style;
+}
+
+QList<BoxShadow> scaledShadows(QList<BoxShadow> shadows, qreal s)
+{
+    for (BoxShadow& shadow : shadows) {
+        shadow.offset *= s;
+        shadow.blur *= s;
+        shadow.spread *= s;
+    }
+    return shadows;
+}
+
+BoxStyle scaledBox(BoxStyle box, qreal s)
+{
+    box.frameWidth *= s;
+    box.radius *= s;
+    box.shadow = scaledShadows(box.shadow, s);
+    return box;
+}
+
+TileStyle scaledTile(TileStyle tile, qreal s)
+{
+    tile.box = scaledBox(tile.box, s);
+    tile.ring.width *= s;
+    tile.ring.gap *= s;
+    tile.label = scaledText(tile.label, s);
+    tile.height = qRound(tile.height * s);
+    tile.minHeight = qRound(tile.minHeight * s);
+    tile.iconSize = qRound(tile.iconSize * s);
+    return tile;
+}
+
+// The theme of a window at scale s: every size of unit (text, tiles, boxes, spacing, icons) times s.
+Theme scaledTheme(const Theme& unit, qreal s)
+{
+    Theme t = unit;
+    for (TextStyle* text : { &t.text.hero, &t.text.brand, &t.text.headline, &t.text.title, &t.text.appBar,
+             &t.text.heading, &t.text.subtitle, &t.text.bodyLarge, &t.text.body, &t.text.bodySmall, &t.text.label,
+             &t.text.caption, &t.text.button, &t.errorText, &t.snackbarText })
+        *text = scaledText(*text, s);
+    for (int* step : { &t.space.xs, &t.space.s, &t.space.m, &t.space.l, &t.space.xl, &t.space.xxl })
+        *step = qRound(*step * s);
+    for (TileStyle* tile : { &t.tile, &t.tab, &t.selectedTab, &t.actionCard, &t.dropZone, &t.primaryButton,
+             &t.secondaryButton, &t.textButton, &t.iconButton })
+        *tile = scaledTile(*tile, s);
+    for (BoxStyle* box : { &t.card, &t.raisedCard, &t.brandPanel, &t.iconTile, &t.errorBox, &t.snackbar, &t.divider,
+             &t.overlay.panel })
+        *box = scaledBox(*box, s);
+
+    FieldStyle& field = t.field;
+    field.box = scaledBox(field.box, s);
+    field.focusFrameWidth *= s;
+    field.text = scaledText(field.text, s);
+    field.label = scaledText(field.label, s);
+    field.hint = scaledText(field.hint, s);
+    field.iconSize = qRound(field.iconSize * s);
+    field.padding = QMargins(qRound(field.padding.left() * s), qRound(field.padding.top() * s),
+        qRound(field.padding.right() * s), qRound(field.padding.bottom() * s));
+    field.iconGap = qRound(field.iconGap * s);
+    field.labelGap = qRound(field.labelGap * s);
+
+    t.scrollBar.thickness = qRound(t.scrollBar.thickness * s);
+    t.scrollBar.minimumHandle = qRound(t.scrollBar.minimumHandle * s);
+    for (int* size : { &t.overlay.windowMargin, &t.overlay.dialogPadding, &t.overlay.sheetPadding,
+             &t.overlay.sheetMaxWidth, &t.busySpinner, &t.pageSpinner })
+        *size = qRound(*size * s);
+    return t;
+}
+
+// The theme at scale 1, built before any scale is set (the derivations in buildTheme take units).
+const Theme& unitTheme()
+{
+    static const Theme theme = buildTheme();
+    return theme;
+}
+
+Theme& scaledCurrent()
+{
+    static Theme theme = unitTheme();
+    return theme;
+}
+
 QString rgba(const QColor& color)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -318,17 +414,17 @@ public:
 
 QFont TextStyle::font(QFont base) const
 {
-    base.setPixelSize(size);
+    base.setPixelSize(qMax(1, size));
     base.setWeight(static_cast<QFont::Weight>(weight));
     if (letterSpacing != 0)
         base.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return base;
 }
 
-TextStyle TextStyle::withSize(int pixelSize) const
+TextStyle TextStyle::withSize(int units) const
 {
     TextStyle style = *this;
-    style.size = pixelSize;
+    style.size = px(units);
     return style;
 }
 
@@ -353,17 +449,17 @@ BoxStyle BoxStyle::withFill(const QColor& newFill) const
     return style;
 }
 
-BoxStyle BoxStyle::withRadius(qreal newRadius) const
+BoxStyle BoxStyle::withRadius(qreal units) const
 {
     BoxStyle style = *this;
-    style.radius = newRadius;
+    style.radius = units * g_scale;
     return style;
 }
 
-TileStyle TileStyle::withHeight(int newHeight) const
+TileStyle TileStyle::withHeight(int units) const
 {
     TileStyle style = *this;
-    style.height = newHeight;
+    style.height = px(units);
     return style;
 }
 
@@ -374,10 +470,17 @@ TileStyle TileStyle::withLabel(const TextStyle& newLabel) const
     return style;
 }
 
-FieldStyle FieldStyle::withTextSize(int pixelSize) const
+FieldStyle FieldStyle::withTextSize(int units) const
 {
     FieldStyle style = *this;
-    style.text.size = pixelSize;
+    style.text.size = px(units);
+    return style;
+}
+
+FieldStyle FieldStyle::withTextSizeStep(int units) const
+{
+    FieldStyle style = *this;
+    style.text.size += px(units);
     return style;
 }
 
@@ -390,8 +493,48 @@ FieldStyle FieldStyle::withLabelColor(const QColor& color) const
 
 const Theme& Theme::current()
 {
-    static const Theme theme = buildTheme();
-    return theme;
+    return scaledCurrent();
+}
+
+qreal Theme::scale()
+{
+    return g_scale;
+}
+
+qreal Theme::scaleFor(QSize windowSize)
+{
+    if (windowSize.isEmpty())
+        return 1;
+    return qMax(1.0, qMin(windowSize.width() / qreal(unitWidth), windowSize.height() / qreal(unitHeight)));
+}
+
+bool Theme::setScale(qreal scale)
+{
+    scale = qMax(1.0, scale);
+    unitTheme(); // built in units whatever scale follows
+    if (qFuzzyCompare(scale, g_scale))
+        return false;
+    g_scale = scale;
+    scaledCurrent() = scaledTheme(unitTheme(), scale);
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+        application && application->property("kelvoraTheme").toBool())
+        application->setStyleSheet(applicationStyleSheet(scaledCurrent()));
+    return true;
+}
+
+int Theme::px(qreal units)
+{
+    return ::px(units);
+}
+
+QSize Theme::px(QSize units)
+{
+    return { ::px(units.width()), ::px(units.height()) };
+}
+
+QMargins Theme::px(const QMargins& units)
+{
+    return { ::px(units.left()), ::px(units.top()), ::px(units.right()), ::px(units.bottom()) };
 }
 
 void Theme::install(QApplication& application)

@@ -3,10 +3,17 @@
 #include "core/ui/ThemeStyles.h"
 
 class QApplication;
+class QMargins;
+class QSize;
 
 // The one dark theme of every screen: the colours, the text sizes and the named styles of the shared controls,
 // all built in Theme.cpp from one default each. Screens take these values (or derive one from them) and never
 // spell a colour, a text size or a style sheet themselves.
+//
+// Sizes are made for a 1280x720 window and grow with the window (a TV is read from across the room): the theme in
+// force has every size times the window's scale, and the with... derivations take their sizes in those units too,
+// so theme().text.title.withSize(18) is 27 pixels at 1920x1080. A size a screen spells outside a style goes
+// through Theme::px.
 //
 //     auto* title = new StyledLabel(text, theme().text.title);
 //     auto* connect = new TvButton(label, theme().primaryButton.withHeight(wide ? 50 : 48));
@@ -49,7 +56,7 @@ struct Theme
         } quickTile;
     };
 
-    // Text looks, from the largest down. Sizes are logical pixels.
+    // Text looks, from the largest down. Sizes are logical pixels at the current scale.
     struct Texts
     {
         TextStyle hero; // the product name on the wide add-playlist screen
@@ -175,6 +182,21 @@ struct Theme
     } advisory;
 
     static const Theme& current();
+
+    // The window every size is made for.
+    static constexpr int unitWidth = 1280;
+    static constexpr int unitHeight = 720;
+    // The scale of a window of this size: min(width / 1280, height / 720), never below 1.
+    static qreal scaleFor(QSize windowSize);
+    // The scale in force (1 until a window sets its own).
+    static qreal scale();
+    // Makes current() the theme at scale (at least 1). The program's window calls it when its size changes; the
+    // screens that are already built follow through WideLayout. True when the scale changed.
+    static bool setScale(qreal scale);
+    // units of a 1280x720 window in pixels at the current scale.
+    static int px(qreal units);
+    static QSize px(QSize units);
+    static QMargins px(const QMargins& units);
 
     // Makes the application's own controls (scroll bars, file dialogs, menus) dark and in the theme's colours.
     // Idempotent.

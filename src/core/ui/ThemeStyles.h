@@ -20,7 +20,8 @@ struct TextStyle
 
     // base with this size, weight and spacing (the family stays).
     QFont font(QFont base = QFont()) const;
-    TextStyle withSize(int pixelSize) const;
+    // units: of a 1280x720 window, scaled as the theme is.
+    TextStyle withSize(int units) const;
     TextStyle withWeight(int newWeight) const;
     TextStyle withColor(const QColor& newColor) const;
 };
@@ -35,7 +36,7 @@ struct BoxStyle
     QList<BoxShadow> shadow;
 
     BoxStyle withFill(const QColor& newFill) const;
-    BoxStyle withRadius(qreal newRadius) const;
+    BoxStyle withRadius(qreal units) const; // scaled as the theme is
 };
 
 // The ring a focused control shows. A gap of the screen's own colour between the ring and a filled face keeps
@@ -62,7 +63,7 @@ struct TileStyle
     QColor disabledFill = Qt::transparent;
     QColor disabledText = Qt::transparent;
 
-    TileStyle withHeight(int newHeight) const;
+    TileStyle withHeight(int units) const; // scaled as the theme is
     TileStyle withLabel(const TextStyle& newLabel) const;
 };
 
@@ -83,7 +84,9 @@ struct FieldStyle
     int iconGap = 10;
     int labelGap = 2;
 
-    FieldStyle withTextSize(int pixelSize) const;
+    // Sizes in units, scaled as the theme is; the step is added to the text size this style has.
+    FieldStyle withTextSize(int units) const;
+    FieldStyle withTextSizeStep(int units) const;
     FieldStyle withLabelColor(const QColor& color) const;
 };
 

@@ -103,5 +103,5 @@ void TvTextField::showEvent(QShowEvent* event)
 void TvTextField::applyLayout(bool wide)
 {
     const FieldStyle& field = theme().field;
-    setFieldStyle(wide ? field : field.withTextSize(field.text.size - 2));
+    setFieldStyle(wide ? field : field.withTextSizeStep(-2));
 }

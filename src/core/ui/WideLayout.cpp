@@ -1,16 +1,23 @@
 #include "core/ui/WideLayout.h"
 
+#include "core/ui/AppWindow.h"
+#include "core/ui/Theme.h"
+
 #include <QEvent>
 #include <QWidget>
 
 bool WideLayout::isWide(const QWidget* widget)
 {
-    return widget && isWideWidth(widget->window()->width());
+    if (!widget)
+        return false;
+    const QWidget* window = widget->window();
+    return isWideWidth(qRound(window->width() / Theme::scaleFor(window->size())));
 }
 
 WideLayout::WideLayout(QWidget* widget)
     : QObject(widget)
     , m_widget(widget)
+    , m_scale(Theme::scale())
 {
     widget->installEventFilter(this);
     refresh();
@@ -38,13 +45,22 @@ void WideLayout::refresh()
     if (window != m_window) {
         if (m_window && m_window != m_widget)
             m_window->removeEventFilter(this);
+        disconnect(m_scaleWatch);
         m_window = window;
         if (window != m_widget)
             window->installEventFilter(this);
+        if (auto* appWindow = qobject_cast<AppWindow*>(window))
+            m_scaleWatch = connect(appWindow, &AppWindow::scaleChanged, this, &WideLayout::refresh);
     }
-    const bool wide = isWideWidth(window->width());
-    if (wide != m_wide) {
+    // The program's window sets the theme's scale in its own resize handling, which comes after this filter;
+    // its scaleChanged brings this back once the theme is there.
+    if (qobject_cast<AppWindow*>(window) && !qFuzzyCompare(Theme::scaleFor(window->size()), Theme::scale()))
+        return;
+    const bool wide = isWide(window);
+    const qreal scale = Theme::scale();
+    if (wide != m_wide || !qFuzzyCompare(scale, m_scale)) {
         m_wide = wide;
+        m_scale = scale;
         Q_EMIT wideChanged(wide);
     }
 }

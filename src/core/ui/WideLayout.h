@@ -5,8 +5,8 @@
 
 class QWidget;
 
-// The wide and narrow layouts. Every screen chooses one from its window's logical width: wide means more
-// than 800, and exactly 800 is narrow.
+// The wide and narrow layouts. Every screen chooses one from its window's width in units of a 1280x720 window
+// (the width over Theme::scaleFor): wide means more than 800, and exactly 800 is narrow.
 //
 //     auto* layoutWidth = new WideLayout(this);
 //     connect(layoutWidth, &WideLayout::wideChanged, this, &MyScreen::rebuild);
@@ -27,7 +27,8 @@ public:
     bool isWide() const { return m_wide; }
 
 Q_SIGNALS:
-    // Emitted only when the layout flips.
+    // Emitted when the layout flips, and when the theme's scale changes (the same layout, rebuilt larger or
+    // smaller).
     void wideChanged(bool wide);
 
 protected:
@@ -39,4 +40,6 @@ private:
     QPointer<QWidget> m_widget;
     QPointer<QWidget> m_window;
     bool m_wide = false;
+    qreal m_scale = 1;
+    QMetaObject::Connection m_scaleWatch;
 };

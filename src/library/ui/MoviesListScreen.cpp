@@ -201,7 +201,7 @@ QString MoviesListScreen::countShown() const
 
 void MoviesListScreen::applyLayout(bool wide)
 {
-    m_sidebar->setFixedWidth(wide ? 260 : 130);
+    m_sidebar->setFixedWidth(Theme::px(wide ? 260 : 130));
     m_sidebarTitle->setText(QStringLiteral("🎬  ") + translate(QStringLiteral("nav.movies")));
     m_grid->setWide(wide);
     m_categories->setWide(wide);

@@ -1,5 +1,7 @@
 #include "shell/ui/GlyphIcon.h"
 
+#include "core/ui/Theme.h"
+
 #include <QPainter>
 
 GlyphIcon::GlyphIcon(TvGlyphs::Glyph glyph, int size, const QColor& color, QWidget* parent)
@@ -7,7 +9,7 @@ GlyphIcon::GlyphIcon(TvGlyphs::Glyph glyph, int size, const QColor& color, QWidg
     , m_glyph(glyph)
     , m_color(color)
 {
-    setFixedSize(size, size);
+    setFixedSize(Theme::px(QSize(size, size)));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

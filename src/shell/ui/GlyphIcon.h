@@ -9,6 +9,7 @@ class GlyphIcon : public QWidget
 {
     Q_OBJECT
 public:
+    // size: of a 1280x720 window, scaled as the theme is.
     GlyphIcon(TvGlyphs::Glyph glyph, int size, const QColor& color, QWidget* parent = nullptr);
 
     void setGlyph(TvGlyphs::Glyph glyph);

@@ -53,7 +53,7 @@ QColor faint(QColor color, qreal alpha)
 class BrandMark : public QWidget
 {
 public:
-    explicit BrandMark(int side) { setFixedSize(side, side); }
+    explicit BrandMark(int side) { setFixedSize(Theme::px(QSize(side, side))); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -99,8 +99,8 @@ HomeBody::HomeBody(HomeScreenState& state, Actions actions, QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_sections = new QWidget;
     m_sectionsLayout = new QVBoxLayout(m_sections);
-    m_sectionsLayout->setContentsMargins(0, 16, 0, 24);
-    m_sectionsLayout->setSpacing(14);
+    m_sectionsLayout->setContentsMargins(Theme::px(QMargins(0, 16, 0, 24)));
+    m_sectionsLayout->setSpacing(Theme::px(14));
     scroll->setWidget(m_sections);
     column->addWidget(scroll, 1);
     m_sectionsScroll = scroll;
@@ -108,6 +108,8 @@ HomeBody::HomeBody(HomeScreenState& state, Actions actions, QWidget* parent)
     m_finishTimer.setSingleShot(true);
     connect(&m_finishTimer, &QTimer::timeout, this, &HomeBody::finishPendingTiles);
     connect(m_wide, &WideLayout::wideChanged, this, [this] {
+        if (m_headerScale != Theme::scale())
+            rebuildHeader();
         applyHeaderLayout();
         m_shownSignature.clear();
         apply();
@@ -123,7 +125,7 @@ QWidget* HomeBody::buildHeader()
     DirectionalFocus::markRegion(header);
     auto* row = new QHBoxLayout(header);
     m_headerRow = row;
-    row->setSpacing(10);
+    row->setSpacing(Theme::px(10));
     m_brandMark = new BrandMark(wide ? 42 : 34);
     row->addWidget(m_brandMark);
     auto* names = new QVBoxLayout;
@@ -145,8 +147,8 @@ QWidget* HomeBody::buildHeader()
     auto* chipFace = new BoxFrame(BoxStyle { faint(theme().color.white, 0.06), Qt::transparent, 0, 23, {} });
     chipFace->setObjectName(QStringLiteral("profileChipFace"));
     auto* chipRow = new QHBoxLayout(chipFace);
-    chipRow->setContentsMargins(12, 4, 14, 4);
-    chipRow->setSpacing(8);
+    chipRow->setContentsMargins(Theme::px(QMargins(12, 4, 14, 4)));
+    chipRow->setSpacing(Theme::px(8));
     m_profileAvatar
         = new AvatarLabel(theme().text.label.withSize(20).withWeight(400).withColor(AppStyles::lightText()));
     m_profileAvatar->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -159,7 +161,7 @@ QWidget* HomeBody::buildHeader()
     });
     m_profileChip->setObjectName(QStringLiteral("homeProfile"));
     m_profileChip->setBorderRadius(23);
-    m_profileChip->setFixedHeight(46);
+    m_profileChip->setFixedHeight(Theme::px(46));
     row->addWidget(m_profileChip);
 
     auto* search = HomeTiles::iconButton(TvGlyphs::Glyph::search, [this] {
@@ -195,18 +197,45 @@ QWidget* HomeBody::buildHeader()
     return header;
 }
 
+void HomeBody::rebuildHeader()
+{
+    QWidget* old = findChild<QWidget*>(QStringLiteral("homeHeader"), Qt::FindDirectChildrenOnly);
+    if (!old)
+        return;
+    QWidget* focused = QApplication::focusWidget();
+    const QString focusedName = focused && old->isAncestorOf(focused) ? focused->objectName() : QString();
+    // The actions given from outside move over to the new header; the rest of it is made again at the new size.
+    QList<QWidget*> actions;
+    for (int i = 0; i < m_headerActions->count(); ++i) {
+        if (QWidget* action = m_headerActions->itemAt(i)->widget())
+            actions << action;
+    }
+    m_headerWide.reset();
+    QWidget* header = buildHeader();
+    for (QWidget* action : std::as_const(actions))
+        addHeaderAction(action);
+    delete layout()->replaceWidget(old, header);
+    old->hide();
+    old->deleteLater();
+    if (!focusedName.isEmpty()) {
+        if (auto* again = header->findChild<QWidget*>(focusedName))
+            again->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void HomeBody::applyHeaderLayout()
 {
     const bool wide = m_wide->isWide();
-    if (m_headerWide == wide)
+    if (m_headerWide == wide && m_headerScale == Theme::scale())
         return;
     m_headerWide = wide;
-    m_headerRow->setContentsMargins(wide ? 24 : 12, 14, wide ? 24 : 12, 6);
-    m_brandMark->setFixedSize(wide ? 42 : 34, wide ? 42 : 34);
+    m_headerScale = Theme::scale();
+    m_headerRow->setContentsMargins(Theme::px(QMargins(wide ? 24 : 12, 14, wide ? 24 : 12, 6)));
+    m_brandMark->setFixedSize(Theme::px(QSize(wide ? 42 : 34, wide ? 42 : 34)));
     // "Kelvora": its first four letters heavy and light, its last three thin in the accent colour.
     m_brand->setText(QStringLiteral("<span style=\"font-size:%1px; font-weight:800; color:%2\">Kelv</span>"
                                     "<span style=\"font-size:%1px; font-weight:200; color:%3\">ora</span>")
-                         .arg(wide ? 24 : 18)
+                         .arg(Theme::px(wide ? 24 : 18))
                          .arg(colorName(theme().color.lightText), colorName(theme().color.accent)));
 }
 
@@ -295,10 +324,11 @@ void HomeBody::addRow(const QString& title, QWidget* header, const QList<TileMak
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Room for the focus glow around the tiles.
-    scroll->setFixedHeight(height + 20);
+    scroll->setFixedHeight(Theme::px(height + 20));
     auto* strip = new QWidget(scroll->viewport());
     auto* layout = new QHBoxLayout(strip);
-    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setContentsMargins(Theme::px(QMargins(16, 10, 16, 10)));
+    gap = Theme::px(gap);
     layout->setSpacing(gap);
     Row row { scroll->objectName(), layout, {}, {}, kind == RowKind::preview };
     int used = layout->contentsMargins().left();
@@ -451,11 +481,11 @@ void HomeBody::rebuildSectionWidgets()
         auto* face = new BoxFrame(BoxStyle { theme().color.surface, theme().color.outline, 1, 14, {} });
         face->setObjectName(QStringLiteral("resumeCardFace"));
         auto* cardRow = new QHBoxLayout(face);
-        cardRow->setContentsMargins(16, 10, 10, 10);
-        cardRow->setSpacing(12);
+        cardRow->setContentsMargins(Theme::px(QMargins(16, 10, 10, 10)));
+        cardRow->setSpacing(Theme::px(12));
         cardRow->addWidget(new GlyphIcon(TvGlyphs::Glyph::play, 26, AppStyles::accent()));
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(Theme::px(2));
         texts->addWidget(HomeTiles::text(QStringLiteral("Resume Channel"), 13, AppStyles::mutedText(), 600));
         auto* channel = HomeTiles::text(
             applyNameRules(m_state.lastChannelName().value_or(QString())), 16, AppStyles::lightText(), 700);
@@ -467,10 +497,10 @@ void HomeBody::rebuildSectionWidgets()
         cardRow->addWidget(close);
         auto* card = new FocusableTile(face, [state] { spawn(state->openResumeChannel(), logTag); });
         card->setObjectName(QStringLiteral("resumeCard"));
-        card->setFixedHeight(72);
+        card->setFixedHeight(Theme::px(72));
         auto* holder = new QWidget;
         auto* holderRow = new QHBoxLayout(holder);
-        holderRow->setContentsMargins(16, 0, 16, 0);
+        holderRow->setContentsMargins(Theme::px(QMargins(16, 0, 16, 0)));
         holderRow->addWidget(card);
         m_sectionsLayout->addWidget(holder);
     }
@@ -479,7 +509,7 @@ void HomeBody::rebuildSectionWidgets()
     if (!m_state.continueWatching().isEmpty()) {
         auto* header = new QWidget;
         auto* headerRow = new QHBoxLayout(header);
-        headerRow->setContentsMargins(16, 0, 16, 0);
+        headerRow->setContentsMargins(Theme::px(QMargins(16, 0, 16, 0)));
         headerRow->addWidget(HomeTiles::text(QStringLiteral("Continue Watching"), 18, AppStyles::lightText(), 700));
         headerRow->addStretch(1);
         auto* clear = HomeTiles::textButton(QStringLiteral("Clear"), AppStyles::mutedText(),
@@ -575,8 +605,8 @@ void HomeBody::rebuildSectionWidgets()
     if (m_state.loading() && !m_state.hasPreviews()) {
         auto* block = new QWidget;
         auto* blockColumn = new QVBoxLayout(block);
-        blockColumn->setContentsMargins(16, 24, 16, 24);
-        blockColumn->setSpacing(12);
+        blockColumn->setContentsMargins(Theme::px(QMargins(16, 24, 16, 24)));
+        blockColumn->setSpacing(Theme::px(12));
         blockColumn->addWidget(new BusySpinner(32, AppStyles::accent()), 0, Qt::AlignHCenter);
         m_status = HomeTiles::text(QString(), 14, AppStyles::mutedText());
         m_status->setObjectName(QStringLiteral("homeStatus"));
@@ -588,7 +618,7 @@ void HomeBody::rebuildSectionWidgets()
         // A failed synchronisation left the home without rows: the error, and a way to try again.
         auto* block = new QWidget;
         auto* blockColumn = new QVBoxLayout(block);
-        blockColumn->setContentsMargins(16, 16, 16, 16);
+        blockColumn->setContentsMargins(Theme::px(QMargins(16, 16, 16, 16)));
         m_status = HomeTiles::text(QString(), 14, theme().color.error);
         m_status->setObjectName(QStringLiteral("homeStatus"));
         m_status->setWordWrap(true);
@@ -604,8 +634,8 @@ void HomeBody::rebuildSectionWidgets()
         // The status line: progress only, never a failure.
         auto* line = new QWidget;
         auto* lineRow = new QHBoxLayout(line);
-        lineRow->setContentsMargins(16, 0, 16, 0);
-        lineRow->setSpacing(8);
+        lineRow->setContentsMargins(Theme::px(QMargins(16, 0, 16, 0)));
+        lineRow->setSpacing(Theme::px(8));
         lineRow->addWidget(new BusySpinner(14, AppStyles::accent()));
         m_statusLine = HomeTiles::text(QString(), 13, AppStyles::mutedText());
         m_statusLine->setObjectName(QStringLiteral("homeStatusLine"));

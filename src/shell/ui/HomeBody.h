@@ -87,6 +87,8 @@ private:
     enum class RowKind { plain, whole, preview };
 
     QWidget* buildHeader();
+    // Makes the header again at the theme's new scale.
+    void rebuildHeader();
     // The header's margins, mark and name follow the wide or the narrow layout.
     void applyHeaderLayout();
     void rebuildSections();
@@ -114,6 +116,7 @@ private:
     QWidget* m_brandMark = nullptr;
     QLabel* m_brand = nullptr;
     std::optional<bool> m_headerWide;
+    qreal m_headerScale = 0; // the theme's scale the header was laid out at
     QPointer<QWidget> m_savedPlaceholder;
     QPointer<FocusableTile> m_liveTile;
     bool m_liveTileFocused = false;

@@ -2,6 +2,7 @@
 
 #include "core/ui/AppStyles.h"
 #include "core/ui/DirectionalFocus.h"
+#include "core/ui/Theme.h"
 #include "core/ui/TvKeys.h"
 #include "shell/ui/TvGlyphs.h"
 
@@ -55,7 +56,7 @@ void HomeTabBar::setCurrent(int index)
 void HomeTabBar::setWide(bool wide)
 {
     m_wide = wide;
-    setFixedHeight(wide ? 56 : 64);
+    setFixedHeight(Theme::px(wide ? 56 : 64));
     for (HomeTabButton* tab : std::as_const(m_tabs))
         tab->setWide(wide);
 }
@@ -96,7 +97,7 @@ void HomeTabButton::setWide(bool wide)
 
 QSize HomeTabButton::sizeHint() const
 {
-    return m_wide ? QSize(120, 46) : QSize(64, 56);
+    return Theme::px(m_wide ? QSize(120, 46) : QSize(64, 56));
 }
 
 void HomeTabButton::paintEvent(QPaintEvent*)
@@ -114,30 +115,32 @@ void HomeTabButton::paintEvent(QPaintEvent*)
     }
     const QColor color = m_selected ? AppStyles::accent() : AppStyles::mutedText();
     QFont font = painter.font();
-    font.setPixelSize(m_wide ? 14 : 11);
+    font.setPixelSize(Theme::px(m_wide ? 14 : 11));
     font.setWeight(m_selected ? QFont::Bold : QFont::Normal);
     painter.setFont(font);
     painter.setPen(color);
     const QString label = HomeTabBar::names().at(m_index);
     const QFontMetrics metrics(font);
     if (m_wide) {
-        const int iconSize = 22;
+        const int iconSize = Theme::px(22);
+        const int gap = Theme::px(8);
         const int textWidth = metrics.horizontalAdvance(label);
-        const int total = iconSize + 8 + textWidth;
+        const int total = iconSize + gap + textWidth;
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const qreal start = box.center().x() - total / 2.0;
-        const qreal iconX = rtl ? start + textWidth + 8 : start;
-        const qreal textX = rtl ? start : start + iconSize + 8;
+        const qreal iconX = rtl ? start + textWidth + gap : start;
+        const qreal textX = rtl ? start : start + iconSize + gap;
         TvGlyphs::paint(painter, glyphOf(m_index), QRectF(iconX, box.center().y() - iconSize / 2.0, iconSize, iconSize),
                         color);
         painter.setPen(color);
         painter.drawText(QRectF(textX, box.top(), textWidth + 2, box.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
     } else {
-        const int iconSize = 24;
-        TvGlyphs::paint(painter, glyphOf(m_index), QRectF(box.center().x() - iconSize / 2.0, box.top() + 4, iconSize, iconSize),
+        const int iconSize = Theme::px(24);
+        const int top = Theme::px(4);
+        TvGlyphs::paint(painter, glyphOf(m_index), QRectF(box.center().x() - iconSize / 2.0, box.top() + top, iconSize, iconSize),
                         color);
         painter.setPen(color);
-        painter.drawText(QRectF(box.left(), box.top() + 4 + iconSize + 2, box.width(), metrics.height()),
+        painter.drawText(QRectF(box.left(), box.top() + top + iconSize + 2, box.width(), metrics.height()),
                          Qt::AlignHCenter | Qt::AlignTop, label);
     }
 }

@@ -15,6 +15,7 @@
 #include "shell/home/ContinueWatching.h"
 #include "shell/ui/GlyphIcon.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -23,6 +24,36 @@
 namespace HomeTiles {
 
 namespace {
+
+// A label whose text ends in a chevron that points the way the page reads ("See All ›"). The text is English in
+// every language, and its own letters would keep the chevron pointing right on an Arabic page; a right-to-left
+// mark in front makes the line read right to left there, which mirrors the chevron onto the reading end.
+class ChevronLabel : public StyledLabel
+{
+public:
+    ChevronLabel(const QString& text, const TextStyle& style)
+        : StyledLabel(style)
+        , m_text(text)
+    {
+        applyDirection();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            applyDirection();
+        StyledLabel::changeEvent(event);
+    }
+
+private:
+    void applyDirection()
+    {
+        setText(layoutDirection() == Qt::RightToLeft ? QChar(0x200F) + m_text : m_text);
+    }
+
+    QString m_text;
+};
 
 QColor faint(const QColor& color, qreal alpha)
 {
@@ -137,7 +168,7 @@ public:
         : QWidget(parent)
         , m_value(std::clamp(value, 0.0, 1.0))
     {
-        setFixedHeight(4);
+        setFixedHeight(Theme::px(4));
     }
 
 protected:
@@ -158,7 +189,7 @@ private:
 QWidget* picture(const QString& url, TvGlyphs::Glyph fallback, int side, int decodeWidth, ArtworkImage::Fit fit)
 {
     auto* holder = new QWidget;
-    holder->setFixedSize(side, side);
+    holder->setFixedSize(Theme::px(QSize(side, side)));
     auto* stack = new QVBoxLayout(holder);
     stack->setContentsMargins(0, 0, 0, 0);
     if (url.isEmpty()) {
@@ -195,36 +226,36 @@ QWidget* pill(const QString& value, int size, const QColor& fill, qreal radius, 
 
 FocusableTile* continueWatching(const WatchHistoryEntry& entry, bool wide, Tap onTap, Tap onMenu)
 {
-    const QSize size = wide ? QSize(320, 180) : QSize(260, 145);
+    const QSize size = wide ? Theme::px(QSize(320, 180)) : Theme::px(QSize(260, 145));
     auto* body = new HistoryTileBody(entry.icon);
     body->setObjectName(QStringLiteral("historyTile"));
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(12, 8, 12, 0);
-    column->setSpacing(4);
+    column->setContentsMargins(Theme::px(QMargins(12, 8, 12, 0)));
+    column->setSpacing(Theme::px(4));
     auto* top = new QHBoxLayout;
     top->addStretch(1);
     auto* menu = new FocusableTile(new GlyphIcon(TvGlyphs::Glyph::dots, 20, AppStyles::lightText()), std::move(onMenu));
     menu->setObjectName(QStringLiteral("historyMenu"));
     // A stop of its own for the arrows (Up from the tile reaches it), as no remote has a Menu key.
-    menu->setFixedSize(30, 30);
+    menu->setFixedSize(Theme::px(QSize(30, 30)));
     top->addWidget(menu);
     column->addLayout(top);
     column->addStretch(1);
     auto* bottom = new QHBoxLayout;
-    bottom->setSpacing(10);
+    bottom->setSpacing(Theme::px(10));
     auto* play = new BoxFrame(BoxStyle { theme().color.lightText, Qt::transparent, 0, 17, {} });
-    play->setFixedSize(34, 34);
+    play->setFixedSize(Theme::px(QSize(34, 34)));
     auto* playLayout = new QVBoxLayout(play);
-    playLayout->setContentsMargins(8, 8, 8, 8);
+    playLayout->setContentsMargins(Theme::px(QMargins(8, 8, 8, 8)));
     playLayout->addWidget(new GlyphIcon(TvGlyphs::Glyph::play, 18, AppStyles::onAccent()));
     bottom->addWidget(play, 0, Qt::AlignBottom);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Theme::px(2));
     auto* title = text(continueWatchingTitle(entry.title), wide ? 15 : 13, AppStyles::lightText(), 700);
     title->setObjectName(QStringLiteral("historyTitle"));
     texts->addWidget(title);
     auto* meta = new QHBoxLayout;
-    meta->setSpacing(6);
+    meta->setSpacing(Theme::px(6));
     if (const QString tag = episodeTag(entry.title); !tag.isEmpty()) {
         auto* badge = pill(tag, 11, theme().color.live, 4, QMargins(5, 1, 5, 1));
         badge->setObjectName(QStringLiteral("episodeTag"));
@@ -236,21 +267,21 @@ FocusableTile* continueWatching(const WatchHistoryEntry& entry, bool wide, Tap o
     texts->addLayout(meta);
     bottom->addLayout(texts, 1);
     column->addLayout(bottom);
-    column->addSpacing(8);
+    column->addSpacing(Theme::px(8));
     if (entry.durationMs >= 1 && entry.positionMs > 0)
         column->addWidget(new ProgressLine(double(entry.positionMs) / double(entry.durationMs)));
     else
-        column->addSpacing(4);
+        column->addSpacing(Theme::px(4));
     return wrap(continueWatchingTitle(entry.title), body, std::move(onTap), size, 14);
 }
 
 FocusableTile* favorite(const FavoriteItem& item, bool wide, Tap onTap)
 {
-    const QSize size = wide ? QSize(150, 80) : QSize(110, 65);
+    const QSize size = wide ? Theme::px(QSize(150, 80)) : Theme::px(QSize(110, 65));
     auto* body = card(QStringLiteral("favoriteTile"));
     auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->setSpacing(8);
+    row->setContentsMargins(Theme::px(QMargins(10, 6, 10, 6)));
+    row->setSpacing(Theme::px(8));
     const TvGlyphs::Glyph fallback = item.type == QLatin1String("movie") ? TvGlyphs::Glyph::movie : TvGlyphs::Glyph::tv;
     row->addWidget(picture(item.icon, fallback, 28, 160, ArtworkImage::Fit::contain));
     row->addWidget(nameLabel(applyNameRules(item.name), wide ? 12 : 10, 2), 1);
@@ -259,11 +290,11 @@ FocusableTile* favorite(const FavoriteItem& item, bool wide, Tap onTap)
 
 FocusableTile* quick(const QString& label, TvGlyphs::Glyph glyph, const QColor& color, bool wide, Tap onTap)
 {
-    const QSize size = wide ? QSize(160, 100) : QSize(100, 72);
+    const QSize size = wide ? Theme::px(QSize(160, 100)) : Theme::px(QSize(100, 72));
     auto* body = card(QStringLiteral("quickTile"));
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(wide ? 8 : 4);
+    column->setContentsMargins(Theme::px(QMargins(8, 8, 8, 8)));
+    column->setSpacing(Theme::px(wide ? 8 : 4));
     column->addStretch(1);
     column->addWidget(new GlyphIcon(glyph, wide ? 30 : 22, color), 0, Qt::AlignHCenter);
     auto* name = text(label, wide ? 14 : 11, color, 700);
@@ -278,14 +309,14 @@ namespace {
 FocusableTile* poster(const QString& name, const QString& url, TvGlyphs::Glyph fallback, bool wide,
     std::optional<QString> badge, Tap onTap)
 {
-    const QSize size = wide ? QSize(140, 260) : QSize(110, 195);
+    const QSize size = wide ? Theme::px(QSize(140, 260)) : Theme::px(QSize(110, 195));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Theme::px(6));
     auto* cover = new BoxFrame(BoxStyle { theme().color.surface, Qt::transparent, 0, 14, {} });
     cover->setObjectName(QStringLiteral("posterCover"));
-    const int coverHeight = size.height() - (wide ? 48 : 40);
+    const int coverHeight = size.height() - Theme::px(wide ? 48 : 40);
     cover->setFixedHeight(coverHeight);
     auto* coverLayout = new QGridLayout(cover);
     coverLayout->setContentsMargins(0, 0, 0, 0);
@@ -321,26 +352,35 @@ FocusableTile* series(const Series& series, bool wide, Tap onTap)
 
 FocusableTile* live(const LiveChannel& channel, bool wide, Tap onTap)
 {
-    const QSize size = wide ? QSize(150, 80) : QSize(110, 65);
+    const QSize size = wide ? Theme::px(QSize(150, 80)) : Theme::px(QSize(110, 65));
     auto* body = card(QStringLiteral("liveTile"));
     auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->setSpacing(8);
+    row->setContentsMargins(Theme::px(QMargins(10, 6, 10, 6)));
+    row->setSpacing(Theme::px(8));
     row->addWidget(picture(channel.icon, TvGlyphs::Glyph::tv, 28, 160, ArtworkImage::Fit::contain));
     row->addWidget(nameLabel(applyNameRules(channel.shownName()), wide ? 12 : 10, 2), 1);
     return wrap(applyNameRules(channel.shownName()), body, std::move(onTap), size);
 }
 
-FocusableTile* textButton(const QString& label, const QColor& color, Tap onTap)
+namespace {
+
+FocusableTile* textButton(QLabel* name, Tap onTap)
 {
-    auto* name = text(label, 13, color, 600);
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
     name->setAlignment(Qt::AlignCenter);
-    name->setContentsMargins(10, 4, 10, 4);
+    name->setContentsMargins(Theme::px(QMargins(10, 4, 10, 4)));
     auto* tile = new FocusableTile(name, std::move(onTap));
     tile->setBorderRadius(10);
-    tile->setFixedHeight(34);
+    tile->setFixedHeight(Theme::px(34));
     tile->setMinimumWidth(name->sizeHint().width() + 12);
     return tile;
+}
+
+} // namespace
+
+FocusableTile* textButton(const QString& label, const QColor& color, Tap onTap)
+{
+    return textButton(text(label, 13, color, 600), std::move(onTap));
 }
 
 FocusableTile* iconButton(TvGlyphs::Glyph glyph, Tap onTap)
@@ -352,7 +392,7 @@ FocusableTile* iconButton(TvGlyphs::Glyph glyph, Tap onTap)
     layout->addWidget(new GlyphIcon(glyph, 22, AppStyles::mutedText()), 0, Qt::AlignCenter);
     auto* tile = new FocusableTile(face, std::move(onTap));
     tile->setBorderRadius(12);
-    tile->setFixedSize(46, 46);
+    tile->setFixedSize(Theme::px(QSize(46, 46)));
     return tile;
 }
 
@@ -360,11 +400,11 @@ QWidget* sectionHeader(const QString& title, TvGlyphs::Glyph glyph, Tap onSeeAll
 {
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(8);
+    row->setContentsMargins(Theme::px(QMargins(16, 0, 16, 0)));
+    row->setSpacing(Theme::px(8));
     if (liveDot) {
         auto* dot = new BoxFrame(BoxStyle { theme().color.live, Qt::transparent, 0, 5, {} });
-        dot->setFixedSize(10, 10);
+        dot->setFixedSize(Theme::px(QSize(10, 10)));
         row->addWidget(dot);
     } else {
         row->addWidget(new GlyphIcon(glyph, 20, AppStyles::accent()));
@@ -374,7 +414,8 @@ QWidget* sectionHeader(const QString& title, TvGlyphs::Glyph glyph, Tap onSeeAll
     row->addWidget(name);
     row->addStretch(1);
     if (onSeeAll) {
-        auto* seeAll = textButton(QStringLiteral("See All ›"), AppStyles::accent(), std::move(onSeeAll));
+        const TextStyle look = theme().text.label.withSize(13).withWeight(600).withColor(AppStyles::accent());
+        auto* seeAll = textButton(new ChevronLabel(QStringLiteral("See All ›"), look), std::move(onSeeAll));
         seeAll->setObjectName(QStringLiteral("seeAll"));
         row->addWidget(seeAll);
     }

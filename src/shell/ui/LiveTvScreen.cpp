@@ -185,7 +185,7 @@ void LiveTvScreen::showEvent(QShowEvent* event)
 
 void LiveTvScreen::applyLayout(bool wide)
 {
-    m_sidebar->setFixedWidth(wide ? 280 : 120);
+    m_sidebar->setFixedWidth(Theme::px(wide ? 280 : 120));
     m_sidebarTitle->setText(wide ? QStringLiteral("📺  Live TV") : QStringLiteral("Live"));
     m_search->setPlaceholderText(wide ? QStringLiteral("Search channels...") : QStringLiteral("Search..."));
     m_count->setVisible(wide);

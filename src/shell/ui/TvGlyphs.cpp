@@ -62,9 +62,9 @@ void paintPlay(QPainter& painter, const QRectF& box, const QColor& color)
     const qreal s = std::min(box.width(), box.height());
     const QPointF o(box.center().x() - s / 2, box.center().y() - s / 2);
     QPolygonF triangle;
+    // Points right in either reading direction: play is the direction time runs on a media control, not a way
+    // through the text.
     triangle << o + QPointF(s * 0.28, s * 0.18) << o + QPointF(s * 0.82, s * 0.5) << o + QPointF(s * 0.28, s * 0.82);
-    if (painter.layoutDirection() == Qt::RightToLeft)
-        triangle = QTransform().translate(2 * box.center().x(), 0).scale(-1, 1).map(triangle);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.drawPolygon(triangle);

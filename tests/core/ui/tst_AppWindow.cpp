@@ -6,6 +6,9 @@
 #include "core/ui/DirectionalFocus.h"
 #include "core/ui/FocusableTile.h"
 #include "core/ui/Page.h"
+#include "core/ui/StyledLabel.h"
+#include "core/ui/TextField.h"
+#include "core/ui/Theme.h"
 #include "core/ui/TvScrollArea.h"
 #include "core/ui/WideLayout.h"
 #include "platform/Spawn.h"
@@ -13,6 +16,7 @@
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollBar>
@@ -543,6 +547,93 @@ private Q_SLOTS:
         QCOMPARE(flips.count(), 2);
         QCOMPARE(windowFlips.count(), 2);
         QCOMPARE(page->size(), m_window->size());
+    }
+
+    // Everything is made for a 1280x720 window and grows with the window, by the smaller of its two ratios.
+    void theThemeGrowsWithTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("1920x1080 TV") << QSize(1920, 1080) << 1.5;
+        QTest::newRow("1280x720") << QSize(1280, 720) << 1.0;
+        QTest::newRow("800x600 never below 1") << QSize(800, 600) << 1.0;
+        QTest::newRow("2560x1080 the height bounds it") << QSize(2560, 1080) << 1.5;
+        QTest::newRow("3840x2160 4K") << QSize(3840, 2160) << 3.0;
+    }
+
+    void theThemeGrowsWithTheWindow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(qreal, scale);
+        m_window->resize(size);
+        QCOMPARE(Theme::scale(), scale);
+
+        auto* page = new Page;
+        auto* column = new QVBoxLayout(page);
+        auto* body = new StyledLabel(QStringLiteral("Body"), theme().text.body);
+        auto* derived = new StyledLabel(QStringLiteral("Derived"), theme().text.label.withSize(20));
+        auto* field = new TextField;
+        column->addWidget(body);
+        column->addWidget(derived);
+        column->addWidget(field);
+        column->addStretch(1);
+        m_window->navigator().replaceBase(page);
+        QTest::qWait(0);
+        QCOMPARE(QFontInfo(body->font()).pixelSize(), qRound(15 * scale));
+        QCOMPARE(QFontInfo(derived->font()).pixelSize(), qRound(20 * scale));
+        QCOMPARE(QFontInfo(field->font()).pixelSize(), qRound(16 * scale));
+        QCOMPARE(theme().primaryButton.height, qRound(50 * scale));
+        QCOMPARE(theme().space.l, qRound(16 * scale));
+        WidgetTest::saveScreenshot(m_window.get(),
+            QStringLiteral("kit_scale_%1x%2").arg(size.width()).arg(size.height()));
+    }
+
+    // A page already built is told to lay itself out again when the window's scale changes, with the theme already
+    // at the new scale; the wide layout follows the width in units of 1280x720.
+    void aResizeRebuildsPagesAtTheNewScale()
+    {
+        m_window->resize(1280, 720);
+        auto* page = new Page;
+        m_window->navigator().replaceBase(page);
+        auto* watcher = new WideLayout(page);
+        QList<int> bodySizes;
+        connect(watcher, &WideLayout::wideChanged, page, [&bodySizes] { bodySizes << theme().text.body.size; });
+        m_window->resize(1920, 1080);
+        QCOMPARE(bodySizes, QList<int>({ qRound(15 * 1.5) }));
+        QVERIFY(watcher->isWide());
+        m_window->resize(1280, 720);
+        QCOMPARE(bodySizes, QList<int>({ qRound(15 * 1.5), 15 }));
+        m_window->resize(1300, 720);
+        QCOMPARE(bodySizes.size(), 2);
+    }
+
+    // F11 and Alt+Enter switch between full screen and the window, even from a text field.
+    void fullScreenToggles_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("F11") << int(Qt::Key_F11) << int(Qt::NoModifier);
+        QTest::newRow("Alt+Return") << int(Qt::Key_Return) << int(Qt::AltModifier);
+        QTest::newRow("Alt+Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::AltModifier | Qt::KeypadModifier);
+    }
+
+    void fullScreenToggles()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto* page = new Page;
+        auto* column = new QVBoxLayout(page);
+        auto* field = new TextField;
+        column->addWidget(field);
+        m_window->navigator().replaceBase(page);
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+        QVERIFY(!m_window->isFullScreen());
+        WidgetTest::sendKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(m_window->windowState().testFlag(Qt::WindowFullScreen));
+        WidgetTest::sendKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!m_window->windowState().testFlag(Qt::WindowFullScreen));
+        QVERIFY(field->hasFocus());
     }
 
     void arabicLaysTheWindowOutRightToLeft()

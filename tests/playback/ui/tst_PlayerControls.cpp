@@ -991,6 +991,46 @@ private Q_SLOTS:
         QVERIFY(!shell.popped);
     }
 
+    // "NOW" and "NEXT" keep a gap before their titles in either direction (in Arabic the gap used to land on the
+    // far side of the tag, and the tag ran into the title).
+    void theNowNextTagsKeepAGapBeforeTheirTitles_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("left to right") << Qt::LeftToRight;
+        QTest::newRow("right to left") << Qt::RightToLeft;
+    }
+
+    void theNowNextTagsKeepAGapBeforeTheirTitles()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        PlayerNowNextPanel panel;
+        panel.setLayoutDirection(direction);
+        const QDateTime now = QDateTime::currentDateTime();
+        EpgProgram airing;
+        airing.title = QStringLiteral("Evening News");
+        airing.start = now.addSecs(-600);
+        airing.end = now.addSecs(1200);
+        EpgProgram upcoming;
+        upcoming.title = QStringLiteral("Weather");
+        upcoming.start = airing.end;
+        upcoming.end = airing.end.addSecs(1800);
+        QVERIFY(panel.setPrograms({ airing, upcoming }, now));
+        panel.resize(420, 80);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const QList<QLabel*> tags = panel.findChildren<QLabel*>(QStringLiteral("nowNextTag"));
+        const QList<PlayerElidedLabel*> titles = panel.findChildren<PlayerElidedLabel*>();
+        QCOMPARE(tags.size(), 2);
+        QCOMPARE(titles.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QRect tag(tags[i]->mapTo(&panel, QPoint(0, 0)), tags[i]->size());
+            const QRect title(titles[i]->mapTo(&panel, QPoint(0, 0)), titles[i]->size());
+            const int gap = direction == Qt::RightToLeft ? tag.left() - title.right() - 1 : title.left() - tag.right() - 1;
+            QVERIFY2(gap >= tags[i]->fontMetrics().horizontalAdvance(QStringLiteral(" ")),
+                qPrintable(QStringLiteral("%1: %2 px").arg(tags[i]->text()).arg(gap)));
+        }
+    }
+
     void screensInArabic()
     {
         UiLocale::instance().set(QLocale(QStringLiteral("ar")));

@@ -400,6 +400,14 @@ private Q_SLOTS:
         QCOMPARE(f.screen->passwordField()->displayText(), QString(5, QChar(0x2022)));
         f.screen->usernameField()->setFocus();
         f.settle();
+        // Every field has the height its text and label need (none squeezed, its text cut at the bottom), and the
+        // button below stays below them.
+        for (const auto& [field, label] : fields)
+            QCOMPARE(field->height(), field->sizeHint().height());
+        auto* connect = f.screen->findChild<QWidget*>(QStringLiteral("connectButton"));
+        QVERIFY(connect);
+        QVERIFY(connect->mapTo(&f.window, QPoint(0, 0)).y()
+            > f.screen->passwordField()->mapTo(&f.window, QPoint(0, f.screen->passwordField()->height())).y());
         const QString layout = size.width() > 800 ? QStringLiteral("wide") : QStringLiteral("narrow");
         WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-%1-xtream-typed-%2").arg(layout, language));
         f.screen->controller().setTab(AddPlaylistController::Tab::url);

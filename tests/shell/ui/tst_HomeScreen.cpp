@@ -34,6 +34,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QSet>
@@ -49,6 +51,55 @@ void languageRows()
     QTest::addColumn<QString>("language");
     QTest::newRow("English") << QStringLiteral("en");
     QTest::newRow("Arabic") << QStringLiteral("ar");
+}
+
+// The rows of column x of image that hold ink (pixels far from the background at the image's top-left corner, which
+// may be transparent).
+QList<int> inkRows(const QImage& image, int x)
+{
+    const QColor background = image.pixelColor(0, 0);
+    QList<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor c = image.pixelColor(x, y);
+        if (qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
+                + qAbs(c.blue() - background.blue()) + qAbs(c.alpha() - background.alpha())
+            > 40)
+            rows << y;
+    }
+    return rows;
+}
+
+// The runs of columns with ink, left to right, as [first, last] pairs.
+QList<QPair<int, int>> inkRuns(const QImage& image)
+{
+    QList<QPair<int, int>> runs;
+    for (int x = 0; x < image.width(); ++x) {
+        if (inkRows(image, x).isEmpty())
+            continue;
+        if (!runs.isEmpty() && runs.last().second == x - 1)
+            runs.last().second = x;
+        else
+            runs.append({ x, x });
+    }
+    return runs;
+}
+
+// Which way the ink of the columns of run points: a shape pointing right ("›", a play triangle) has a tall first
+// column and a short last one (its tip), one pointing left the other way round. +1 right, -1 left, 0 when neither
+// end is at most half as tall as the other (an "S", say).
+int pointing(const QImage& image, QPair<int, int> run)
+{
+    auto span = [&](int x) {
+        const QList<int> rows = inkRows(image, x);
+        return rows.isEmpty() ? 0 : rows.last() - rows.first() + 1;
+    };
+    const int first = span(run.first);
+    const int last = span(run.second);
+    if (last * 2 <= first)
+        return 1;
+    if (first * 2 <= last)
+        return -1;
+    return 0;
 }
 
 // The home over temporary folders, in the program's window, opening its pages with the program's opener.
@@ -127,6 +178,12 @@ struct HomeWindow
     {
         QWidget* focused = QApplication::focusWidget();
         return focused ? focused->property("homeTitle").toString() : QString();
+    }
+    // The pixel size of a row's title, or 0 while there is none.
+    int sectionTitleSize() const
+    {
+        const auto* title = home->findChild<QLabel*>(QStringLiteral("sectionTitle"));
+        return title ? QFontInfo(title->font()).pixelSize() : 0;
     }
     FocusableTile* tileTitled(const QString& title) const
     {
@@ -553,6 +610,103 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_VERIFY(!w.window.findChild<ProfileSwitcherPanel*>());
         UiLocale::instance().set(QLocale(QStringLiteral("en")));
+    }
+
+    // The home grows with the window (text and tiles 1.5 times at 1920x1080), and its header stays inside the
+    // window down to 800x600, in either direction.
+    void theHomeFollowsTheWindowSize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << QStringLiteral("en") << 1.5;
+        QTest::newRow("1280x720") << QSize(1280, 720) << QStringLiteral("en") << 1.0;
+        QTest::newRow("800x600") << QSize(800, 600) << QStringLiteral("en") << 1.0;
+        QTest::newRow("800x600 Arabic") << QSize(800, 600) << QStringLiteral("ar") << 1.0;
+        QTest::newRow("1920x1080 Arabic") << QSize(1920, 1080) << QStringLiteral("ar") << 1.5;
+    }
+
+    void theHomeFollowsTheWindowSize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, language);
+        QFETCH(qreal, scale);
+        UiLocale::instance().set(QLocale(language));
+        HomeWindow w;
+        QVERIFY(w.show(size));
+        w.fillRows();
+        // A row's title is 18 units high; a quick tile 160 units wide (100 when narrow).
+        QTRY_COMPARE(w.sectionTitleSize(), qRound(18 * scale));
+        const auto* quick = w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV"));
+        QVERIFY(quick);
+        QCOMPARE(quick->width(), qRound((size.width() > 800 ? 160 : 100) * scale));
+
+        const QRect inside = w.window.rect();
+        auto* header = w.home->findChild<QWidget*>(QStringLiteral("homeHeader"));
+        QVERIFY(header && header->isVisible());
+        QVERIFY(inside.contains(QRect(header->mapTo(&w.window, QPoint(0, 0)), header->size())));
+        for (const char* name : { "homeProfile", "homeSearch", "homeRefresh", "homeSettings" }) {
+            auto* control = header->findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(control && control->isVisible(), name);
+            const QRect at(control->mapTo(&w.window, QPoint(0, 0)), control->size());
+            QVERIFY2(inside.contains(at), name);
+        }
+        WidgetTest::saveScreenshot(
+            &w.window, QStringLiteral("home-size-%1x%2-%3").arg(size.width()).arg(size.height()).arg(language));
+    }
+
+    // A window that grows after the home is up makes the home again at the larger size, header included.
+    void theHomeGrowsWhenTheWindowDoes()
+    {
+        HomeWindow w;
+        QVERIFY(w.show());
+        w.fillRows();
+        auto* settings = w.home->findChild<QWidget*>(QStringLiteral("homeSettings"));
+        QVERIFY(settings);
+        const int settingsWidth = settings->width();
+        settings->setFocus();
+        w.window.resize(1920, 1080);
+        QTRY_COMPARE(w.sectionTitleSize(), 27);
+        QTRY_COMPARE(w.home->findChild<QWidget*>(QStringLiteral("homeSettings"))->width(), qRound(settingsWidth * 1.5));
+        QCOMPARE(QApplication::focusWidget(), w.home->findChild<QWidget*>(QStringLiteral("homeSettings")));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-grown-1920x1080"));
+    }
+
+    // Arabic mirrors the rows: "See All ›" points left, at the reading end; a play badge still points right, the
+    // way time runs.
+    void arabicMirrorsTheChevronButNotThePlayBadge_data() { languageRows(); }
+
+    void arabicMirrorsTheChevronButNotThePlayBadge()
+    {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        const bool rtl = language == QLatin1String("ar");
+        HomeWindow w;
+        w.record(QStringLiteral("Film"), QStringLiteral("http://h/movie/1.mkv"));
+        QVERIFY(w.show());
+        w.fillRows();
+        QTRY_VERIFY(w.home->findChild<QWidget*>(QStringLiteral("historyTile")));
+
+        QWidget* badge = nullptr;
+        for (auto* icon : w.home->findChild<QWidget*>(QStringLiteral("historyTile"))->findChildren<QWidget*>()) {
+            if (icon->inherits("GlyphIcon") && icon->parentWidget()->inherits("BoxFrame"))
+                badge = icon;
+        }
+        QVERIFY(badge);
+        const QImage play = badge->grab().toImage();
+        const QList<QPair<int, int>> playInk = inkRuns(play);
+        QCOMPARE(playInk.size(), 1);
+        QCOMPARE(pointing(play, playInk.first()), 1);
+
+        auto* seeAll = w.home->findChild<QWidget*>(QStringLiteral("seeAll"));
+        QVERIFY(seeAll);
+        auto* label = seeAll->findChild<QLabel*>();
+        const QImage text = label->grab().toImage();
+        const QList<QPair<int, int>> runs = inkRuns(text);
+        QVERIFY(runs.size() >= 3); // "See", "All" and the chevron
+        // The chevron ends the text on its reading side, pointing the way the page reads.
+        QCOMPARE(pointing(text, rtl ? runs.first() : runs.last()), rtl ? -1 : 1);
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-chevron-") + language);
     }
 
     void quickTilesOpenTheirTabsAndPlaceholdersSayTheyAreComing()

@@ -238,7 +238,7 @@ void EpisodeListView::setRows(int rows, RowLook look)
 
 void EpisodeListView::setRowHeight(int height)
 {
-    m_rowHeight = height;
+    m_rowHeight = Theme::px(height);
     doItemsLayout();
     updateGeometry();
 }

@@ -41,7 +41,7 @@ public:
     // rows episodes, each drawn from look; called again after any change of the page's state.
     void setRows(int rows, RowLook look);
     EpisodeRowLook lookOf(int row) const { return m_look ? m_look(row) : EpisodeRowLook {}; }
-    void setRowHeight(int height);
+    void setRowHeight(int height); // in units of a 1280x720 window, scaled as the theme is
     // Whether the focused row's record control (rather than the row) holds the focus.
     bool controlFocused() const { return m_controlFocused; }
     void focusRow(int row);

@@ -86,7 +86,7 @@ SeriesDetailsScreen::SeriesDetailsScreen(
     chipRow->setSpacing(t.space.s);
     auto* chipScroll = new TvScrollArea;
     chipScroll->setWidgetResizable(true);
-    chipScroll->setFixedHeight(48);
+    chipScroll->setFixedHeight(Theme::px(48));
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* chipHolder = new QWidget;
     m_chipLayout = new QHBoxLayout(chipHolder);

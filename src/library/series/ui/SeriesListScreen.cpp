@@ -151,7 +151,7 @@ void SeriesListScreen::showEvent(QShowEvent* event)
 void SeriesListScreen::applyLayout()
 {
     const bool wide = m_layoutWidth->isWide();
-    m_sidebar->setFixedWidth(wide ? 260 : 120);
+    m_sidebar->setFixedWidth(Theme::px(wide ? 260 : 120));
     m_sidebarIcon->setVisible(wide);
     m_search->setPlaceholderText(wide ? QStringLiteral("Search series...") : QStringLiteral("Search..."));
     m_fieldCount->setVisible(wide);

@@ -49,6 +49,18 @@ private:
     double m_progress = 0;
 };
 
+// A tag ("NOW  ") and the row it leads. The blanks that end the tag are its gap to the title; as a spacer of
+// their width rather than text they stay between the two in either direction (in a right-to-left row, blanks
+// inside the label would end up on its far side, and the tag would run into the title).
+void addTag(QHBoxLayout* row, const QString& tag, const TextStyle& style)
+{
+    auto* label = new StyledLabel(tag.trimmed(), style);
+    label->setObjectName(QStringLiteral("nowNextTag"));
+    row->addWidget(label);
+    const QString blanks = tag.mid(tag.trimmed().size());
+    row->addSpacing(label->fontMetrics().horizontalAdvance(blanks));
+}
+
 } // namespace
 
 PlayerNowNextPanel::PlayerNowNextPanel(QWidget* parent)
@@ -65,7 +77,7 @@ PlayerNowNextPanel::PlayerNowNextPanel(QWidget* parent)
     auto* nowRow = new QHBoxLayout(m_nowLine);
     nowRow->setContentsMargins(0, 0, 0, 0);
     nowRow->setSpacing(0);
-    nowRow->addWidget(new StyledLabel(PlayerTexts::now(), TextStyle { 10, 700, 0.5, theme().color.accent }));
+    addTag(nowRow, PlayerTexts::now(), TextStyle { 10, 700, 0.5, theme().color.accent });
     nowRow->addWidget(m_nowTitle, 1);
     nowRow->addSpacing(8);
     nowRow->addWidget(m_nowRange);
@@ -73,7 +85,7 @@ PlayerNowNextPanel::PlayerNowNextPanel(QWidget* parent)
     auto* nextRow = new QHBoxLayout(m_nextLine);
     nextRow->setContentsMargins(0, 0, 0, 0);
     nextRow->setSpacing(0);
-    nextRow->addWidget(new StyledLabel(PlayerTexts::next(), TextStyle { 10, 700, 0.5, theme().player.fainterText }));
+    addTag(nextRow, PlayerTexts::next(), TextStyle { 10, 700, 0.5, theme().player.fainterText });
     nextRow->addWidget(m_nextTitle, 1);
     nextRow->addSpacing(8);
     nextRow->addWidget(m_nextStart);
