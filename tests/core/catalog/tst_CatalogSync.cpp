@@ -497,6 +497,70 @@ private Q_SLOTS:
             QList<qint64> { 13 });
     }
 
+    // Stream lists that hold items of which not one reads (a broken or hostile answer) fail like a failed request:
+    // the catalog keeps what it had, the time of the last synchronisation stays, and the home says why. A list
+    // that is really empty still empties its table. The same through the piecewise reader (one playlist) and the
+    // whole-list reader (merged playlists).
+    void listsOfOnlyUnreadableItemsKeepTheCatalog_data()
+    {
+        QTest::addColumn<QByteArray>("list"); // every stream list's answer
+        QTest::addColumn<bool>("merged");
+        QTest::addColumn<int>("items");
+        const QByteArray deep = QByteArray(100'000, '[') + QByteArray(100'000, ']');
+        const QByteArray deepObject = QByteArray("{\"stream_id\":1,\"series_id\":1,\"info\":") + deep + '}';
+        const QList<std::tuple<const char*, QByteArray, int>> lists {
+            { "all too deep", '[' + deepObject + ',' + deepObject + ']', 2 },
+            { "all nested lists", '[' + deep + ',' + deep + ']', 2 },
+            { "all not objects", R"([1,"two",null,true,[3]])", 5 },
+            { "all without a usable id",
+                R"([{"stream_id":0,"series_id":0,"name":"zero"},{"stream_id":"x1","series_id":"x1","name":"text"},)"
+                R"({"name":"none"},{"stream_id":-4,"series_id":-4,"name":"negative"}])",
+                4 },
+        };
+        for (const auto& [name, list, items] : lists) {
+            QTest::addRow("%s, one playlist", name) << list << false << items;
+            QTest::addRow("%s, merged", name) << list << true << items;
+        }
+    }
+    void listsOfOnlyUnreadableItemsKeepTheCatalog()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(bool, merged);
+        QFETCH(int, items);
+        Fixture f;
+        auto host = f.host();
+        if (!merged)
+            host->source = buildCatalogSource(host->config, {}, f.services);
+        CatalogSync sync(*host, f.syncServices());
+        waitForTask(sync.start());
+        const std::optional<qint64> syncedAt = f.lastSync();
+        QVERIFY(syncedAt);
+        const QString counts = QStringLiteral("SELECT (SELECT COUNT(*) FROM live) * 10000 + (SELECT COUNT(*) FROM "
+                                              "movies) * 100 + (SELECT COUNT(*) FROM series)");
+        const QList<qint64> before = column(f.database, counts);
+        QVERIFY(before.first() % 100 > 0 && before.first() / 100 % 100 > 0 && before.first() / 10000 > 0);
+
+        for (const char* action : { "get_live_streams", "get_vod_streams", "get_series" })
+            f.a.answer(QString::fromLatin1(action), list);
+        waitForTask(sync.refreshNow(), 60000);
+
+        QCOMPARE(column(f.database, counts), before);
+        QCOMPARE(f.lastSync(), syncedAt);
+        QVERIFY(host->state.syncFailed);
+        QVERIFY(host->state.statusIsError);
+        QVERIFY(host->messages.isEmpty());
+        QCOMPARE(host->state.statusText,
+            CatalogSync::failureText(CatalogSync::syncFailurePrefix,
+                QStringLiteral("Exception: Unreadable provider list: none of its %1 items could be read").arg(items)));
+
+        // A list that is really empty is a catalog without those streams.
+        f.a.answer(QStringLiteral("get_vod_streams"), "[]");
+        waitForTask(sync.refreshNow(), 60000);
+        QCOMPARE(column(f.database, QStringLiteral("SELECT COUNT(*) FROM movies WHERE stream_id < 50000000")),
+            QList<qint64> { 0 });
+        QCOMPARE(column(f.database, QStringLiteral("SELECT COUNT(*) FROM live")).first(), before.first() / 10000);
+    }
+
     void emptyCatalogAfterTotalFailureShowsTheErrorNotLoading()
     {
         Fixture f;
