@@ -115,6 +115,7 @@ QCoro::Task<EncodedText> PlaylistClient::httpGetEncodedText(QString url)
                 = { { "User-Agent", userAgent(j + 1) }, { "Accept", "*/*" }, { "Connection", "keep-alive" } };
             request.timeout = m_timeout;
             request.maxBodyBytes = maxResponseBytes;
+            request.bodyBudget = m_services.bodyBudget;
             auto sending = m_services.http->send(std::move(request));
             HttpResponse response = co_await std::move(sending);
             lastStatus = response.status;
