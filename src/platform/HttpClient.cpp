@@ -1,5 +1,6 @@
 #include "platform/HttpClient.h"
 
+#include "platform/BodyBudget.h"
 #include "platform/HttpBodyText.h"
 #include "platform/HttpErrorMapping.h"
 #include "platform/HttpRedirects.h"
@@ -11,7 +12,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -152,26 +157,66 @@ QCoro::Task<HttpResponse> HttpClient::exchange(
             reply->abort();
         }
     });
-    QObject::connect(
-        reply.get(), &QNetworkReply::readyRead, reply.get(), [&body, &tooLarge, &reply, &request, declaredTooLarge] {
-            if (tooLarge)
-                return;
-            if (body.isEmpty()) {
-                if (declaredTooLarge()) {
-                    tooLarge = true;
-                    reply->abort();
+    // A body that waits for its budget reads nothing meanwhile; with the read buffer capped, the peer is held back
+    // by the connection itself. The budget's wake-up is queued to the reply, and dropped once this exchange is over.
+    // The time-out stands still while the body waits: the wait is for the app's other bodies, not the peer.
+    const std::unique_ptr<BodyBudget::Share> share = request.bodyBudget ? request.bodyBudget->open() : nullptr;
+    const auto running = std::make_shared<bool>(true);
+    auto stopRunning = qScopeGuard([running] { *running = false; });
+    bool waiting = false;
+    int timeLeftMs = 0;
+    std::function<void()> readBody;
+    const auto resume = [running, &reply, &waiting, &readBody, &deadline, &timeLeftMs] {
+        QMetaObject::invokeMethod(
+            reply.get(),
+            [running, &waiting, &readBody, &deadline, &timeLeftMs] {
+                if (!*running)
                     return;
-                }
-                const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-                if (declared > 0)
-                    body.reserve(declared);
-            }
-            body.append(reply->readAll());
-            if (request.maxBodyBytes > 0 && body.size() > request.maxBodyBytes) {
-                tooLarge = true;
-                reply->abort();
-            }
-        });
+                waiting = false;
+                deadline.start(std::max(timeLeftMs, 1));
+                readBody();
+            },
+            Qt::QueuedConnection);
+    };
+    readBody
+        = [&body, &tooLarge, &waiting, &reply, &request, &share, &deadline, &timeLeftMs, declaredTooLarge, resume] {
+              if (tooLarge || waiting)
+                  return;
+              if (body.isEmpty()) {
+                  if (declaredTooLarge()) {
+                      tooLarge = true;
+                      reply->abort();
+                      return;
+                  }
+                  const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+                  if (declared > 0 && !share)
+                      body.reserve(declared);
+              }
+              if (share) {
+                  const qint64 available = reply->bytesAvailable();
+                  if (available <= 0)
+                      return;
+                  switch (share->ask(body.size() + available, resume)) {
+                  case BodyBudget::Grant::granted:
+                      break;
+                  case BodyBudget::Grant::wait:
+                      waiting = true;
+                      timeLeftMs = deadline.remainingTime();
+                      deadline.stop();
+                      return;
+                  case BodyBudget::Grant::tooLarge:
+                      tooLarge = true;
+                      reply->abort();
+                      return;
+                  }
+              }
+              body.append(reply->readAll());
+              if (request.maxBodyBytes > 0 && body.size() > request.maxBodyBytes) {
+                  tooLarge = true;
+                  reply->abort();
+              }
+          };
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&readBody] { readBody(); });
 
     const QPointer<QNetworkReply> alive(reply.get());
     co_await ReplyEnd { reply.get() };
@@ -197,6 +242,11 @@ QCoro::Task<HttpResponse> HttpClient::exchange(
     response.status = status;
     response.url = reply->url();
     response.headers = reply->rawHeaderPairs();
+    // What is left in the reply's buffer arrived with its end: taken without waiting, within the budget.
+    if (share && reply->bytesAvailable() > 0
+        && share->ask(body.size() + reply->bytesAvailable(), nullptr) == BodyBudget::Grant::tooLarge) {
+        throw tooLargeError(status);
+    }
     body.append(reply->readAll());
     response.body = std::move(body);
     if (request.maxBodyBytes > 0 && response.body.size() > request.maxBodyBytes) {

@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+class BodyBudget;
+
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 struct HttpRequest
@@ -26,6 +28,10 @@ struct HttpRequest
     // the announced Content-Length before any of the body is read and again as the body arrives; keeps a
     // hostile or endless peer from filling memory.
     qint64 maxBodyBytes = 0;
+    // Shared with the other exchanges that hold bodies at the same time: the body takes its bytes from it while it
+    // arrives (waiting, without reading, while the budget says so) and fails with HttpError::Kind::tooLarge when
+    // it would not fit. Not owned; must outlive the exchange.
+    BodyBudget* bodyBudget = nullptr;
 };
 
 struct HttpResponse

@@ -24,8 +24,14 @@ template <typename Record> struct JsonItems
 {
     QList<Record> records;
     qsizetype total = 0;
+    // Items that were skipped as malformed (not objects, too deep, failing a field or id rule).
+    qsizetype skipped = 0;
     // False when the document is valid JSON but not an array; it then gives no records.
     bool isArray = false;
+
+    // A list that has items of which not one could be read: a broken or hostile answer, never a provider's
+    // catalog (an empty catalog comes as "[]"), so it must not replace the list the app has.
+    bool noneReadable() const { return total > 0 && skipped == total; }
 };
 
 namespace JsonItemStreamDetail {
@@ -298,6 +304,7 @@ auto readJsonItems(QByteArrayView utf8, Reader reader, qsizetype minPieceBytes =
             skipped += piece.skipped;
         }
         if (!broken) {
+            result.skipped = skipped;
             if (skipped > 0)
                 reportSkippedJsonItems(skipped, result.total);
             return result;
@@ -305,6 +312,7 @@ auto readJsonItems(QByteArrayView utf8, Reader reader, qsizetype minPieceBytes =
     }
     Handler<Reader> handler(reader);
     Json::sax_parse(utf8.begin(), utf8.end(), &handler);
+    handler.result().skipped = handler.skipped();
     if (handler.skipped() > 0)
         reportSkippedJsonItems(handler.skipped(), handler.result().total);
     return std::move(handler.result());

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 
+class BodyBudget;
 class Clock;
 class HttpClient;
 class ListCache;
@@ -58,13 +59,16 @@ public:
     using NameFilter = std::function<bool(const QString& name)>;
 
     // What the client uses of the app. Without a list cache nothing is kept on disk; without a clock the
-    // system clock times the retry waits; without a name filter the app's CatalogLanguageFilter decides.
+    // system clock times the retry waits; without a name filter the app's CatalogLanguageFilter decides. The
+    // body budget bounds the answers of every client that shares it together (the lists of a sync, of merged
+    // playlists); without one each answer is bounded alone.
     struct Services
     {
         HttpClient* http = nullptr;
         ListCache* listCache = nullptr;
         Clock* clock = nullptr;
         NameFilter keeps;
+        BodyBudget* bodyBudget = nullptr;
     };
 
     static constexpr std::chrono::milliseconds defaultTimeout { 90'000 };

@@ -55,6 +55,14 @@ Json parseJson(const EncodedText& text)
     }
 }
 
+// A list whose items were all malformed fails like a failed request, so that the lists the app has stay.
+template <typename Record> void checkSomeReadable(const JsonItems<Record>& items)
+{
+    if (items.noneReadable())
+        throw AppException(
+            QStringLiteral("Unreadable provider list: none of its %1 items could be read").arg(items.total));
+}
+
 } // namespace
 
 QByteArray PlaylistClient::userAgent(int attempt)
@@ -107,6 +115,7 @@ QCoro::Task<EncodedText> PlaylistClient::httpGetEncodedText(QString url)
                 = { { "User-Agent", userAgent(j + 1) }, { "Accept", "*/*" }, { "Connection", "keep-alive" } };
             request.timeout = m_timeout;
             request.maxBodyBytes = maxResponseBytes;
+            request.bodyBudget = m_services.bodyBudget;
             auto sending = m_services.http->send(std::move(request));
             HttpResponse response = co_await std::move(sending);
             lastStatus = response.status;
@@ -212,7 +221,7 @@ QCoro::Task<QList<Record>> PlaylistClient::fetchRecordsCached(QString url, QStri
                 try {
                     // Nothing when it cannot be read (removed meanwhile): a cache miss.
                     std::optional<JsonItems<Record>> items = readStreamListFile<Record>(path);
-                    if (items && items->isArray)
+                    if (items && items->isArray && !items->noneReadable())
                         return std::move(items->records);
                 } catch (const Json::exception&) {
                     // Not JSON: a cache miss.
@@ -239,6 +248,7 @@ QCoro::Task<QList<Record>> PlaylistClient::fetchRecordsCached(QString url, QStri
         } catch (const Json::exception& error) {
             throw AppException(QString::fromUtf8(error.what()));
         }
+        checkSomeReadable(items);
         // A JSON value other than an array is an empty list, and an empty list is not cached.
         if (!cacheText || !items.isArray || items.total == 0)
             utf8 = QByteArray();
@@ -271,6 +281,7 @@ QCoro::Task<> PlaylistClient::fetchRecordsInPieces(QString url, QString cacheKey
         } catch (const Json::exception& error) {
             throw AppException(QString::fromUtf8(error.what()));
         }
+        checkSomeReadable(items);
         if (!cacheText || !items.isArray || items.total == 0)
             return QByteArray();
         return utf8;

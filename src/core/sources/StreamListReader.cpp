@@ -685,6 +685,7 @@ JsonItems<Record> readList(QByteArray& utf8, qsizetype pieceBytes, const RecordP
                 result.records = QList<Record>();
             }
         }
+        result.skipped = skipped;
         if (skipped > 0)
             reportSkippedJsonItems(skipped, result.total);
         return result;
@@ -805,6 +806,7 @@ template <typename Record> std::optional<JsonItems<Record>> readListFile(const Q
         JsonItems<Record> result;
         qsizetype skipped = 0;
         readFileInRuns(file, pieceBytes, result, skipped);
+        result.skipped = skipped;
         if (skipped > 0)
             reportSkippedJsonItems(skipped, result.total);
         return result;

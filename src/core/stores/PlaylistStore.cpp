@@ -4,7 +4,9 @@
 #include "core/catalog/CatalogLayout.h"
 #include "core/log/AppLog.h"
 #include "core/records/FormQuery.h"
+#include "platform/BoundedJson.h"
 #include "platform/Clock.h"
+#include "platform/JsonListElements.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 
@@ -21,7 +23,9 @@ struct PlaylistStore::Stored
     struct Element
     {
         std::optional<Playlist> playlist;
-        Json raw; // when playlist is empty
+        // When playlist is empty: the element's text as stored, kept as text because it may be nested too deep
+        // to be read or written as a value.
+        QByteArray raw;
     };
     QList<Element> elements;
     // The value is there but is not a JSON list: it is set aside before the first write replaces it.
@@ -71,19 +75,21 @@ PlaylistStore::Stored PlaylistStore::read() const
         stored.unreadableValue = m_preferences.contains(key);
         return stored;
     }
-    const std::optional<Json> list = JsonRead::parseText(*text);
-    if (!list || !list->is_array()) {
+    // Element by element, so that one element too deep to read (or not a playlist) hides none of the others.
+    const QByteArray utf8 = text->toUtf8();
+    const std::optional<QList<QByteArrayView>> elements = listElementTexts(utf8);
+    if (!elements) {
         AppLog::log(kLogTag, QStringLiteral("stored playlists are not a JSON list; reading none"));
         stored.unreadableValue = true;
         return stored;
     }
-    for (const Json& element : *list) {
+    for (const QByteArrayView element : *elements) {
         try {
-            stored.elements.append({ Playlist::fromJson(element), {} });
+            stored.elements.append({ Playlist::fromJson(BoundedJson::parse(element)), {} });
         } catch (const std::exception& error) {
             AppLog::log(
                 kLogTag, QStringLiteral("skipped an unreadable stored playlist: ") + AppException::messageOf(error));
-            stored.elements.append({ std::nullopt, element });
+            stored.elements.append({ std::nullopt, element.toByteArray() });
         }
     }
     return stored;
@@ -97,10 +103,14 @@ void PlaylistStore::write(const Stored& stored)
         const QString aside = m_preferences.setAside(key);
         AppLog::log(kLogTag, QStringLiteral("kept the unreadable stored playlists as ") + aside);
     }
-    Json list = Json::array();
-    for (const Stored::Element& element : stored.elements)
-        list.push_back(element.playlist ? element.playlist->toJson() : element.raw);
-    m_preferences.setString(key, JsonRead::fromUtf8(list.dump()));
+    QByteArray list = "[";
+    for (const Stored::Element& element : stored.elements) {
+        if (list.size() > 1)
+            list += ',';
+        list += element.playlist ? QByteArray::fromStdString(element.playlist->toJson().dump()) : element.raw;
+    }
+    list += ']';
+    m_preferences.setString(key, QString::fromUtf8(list));
     if (m_lockRemapper) {
         const CatalogLayout after = CatalogLayout::of(stored.playlists());
         if (after != before)

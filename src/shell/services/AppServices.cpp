@@ -10,6 +10,7 @@
 #include "downloads/AppDownloadServices.h"
 #include "enrichment/AppEnrichmentServices.h"
 #include "library/AppLibraryServices.h"
+#include "platform/BodyBudget.h"
 #include "platform/ScreenSaverInhibitor.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
@@ -32,6 +33,7 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_folders.ensureExist();
     m_preferences = std::make_unique<PreferenceStore>(QDir(m_folders.support).filePath(preferencesFileName()));
     m_http = new HttpClient(this);
+    m_providerBodies = std::make_unique<BodyBudget>(PlaylistClient::maxResponseBytes);
     m_database = new CatalogDatabase(m_folders.support, this);
     m_listCache = std::make_unique<ListCache>(m_folders.cache, *m_clock);
     m_profiles = std::make_unique<ProfileStore>(*m_preferences);
@@ -57,6 +59,7 @@ PlaylistClient::Services AppServices::playlistClientServices() const
 {
     PlaylistClient::Services services;
     services.http = m_http;
+    services.bodyBudget = m_providerBodies.get();
     services.listCache = m_listCache.get();
     services.clock = m_clock;
     services.keeps = [](const QString& name) { return CatalogLanguageFilter::keeps(name); };

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class BodyBudget;
 class CastingServices;
 class CatalogDatabase;
 class ListCache;
@@ -98,6 +99,8 @@ private:
     Clock* m_clock;
     std::unique_ptr<PreferenceStore> m_preferences;
     HttpClient* m_http;
+    // One bound on the provider answers held at once, across every playlist client of the run.
+    std::unique_ptr<BodyBudget> m_providerBodies;
     CatalogDatabase* m_database;
     std::unique_ptr<ListCache> m_listCache;
     std::unique_ptr<ProfileStore> m_profiles;

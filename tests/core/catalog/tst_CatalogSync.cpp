@@ -7,6 +7,7 @@
 #include "core/log/AppLog.h"
 #include "core/records/CatalogLanguageFilter.h"
 #include "core/sources/MergedPlaylistClient.h"
+#include "platform/BodyBudget.h"
 #include "platform/HttpClient.h"
 #include "platform/PreferenceKeys.h"
 #include "support/FakeCatalogProvider.h"
@@ -132,6 +133,55 @@ QList<QByteArray> firstUserAgents(int count)
     for (int attempt = 1; attempt <= count; ++attempt)
         agents.append(PlaylistClient::userAgent(attempt));
     return agents;
+}
+
+// A list of count stream items (ids from firstId), each with a name and an address of varied text, so that it
+// neither compresses much nor reads as anything but what it is. The list is left open when closed is false.
+QByteArray streamItems(int count, qint64 firstId = 1, bool closed = true)
+{
+    QByteArray list = "[";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = QByteArray::number(firstId + i);
+        const QByteArray salt = QByteArray::number(quint64(firstId + i) * 0x9E3779B97F4A7C15ull, 36);
+        list += QByteArray(i ? "," : "") + "{\"stream_id\":" + id + ",\"series_id\":" + id + ",\"name\":\"Item " + salt
+            + "\",\"stream_icon\":\"http://img.example/" + salt + ".jpg\",\"category_id\":\"1\"}";
+    }
+    return closed ? list + "]" : list;
+}
+
+// An answer that never ends as far as a reader with a small bound can tell: a list that goes on for many times
+// that bound, without a length, in plain text or as gzip (stored blocks, so it is as large on the wire as when
+// unpacked), ending with the connection before it is complete.
+ScriptedAnswer endlessAnswer(bool gzip)
+{
+    constexpr qint64 endlessBytes = 24 * 1024 * 1024;
+    ScriptedAnswer answer = ScriptedAnswer::json(streamItems(2000, 1, false));
+    answer.omitContentLength = true;
+    if (!gzip) {
+        answer.generatedBodyBytes = endlessBytes;
+        return answer;
+    }
+    static const QByteArray packed = [] {
+        const QByteArray items = streamItems(2000, 1, false);
+        QByteArray text = items;
+        for (qint64 next = 2001; text.size() < endlessBytes; next += 2000)
+            text += ',' + streamItems(2000, next, false).mid(1);
+        // gzip header (deflate, no name, no time), then stored blocks none of which is the last.
+        QByteArray out = QByteArray::fromHex("1f8b0800000000000003");
+        for (qsizetype at = 0; at < text.size(); at += 0xFFFF) {
+            const quint16 length = quint16(std::min<qsizetype>(0xFFFF, text.size() - at));
+            out += char(0);
+            out += char(length & 0xFF);
+            out += char(length >> 8);
+            out += char(~length & 0xFF);
+            out += char((~length >> 8) & 0xFF);
+            out += text.mid(at, length);
+        }
+        return out;
+    }();
+    answer.body = packed;
+    answer.headers.append({ QByteArray("Content-Encoding"), QByteArray("gzip") });
+    return answer;
 }
 
 Movie movie(qint64 id, const QString& name)
@@ -495,6 +545,132 @@ private Q_SLOTS:
         QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM movies ORDER BY rowid")), oldMovies);
         QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM live WHERE stream_id < 50000000")),
             QList<qint64> { 13 });
+    }
+
+    // Stream lists that hold items of which not one reads (a broken or hostile answer) fail like a failed request:
+    // the catalog keeps what it had, the time of the last synchronisation stays, and the home says why. A list
+    // that is really empty still empties its table. The same through the piecewise reader (one playlist) and the
+    // whole-list reader (merged playlists).
+    void listsOfOnlyUnreadableItemsKeepTheCatalog_data()
+    {
+        QTest::addColumn<QByteArray>("list"); // every stream list's answer
+        QTest::addColumn<bool>("merged");
+        QTest::addColumn<int>("items");
+        const QByteArray deep = QByteArray(100'000, '[') + QByteArray(100'000, ']');
+        const QByteArray deepObject = QByteArray("{\"stream_id\":1,\"series_id\":1,\"info\":") + deep + '}';
+        const QList<std::tuple<const char*, QByteArray, int>> lists {
+            { "all too deep", '[' + deepObject + ',' + deepObject + ']', 2 },
+            { "all nested lists", '[' + deep + ',' + deep + ']', 2 },
+            { "all not objects", R"([1,"two",null,true,[3]])", 5 },
+            { "all without a usable id",
+                R"([{"stream_id":0,"series_id":0,"name":"zero"},{"stream_id":"x1","series_id":"x1","name":"text"},)"
+                R"({"name":"none"},{"stream_id":-4,"series_id":-4,"name":"negative"}])",
+                4 },
+        };
+        for (const auto& [name, list, items] : lists) {
+            QTest::addRow("%s, one playlist", name) << list << false << items;
+            QTest::addRow("%s, merged", name) << list << true << items;
+        }
+    }
+    void listsOfOnlyUnreadableItemsKeepTheCatalog()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(bool, merged);
+        QFETCH(int, items);
+        Fixture f;
+        auto host = f.host();
+        if (!merged)
+            host->source = buildCatalogSource(host->config, {}, f.services);
+        CatalogSync sync(*host, f.syncServices());
+        waitForTask(sync.start());
+        const std::optional<qint64> syncedAt = f.lastSync();
+        QVERIFY(syncedAt);
+        const QString counts = QStringLiteral("SELECT (SELECT COUNT(*) FROM live) * 10000 + (SELECT COUNT(*) FROM "
+                                              "movies) * 100 + (SELECT COUNT(*) FROM series)");
+        const QList<qint64> before = column(f.database, counts);
+        QVERIFY(before.first() % 100 > 0 && before.first() / 100 % 100 > 0 && before.first() / 10000 > 0);
+
+        for (const char* action : { "get_live_streams", "get_vod_streams", "get_series" })
+            f.a.answer(QString::fromLatin1(action), list);
+        waitForTask(sync.refreshNow(), 60000);
+
+        QCOMPARE(column(f.database, counts), before);
+        QCOMPARE(f.lastSync(), syncedAt);
+        QVERIFY(host->state.syncFailed);
+        QVERIFY(host->state.statusIsError);
+        QVERIFY(host->messages.isEmpty());
+        QCOMPARE(host->state.statusText,
+            CatalogSync::failureText(CatalogSync::syncFailurePrefix,
+                QStringLiteral("Exception: Unreadable provider list: none of its %1 items could be read").arg(items)));
+
+        // A list that is really empty is a catalog without those streams.
+        f.a.answer(QStringLiteral("get_vod_streams"), "[]");
+        waitForTask(sync.refreshNow(), 60000);
+        QCOMPARE(column(f.database, QStringLiteral("SELECT COUNT(*) FROM movies WHERE stream_id < 50000000")),
+            QList<qint64> { 0 });
+        QCOMPARE(column(f.database, QStringLiteral("SELECT COUNT(*) FROM live")).first(), before.first() / 10000);
+    }
+
+    // Answers that never end, for all six lists at once: all of them held together stay within one bound (a small
+    // one here), every list fails as too large, and the catalog keeps what it had.
+    void endlessListsFailTogetherWithinOneBound_data()
+    {
+        QTest::addColumn<bool>("gzip");
+        QTest::newRow("plain") << false;
+        QTest::newRow("gzip") << true;
+    }
+    void endlessListsFailTogetherWithinOneBound()
+    {
+        QFETCH(bool, gzip);
+        Fixture f;
+        BodyBudget budget(1024 * 1024);
+        f.services.bodyBudget = &budget;
+        auto host = f.host();
+        host->source = buildCatalogSource(host->config, {}, f.services);
+        CatalogSync sync(*host, f.syncServices());
+        waitForTask(sync.start());
+        const std::optional<qint64> syncedAt = f.lastSync();
+        QVERIFY(syncedAt);
+        const QString counts = QStringLiteral("SELECT (SELECT COUNT(*) FROM live) * 10000 + (SELECT COUNT(*) FROM "
+                                              "movies) * 100 + (SELECT COUNT(*) FROM series)");
+        const QList<qint64> before = column(f.database, counts);
+
+        for (const char* action : { "get_live_categories", "get_live_streams", "get_vod_categories", "get_vod_streams",
+                 "get_series_categories", "get_series" }) {
+            f.a.server().setHandler(QStringLiteral("/player_api.php?action=") + QLatin1String(action),
+                [gzip](const RecordedRequest&) { return endlessAnswer(gzip); });
+        }
+        waitForTask(sync.refreshNow(), 60000);
+
+        QCOMPARE(host->state.statusText, QStringLiteral("Catalog sync failed: Exception: Response too large"));
+        QVERIFY(host->state.syncFailed);
+        QCOMPARE(column(f.database, counts), before);
+        QCOMPARE(column(f.database, QStringLiteral("SELECT COUNT(*) FROM categories")).first(), 3);
+        QCOMPARE(f.lastSync(), syncedAt);
+        QVERIFY(budget.peakBytes() <= budget.capacity());
+        // Too large is final: no list is asked for again.
+        QCOMPARE(f.a.requestCount(QStringLiteral("get_vod_streams")), 2);
+    }
+
+    // Lists that each fit the bound but together do not are read one at a time, and all of them arrive.
+    void listsTogetherOverTheBoundAreReadInTurn()
+    {
+        Fixture f;
+        BodyBudget budget(1024 * 1024);
+        f.services.bodyBudget = &budget;
+        const QByteArray list = streamItems(3500);
+        QVERIFY(3 * list.size() > budget.capacity() && list.size() < budget.capacity() / 2);
+        for (const char* action : { "get_live_streams", "get_vod_streams", "get_series" })
+            f.a.answer(QString::fromLatin1(action), list);
+        auto host = f.host();
+        host->source = buildCatalogSource(host->config, {}, f.services);
+        CatalogSync sync(*host, f.syncServices());
+        QVERIFY(waitForTask(sync.runFull(), 60000));
+        QVERIFY(!host->state.syncFailed);
+        QCOMPARE(column(f.database, QStringLiteral("SELECT COUNT(*) FROM movies")).first(), 3500);
+        QCOMPARE(column(f.database, QStringLiteral("SELECT COUNT(*) FROM series")).first(), 3500);
+        QCOMPARE(column(f.database, QStringLiteral("SELECT COUNT(*) FROM live")).first(), 3500);
+        QVERIFY(budget.peakBytes() <= budget.capacity());
     }
 
     void emptyCatalogAfterTotalFailureShowsTheErrorNotLoading()

@@ -45,7 +45,8 @@ template <typename Record> Both<Record> readBoth(const QByteArray& document)
         piecesError = QString::fromUtf8(error.what());
     }
     if (!both.fastError.startsWith(piecesError) || pieces.isArray != both.fast.isArray
-        || pieces.total != both.fast.total || pieces.records != both.fast.records)
+        || pieces.total != both.fast.total || pieces.skipped != both.fast.skipped
+        || pieces.records != both.fast.records)
         both.fastError += QStringLiteral(" (differs when read in pieces)");
     // Handed out run by run as read, what was handed after the last restart is the list (the smallest pieces
     // again, so that a run the tree reader must take over comes after runs already handed out).
@@ -84,7 +85,7 @@ template <typename Record> Both<Record> readBoth(const QByteArray& document)
         if (!both.fastError.startsWith(fileError)
             || (fromFile
                 && (fromFile->isArray != both.fast.isArray || fromFile->total != both.fast.total
-                    || fromFile->records != both.fast.records)))
+                    || fromFile->skipped != both.fast.skipped || fromFile->records != both.fast.records)))
             both.fastError += QStringLiteral(" (differs when read from a file in runs of %1 bytes)").arg(bufferBytes);
     }
     try {
@@ -100,6 +101,8 @@ template <typename Record> void compareBoth(const Both<Record>& both)
     QCOMPARE(both.fastError, both.treeError);
     QCOMPARE(both.fast.isArray, both.tree.isArray);
     QCOMPARE(both.fast.total, both.tree.total);
+    QCOMPARE(both.fast.skipped, both.tree.skipped);
+    QCOMPARE(both.fast.noneReadable(), both.tree.noneReadable());
     QCOMPARE(both.fast.records.size(), both.tree.records.size());
     for (qsizetype i = 0; i < both.fast.records.size(); ++i)
         QVERIFY2(both.fast.records[i] == both.tree.records[i], qPrintable(QStringLiteral("record %1").arg(i)));
@@ -331,6 +334,33 @@ private Q_SLOTS:
         const Both<Movie> both = readBoth<Movie>(document);
         QCOMPARE(both.fast.records.size(), 3000);
         QCOMPARE(both.fast.total, 3000);
+        compareBoth(both);
+    }
+
+    // A list whose items all fail to read is told from a list that is really empty, by both readers alike.
+    void listsOfOnlyUnreadableItems_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("noneReadable");
+        const QByteArray deepItem = "{\"stream_id\":1,\"info\":" + nested(100'000) + "}";
+        QTest::newRow("every item too deep") << '[' + deepItem + ',' + deepItem + ']' << true;
+        QTest::newRow("every item a deep list") << '[' + nested(100'000) + ',' + nested(100'000) + ']' << true;
+        QTest::newRow("no item an object") << QByteArray(R"([1,"two",null,true,[3],{"stream_id":0}])") << true;
+        QTest::newRow("no usable id") << QByteArray(
+            R"([{"stream_id":0},{"stream_id":"x1"},{"name":"none"},{"stream_id":-4}])")
+                                      << true;
+        QTest::newRow("really empty") << QByteArray(" [ ] ") << false;
+        QTest::newRow("one readable among them") << QByteArray(R"([1,{"stream_id":"x"},{"stream_id":"7"}])") << false;
+        QTest::newRow("not a list") << QByteArray(R"({"user_info":{"auth":0}})") << false;
+    }
+
+    void listsOfOnlyUnreadableItems()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, noneReadable);
+        const Both<Movie> both = readBoth<Movie>(document);
+        QCOMPARE(both.fastError, QString());
+        QCOMPARE(both.fast.noneReadable(), noneReadable);
         compareBoth(both);
     }
 

@@ -1,6 +1,7 @@
 #include "core/catalog/CatalogDatabase.h"
 #include "core/input/PlaylistInput.h"
 #include "core/stores/PlaylistStore.h"
+#include "platform/JsonListElements.h"
 #include "platform/PreferenceStore.h"
 #include "support/FakeClock.h"
 #include "support/TaskWait.h"
@@ -118,6 +119,65 @@ private Q_SLOTS:
         QVERIFY(store.add(xtream("b")));
         QCOMPARE(ids(store.load()), QStringList({ "b*" }));
         QCOMPARE(preferences.getString(QStringLiteral("playlists_list.unreadable")), damaged);
+    }
+
+    // An element nested far too deep to read is one unreadable element like any other: the playlists beside it
+    // are read (also after the preferences file is opened again), and every write puts it back, as it was, in
+    // its place; it counts toward the ten.
+    void aDeepElementHidesNoPlaylist_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("deepAt");
+        const QString good = QStringLiteral("{\"id\":\"a\",\"name\":\"Good\",\"isActive\":true}");
+        QTest::newRow("deep list after a playlist") << good << QString() << 1;
+        QTest::newRow("deep list before a playlist") << QString() << good << 0;
+        QTest::newRow("deep object between playlists")
+            << good << QStringLiteral("{\"id\":\"z\",\"name\":\"Other\"}") << 1;
+    }
+
+    void aDeepElementHidesNoPlaylist()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, deepAt);
+        const int levels = 100'000;
+        const QString deep = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("object"))
+            ? QStringLiteral("{\"k\":").repeated(levels) + QStringLiteral("1") + QStringLiteral("}").repeated(levels)
+            : QStringLiteral("[").repeated(levels) + QStringLiteral("]").repeated(levels);
+        QStringList elements { deep };
+        if (!before.isEmpty())
+            elements.prepend(before);
+        if (!after.isEmpty())
+            elements.append(after);
+        const QStringList readable = QStringList(elements).filter(QStringLiteral("\"id\""));
+
+        TempAppFolders temp;
+        const QString file = temp.root() + QStringLiteral("/preferences.json");
+        {
+            PreferenceStore preferences(file);
+            preferences.setString(QStringLiteral("playlists_list"), u'[' + elements.join(u',') + u']');
+        }
+        PreferenceStore preferences(file);
+        FakeClock clock;
+        PlaylistStore store(preferences, clock);
+        QCOMPARE(store.load().size(), readable.size());
+        QCOMPARE(store.active()->name, QStringLiteral("Good"));
+
+        store.setEnabled(store.load().first().id, false);
+        for (int i = int(elements.size()); i < PlaylistStore::maxPlaylists; ++i)
+            QVERIFY(store.add(xtream(QStringLiteral("pl_%1").arg(i))));
+        QVERIFY(!store.add(xtream(QStringLiteral("pl_10"))));
+        QCOMPARE(store.load().size(), PlaylistStore::maxPlaylists - 1);
+
+        PreferenceStore reopened(file);
+        const QByteArray stored = reopened.stringOr(QStringLiteral("playlists_list"), {}).toUtf8();
+        const std::optional<QList<QByteArrayView>> texts = listElementTexts(stored);
+        QVERIFY(texts);
+        QCOMPARE(texts->size(), PlaylistStore::maxPlaylists);
+        QCOMPARE(texts->at(deepAt).toByteArray(), deep.toUtf8());
+        QCOMPARE(PlaylistStore(reopened, clock).active()->name, QStringLiteral("Good"));
+        QVERIFY(!PlaylistStore(reopened, clock).load().first().enabled);
     }
 
     void parseXtreamLink_data()

@@ -274,6 +274,38 @@ private Q_SLOTS:
         QVERIFY(runUntil(clock, [&] { return second.homeSettled(2); }));
     }
 
+    // A stored playlist nested far too deep to read, beside a good one: the start opens the good one's home, not
+    // the add-playlist screen.
+    void aDeepStoredPlaylistHidesNotTheOthersAtStart()
+    {
+        TempAppFolders temp;
+        FakeClock clock;
+        ScriptedHttpServer provider;
+        scriptProvider(provider);
+        {
+            Playlist good;
+            good.id = QStringLiteral("pl_1");
+            good.name = QStringLiteral("Kept");
+            good.config
+                = PlaylistConfig { QStringLiteral("Kept"), QStringLiteral("http://127.0.0.1:%1").arg(provider.port()),
+                      QStringLiteral("alice"), QStringLiteral("secret") };
+            good.isActive = true;
+            const QString deep = QString(100'000, u'[') + QString(100'000, u']');
+            auto preferences = temp.openPreferences();
+            preferences->setBool(PreferenceKeys::disclaimerAccepted.key(), true);
+            preferences->setString(PreferenceKeys::playlistsList.key(),
+                u'[' + QString::fromStdString(good.toJson().dump()) + u',' + deep + u']');
+        }
+        ProgramRun run(temp, clock);
+        QList<QString> shown;
+        connect(&run.window.navigator(), &Navigator::topChanged, this,
+            [&](QWidget* top) { shown << QString::fromLatin1(top ? top->metaObject()->className() : "none"); });
+        QVERIFY(run.start());
+        QVERIFY(runUntil(clock, [&] { return run.home() && !run.home()->state().loading(); }));
+        QVERIFY(!shown.contains(QStringLiteral("AddPlaylistScreen")));
+        QVERIFY(runUntil(clock, [&] { return run.home()->state().account().has_value(); }));
+    }
+
     void failuresShowTheirMessage_data()
     {
         QTest::addColumn<QString>("kind");
