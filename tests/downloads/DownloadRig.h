@@ -99,7 +99,8 @@ struct DownloadRig
     }
     QString enqueue(const QString& url, const QString& title = QStringLiteral("A Movie"))
     {
-        return waitForTask(manager.enqueue(QStringLiteral("http://art/1.jpg"), title, QStringLiteral("movie"), url));
+        return waitForTask(
+            manager.enqueue(QStringLiteral("http://127.0.0.1:9/poster-1.jpg"), title, QStringLiteral("movie"), url));
     }
     std::optional<DownloadProgress> endOf(const QString& id) const
     {

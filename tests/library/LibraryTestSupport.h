@@ -22,7 +22,7 @@ public:
     {
         PlaylistConfig config;
         config.name = QStringLiteral("Test");
-        config.server = QStringLiteral("http://provider.test");
+        config.server = QStringLiteral("http://127.0.0.1:9");
         config.username = QStringLiteral("user");
         config.password = QStringLiteral("pass");
         return config;
@@ -69,7 +69,7 @@ inline Movie fixtureMovie(
     Movie movie;
     movie.streamId = id;
     movie.name = name;
-    movie.icon = QStringLiteral("http://img.test/%1.jpg").arg(id);
+    movie.icon = QStringLiteral("http://127.0.0.1:9/%1.jpg").arg(id);
     movie.categoryId = category;
     movie.rating = rating;
     return movie;

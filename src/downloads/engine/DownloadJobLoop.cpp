@@ -162,10 +162,11 @@ QCoro::Task<DownloadManager::Outcome> DownloadManager::attemptSingleStream(std::
         }
 
         bool resuming = offset >= 1 && status == 206;
+        const std::optional<ContentRange> range
+            = status == 206 ? ContentRange::parse(stream->header("Content-Range")) : std::nullopt;
         if (status == 206) {
             // A 206 must start where we asked. One that starts at 0 is a whole file sent with the wrong status
             // and is taken as such; any other start cannot be placed in the part file at all.
-            const auto range = ContentRange::parse(stream->header("Content-Range"));
             if (range && range->first != offset) {
                 if (range->first != 0) {
                     AppLog::log(logTag,
@@ -185,7 +186,13 @@ QCoro::Task<DownloadManager::Outcome> DownloadManager::attemptSingleStream(std::
             offset = 0;
         }
         const qint64 length = stream->contentLength();
-        total = length < 0 ? 0 : length + (resuming ? offset : 0);
+        if (length >= 0) {
+            total = length + (resuming ? offset : 0);
+        } else if (range && range->total) {
+            // Without a length the body simply ends when the connection closes, dropped or not: the whole
+            // file's size named by the range is what tells a finished body from a cut one.
+            total = *range->total;
+        }
         if (resuming && job->knownTotal > 0 && total > 0 && total != job->knownTotal) {
             // The provider now serves another file under the same address; splicing the two would corrupt it.
             AppLog::log(logTag,

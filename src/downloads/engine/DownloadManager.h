@@ -70,7 +70,9 @@ public:
     // The first complete, unexpired record of exactly this source URL.
     QCoro::Task<std::optional<DownloadRecord>> findSavedCopy(QString url);
     QCoro::Task<bool> hasSavedCopy(QString url);
-    QCoro::Task<QList<DownloadRecord>> loadRecords();
+    // The record list. Virtual so that a test can hand it over late, as a slower store would, and see what
+    // the readers make of events that arrive meanwhile.
+    virtual QCoro::Task<QList<DownloadRecord>> loadRecords();
 
     bool jobFor(const QString& id) const;
     int jobCount() const { return int(m_jobs.size()); }

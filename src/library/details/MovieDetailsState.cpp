@@ -105,6 +105,7 @@ QCoro::Task<> MovieDetailsState::loadDownloadState()
     if (!manager)
         co_return;
     QPointer<MovieDetailsState> self(this);
+    const quint64 writesBefore = m_flagWrites;
     QCoro::Task<bool> checking = manager->hasSavedCopy(m_streamUrl);
     const bool saved = co_await std::move(checking);
     if (!self)
@@ -118,9 +119,15 @@ QCoro::Task<> MovieDetailsState::loadDownloadState()
         if (record.sourceUrl == m_streamUrl && record.status == DownloadStatus::paused)
             paused = true;
     }
-    m_saved = saved;
-    m_paused = paused;
-    m_recording = manager->jobFor(m_downloadId);
+    if (m_flagWrites != writesBefore) {
+        // A download event or a record action came while the list was read: the flags it set are newer than
+        // what was read. A saved copy found all the same still counts, since no event takes one away.
+        m_saved = m_saved || saved;
+    } else {
+        m_saved = saved;
+        m_paused = paused;
+        m_recording = manager->jobFor(m_downloadId);
+    }
     Q_EMIT changed();
 }
 
@@ -131,6 +138,7 @@ void MovieDetailsState::onDownloadProgress(const DownloadProgress& event)
     if (event.total > 0 || event.received > 0)
         m_progress = event.fraction();
     m_statusNote = event.statusText;
+    ++m_flagWrites;
     if (event.done) {
         m_recording = false;
         m_paused = false;
@@ -155,6 +163,7 @@ QCoro::Task<> MovieDetailsState::startRecording()
         co_return;
     QPointer<MovieDetailsState> self(this);
     m_recording = true;
+    ++m_flagWrites;
     Q_EMIT changed();
     try {
         QCoro::Task<QString> enqueuing
@@ -164,6 +173,7 @@ QCoro::Task<> MovieDetailsState::startRecording()
     } catch (...) {
         if (self) {
             m_recording = false;
+            ++m_flagWrites;
             Q_EMIT changed();
         }
         throw;
@@ -185,6 +195,7 @@ QCoro::Task<> MovieDetailsState::resumeRecording()
             continue;
         m_recording = true;
         m_paused = false;
+        ++m_flagWrites;
         Q_EMIT changed();
         QCoro::Task<> resuming = manager->resume(record);
         co_await std::move(resuming);

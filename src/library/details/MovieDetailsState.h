@@ -91,4 +91,5 @@ private:
     bool m_paused = false;
     double m_progress = 0;
     std::optional<QString> m_statusNote;
+    quint64 m_flagWrites = 0; // writes of saved, recording and paused by events and record actions
 };

@@ -245,6 +245,43 @@ private Q_SLOTS:
         QCOMPARE(rig.ranges(QStringLiteral("/cdn/42.mp4")), (QList<QByteArray> { "bytes=0-", "bytes=300000-" }));
     }
 
+    // A partial answer without Content-Length: only its Content-Range total tells a body that was cut from one
+    // that ended. Every answer starting at byte 0 is dropped part-way; the download resumes from there.
+    void partialAnswerWithoutLengthResumesToItsTotal_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("cut");
+        QTest::addColumn<QByteArray>("resumedRange");
+        QTest::newRow("15 MiB in one stream")
+            << qint64(15'728'640) << qint64(6'291'456) << QByteArray("bytes=6291456-");
+        QTest::newRow("30 MiB in two parts")
+            << qint64(31'457'280) << qint64(12'582'912) << QByteArray("bytes=12582912-15728639");
+    }
+    void partialAnswerWithoutLengthResumesToItsTotal()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, cut);
+        QFETCH(QByteArray, resumedRange);
+        DownloadRig rig;
+        const QByteArray source = sourceBytes(size);
+        rig.server.setHandler(moviePath, [&](const RecordedRequest& request) {
+            ScriptedAnswer answer = media(source);
+            answer.omitContentLength = true;
+            if (request.range().startsWith("bytes=0-")) {
+                answer.dropAfterBytes = cut;
+            }
+            return answer;
+        });
+        const QString url = rig.url(moviePath);
+        const QString id = rig.enqueue(url);
+        QVERIFY(rig.waitForEnd(id, 30000));
+
+        QVERIFY2(rig.endOf(id)->done, qPrintable(AppLog::memoryText()));
+        QCOMPARE(rig.record(id)->sizeBytes, size);
+        QVERIFY(readFile(rig.finalPath(url)) == source);
+        QVERIFY2(rig.ranges().contains(resumedRange), qPrintable(AppLog::memoryText()));
+    }
+
     // The provider's extra bytes after its announced length are not part of the file it announced.
     void bodyLongerThanContentLengthKeepsTheAnnouncedBytes()
     {

@@ -12,6 +12,7 @@
 #include "downloads/ui/RecordingsIndicator.h"
 #include "downloads/ui/SavedContentScreen.h"
 #include "playback/ui/PlayerScreen.h"
+#include "support/PaintedArtworkLoader.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
@@ -110,6 +111,10 @@ struct Shell
 class SavedContentScreenTest : public QObject
 {
     Q_OBJECT
+
+private:
+    // Artwork comes from a painted loader: no test here reaches the network.
+    PaintedArtwork m_artwork;
 
 private Q_SLOTS:
     void initTestCase() { AppStyles::setAnimationScale(0); }
@@ -292,7 +297,8 @@ private Q_SLOTS:
         // In a header, as in the home (never shown here, so it takes no focus from the window): with nothing
         // queued the chip hides itself, and it shows again once something is queued.
         QWidget header;
-        auto* chip = new RecordingsIndicator(shell.rig.manager, [] {}, &header);
+        auto* chip = new RecordingsIndicator(
+            shell.rig.manager, [] {}, &header);
         QVERIFY(chip->isHidden());
 
         const QString id

@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(movie.label, QStringLiteral("Movie"));
         QCOMPARE(movie.streamId, 10);
         QCOMPARE(movie.rawName, QStringLiteral("Harbor"));
-        QCOMPARE(movie.imageUrl, QStringLiteral("http://img.test/10.jpg"));
+        QCOMPARE(movie.imageUrl, QStringLiteral("http://127.0.0.1:9/10.jpg"));
         const SearchResult& live = answer.results.at(1);
         QCOMPARE(live.label, QStringLiteral("Live"));
         QCOMPARE(live.type, SearchType::live);

@@ -14,6 +14,7 @@
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
+#include <QCoroSignal>
 #include <QLabel>
 #include <QtTest>
 
@@ -50,9 +51,35 @@ Movie harborMovie()
     return movie;
 }
 
+// A download manager whose record list arrives only when the test releases it, as from a slow store.
+class HeldRecordsManager : public DownloadManager
+{
+    Q_OBJECT
+public:
+    explicit HeldRecordsManager(DownloadRig& rig)
+        : DownloadManager(rig.records, Clock::system(), nullptr, []() -> QCoro::Task<bool> { co_return true; })
+    {
+    }
+
+    QCoro::Task<QList<DownloadRecord>> loadRecords() override
+    {
+        ++waiting;
+        co_await qCoro(this, &HeldRecordsManager::released);
+        --waiting;
+        QCoro::Task<QList<DownloadRecord>> reading = DownloadManager::loadRecords();
+        co_return co_await std::move(reading);
+    }
+
+    int waiting = 0;
+
+Q_SIGNALS:
+    void released();
+};
+
 struct Fixture
 {
     DownloadRig rig;
+    DownloadManager* downloads = &rig.manager;
     AppWindow window;
     std::optional<EnrichedTitle> enrichment;
     std::optional<StreamLanguages> languages;
@@ -84,7 +111,7 @@ struct Fixture
                 throw AppException(QStringLiteral("the probe broke"));
             co_return std::as_const(languages);
         };
-        services.downloads = &rig.manager;
+        services.downloads = downloads;
         services.warningSettings = [this] { return warnings; };
         services.advisory = [this](std::optional<QString> id, QString title,
                                 qint64 tmdbId) -> QCoro::Task<std::optional<ContentAdvisory>> {
@@ -306,6 +333,40 @@ private slots:
         QTRY_VERIFY(!fixture.dialog->texts().contains(QStringLiteral("Checking audio & subtitle languages…")));
         QCOMPARE(fixture.dialog->languagesShown(), QString());
         WidgetTest::saveScreenshot(&fixture.window, QStringLiteral("movie_details_probe_failed"));
+    }
+
+    // A download event that comes while the dialog still reads the record list is newer than what it reads.
+    void anEventDuringTheFirstReadIsKept_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("done") << QStringLiteral("done") << QStringLiteral("✓ Saved");
+        QTest::newRow("paused") << QStringLiteral("paused") << QStringLiteral("▶ Resume");
+        QTest::newRow("progress") << QStringLiteral("progress") << QStringLiteral("Recording 25%");
+    }
+    void anEventDuringTheFirstReadIsKept()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, button);
+        Fixture fixture;
+        HeldRecordsManager held(fixture.rig);
+        fixture.downloads = &held;
+        QVERIFY(WidgetTest::showAndActivate(&fixture.window, QSize(1280, 720)));
+        fixture.open(true, fixture.rig.url(QStringLiteral("/movie/u/p/9.mkv")));
+        QTRY_COMPARE(held.waiting, 1);
+        const QString id = fixture.dialog->state().downloadId();
+        if (event == QLatin1String("done"))
+            Q_EMIT held.progress(DownloadProgress::completed(id, 4'000'000));
+        else if (event == QLatin1String("paused"))
+            Q_EMIT held.progress(DownloadProgress::pausedAt(id, 40, 100));
+        else
+            Q_EMIT held.progress(DownloadProgress::transfer(id, 25, 100));
+        QCOMPARE(fixture.dialog->recordButton()->text(), button);
+
+        Q_EMIT held.released();
+        QTRY_COMPARE(held.waiting, 0);
+        QCOMPARE(fixture.dialog->recordButton()->text(), button);
+        WidgetTest::saveScreenshot(&fixture.window, QStringLiteral("movie_details_event_during_read_") + event);
     }
 
     void progressOfAnotherMovieChangesNothing()

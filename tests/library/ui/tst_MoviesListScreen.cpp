@@ -10,6 +10,7 @@
 #include "library/LibraryTestSupport.h"
 #include "library/ui/MovieGridView.h"
 #include "library/ui/MoviesListScreen.h"
+#include "support/PaintedArtworkLoader.h"
 #include "support/TempAppFolders.h"
 #include "support/WidgetTestHelpers.h"
 
@@ -77,6 +78,10 @@ class MoviesListScreenTest : public QObject
 {
     Q_OBJECT
 
+private:
+    // Posters come from a painted loader: no test here reaches the network.
+    PaintedArtwork m_artwork;
+
 private slots:
     void cleanup() { UiLocale::instance().set(QLocale(QStringLiteral("en"))); }
 
@@ -136,8 +141,7 @@ private slots:
         for (int expected : { 600, 650 }) {
             // A page read from the catalog can take seconds on a busy machine; a page that lands while the grid
             // still stands at its end asks for the next one at once, so the count may pass 600 between two looks.
-            QTRY_VERIFY_WITH_TIMEOUT(
-                (bar->setValue(bar->maximum()), screen.state().loadedCount() >= expected), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(bar->maximum()), screen.state().loadedCount() >= expected), 20000);
         }
         QCOMPARE(screen.countShown(), QStringLiteral("650 movies"));
         QVERIFY(!screen.state().hasMore());
