@@ -16,6 +16,7 @@
 #include "shell/ui/AppShell.h"
 #include "shell/ui/DisclaimerDialog.h"
 #include "shell/ui/HomeScreen.h"
+#include "support/AppWalk.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempAppFolders.h"
@@ -27,6 +28,9 @@
 #include <QWindow>
 
 namespace {
+
+using AppWalk::runUntil;
+using AppWalk::focused;
 
 // A loopback Xtream Codes provider with two live channels, one film and one series.
 void scriptProvider(ScriptedHttpServer& server)
@@ -46,22 +50,6 @@ void scriptProvider(ScriptedHttpServer& server)
             return ScriptedAnswer::json(R"([{"series_id":9,"name":"The Show","cover":"","category_id":"3"}])");
         return ScriptedAnswer::json("[]");
     });
-}
-
-template <typename Predicate> bool runUntil(FakeClock& clock, Predicate done, int rounds = 400)
-{
-    for (int i = 0; i < rounds; ++i) {
-        if (done())
-            return true;
-        clock.advance(std::chrono::milliseconds(500));
-        QTest::qWait(5);
-    }
-    return done();
-}
-
-QWidget* focused()
-{
-    return QApplication::focusWidget();
 }
 
 // Types text into the focused control, key by key.

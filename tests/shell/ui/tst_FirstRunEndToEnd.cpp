@@ -15,6 +15,7 @@
 #include "shell/ui/AppShell.h"
 #include "shell/ui/DisclaimerDialog.h"
 #include "shell/ui/HomeScreen.h"
+#include "support/AppWalk.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
@@ -28,6 +29,8 @@
 #include <QTest>
 
 namespace {
+
+using AppWalk::runUntil;
 
 const QSize windowSize(1280, 720);
 
@@ -98,17 +101,6 @@ struct ProgramRun
 };
 
 // Lets the program run, moving the fake clock on so that the provider client's retry waits pass at once.
-template <typename Predicate> bool runUntil(FakeClock& clock, Predicate done, int rounds = 400)
-{
-    for (int i = 0; i < rounds; ++i) {
-        if (done())
-            return true;
-        clock.advance(std::chrono::milliseconds(500));
-        QTest::qWait(5);
-    }
-    return done();
-}
-
 QList<Playlist> storedPlaylists(const TempAppFolders& temp)
 {
     auto preferences = temp.openPreferences();

@@ -31,6 +31,7 @@
 #include "shell/services/AppServices.h"
 #include "shell/ui/AppShell.h"
 #include "shell/ui/HomeScreen.h"
+#include "support/AppWalk.h"
 #include "support/FakeClock.h"
 #include "support/PaintedArtworkLoader.h"
 #include "support/ScriptedHttpServer.h"
@@ -47,6 +48,10 @@
 #include <algorithm>
 
 namespace {
+
+using AppWalk::runUntil;
+using AppWalk::focused;
+using AppWalk::focusedName;
 
 const QByteArray oneFilm
     = R"([{"stream_id":7,"name":"The Movie","stream_icon":"","container_extension":"mkv","category_id":"2"}])";
@@ -74,27 +79,6 @@ void scriptProvider(ScriptedHttpServer& server, QByteArray films = oneFilm)
                 R"({"id":"904","episode_num":2,"title":"The Show - S02E02 - Harbour","container_extension":"mp4"}]}})");
         return ScriptedAnswer::json("[]");
     });
-}
-
-template <typename Predicate> bool runUntil(FakeClock& clock, Predicate done, int rounds = 400)
-{
-    for (int i = 0; i < rounds; ++i) {
-        if (done())
-            return true;
-        clock.advance(std::chrono::milliseconds(500));
-        QTest::qWait(5);
-    }
-    return done();
-}
-
-QWidget* focused()
-{
-    return QApplication::focusWidget();
-}
-
-QString focusedName()
-{
-    return focused() ? focused()->objectName() : QString();
 }
 
 QString tileTitle(const QWidget* tile)

@@ -26,6 +26,7 @@
 #include "shell/ui/HomeScreen.h"
 #include "shell/ui/HomeTabBar.h"
 #include "shell/ui/LiveTvScreen.h"
+#include "support/AppWalk.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempAppFolders.h"
@@ -38,6 +39,10 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+using AppWalk::runUntil;
+using AppWalk::focused;
+using AppWalk::focusedName;
 
 // A short guide in the provider's form: a programme on air now and the two after it.
 QByteArray shortEpg(qint64 nowMs)
@@ -96,27 +101,6 @@ void scriptProvider(ScriptedHttpServer& server, FakeClock& clock)
                                         R"({"series_id":23,"name":"Third Show","cover":"","category_id":"3"}])");
         return ScriptedAnswer::json("[]");
     });
-}
-
-template <typename Predicate> bool runUntil(FakeClock& clock, Predicate done, int rounds = 400)
-{
-    for (int i = 0; i < rounds; ++i) {
-        if (done())
-            return true;
-        clock.advance(std::chrono::milliseconds(500));
-        QTest::qWait(5);
-    }
-    return done();
-}
-
-QWidget* focused()
-{
-    return QApplication::focusWidget();
-}
-
-QString focusedName()
-{
-    return focused() ? focused()->objectName() : QString();
 }
 
 // The focus and its parents, for a failure's message.

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "support/FakeClock.h"
+
+#include <QApplication>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+#include <chrono>
+
+// Helpers for tests that walk the whole program by keyboard on the offscreen platform.
+namespace AppWalk {
+
+// Lets the program run, moving the fake clock on half a second at a time (retry and refresh timers fire), until
+// done() holds. False when it still does not hold after the given number of rounds.
+template <typename Predicate> bool runUntil(FakeClock& clock, Predicate done, int rounds = 400)
+{
+    for (int i = 0; i < rounds; ++i) {
+        if (done())
+            return true;
+        clock.advance(std::chrono::milliseconds(500));
+        QTest::qWait(5);
+    }
+    return done();
+}
+
+inline QWidget* focused()
+{
+    return QApplication::focusWidget();
+}
+
+inline QString focusedName()
+{
+    return focused() ? focused()->objectName() : QString();
+}
+
+} // namespace AppWalk
