@@ -103,6 +103,7 @@ struct Shell
     QWidget* base = new QWidget;
     QPointer<PlayerScreen> screen;
     bool popped = false;
+    QObject alive;
     QCoro::Task<> pushing;
 
     Shell()
@@ -120,10 +121,12 @@ struct Shell
         auto* page = new PlayerScreen(std::move(args), services);
         screen = page;
         popped = false;
-        pushing = [](Shell* self, QWidget* page) -> QCoro::Task<> {
+        // The push ends when the window goes too, which may be after this shell is gone: the token says so.
+        pushing = [](Shell* self, QWidget* page, QPointer<QObject> alive) -> QCoro::Task<> {
             co_await self->window.navigator().push(page);
-            self->popped = true;
-        }(this, page);
+            if (alive)
+                self->popped = true;
+        }(this, page, QPointer<QObject>(&alive));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         return page;

@@ -33,6 +33,7 @@ struct Window
 {
     // The push outlives the window, which completes it when it goes.
     bool popped = false;
+    QObject alive;
     QCoro::Task<> pushing;
     AppWindow window;
     QWidget* base = new QWidget;
@@ -46,10 +47,12 @@ struct Window
         services.clock = clock;
         services.playerOptions = { { "ao", "null" }, { "hwdec", "no" } };
         auto* screen = new PlayerScreen(std::move(args), services);
-        pushing = [](Window* self, QWidget* page) -> QCoro::Task<> {
+        // The push ends when the window goes too, which may be after this fixture is gone: the token says so.
+        pushing = [](Window* self, QWidget* page, QPointer<QObject> alive) -> QCoro::Task<> {
             co_await self->window.navigator().push(page);
-            self->popped = true;
-        }(this, screen);
+            if (alive)
+                self->popped = true;
+        }(this, screen, QPointer<QObject>(&alive));
         // Where OpenGL exists the first video surface makes Qt recreate the native window, which then has to
         // be activated again (without a window manager nothing does it).
         if (MpvVideoWidget::openGlAvailable()) {

@@ -401,10 +401,14 @@ private Q_SLOTS:
             { std::tuple { int(HomeTabBar::moviesTab), QStringLiteral("moviesSearch"), QStringLiteral("movieGrid") },
                 std::tuple { int(HomeTabBar::seriesTab), QStringLiteral("seriesSearch"), QStringLiteral("seriesGrid") } }) {
             QVERIFY(w.openTab(tab));
+            // The tab is walked once its categories, field and grid have all come: one arriving late moves the focus.
             QVERIFY(runUntil(w.clock, [&] {
                 auto* tile = home->findChild<CategoryTile*>();
-                return tile && tile->isVisible();
+                QWidget* field = home->findChild<QWidget*>(fieldName);
+                QWidget* grid = home->findChild<QWidget*>(gridName);
+                return tile && tile->isVisible() && field && field->isVisible() && grid && grid->isVisible();
             }));
+            QTest::qWait(50);
             if (!qobject_cast<CategoryTile*>(focused()))
                 home->findChild<CategoryTile*>()->setFocus();
             w.key(towardsStart);
