@@ -330,12 +330,15 @@ private slots:
         QCoro::Task<SearchAnswer> running = m_search->searchCatalog(QStringLiteral("zqzqzqzq"), SearchType::all);
         if (when == QLatin1String("credits"))
             QVERIFY(QTest::qWaitFor([this] { return !m_creditQuestions.isEmpty(); }, 10000));
+        // A read that ends before it is awaited does not suspend the search: on a busy machine every read can, and
+        // the search then stands at the credit lookup already when the engine goes.
+        const bool askedBeforeTheEngineWent = !m_creditQuestions.isEmpty();
         m_search.reset();
         if (databaseToo)
             m_database.reset();
         const SearchAnswer answer = waitForTask(std::move(running));
         QVERIFY(answer.results.isEmpty());
-        QCOMPARE(m_creditQuestions.size(), when == QLatin1String("credits") ? 1 : 0);
+        QCOMPARE(m_creditQuestions.size(), when == QLatin1String("credits") || askedBeforeTheEngineWent ? 1 : 0);
     }
 
     void providerSearchWhileTheCatalogIsEmpty()
