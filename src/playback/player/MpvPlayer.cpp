@@ -137,6 +137,8 @@ MpvPlayer::MpvPlayer(const QList<MpvOption>& options, const QString& logLevel, Q
     m_mpv->setOptionString(m_handle, "idle", "yes");
     m_mpv->setOptionString(m_handle, "keep-open", "no");
     for (const auto& option : options) {
+        if (option.name == QLatin1String("pause"))
+            m_opensPaused = option.value == QLatin1String("yes");
         const int result
             = m_mpv->setOptionString(m_handle, option.name.toUtf8().constData(), option.value.toUtf8().constData());
         if (result < 0)
@@ -197,7 +199,8 @@ QCoro::Task<> MpvPlayer::open(QString url, bool keepTrackChoice)
         preparations.push_back(setPropertyAsync(QString::fromLatin1("aid"), QString::fromLatin1("auto")));
         preparations.push_back(setPropertyAsync(QString::fromLatin1("sid"), QString::fromLatin1("auto")));
     }
-    preparations.push_back(setPropertyAsync(QString::fromLatin1("pause"), QString::fromLatin1("no")));
+    preparations.push_back(
+        setPropertyAsync(QString::fromLatin1("pause"), QString::fromLatin1(m_opensPaused ? "yes" : "no")));
     const QStringList loadCommand { QString::fromLatin1("loadfile"), url, QString::fromLatin1("replace") };
     Reply load = command(loadCommand);
     for (auto& reply : preparations) {

@@ -115,6 +115,8 @@ private:
 
     bool m_loaded = false;
     bool m_paused = false;
+    // Made with "pause=yes" (a player that only reads a stream's tracks): an open keeps it paused.
+    bool m_opensPaused = false;
     bool m_pausedForCache = false;
     // What this load has logged so far, for its one error text.
     QString m_lastErrorLine;

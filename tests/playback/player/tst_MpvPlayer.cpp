@@ -20,10 +20,10 @@ namespace {
 const QString movie = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/movie.mkv");
 const QString middleDot = QString::fromUtf8(" \xC2\xB7 ");
 
-std::unique_ptr<MpvPlayer> makePlayer()
+std::unique_ptr<MpvPlayer> makePlayer(const QList<MpvOption>& extra = {})
 {
     QList<MpvOption> options = PlayerOptions::screenOptions(false, 32);
-    options << MpvOption { "vo", "null" } << MpvOption { "ao", "null" } << MpvOption { "hwdec", "no" };
+    options << MpvOption { "vo", "null" } << MpvOption { "ao", "null" } << MpvOption { "hwdec", "no" } << extra;
     return std::make_unique<MpvPlayer>(options);
 }
 
@@ -67,6 +67,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 10000);
         waitForTask(player->play());
         QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+    }
+
+    // A player made paused (one that only reads a stream's tracks) reads them without playing: playing would
+    // fetch the stream for nothing.
+    void aPlayerMadePausedReadsTracksWithoutPlaying()
+    {
+        auto player = makePlayer({ MpvOption { "pause", "yes" } });
+        waitForTask(player->open(movie));
+        QTRY_COMPARE_WITH_TIMEOUT(player->tracks().audio.size(), 5, 10000);
+        QTest::qWait(500);
+        QVERIFY(!player->isPlaying());
+        QVERIFY(player->position() < 100ms);
     }
 
     void completesAndKeepsTheLastPosition()
