@@ -290,6 +290,8 @@ void HomeScreen::showHistorySheet(const WatchHistoryEntry& entry)
         faceRow->addWidget(new GlyphIcon(row.glyph, 20, row.color));
         faceRow->addWidget(HomeTiles::text(row.text, 15, row.color, 600), 1);
         auto* tile = new FocusableTile(face, row.run);
+        // The sheet opens on its first choice, as a menu does, not on its close button.
+        tile->setAutofocus(&row == &rows.first());
         tile->setMinimumWidth(320);
         tile->setFixedHeight(46);
         column->addWidget(tile);

@@ -34,7 +34,10 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QLabel>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -297,6 +300,11 @@ private Q_SLOTS:
         QTRY_VERIFY(w.window.findChild<QWidget*>(QStringLiteral("historySheet")));
         QWidget* sheet = w.window.findChild<QWidget*>(QStringLiteral("historySheet"));
         QTRY_VERIFY2(sheet->isAncestorOf(focused()), focusChain());
+        // It opens on its first choice.
+        const QList<QLabel*> focusedLabels = focused()->findChildren<QLabel*>();
+        QVERIFY2(std::any_of(focusedLabels.begin(), focusedLabels.end(),
+                     [](QLabel* label) { return label->text() == QLatin1String("Resume Playing"); }),
+            focusChain());
         w.shot(QStringLiteral("history-sheet-"));
         w.key(Qt::Key_Escape);
         QTRY_VERIFY(!w.window.findChild<QWidget*>(QStringLiteral("historySheet")));
