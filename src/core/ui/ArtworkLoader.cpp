@@ -25,7 +25,8 @@ QCoro::Task<QByteArray> HttpArtworkLoader::fetch(QUrl url)
         if (std::optional<QByteArray> cached = m_diskCache->read(url))
             co_return *cached;
     }
-    const HttpResponse response = co_await m_client.get(url, {}, kTimeout);
+    QCoro::Task<HttpResponse> request = m_client.get(url, {}, kTimeout);
+    const HttpResponse response = co_await std::move(request);
     if (response.status < 200 || response.status >= 300)
         throw AppException(QStringLiteral("Image not loaded (HTTP %1)").arg(response.status));
     if (m_diskCache)

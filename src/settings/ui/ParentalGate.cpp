@@ -118,7 +118,8 @@ QCoro::Task<bool> confirmParentalPin(QWidget* context, ParentalControls& parenta
     AppWindow* window = AppWindow::of(guard);
     ParentalControls* controls = &parental;
     auto* prompt = new ParentalPinPrompt([controls](const QString& pin) { return controls->verifyPin(pin); });
-    const QVariant answer = co_await window->showDialog(prompt, OverlayOptions { .barrierDismissible = false });
+    const OverlayOptions options { .barrierDismissible = false };
+    const QVariant answer = co_await window->showDialog(prompt, options);
     co_return answer.isValid() && answer.toBool();
 }
 
