@@ -1,4 +1,4 @@
-#include "core/ui/ArtworkCache.h"
+#include "core/ui/artwork/ArtworkCache.h"
 
 namespace {
 qsizetype costOf(const QImage& image)

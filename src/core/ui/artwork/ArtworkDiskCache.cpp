@@ -1,4 +1,4 @@
-#include "core/ui/ArtworkDiskCache.h"
+#include "core/ui/artwork/ArtworkDiskCache.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,8 +1,8 @@
-#include "core/ui/ArtworkImage.h"
+#include "core/ui/artwork/ArtworkImage.h"
 
 #include "core/ui/AppStyles.h"
-#include "core/ui/ArtworkCache.h"
-#include "core/ui/ArtworkLoader.h"
+#include "core/ui/artwork/ArtworkCache.h"
+#include "core/ui/artwork/ArtworkLoader.h"
 #include "platform/HttpClient.h"
 #include "platform/Spawn.h"
 

@@ -1,6 +1,6 @@
-#include "core/ui/ArtworkLoader.h"
+#include "core/ui/artwork/ArtworkLoader.h"
 
-#include "core/ui/ArtworkDiskCache.h"
+#include "core/ui/artwork/ArtworkDiskCache.h"
 #include "platform/AppException.h"
 #include "platform/HttpClient.h"
 

@@ -1,8 +1,8 @@
-#include "core/ui/PosterImages.h"
+#include "core/ui/artwork/PosterImages.h"
 
-#include "core/ui/ArtworkCache.h"
-#include "core/ui/ArtworkImage.h"
-#include "core/ui/ArtworkLoader.h"
+#include "core/ui/artwork/ArtworkCache.h"
+#include "core/ui/artwork/ArtworkImage.h"
+#include "core/ui/artwork/ArtworkLoader.h"
 #include "platform/Spawn.h"
 
 #include <QBuffer>

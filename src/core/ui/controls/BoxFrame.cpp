@@ -1,4 +1,4 @@
-#include "core/ui/BoxFrame.h"
+#include "core/ui/controls/BoxFrame.h"
 
 #include <QPainter>
 #include <QPainterPath>

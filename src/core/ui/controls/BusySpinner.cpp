@@ -1,4 +1,4 @@
-#include "core/ui/BusySpinner.h"
+#include "core/ui/controls/BusySpinner.h"
 
 #include <QPainter>
 #include <QTimer>

@@ -1,8 +1,8 @@
-#include "core/ui/CategoryTile.h"
+#include "core/ui/controls/CategoryTile.h"
 
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
-#include "core/ui/TvKeys.h"
+#include "core/ui/focus/TvKeys.h"
 
 #include <QKeyEvent>
 #include <QPainter>

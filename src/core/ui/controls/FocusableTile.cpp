@@ -1,9 +1,9 @@
-#include "core/ui/FocusableTile.h"
+#include "core/ui/controls/FocusableTile.h"
 
 #include "core/ui/AppStyles.h"
-#include "core/ui/BoxFrame.h"
+#include "core/ui/controls/BoxFrame.h"
 #include "core/ui/Theme.h"
-#include "core/ui/TvKeys.h"
+#include "core/ui/focus/TvKeys.h"
 
 #include <QKeyEvent>
 #include <QPainter>

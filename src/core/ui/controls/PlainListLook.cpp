@@ -1,4 +1,4 @@
-#include "core/ui/PlainListLook.h"
+#include "core/ui/controls/PlainListLook.h"
 
 #include <QListView>
 

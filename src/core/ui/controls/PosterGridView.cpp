@@ -1,6 +1,6 @@
-#include "core/ui/PosterGridView.h"
+#include "core/ui/controls/PosterGridView.h"
 
-#include "core/ui/PlainListLook.h"
+#include "core/ui/controls/PlainListLook.h"
 
 #include <QScrollBar>
 

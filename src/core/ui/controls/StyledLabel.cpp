@@ -1,4 +1,4 @@
-#include "core/ui/StyledLabel.h"
+#include "core/ui/controls/StyledLabel.h"
 
 #include "core/i18n/Translations.h"
 #include "core/i18n/UiLocale.h"

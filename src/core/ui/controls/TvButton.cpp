@@ -1,7 +1,7 @@
-#include "core/ui/TvButton.h"
+#include "core/ui/controls/TvButton.h"
 
-#include "core/ui/BusySpinner.h"
-#include "core/ui/StyledLabel.h"
+#include "core/ui/controls/BusySpinner.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ui/AppIcon.h"
-#include "core/ui/FocusableTile.h"
+#include "core/ui/controls/FocusableTile.h"
 
 #include <optional>
 

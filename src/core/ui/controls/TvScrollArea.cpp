@@ -1,6 +1,6 @@
-#include "core/ui/TvScrollArea.h"
+#include "core/ui/controls/TvScrollArea.h"
 
-#include "core/ui/TvKeys.h"
+#include "core/ui/focus/TvKeys.h"
 
 #include <QApplication>
 #include <QChildEvent>

@@ -1,6 +1,6 @@
-#include "core/ui/FieldFace.h"
+#include "core/ui/fields/FieldFace.h"
 
-#include "core/ui/BoxFrame.h"
+#include "core/ui/controls/BoxFrame.h"
 #include "core/ui/Theme.h"
 
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "core/ui/TextArea.h"
+#include "core/ui/fields/TextArea.h"
 
 #include <QEvent>
 #include <QPainter>

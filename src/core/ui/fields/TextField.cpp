@@ -1,4 +1,4 @@
-#include "core/ui/TextField.h"
+#include "core/ui/fields/TextField.h"
 
 #include "core/ui/Theme.h"
 

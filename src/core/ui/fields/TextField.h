@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/FieldFace.h"
+#include "core/ui/fields/FieldFace.h"
 
 #include <QLineEdit>
 

@@ -1,9 +1,9 @@
-#include "core/ui/TvTextField.h"
+#include "core/ui/fields/TvTextField.h"
 
-#include "core/ui/AppWindow.h"
-#include "core/ui/DirectionalFocus.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/focus/DirectionalFocus.h"
 #include "core/ui/Theme.h"
-#include "core/ui/WideLayout.h"
+#include "core/ui/window/WideLayout.h"
 
 #include <QApplication>
 #include <QGuiApplication>

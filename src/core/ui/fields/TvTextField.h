@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ui/TextField.h"
-#include "core/ui/TvKeys.h"
+#include "core/ui/fields/TextField.h"
+#include "core/ui/focus/TvKeys.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "core/ui/DirectionalFocus.h"
+#include "core/ui/focus/DirectionalFocus.h"
 
 #include <QScrollArea>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/TvKeys.h"
+#include "core/ui/focus/TvKeys.h"
 
 #include <QList>
 

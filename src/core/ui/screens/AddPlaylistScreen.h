@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/input/AddPlaylistController.h"
-#include "core/ui/Page.h"
+#include "core/ui/window/Page.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
-#include "core/ui/FileOpenPanel.h"
+#include "core/ui/window/FileOpenPanel.h"
 
 #include "core/i18n/UiTexts.h"
-#include "core/ui/AppWindow.h"
+#include "core/ui/window/AppWindow.h"
 #include "core/ui/Theme.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/ui/FloatingLayer.h"
+#include "core/ui/window/FloatingLayer.h"
 
 #include <QApplication>
 

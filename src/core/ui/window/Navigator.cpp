@@ -1,8 +1,8 @@
-#include "core/ui/Navigator.h"
+#include "core/ui/window/Navigator.h"
 
-#include "core/ui/AppWindow.h"
-#include "core/ui/DirectionalFocus.h"
-#include "core/ui/Page.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/focus/DirectionalFocus.h"
+#include "core/ui/window/Page.h"
 
 #include <QApplication>
 #include <QScopedValueRollback>

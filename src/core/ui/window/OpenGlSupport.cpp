@@ -1,4 +1,4 @@
-#include "core/ui/OpenGlSupport.h"
+#include "core/ui/window/OpenGlSupport.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

@@ -1,6 +1,6 @@
-#include "core/ui/OverlayPanel.h"
+#include "core/ui/window/OverlayPanel.h"
 
-#include "core/ui/BoxFrame.h"
+#include "core/ui/controls/BoxFrame.h"
 #include "core/ui/Theme.h"
 
 #include <QMouseEvent>

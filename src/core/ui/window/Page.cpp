@@ -1,6 +1,6 @@
-#include "core/ui/Page.h"
+#include "core/ui/window/Page.h"
 
-#include "core/ui/AppWindow.h"
+#include "core/ui/window/AppWindow.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "core/ui/ReadingSide.h"
+#include "core/ui/window/ReadingSide.h"
 
 #include <QLabel>
 

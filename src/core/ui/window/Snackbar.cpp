@@ -1,8 +1,8 @@
-#include "core/ui/Snackbar.h"
+#include "core/ui/window/Snackbar.h"
 
-#include "core/ui/BoxFrame.h"
+#include "core/ui/controls/BoxFrame.h"
 #include "core/ui/Theme.h"
-#include "core/ui/TvButton.h"
+#include "core/ui/controls/TvButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "core/ui/WideLayout.h"
+#include "core/ui/window/WideLayout.h"
 
-#include "core/ui/AppWindow.h"
+#include "core/ui/window/AppWindow.h"
 #include "core/ui/Theme.h"
 
 #include <QEvent>

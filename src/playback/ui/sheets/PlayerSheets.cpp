@@ -1,9 +1,9 @@
 #include "playback/ui/sheets/PlayerSheets.h"
 
-#include "core/ui/AppWindow.h"
-#include "core/ui/StyledLabel.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
-#include "core/ui/TvButton.h"
+#include "core/ui/controls/TvButton.h"
 #include "playback/player/PlayerBackend.h"
 #include "playback/screen/PlayerOptionLists.h"
 #include "playback/screen/PlayerScreenState.h"

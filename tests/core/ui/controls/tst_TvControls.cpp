@@ -1,11 +1,11 @@
 #include "core/ui/AppStyles.h"
-#include "core/ui/AppWindow.h"
-#include "core/ui/CategoryColumn.h"
-#include "core/ui/CategoryTile.h"
-#include "core/ui/FocusableTile.h"
-#include "core/ui/Page.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/controls/CategoryColumn.h"
+#include "core/ui/controls/CategoryTile.h"
+#include "core/ui/controls/FocusableTile.h"
+#include "core/ui/window/Page.h"
 #include "core/ui/Theme.h"
-#include "core/ui/TvTextField.h"
+#include "core/ui/fields/TvTextField.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
