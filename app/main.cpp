@@ -1,5 +1,5 @@
 #include "core/log/AppLog.h"
-#include "core/ui/AppWindow.h"
+#include "core/ui/window/AppWindow.h"
 #include "core/ui/Theme.h"
 #include "platform/AppFolders.h"
 #include "platform/ProcessExit.h"

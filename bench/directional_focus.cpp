@@ -1,11 +1,11 @@
 // How long one arrow press takes to find the next tile on a large channel grid inside a scroll area.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "core/ui/AppStyles.h"
-#include "core/ui/AppWindow.h"
-#include "core/ui/DirectionalFocus.h"
-#include "core/ui/FocusableTile.h"
-#include "core/ui/Page.h"
-#include "core/ui/TvScrollArea.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/focus/DirectionalFocus.h"
+#include "core/ui/controls/FocusableTile.h"
+#include "core/ui/window/Page.h"
+#include "core/ui/controls/TvScrollArea.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

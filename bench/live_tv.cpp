@@ -5,7 +5,7 @@
 #include "core/catalog/CatalogDatabase.h"
 #include "core/sources/PlaylistClient.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/AppWindow.h"
+#include "core/ui/window/AppWindow.h"
 #include "shell/guide/GuideState.h"
 #include "shell/live/LiveTvState.h"
 #include "shell/services/AppServices.h"

@@ -9,7 +9,7 @@
 //     it started this process, so the dynamic loader's work counts as the user sees it.
 #include "core/records/Playlist.h"
 #include "core/stores/PlaylistStore.h"
-#include "core/ui/AppWindow.h"
+#include "core/ui/window/AppWindow.h"
 #include "platform/AppFolders.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"

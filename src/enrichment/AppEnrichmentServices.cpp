@@ -16,7 +16,8 @@ QCoro::Task<bool> AppEnrichmentServices::fetchRuntimeDocument()
 
 QCoro::Task<std::optional<EnrichedTitle>> AppEnrichmentServices::enrich(QString title, QString type)
 {
-    co_return co_await m_titles.enrich(std::move(title), EnrichOptions { {}, std::move(type), {}, {} });
+    EnrichOptions options { {}, std::move(type), {}, {} };
+    co_return co_await m_titles.enrich(std::move(title), std::move(options));
 }
 
 void AppEnrichmentServices::resetEnrichmentCaches()

@@ -57,8 +57,9 @@ QCoro::Task<bool> RuntimeDocument::fetch()
     }
     const LifeToken::Watch life = m_life.watch();
     try {
-        const HttpResponse response = co_await m_access.signedGet(
+        QCoro::Task<HttpResponse> request = m_access.signedGet(
             m_access.builtInEndpoint(), QStringLiteral("/v1/runtime"), {}, m_access.timeouts().runtime);
+        const HttpResponse response = co_await std::move(request);
         if (life.ended())
             co_return false;
         if (response.status != 200) {

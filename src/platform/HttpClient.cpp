@@ -219,7 +219,8 @@ QCoro::Task<HttpResponse> HttpClient::exchange(
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&readBody] { readBody(); });
 
     const QPointer<QNetworkReply> alive(reply.get());
-    co_await ReplyEnd { reply.get() };
+    const ReplyEnd end { reply.get() };
+    co_await end;
     deadline.stop();
     if (!alive) {
         (void)reply.release();

@@ -118,7 +118,8 @@ void HttpStream::abort()
 QCoro::Task<> HttpStream::waitForHeaders()
 {
     while (!m_headersAvailable && !m_finished) {
-        co_await ChangeAwaiter { this };
+        ChangeAwaiter change { this };
+        co_await change;
     }
     if (!m_headersAvailable) {
         throw m_error.value_or(HttpError(HttpError::Kind::other, QStringLiteral("No HTTP answer")));
@@ -128,7 +129,8 @@ QCoro::Task<> HttpStream::waitForHeaders()
 QCoro::Task<bool> HttpStream::waitForData()
 {
     while (bytesAvailable() == 0 && !m_finished) {
-        co_await ChangeAwaiter { this };
+        ChangeAwaiter change { this };
+        co_await change;
     }
     if (bytesAvailable() > 0) {
         co_return true;

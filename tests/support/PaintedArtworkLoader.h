@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ui/ArtworkImage.h"
-#include "core/ui/ArtworkLoader.h"
+#include "core/ui/artwork/ArtworkImage.h"
+#include "core/ui/artwork/ArtworkLoader.h"
 
 #include <QStringList>
 

@@ -4,7 +4,7 @@
 #include "core/catalog/CatalogNameRules.h"
 #include "core/i18n/Translations.h"
 #include "core/log/AppLog.h"
-#include "core/ui/StyledLabel.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "platform/AppException.h"
 #include "platform/Spawn.h"

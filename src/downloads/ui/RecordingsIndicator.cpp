@@ -1,8 +1,8 @@
 #include "downloads/ui/RecordingsIndicator.h"
 
 #include "core/ui/AppStyles.h"
-#include "core/ui/BusySpinner.h"
-#include "core/ui/FocusableTile.h"
+#include "core/ui/controls/BusySpinner.h"
+#include "core/ui/controls/FocusableTile.h"
 #include "downloads/SavedContentFormat.h"
 #include "downloads/engine/DownloadManager.h"
 

@@ -1,8 +1,8 @@
 #include "downloads/ui/SavedContentEntry.h"
 
 #include "core/ui/AppStyles.h"
-#include "core/ui/AppWindow.h"
-#include "core/ui/FocusableTile.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/controls/FocusableTile.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/records/PlaylistConfig.h"
-#include "core/ui/Page.h"
+#include "core/ui/window/Page.h"
 #include "downloads/SavedContentModel.h"
 #include "playback/screen/PlayerScreenArgs.h"
 

@@ -1,8 +1,8 @@
 #include "enrichment/ui/AdvisoryRow.h"
 
-#include "core/ui/AppWindow.h"
-#include "core/ui/FocusableTile.h"
-#include "core/ui/StyledLabel.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/controls/FocusableTile.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "enrichment/AdvisoryGroups.h"
 #include "enrichment/ui/AdvisoryChips.h"

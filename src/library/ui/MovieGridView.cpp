@@ -1,7 +1,7 @@
 #include "library/ui/MovieGridView.h"
 
-#include "core/ui/PosterImages.h"
-#include "core/ui/TvKeys.h"
+#include "core/ui/artwork/PosterImages.h"
+#include "core/ui/focus/TvKeys.h"
 #include "library/ui/MovieGridModel.h"
 #include "library/ui/MovieTileDelegate.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/PosterGridView.h"
+#include "core/ui/controls/PosterGridView.h"
 
 class MovieGridModel;
 class PosterImages;

@@ -1,7 +1,7 @@
 #include "library/ui/MovieTileDelegate.h"
 
 #include "core/catalog/CatalogNameRules.h"
-#include "core/ui/PosterImages.h"
+#include "core/ui/artwork/PosterImages.h"
 #include "core/ui/Theme.h"
 #include "library/details/MovieDetailsTexts.h"
 #include "library/ui/MovieGridModel.h"

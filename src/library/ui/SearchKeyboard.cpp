@@ -1,8 +1,8 @@
 #include "library/ui/SearchKeyboard.h"
 
 #include "core/ui/AppIcon.h"
-#include "core/ui/FocusableTile.h"
-#include "core/ui/StyledLabel.h"
+#include "core/ui/controls/FocusableTile.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "library/LibraryTexts.h"
 

@@ -1,7 +1,7 @@
 #include "library/ui/SearchResultDelegate.h"
 
 #include "core/ui/AppIcon.h"
-#include "core/ui/PosterImages.h"
+#include "core/ui/artwork/PosterImages.h"
 #include "core/ui/Theme.h"
 #include "library/search/SearchResult.h"
 #include "library/ui/SearchResultModel.h"

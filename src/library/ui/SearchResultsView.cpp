@@ -1,8 +1,8 @@
 #include "library/ui/SearchResultsView.h"
 
-#include "core/ui/PlainListLook.h"
-#include "core/ui/PosterImages.h"
-#include "core/ui/TvKeys.h"
+#include "core/ui/controls/PlainListLook.h"
+#include "core/ui/artwork/PosterImages.h"
+#include "core/ui/focus/TvKeys.h"
 #include "library/ui/SearchResultDelegate.h"
 #include "library/ui/SearchResultModel.h"
 

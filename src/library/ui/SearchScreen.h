@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/records/PlaylistConfig.h"
-#include "core/ui/Page.h"
+#include "core/ui/window/Page.h"
 #include "library/ContentDetailsArgs.h"
 #include "library/search/screen/SearchScreenState.h"
 #include "playback/screen/PlayerScreenArgs.h"

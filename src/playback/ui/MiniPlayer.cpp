@@ -1,6 +1,6 @@
 #include "playback/ui/MiniPlayer.h"
 
-#include "core/ui/AppWindow.h"
+#include "core/ui/window/AppWindow.h"
 #include "platform/Spawn.h"
 #include "playback/player/PlayerBackend.h"
 #include "playback/ui/MiniPlayerOverlay.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/FloatingLayer.h"
+#include "core/ui/window/FloatingLayer.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "playback/ui/MpvVideoWidget.h"
 
-#include "core/ui/OpenGlSupport.h"
+#include "core/ui/window/OpenGlSupport.h"
 #include "playback/player/MpvPlayer.h"
 #include "playback/ui/MpvGlSurface.h"
 

@@ -1,7 +1,7 @@
 #include "playback/ui/PlayerLoadingIndicator.h"
 
 #include "core/i18n/UiTexts.h"
-#include "core/ui/BusySpinner.h"
+#include "core/ui/controls/BusySpinner.h"
 #include "core/ui/Theme.h"
 
 #include <QLabel>

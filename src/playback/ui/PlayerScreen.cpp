@@ -2,9 +2,9 @@
 
 #include "core/catalog/CatalogNameRules.h"
 #include "core/stores/WatchHistoryStore.h"
-#include "core/ui/AppWindow.h"
-#include "core/ui/FloatingLayer.h"
-#include "core/ui/FocusableTile.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/window/FloatingLayer.h"
+#include "core/ui/controls/FocusableTile.h"
 #include "platform/Spawn.h"
 #include "playback/player/MpvPlayer.h"
 #include "playback/screen/PlayerTexts.h"

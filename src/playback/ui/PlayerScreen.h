@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/Page.h"
+#include "core/ui/window/Page.h"
 #include "playback/screen/PlayerScreenArgs.h"
 #include "playback/screen/PlayerScreenState.h"
 

@@ -1,6 +1,6 @@
 #include "playback/ui/TrayNotificationPresenter.h"
 
-#include "core/ui/AppWindow.h"
+#include "core/ui/window/AppWindow.h"
 #include "platform/Spawn.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "settings/ui/ParentalGate.h"
 
-#include "core/ui/AppWindow.h"
-#include "core/ui/FocusableTile.h"
-#include "core/ui/StyledLabel.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/controls/FocusableTile.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
-#include "core/ui/TvButton.h"
-#include "core/ui/TvTextField.h"
+#include "core/ui/controls/TvButton.h"
+#include "core/ui/fields/TvTextField.h"
 #include "platform/Spawn.h"
 #include "settings/ParentalControls.h"
 
@@ -118,7 +118,8 @@ QCoro::Task<bool> confirmParentalPin(QWidget* context, ParentalControls& parenta
     AppWindow* window = AppWindow::of(guard);
     ParentalControls* controls = &parental;
     auto* prompt = new ParentalPinPrompt([controls](const QString& pin) { return controls->verifyPin(pin); });
-    const QVariant answer = co_await window->showDialog(prompt, OverlayOptions { .barrierDismissible = false });
+    const OverlayOptions options { .barrierDismissible = false };
+    const QVariant answer = co_await window->showDialog(prompt, options);
     co_return answer.isValid() && answer.toBool();
 }
 

@@ -1,9 +1,9 @@
 #include "shell/ui/AppRoot.h"
 
 #include "core/log/AppLog.h"
-#include "core/ui/AddPlaylistScreen.h"
-#include "core/ui/AppWindow.h"
-#include "core/ui/ArtworkCache.h"
+#include "core/ui/screens/AddPlaylistScreen.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/artwork/ArtworkCache.h"
 #include "platform/Spawn.h"
 #include "remote/RemoteServices.h"
 #include "shell/root/AppRootState.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/StyledLabel.h"
+#include "core/ui/controls/StyledLabel.h"
 
 #include <QCoroTask>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "shell/ui/ChannelTileDelegate.h"
 
 #include "core/ui/AppStyles.h"
-#include "core/ui/PosterImages.h"
+#include "core/ui/artwork/PosterImages.h"
 #include "core/ui/Theme.h"
 #include "shell/ui/ChannelListModel.h"
 #include "shell/ui/TvGlyphs.h"

@@ -1,7 +1,7 @@
 #include "shell/ui/ChannelView.h"
 
-#include "core/ui/PosterImages.h"
-#include "core/ui/TvKeys.h"
+#include "core/ui/artwork/PosterImages.h"
+#include "core/ui/focus/TvKeys.h"
 #include "shell/ui/ChannelListModel.h"
 #include "shell/ui/ChannelTileDelegate.h"
 

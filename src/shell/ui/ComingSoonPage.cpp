@@ -1,6 +1,6 @@
 #include "shell/ui/ComingSoonPage.h"
 
-#include "core/ui/StyledLabel.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/Page.h"
+#include "core/ui/window/Page.h"
 
 // Stands in for a screen that this version does not have yet (the movie and series lists, search, saved
 // content, settings): it says so plainly, as a tab's content or as a page of its own that Back closes.

@@ -2,7 +2,7 @@
 
 #include "core/catalog/CatalogNameRules.h"
 #include "core/sources/PlaylistClient.h"
-#include "core/ui/AppWindow.h"
+#include "core/ui/window/AppWindow.h"
 #include "downloads/DownloadServices.h"
 #include "enrichment/EnrichmentServices.h"
 #include "library/LibraryServices.h"

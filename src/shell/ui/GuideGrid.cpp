@@ -1,8 +1,8 @@
 #include "shell/ui/GuideGrid.h"
 
 #include "core/ui/AppStyles.h"
-#include "core/ui/PosterImages.h"
-#include "core/ui/TvKeys.h"
+#include "core/ui/artwork/PosterImages.h"
+#include "core/ui/focus/TvKeys.h"
 #include "shell/guide/GuideState.h"
 #include "shell/ui/TvGlyphs.h"
 

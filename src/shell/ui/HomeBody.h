@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ui/ArtworkImage.h"
-#include "core/ui/FocusableTile.h"
+#include "core/ui/artwork/ArtworkImage.h"
+#include "core/ui/controls/FocusableTile.h"
 
 #include <QHash>
 #include <QPointer>

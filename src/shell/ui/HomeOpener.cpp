@@ -3,7 +3,7 @@
 #include "shell/ui/ComingSoonPage.h"
 
 #include "core/log/AppLog.h"
-#include "core/ui/AppWindow.h"
+#include "core/ui/window/AppWindow.h"
 #include "enrichment/EnrichmentServices.h"
 #include "library/LibraryServices.h"
 #include "library/ui/SearchScreen.h"

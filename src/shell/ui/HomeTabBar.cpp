@@ -1,9 +1,9 @@
 #include "shell/ui/HomeTabBar.h"
 
 #include "core/ui/AppStyles.h"
-#include "core/ui/DirectionalFocus.h"
+#include "core/ui/focus/DirectionalFocus.h"
 #include "core/ui/Theme.h"
-#include "core/ui/TvKeys.h"
+#include "core/ui/focus/TvKeys.h"
 #include "shell/ui/TvGlyphs.h"
 
 #include <QHBoxLayout>

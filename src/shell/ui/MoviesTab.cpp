@@ -1,7 +1,7 @@
 #include "shell/ui/MoviesTab.h"
 
 #include "core/stores/WatchHistoryStore.h"
-#include "core/ui/AppWindow.h"
+#include "core/ui/window/AppWindow.h"
 #include "downloads/DownloadServices.h"
 #include "enrichment/ContentAdvisoryClient.h"
 #include "enrichment/ContentWarningSettings.h"

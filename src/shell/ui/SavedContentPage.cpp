@@ -1,6 +1,6 @@
 #include "shell/ui/SavedContentPage.h"
 
-#include "core/ui/AppWindow.h"
+#include "core/ui/window/AppWindow.h"
 #include "downloads/DownloadServices.h"
 #include "downloads/ui/SavedContentEntry.h"
 #include "platform/Spawn.h"

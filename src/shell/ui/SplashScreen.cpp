@@ -1,6 +1,6 @@
 #include "shell/ui/SplashScreen.h"
 
-#include "core/ui/BusySpinner.h"
+#include "core/ui/controls/BusySpinner.h"
 #include "core/ui/Theme.h"
 
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/Page.h"
+#include "core/ui/window/Page.h"
 
 // What the root shows while the start-up sequence runs: a plain screen with a centred busy spinner.
 class SplashScreen : public Page

@@ -2,7 +2,7 @@
 // panel's badge and highlighted groups, from the edge cases users meet. Screenshots of the row and the panel.
 
 #include "core/ui/AppStyles.h"
-#include "core/ui/AppWindow.h"
+#include "core/ui/window/AppWindow.h"
 #include "enrichment/AdvisoryGroups.h"
 #include "enrichment/ui/AdvisoryPanel.h"
 #include "enrichment/ui/AdvisoryRow.h"

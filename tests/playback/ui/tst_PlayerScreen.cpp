@@ -1,6 +1,6 @@
 #include "core/log/AppLog.h"
 #include "core/log/CredentialRedaction.h"
-#include "core/ui/AppWindow.h"
+#include "core/ui/window/AppWindow.h"
 #include "playback/player/PlayerBackend.h"
 #include "playback/player/PlayerOptions.h"
 #include "playback/ui/MpvVideoWidget.h"

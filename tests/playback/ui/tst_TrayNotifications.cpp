@@ -1,5 +1,5 @@
 #include "core/log/AppLog.h"
-#include "core/ui/AppWindow.h"
+#include "core/ui/window/AppWindow.h"
 #include "playback/notifications/NotificationService.h"
 #include "playback/ui/TrayNotificationPresenter.h"
 #include "shell/services/AppServices.h"

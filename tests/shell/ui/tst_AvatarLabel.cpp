@@ -1,5 +1,5 @@
 #include "core/ui/AppStyles.h"
-#include "core/ui/StyledLabel.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "shell/ui/AvatarLabel.h"
 

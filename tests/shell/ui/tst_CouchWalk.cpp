@@ -4,10 +4,10 @@
 // native window throughout, so the keyboard focus never drops out of the program.
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
-#include "core/ui/AddPlaylistScreen.h"
+#include "core/ui/screens/AddPlaylistScreen.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/AppWindow.h"
-#include "core/ui/FocusableTile.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/controls/FocusableTile.h"
 #include "platform/PreferenceStore.h"
 #include "playback/ui/MpvVideoWidget.h"
 #include "playback/ui/PlayerScreen.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/Page.h"
+#include "core/ui/window/Page.h"
 #include "library/content/ContentDetailsState.h"
 #include "library/series/ui/EpisodeListView.h"
 

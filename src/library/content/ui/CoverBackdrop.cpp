@@ -1,6 +1,6 @@
 #include "library/content/ui/CoverBackdrop.h"
 
-#include "core/ui/PosterImages.h"
+#include "core/ui/artwork/PosterImages.h"
 #include "core/ui/Theme.h"
 
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
 #include "library/series/ui/ChipButton.h"
 
-#include "core/ui/StyledLabel.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "library/series/ui/EpisodeDialogs.h"
 
-#include "core/ui/AppWindow.h"
-#include "core/ui/StyledLabel.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
-#include "core/ui/TvButton.h"
+#include "core/ui/controls/TvButton.h"
 #include "downloads/ui/RecordingConsentDialog.h"
 #include "platform/Spawn.h"
 

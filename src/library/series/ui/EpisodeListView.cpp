@@ -1,7 +1,7 @@
 #include "library/series/ui/EpisodeListView.h"
 
 #include "core/ui/Theme.h"
-#include "core/ui/TvKeys.h"
+#include "core/ui/focus/TvKeys.h"
 #include "library/series/ui/SeriesPainting.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/Page.h"
+#include "core/ui/window/Page.h"
 #include "library/series/SeriesDetailsState.h"
 #include "library/series/ui/EpisodeListView.h"
 

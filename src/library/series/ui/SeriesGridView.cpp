@@ -1,9 +1,9 @@
 #include "library/series/ui/SeriesGridView.h"
 
 #include "core/ui/AppStyles.h"
-#include "core/ui/PosterImages.h"
+#include "core/ui/artwork/PosterImages.h"
 #include "core/ui/Theme.h"
-#include "core/ui/TvKeys.h"
+#include "core/ui/focus/TvKeys.h"
 #include "library/series/SeriesSort.h"
 #include "library/series/ui/SeriesPainting.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/records/Series.h"
-#include "core/ui/PosterGridView.h"
+#include "core/ui/controls/PosterGridView.h"
 
 #include <QAbstractListModel>
 

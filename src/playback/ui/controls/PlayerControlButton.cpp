@@ -1,6 +1,6 @@
 #include "playback/ui/controls/PlayerControlButton.h"
 
-#include "core/ui/StyledLabel.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
 
 #include <QKeyEvent>

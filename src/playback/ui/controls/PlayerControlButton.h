@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/FocusableTile.h"
+#include "core/ui/controls/FocusableTile.h"
 #include "playback/ui/controls/PlayerIcons.h"
 
 class StyledLabel;

@@ -1,8 +1,8 @@
 #include "playback/ui/controls/PlayerControlOverlay.h"
 
 #include "core/catalog/CatalogNameRules.h"
-#include "core/ui/BoxFrame.h"
-#include "core/ui/StyledLabel.h"
+#include "core/ui/controls/BoxFrame.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "platform/Spawn.h"
 #include "playback/screen/PlayerHooks.h"

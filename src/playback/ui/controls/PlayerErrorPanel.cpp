@@ -1,8 +1,8 @@
 #include "playback/ui/controls/PlayerErrorPanel.h"
 
-#include "core/ui/BoxFrame.h"
-#include "core/ui/FocusableTile.h"
-#include "core/ui/StyledLabel.h"
+#include "core/ui/controls/BoxFrame.h"
+#include "core/ui/controls/FocusableTile.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "playback/screen/PlayerTexts.h"
 #include "playback/ui/controls/PlayerElidedLabel.h"

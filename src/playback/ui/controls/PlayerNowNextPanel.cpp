@@ -1,7 +1,7 @@
 #include "playback/ui/controls/PlayerNowNextPanel.h"
 
-#include "core/ui/BoxFrame.h"
-#include "core/ui/StyledLabel.h"
+#include "core/ui/controls/BoxFrame.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "playback/screen/PlayerTexts.h"
 #include "playback/ui/controls/PlayerElidedLabel.h"

@@ -1,9 +1,9 @@
 #include "playback/ui/controls/PlayerUpNextCard.h"
 
 #include "core/ui/AppStyles.h"
-#include "core/ui/BoxFrame.h"
-#include "core/ui/FocusableTile.h"
-#include "core/ui/StyledLabel.h"
+#include "core/ui/controls/BoxFrame.h"
+#include "core/ui/controls/FocusableTile.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "playback/screen/PlayerTexts.h"
 #include "playback/ui/controls/PlayerElidedLabel.h"

@@ -1,6 +1,6 @@
 #include "playback/ui/controls/PlayerVolumeIndicator.h"
 
-#include "core/ui/BoxFrame.h"
+#include "core/ui/controls/BoxFrame.h"
 #include "core/ui/Theme.h"
 #include "playback/ui/controls/PlayerIcons.h"
 

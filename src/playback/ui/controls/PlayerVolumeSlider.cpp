@@ -1,6 +1,6 @@
 #include "playback/ui/controls/PlayerVolumeSlider.h"
 
-#include "core/ui/BoxFrame.h"
+#include "core/ui/controls/BoxFrame.h"
 #include "core/ui/Theme.h"
 
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "playback/ui/sheets/PlayerChoiceRow.h"
 
-#include "core/ui/StyledLabel.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
 
 #include <QHBoxLayout>

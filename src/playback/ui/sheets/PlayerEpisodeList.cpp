@@ -1,7 +1,7 @@
 #include "playback/ui/sheets/PlayerEpisodeList.h"
 
 #include "core/ui/Theme.h"
-#include "core/ui/TvKeys.h"
+#include "core/ui/focus/TvKeys.h"
 #include "playback/ui/controls/PlayerIcons.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "playback/ui/sheets/PlayerSheetFace.h"
 
-#include "core/ui/BoxFrame.h"
+#include "core/ui/controls/BoxFrame.h"
 
 #include <QPainter>
 #include <QPointer>

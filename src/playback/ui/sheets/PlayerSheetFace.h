@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/AppWindow.h"
+#include "core/ui/window/AppWindow.h"
 #include "core/ui/Theme.h"
 
 #include <QColor>

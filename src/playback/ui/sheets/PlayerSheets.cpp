@@ -1,9 +1,9 @@
 #include "playback/ui/sheets/PlayerSheets.h"
 
-#include "core/ui/AppWindow.h"
-#include "core/ui/StyledLabel.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
-#include "core/ui/TvButton.h"
+#include "core/ui/controls/TvButton.h"
 #include "playback/player/PlayerBackend.h"
 #include "playback/screen/PlayerOptionLists.h"
 #include "playback/screen/PlayerScreenState.h"
@@ -221,9 +221,11 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
     tabs->addStretch(1);
     QWidget* focus = audioFocus ? audioFocus : tabList->first();
     keep(face);
-    co_await m_state.runWithKeysSuspended([window, face, focus]() -> QCoro::Task<QVariant> {
+    auto present = [window, face, focus]() -> QCoro::Task<QVariant> {
         co_return co_await PlayerSheetFace::present(window, face, focus, PlayerSheetFace::Kind::sheet, 0.75);
-    });
+    };
+    QCoro::Task<QVariant> suspended = m_state.runWithKeysSuspended(present);
+    co_await std::move(suspended);
 }
 
 QCoro::Task<> PlayerSheets::showFitDialog()
@@ -284,9 +286,11 @@ QCoro::Task<> PlayerSheets::showSleepTimerMenu()
             focus = row;
     }
     keep(face);
-    co_await m_state.runWithKeysSuspended([window, face, focus]() -> QCoro::Task<QVariant> {
+    auto present = [window, face, focus]() -> QCoro::Task<QVariant> {
         co_return co_await PlayerSheetFace::present(window, face, focus, PlayerSheetFace::Kind::dialog);
-    });
+    };
+    QCoro::Task<QVariant> suspended = m_state.runWithKeysSuspended(present);
+    co_await std::move(suspended);
 }
 
 QCoro::Task<> PlayerSheets::showEpisodesSheet()

@@ -1,0 +1,254 @@
+#include "core/ui/artwork/ArtworkImage.h"
+
+#include "core/ui/AppStyles.h"
+#include "core/ui/artwork/ArtworkCache.h"
+#include "core/ui/artwork/ArtworkLoader.h"
+#include "platform/HttpClient.h"
+#include "platform/Spawn.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QVariantAnimation>
+
+#include <utility>
+
+namespace {
+
+std::shared_ptr<ArtworkLoader>& loaderSlot()
+{
+    static std::shared_ptr<ArtworkLoader> loader;
+    return loader;
+}
+
+// The fetch holds in force, and the images that wait for the last of them to go (all on the event loop).
+int& fetchHolds()
+{
+    static int holds = 0;
+    return holds;
+}
+
+QList<QPointer<ArtworkImage>>& heldImages()
+{
+    static QList<QPointer<ArtworkImage>> images;
+    return images;
+}
+
+QImage decode(const QByteArray& bytes, int decodeWidth)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (decodeWidth > 0 && size.isValid() && size.width() > decodeWidth) {
+        const int height = std::max(1, static_cast<int>(qint64(size.height()) * decodeWidth / size.width()));
+        reader.setScaledSize(QSize(decodeWidth, height));
+    }
+    return reader.read();
+}
+
+} // namespace
+
+ArtworkImage::ArtworkImage(QWidget* parent)
+    : QWidget(parent)
+    , m_fade(new QVariantAnimation(this))
+{
+    setFocusPolicy(Qt::NoFocus);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+ArtworkImage::ArtworkImage(const QString& url, Fit fit, int decodeWidth, QWidget* parent)
+    : ArtworkImage(parent)
+{
+    m_fit = fit;
+    m_decodeWidth = decodeWidth;
+    setUrl(url);
+}
+
+void ArtworkImage::setUrl(const QString& url)
+{
+    if (url == m_url && m_state != State::empty)
+        return;
+    m_url = url;
+    start();
+}
+
+void ArtworkImage::setFit(Fit fit)
+{
+    m_fit = fit;
+    update();
+}
+
+void ArtworkImage::setTint(const QColor& color, QPainter::CompositionMode mode)
+{
+    m_tint = color;
+    m_tintMode = mode;
+    update();
+}
+
+void ArtworkImage::setPlaceholderBuilder(Builder builder)
+{
+    m_placeholderBuilder = std::move(builder);
+    if (m_state == State::loading)
+        showChild(m_placeholderBuilder);
+}
+
+void ArtworkImage::setErrorBuilder(Builder builder)
+{
+    m_errorBuilder = std::move(builder);
+    if (m_state == State::failed)
+        showChild(m_errorBuilder);
+}
+
+void ArtworkImage::setLoader(std::shared_ptr<ArtworkLoader> loader)
+{
+    loaderSlot() = std::move(loader);
+}
+
+std::shared_ptr<ArtworkLoader> ArtworkImage::loader()
+{
+    if (!loaderSlot()) {
+        // Until the app sets its own; the client lives as long as the process, like the loader that uses it.
+        static HttpClient* client = new HttpClient;
+        loaderSlot() = std::make_shared<HttpArtworkLoader>(*client);
+    }
+    return loaderSlot();
+}
+
+void ArtworkImage::start()
+{
+    ++m_generation;
+    m_fade->stop();
+    m_image = QImage();
+    if (m_url.isEmpty()) {
+        setState(State::failed);
+        return;
+    }
+    const QImage cached = ArtworkCache::shared().find(ArtworkCache::keyFor(m_url, m_decodeWidth));
+    if (!cached.isNull()) {
+        m_image = cached;
+        setState(State::loaded);
+        return;
+    }
+    setState(State::loading);
+    if (fetchHolds() > 0) {
+        if (!heldImages().contains(this))
+            heldImages() << this;
+        return;
+    }
+    spawn(load(m_generation), QStringLiteral("artwork"));
+}
+
+ArtworkImage::FetchHold::FetchHold()
+{
+    ++fetchHolds();
+}
+
+ArtworkImage::FetchHold::~FetchHold()
+{
+    if (--fetchHolds() > 0)
+        return;
+    // An image that went, or that was given another picture meanwhile, has nothing left to fetch here.
+    const QList<QPointer<ArtworkImage>> waiting = std::exchange(heldImages(), {});
+    for (const QPointer<ArtworkImage>& image : waiting) {
+        if (image && image->m_state == State::loading)
+            spawn(image->load(image->m_generation), QStringLiteral("artwork"));
+    }
+}
+
+QCoro::Task<> ArtworkImage::load(quint64 generation)
+{
+    QPointer<ArtworkImage> self(this);
+    const QString url = m_url;
+    const int decodeWidth = m_decodeWidth;
+    std::shared_ptr<ArtworkLoader> source = loader();
+    QImage image;
+    try {
+        const QByteArray bytes = co_await source->fetch(QUrl(url));
+        image = decode(bytes, decodeWidth);
+        if (image.isNull())
+            source->forget(QUrl(url));
+    } catch (const std::exception&) {
+        // Shown as the error element; a missing poster is not worth a log line.
+    }
+    if (!image.isNull())
+        ArtworkCache::shared().insert(ArtworkCache::keyFor(url, decodeWidth), image);
+    if (!self || self->m_generation != generation)
+        co_return;
+    if (image.isNull()) {
+        self->setState(State::failed);
+        co_return;
+    }
+    self->m_image = image;
+    self->setState(State::loaded);
+    const int fadeMs = AppStyles::animationMs(500);
+    if (fadeMs > 0) {
+        self->m_fade->setDuration(fadeMs);
+        self->m_fade->start();
+    }
+}
+
+void ArtworkImage::setState(State state)
+{
+    m_state = state;
+    switch (state) {
+    case State::loading:
+        showChild(m_placeholderBuilder);
+        break;
+    case State::failed:
+        showChild(m_errorBuilder);
+        break;
+    default:
+        showChild({});
+        break;
+    }
+    update();
+    Q_EMIT stateChanged(state);
+}
+
+void ArtworkImage::showChild(const Builder& builder)
+{
+    delete m_child;
+    if (!builder)
+        return;
+    m_child = builder();
+    if (!m_child)
+        return;
+    m_child->setParent(this);
+    m_child->setGeometry(rect());
+    m_child->show();
+}
+
+void ArtworkImage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_child)
+        m_child->setGeometry(rect());
+}
+
+void ArtworkImage::paintEvent(QPaintEvent*)
+{
+    if (m_state != State::loaded || m_image.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_fade->state() == QAbstractAnimation::Running)
+        painter.setOpacity(m_fade->currentValue().toReal());
+
+    const QSizeF imageSize = m_image.size();
+    const Qt::AspectRatioMode mode = m_fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+    const QSizeF drawn = imageSize.scaled(QSizeF(size()), mode);
+    const QRectF target((width() - drawn.width()) / 2, (height() - drawn.height()) / 2, drawn.width(), drawn.height());
+    painter.setClipRect(rect());
+
+    QImage picture = m_image;
+    if (m_tint.isValid()) {
+        picture = m_image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter tint(&picture);
+        tint.setCompositionMode(m_tintMode);
+        tint.fillRect(picture.rect(), m_tint);
+    }
+    painter.drawImage(target, picture);
+}

@@ -1,0 +1,41 @@
+#include "core/ui/artwork/ArtworkLoader.h"
+
+#include "core/ui/artwork/ArtworkDiskCache.h"
+#include "platform/AppException.h"
+#include "platform/HttpClient.h"
+
+namespace {
+constexpr std::chrono::milliseconds kTimeout{30000};
+} // namespace
+
+HttpArtworkLoader::HttpArtworkLoader(HttpClient& client, const QString& diskCacheFolder)
+    : m_client(client)
+{
+    if (!diskCacheFolder.isEmpty())
+        m_diskCache = std::make_unique<ArtworkDiskCache>(diskCacheFolder);
+}
+
+HttpArtworkLoader::~HttpArtworkLoader() = default;
+
+QCoro::Task<QByteArray> HttpArtworkLoader::fetch(QUrl url)
+{
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        throw AppException(QStringLiteral("Image address not supported"));
+    if (m_diskCache) {
+        if (std::optional<QByteArray> cached = m_diskCache->read(url))
+            co_return *cached;
+    }
+    QCoro::Task<HttpResponse> request = m_client.get(url, {}, kTimeout);
+    const HttpResponse response = co_await std::move(request);
+    if (response.status < 200 || response.status >= 300)
+        throw AppException(QStringLiteral("Image not loaded (HTTP %1)").arg(response.status));
+    if (m_diskCache)
+        m_diskCache->write(url, response.body);
+    co_return response.body;
+}
+
+void HttpArtworkLoader::forget(const QUrl& url)
+{
+    if (m_diskCache)
+        m_diskCache->remove(url);
+}

@@ -1,0 +1,33 @@
+#include "core/ui/controls/StyledLabel.h"
+
+#include "core/i18n/Translations.h"
+#include "core/i18n/UiLocale.h"
+
+StyledLabel::StyledLabel(const TextStyle& style, QWidget* parent)
+    : StyledLabel(QString(), style, parent)
+{
+}
+
+StyledLabel::StyledLabel(const QString& text, const TextStyle& style, QWidget* parent)
+    : QLabel(text, parent)
+{
+    setTextStyle(style);
+}
+
+void StyledLabel::setTextStyle(const TextStyle& style)
+{
+    m_style = style;
+    setFont(style.font(font()));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, style.color);
+    palette.setColor(QPalette::Text, style.color);
+    setPalette(palette);
+}
+
+void StyledLabel::setTranslatedText(const QString& key)
+{
+    setText(translate(key));
+    // One connection per label, replaced when the key changes; it goes with the label.
+    disconnect(&UiLocale::instance(), &UiLocale::changed, this, nullptr);
+    connect(&UiLocale::instance(), &UiLocale::changed, this, [this, key] { setText(translate(key)); });
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/ui/fields/FieldFace.h"
+
+#include <QPlainTextEdit>
+
+// A text field of a few lines in the theme's field style (the same box, icon and label as TextField); Enter
+// starts a new line.
+class TextArea : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit TextArea(const FieldStyle& style, int lines, QWidget* parent = nullptr);
+
+    void setLabel(const QString& label);
+    QString label() const { return m_face.label; }
+    void setPrefixIcon(AppIcon icon);
+
+protected:
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void applyFace();
+
+    FieldFace m_face;
+    int m_lines;
+};

@@ -1,0 +1,73 @@
+#include "core/ui/fields/TextField.h"
+
+#include "core/ui/Theme.h"
+
+#include <QEvent>
+#include <QPainter>
+
+TextField::TextField(QWidget* parent)
+    : TextField(theme().field, parent)
+{
+}
+
+TextField::TextField(const FieldStyle& style, QWidget* parent)
+    : QLineEdit(parent)
+{
+    // The box is ours; Qt draws only the text, the caret and the hint.
+    setFrame(false);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_face.style = style;
+    applyFace();
+}
+
+void TextField::setFieldStyle(const FieldStyle& style)
+{
+    m_face.style = style;
+    applyFace();
+}
+
+void TextField::setLabel(const QString& label)
+{
+    m_face.label = label;
+    applyFace();
+}
+
+void TextField::setPrefixIcon(AppIcon icon)
+{
+    m_face.icon = icon;
+    applyFace();
+}
+
+QSize TextField::sizeHint() const
+{
+    return { QLineEdit::sizeHint().width(), m_face.heightFor(this, 1) };
+}
+
+QSize TextField::minimumSizeHint() const
+{
+    return { QLineEdit::minimumSizeHint().width(), m_face.heightFor(this, 1) };
+}
+
+void TextField::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        m_face.paint(painter, this, hasFocus());
+    }
+    QLineEdit::paintEvent(event);
+}
+
+void TextField::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        applyFace();
+}
+
+void TextField::applyFace()
+{
+    m_face.applyTextLook(this);
+    setTextMargins(m_face.textMargins(this));
+    updateGeometry();
+    update();
+}

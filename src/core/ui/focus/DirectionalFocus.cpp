@@ -1,0 +1,234 @@
+#include "core/ui/focus/DirectionalFocus.h"
+
+#include <QScrollArea>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QRectF rectIn(const QWidget* scope, const QWidget* widget)
+{
+    return QRectF(widget->mapTo(scope, QPoint(0, 0)), widget->size());
+}
+
+// Distance from the origin's leading edge to the candidate's trailing edge along the direction; negative
+// when they overlap.
+qreal gapAlong(const QRectF& from, const QRectF& to, FocusDirection direction)
+{
+    switch (direction) {
+    case FocusDirection::down:
+        return to.top() - from.bottom();
+    case FocusDirection::up:
+        return from.top() - to.bottom();
+    case FocusDirection::right:
+        return to.left() - from.right();
+    case FocusDirection::left:
+        return from.left() - to.right();
+    }
+    return 0;
+}
+
+bool centreBeyond(const QRectF& from, const QRectF& to, FocusDirection direction)
+{
+    switch (direction) {
+    case FocusDirection::down:
+        return to.center().y() > from.center().y();
+    case FocusDirection::up:
+        return to.center().y() < from.center().y();
+    case FocusDirection::right:
+        return to.center().x() > from.center().x();
+    case FocusDirection::left:
+        return to.center().x() < from.center().x();
+    }
+    return false;
+}
+
+bool vertical(FocusDirection direction)
+{
+    return direction == FocusDirection::up || direction == FocusDirection::down;
+}
+
+// How far the two rectangles share the axis across the direction (positive: they overlap).
+qreal overlapAcross(const QRectF& from, const QRectF& to, FocusDirection direction)
+{
+    if (vertical(direction))
+        return std::min(from.right(), to.right()) - std::max(from.left(), to.left());
+    return std::min(from.bottom(), to.bottom()) - std::max(from.top(), to.top());
+}
+
+qreal centreDistanceAcross(const QRectF& from, const QRectF& to, FocusDirection direction)
+{
+    if (vertical(direction))
+        return std::abs(to.center().x() - from.center().x());
+    return std::abs(to.center().y() - from.center().y());
+}
+
+const char* const regionProperty = "focusRegion";
+
+QList<QWidget*> unorderedCandidates(const QWidget* scope)
+{
+    QList<QWidget*> result;
+    if (!scope)
+        return result;
+    for (QWidget* widget : scope->findChildren<QWidget*>()) {
+        if (DirectionalFocus::isCandidate(widget, scope))
+            result.append(widget);
+    }
+    return result;
+}
+
+} // namespace
+
+bool DirectionalFocus::isCandidate(const QWidget* widget, const QWidget* scope)
+{
+    return widget != scope && (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && !widget->focusProxy()
+        && widget->isVisibleTo(scope) && widget->width() > 0 && widget->height() > 0;
+}
+
+QList<QWidget*> DirectionalFocus::candidates(const QWidget* scope)
+{
+    QList<QWidget*> result = unorderedCandidates(scope);
+    std::stable_sort(result.begin(), result.end(), [scope](const QWidget* a, const QWidget* b) {
+        const QRectF ra = rectIn(scope, a);
+        const QRectF rb = rectIn(scope, b);
+        if (ra.top() != rb.top())
+            return ra.top() < rb.top();
+        return ra.left() < rb.left();
+    });
+    return result;
+}
+
+namespace {
+
+// The nearest of the candidates beyond from in the direction; with levelOnly, only those level with it.
+QWidget* nearestOf(const QWidget* scope, const QWidget* from, const QList<QWidget*>& all, FocusDirection direction,
+    bool levelOnly)
+{
+    const QRectF origin = rectIn(scope, from);
+    // Candidates wholly beyond the origin's edge; when none, those whose centre lies beyond (overlapping or
+    // very large neighbours).
+    QList<QWidget*> beyond;
+    for (QWidget* widget : all) {
+        if (widget != from && !from->isAncestorOf(widget) && gapAlong(origin, rectIn(scope, widget), direction) >= -1)
+            beyond.append(widget);
+    }
+    if (beyond.isEmpty()) {
+        for (QWidget* widget : all) {
+            if (widget != from && !from->isAncestorOf(widget) && centreBeyond(origin, rectIn(scope, widget), direction))
+                beyond.append(widget);
+        }
+    }
+
+    // A neighbour level with the origin (sharing its row for a sideways move, its column for an up or down
+    // move) wins over one that is not, unless, going up or down, the other lies wholly nearer than it; otherwise
+    // the nearest wins, a step along the move weighing more than a step across it. So Down from a lone button
+    // at the right goes to the row just under it rather than to whatever stands far below in its column.
+    const auto distanceAlong = [&](const QRectF& rect) { return std::max<qreal>(0, gapAlong(origin, rect, direction)); };
+    const auto farEdgeAlong = [&](const QRectF& rect) {
+        switch (direction) {
+        case FocusDirection::down:
+            return rect.bottom() - origin.bottom();
+        case FocusDirection::up:
+            return origin.top() - rect.top();
+        case FocusDirection::right:
+            return rect.right() - origin.right();
+        case FocusDirection::left:
+            return origin.left() - rect.left();
+        }
+        return qreal(0);
+    };
+    const auto beamBeats = [&](const QRectF& level, const QRectF& other) {
+        if (overlapAcross(origin, level, direction) <= 0 || overlapAcross(origin, other, direction) > 0)
+            return false;
+        return !vertical(direction) || distanceAlong(level) < farEdgeAlong(other);
+    };
+    const auto weighted = [&](const QRectF& rect) {
+        const qreal along = distanceAlong(rect);
+        const qreal across = centreDistanceAcross(origin, rect, direction);
+        return 13 * along * along + across * across;
+    };
+
+    QWidget* best = nullptr;
+    QRectF bestRect;
+    for (QWidget* widget : beyond) {
+        const QRectF rect = rectIn(scope, widget);
+        if (levelOnly && overlapAcross(origin, rect, direction) <= 0)
+            continue;
+        const bool better = !best || beamBeats(rect, bestRect)
+            || (!beamBeats(bestRect, rect) && weighted(rect) < weighted(bestRect));
+        if (better) {
+            best = widget;
+            bestRect = rect;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+void DirectionalFocus::markRegion(QWidget* region)
+{
+    region->setProperty(regionProperty, true);
+}
+
+const QWidget* DirectionalFocus::regionOf(const QWidget* widget, const QWidget* scope)
+{
+    for (const QWidget* w = widget ? widget->parentWidget() : nullptr; w && w != scope; w = w->parentWidget()) {
+        if (w->property(regionProperty).toBool())
+            return w;
+    }
+    return scope;
+}
+
+QWidget* DirectionalFocus::findNeighbour(const QWidget* scope, const QWidget* from, FocusDirection direction)
+{
+    if (!scope || !from)
+        return nullptr;
+    const QList<QWidget*> all = unorderedCandidates(scope);
+    const QWidget* region = regionOf(from, scope);
+    if (region == scope)
+        return nearestOf(scope, from, all, direction, false);
+    QList<QWidget*> inRegion;
+    for (QWidget* widget : all) {
+        if (region->isAncestorOf(widget))
+            inRegion.append(widget);
+    }
+    if (QWidget* near = nearestOf(scope, from, inRegion, direction, false))
+        return near;
+    return nearestOf(scope, from, all, direction, !vertical(direction));
+}
+
+bool DirectionalFocus::move(QWidget* scope, const QWidget* from, FocusDirection direction)
+{
+    QWidget* next = findNeighbour(scope, from, direction);
+    if (!next)
+        return false;
+    focus(next);
+    return true;
+}
+
+QWidget* DirectionalFocus::firstCandidate(const QWidget* scope)
+{
+    const QList<QWidget*> all = candidates(scope);
+    return all.isEmpty() ? nullptr : all.first();
+}
+
+void DirectionalFocus::focus(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->setFocus(Qt::OtherFocusReason);
+    ensureVisible(widget);
+}
+
+void DirectionalFocus::ensureVisible(QWidget* widget)
+{
+    // Inner scroll areas first, so that the outer ones see the inner area's final position.
+    for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(parent))
+            area->ensureWidgetVisible(widget, 16, 16);
+    }
+}

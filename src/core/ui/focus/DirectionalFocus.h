@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/ui/focus/TvKeys.h"
+
+#include <QList>
+
+class QWidget;
+
+// The arrow-key focus moves: from the focused control to the geometrically nearest focusable control in a
+// direction, among the visible, enabled, focusable widgets of one scope (the top page or overlay). Positions
+// are compared in the scope's coordinates, so controls scrolled out of a scroll area's view still count.
+//
+// A screen marks its groups of controls (a header, a row of tiles, a side bar, a tab bar) as regions. A move
+// looks inside the focused control's region first; only when nothing lies that way there does it leave the
+// region, and then a sideways move goes only to a control level with the focused one, never diagonally into
+// another row or column (the end of a row stays put rather than dropping into the row below).
+class DirectionalFocus
+{
+public:
+    static void markRegion(QWidget* region);
+    // The innermost region of scope that holds widget, or scope itself.
+    static const QWidget* regionOf(const QWidget* widget, const QWidget* scope);
+
+    // Widgets of scope that can take the focus from the keyboard, in reading order (top to bottom, then by x).
+    static QList<QWidget*> candidates(const QWidget* scope);
+    static bool isCandidate(const QWidget* widget, const QWidget* scope);
+
+    // The nearest candidate beyond from in the direction: one that overlaps from across the direction (a
+    // neighbour in the same row or column) is preferred unless, going up or down, another lies wholly nearer;
+    // then the nearest, a step along the move weighing more than a step across. Regions as above. Null when
+    // none.
+    static QWidget* findNeighbour(const QWidget* scope, const QWidget* from, FocusDirection direction);
+
+    // Moves the focus to the neighbour and scrolls it into view. False when there is none.
+    static bool move(QWidget* scope, const QWidget* from, FocusDirection direction);
+
+    static QWidget* firstCandidate(const QWidget* scope);
+    // Focuses the widget and scrolls every enclosing scroll area so that it shows.
+    static void focus(QWidget* widget);
+    static void ensureVisible(QWidget* widget);
+};

@@ -1,0 +1,408 @@
+#include "core/ui/window/AppWindow.h"
+
+#include "core/i18n/UiLocale.h"
+#include "core/i18n/UiTexts.h"
+#include "core/ui/focus/DirectionalFocus.h"
+#include "core/ui/window/FloatingLayer.h"
+#include "core/ui/window/OpenGlSupport.h"
+#include "core/ui/window/OverlayPanel.h"
+#include "core/ui/window/Snackbar.h"
+#include "core/ui/Theme.h"
+#include "core/ui/focus/TvKeys.h"
+#include "core/ui/window/WideLayout.h"
+#include "platform/Clock.h"
+#include "platform/QueuedWork.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTextEdit>
+#include <QTranslator>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+// Text fields keep their arrow keys: the caret moves, and nothing else happens.
+bool keepsArrows(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget)
+        || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+// The centre of to lies beyond the centre of from in the direction.
+bool liesBeyond(const QRect& from, const QRect& to, FocusDirection direction)
+{
+    switch (direction) {
+    case FocusDirection::down:
+        return to.center().y() > from.center().y();
+    case FocusDirection::up:
+        return to.center().y() < from.center().y();
+    case FocusDirection::right:
+        return to.center().x() > from.center().x();
+    case FocusDirection::left:
+        return to.center().x() < from.center().x();
+    }
+    return false;
+}
+
+bool isLayerKey(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_F6 && TvKeys::hasNoModifiers(event);
+}
+
+} // namespace
+
+AppWindow::AppWindow(QWidget* parent)
+    : QWidget(parent)
+    , m_navigator(new Navigator(this))
+    , m_clock(&Clock::system())
+{
+    Theme::install(*qApp);
+    // Pages and the snackbar left open when the window is torn down complete their awaiting side through queued
+    // calls; this delivers them even when the window outlives the event loop.
+    finishQueuedWorkAtExit();
+    setWindowTitle(UiTexts::productName());
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(false);
+    // The player's picture is an OpenGL surface. Were the window made for plain drawing, Qt would replace its
+    // native window when that surface first appears, and the keyboard focus would fall out of the program.
+    OpenGlSupport::prepareWindow(this);
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &AppWindow::onFocusChanged);
+    connect(&UiLocale::instance(), &UiLocale::changed, this, &AppWindow::applyUiLocale);
+    applyUiLocale();
+    // Shortcuts rather than keys: a focused text field or button would otherwise keep them.
+    for (const QKeySequence& keys : { QKeySequence(Qt::Key_F11), QKeySequence(Qt::ALT | Qt::Key_Return),
+             QKeySequence(QKeyCombination(Qt::AltModifier | Qt::KeypadModifier, Qt::Key_Enter)) }) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &AppWindow::toggleFullScreen);
+    }
+}
+
+AppWindow::~AppWindow()
+{
+    // The children go after this destructor, moving the focus as they go; this object no longer listens.
+    disconnect(m_focusWatch);
+    if (m_snackbar)
+        m_snackbar->dismiss();
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+        delete m_qtTranslator;
+    }
+    // Whatever is built after this window (another window, a page on its own) starts at the plain size.
+    Theme::setScale(1);
+}
+
+AppWindow* AppWindow::of(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* window = qobject_cast<AppWindow*>(const_cast<QWidget*>(w)))
+            return window;
+    }
+    return nullptr;
+}
+
+QCoro::Task<QVariant> AppWindow::showDialog(QWidget* content, OverlayOptions options)
+{
+    return showOverlay(content, Navigator::EntryKind::dialog, options);
+}
+
+QCoro::Task<QVariant> AppWindow::showBottomSheet(QWidget* content, OverlayOptions options)
+{
+    return showOverlay(content, Navigator::EntryKind::sheet, options);
+}
+
+QCoro::Task<QVariant> AppWindow::showOverlay(QWidget* content, Navigator::EntryKind kind, OverlayOptions options)
+{
+    auto* overlay = new OverlayPanel(content, kind, options, this);
+    return m_navigator->pushEntry(overlay, kind, options.backDismisses);
+}
+
+Snackbar* AppWindow::openSnackbar(const QString& text, const QString& action, std::chrono::milliseconds duration)
+{
+    hideSnackbar();
+    auto* bar = new Snackbar(text, this, action);
+    m_snackbar = bar;
+    ClockTimer* timer = m_clock->createTimer().release();
+    timer->setParent(bar);
+    timer->setSingleShot(true);
+    connect(timer, &ClockTimer::timeout, bar, &Snackbar::dismiss);
+    connect(bar, &Snackbar::closed, bar, &QObject::deleteLater);
+    bar->place();
+    bar->show();
+    timer->start(duration);
+    Q_EMIT snackbarShown(text, static_cast<int>(duration.count()));
+    return bar;
+}
+
+QCoro::Task<> AppWindow::showSnackbar(const QString& text, std::chrono::milliseconds duration)
+{
+    Snackbar* bar = openSnackbar(text, QString(), duration);
+    // The window may go first, taking the snackbar with it: that ends the wait too.
+    auto closing = signalOrDestroyed(bar, &Snackbar::closed);
+    co_await std::move(closing);
+}
+
+QCoro::Task<bool> AppWindow::showSnackbarAction(
+    const QString& text, const QString& action, std::chrono::milliseconds duration, bool takeFocus)
+{
+    Snackbar* bar = openSnackbar(text, action, duration);
+    auto chosen = std::make_shared<bool>(false);
+    connect(bar, &Snackbar::actionChosen, bar, [chosen] { *chosen = true; });
+    if (takeFocus)
+        bar->takeFocus();
+    auto closing = signalOrDestroyed(bar, &Snackbar::closed);
+    co_await std::move(closing);
+    co_return *chosen;
+}
+
+void AppWindow::hideSnackbar()
+{
+    if (m_snackbar)
+        m_snackbar->dismiss();
+    m_snackbar = nullptr;
+}
+
+QString AppWindow::snackbarText() const
+{
+    return m_snackbar && m_snackbar->isVisible() ? m_snackbar->text() : QString();
+}
+
+Snackbar* AppWindow::snackbar() const
+{
+    return m_snackbar && m_snackbar->isVisible() ? m_snackbar.data() : nullptr;
+}
+
+bool AppWindow::isWide() const
+{
+    return WideLayout::isWide(this);
+}
+
+void AppWindow::toggleFullScreen()
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
+}
+
+void AppWindow::parkFocus()
+{
+    setFocus(Qt::OtherFocusReason);
+}
+
+void AppWindow::raiseFloatingLayers()
+{
+    if (m_snackbar)
+        m_snackbar->raise();
+}
+
+void AppWindow::keyPressEvent(QKeyEvent* event)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (floatingLayerOf(focused)) {
+        // Inside a floating layer the arrows walk its controls and leave it past its edge; Back and F6 leave it.
+        if (const auto direction = TvKeys::arrowDirection(event)) {
+            event->accept();
+            if (!DirectionalFocus::move(floatingLayerOf(focused), focused, *direction))
+                returnFromFloatingLayer();
+            return;
+        }
+        if (isLayerKey(event) || (TvKeys::isBack(event) && !event->isAutoRepeat())) {
+            event->accept();
+            returnFromFloatingLayer();
+            return;
+        }
+    }
+    if (const auto direction = TvKeys::arrowDirection(event)) {
+        event->accept();
+        QWidget* scope = m_navigator->top();
+        if (!scope)
+            return;
+        if (focused && keepsArrows(focused))
+            return;
+        if (!focused || focused == this || !scope->isAncestorOf(focused)) {
+            // Nothing focused: the first control takes the focus, so a remote is never stranded.
+            DirectionalFocus::focus(DirectionalFocus::firstCandidate(scope));
+            return;
+        }
+        if (!DirectionalFocus::move(scope, focused, *direction))
+            enterFloatingLayer(focused, direction);
+        return;
+    }
+    if (isLayerKey(event)) {
+        event->accept();
+        enterFloatingLayer(focused, std::nullopt);
+        return;
+    }
+    if (TvKeys::isBack(event)) {
+        event->accept();
+        // A held Back would otherwise unwind the whole stack.
+        if (!event->isAutoRepeat())
+            m_navigator->back();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AppWindow::resizeEvent(QResizeEvent* event)
+{
+    // Before the pages take their new size, so that what they rebuild is drawn at the new scale.
+    const bool scaleChanged = Theme::setScale(Theme::scaleFor(size()));
+    QWidget::resizeEvent(event);
+    for (QObject* child : children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && m_navigator->entryOf(widget) == widget)
+            widget->setGeometry(rect());
+    }
+    if (m_snackbar)
+        m_snackbar->place();
+    const bool wide = isWide();
+    if (wide != m_wide) {
+        m_wide = wide;
+        Q_EMIT wideChanged(wide);
+    }
+    if (scaleChanged)
+        Q_EMIT this->scaleChanged(Theme::scale());
+}
+
+void AppWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), theme().color.screen);
+}
+
+bool AppWindow::focusNextPrevChild(bool next)
+{
+    // Tab cycles within the top page or overlay, as the arrows do, or within the floating layer that holds the
+    // focus. A floating layer that hid, or whose last control did (Qt asks here for the next one), gives the focus
+    // back.
+    QWidget* scope = floatingLayerOf(QApplication::focusWidget());
+    if (scope && (!scope->isVisible() || DirectionalFocus::candidates(scope).isEmpty())) {
+        returnFromFloatingLayer();
+        return true;
+    }
+    if (!scope)
+        scope = m_navigator->top();
+    if (!scope)
+        return QWidget::focusNextPrevChild(next);
+    const QList<QWidget*> all = DirectionalFocus::candidates(scope);
+    if (all.isEmpty())
+        return true;
+    const qsizetype at = all.indexOf(QApplication::focusWidget());
+    qsizetype target = 0;
+    if (at >= 0)
+        target = (at + (next ? 1 : all.size() - 1)) % all.size();
+    else if (!next)
+        target = all.size() - 1;
+    DirectionalFocus::focus(all.at(target));
+    return true;
+}
+
+void AppWindow::onFocusChanged(QWidget* old, QWidget* now)
+{
+    if (!now || now == this || now->window() != this || m_navigator->isChanging())
+        return;
+    QWidget* scope = m_navigator->top();
+    if (!scope || scope->isAncestorOf(now) || scope == now)
+        return;
+    if (floatingLayerOf(now)) {
+        if (old && (old == scope || scope->isAncestorOf(old)))
+            m_floatingReturn = old;
+        return;
+    }
+    // The focus left the top page or overlay (a click under it, a hidden control handing it along the tab
+    // chain): bring it back inside.
+    if (old && old != this && scope->isAncestorOf(old) && DirectionalFocus::isCandidate(old, scope))
+        DirectionalFocus::focus(old);
+    else if (QWidget* first = DirectionalFocus::firstCandidate(scope))
+        DirectionalFocus::focus(first);
+    else
+        parkFocus();
+}
+
+FloatingLayer* AppWindow::floatingLayerOf(const QWidget* widget) const
+{
+    for (const QWidget* at = widget; at && at != this; at = at->parentWidget()) {
+        if (at->parentWidget() == this)
+            return qobject_cast<FloatingLayer*>(const_cast<QWidget*>(at));
+    }
+    return nullptr;
+}
+
+bool AppWindow::enterFloatingLayer(const QWidget* from, std::optional<FocusDirection> direction)
+{
+    // Dialogs and sheets stay modal.
+    QWidget* page = m_navigator->topPage();
+    if (!page || m_navigator->top() != page)
+        return false;
+    if (direction && page->property(FloatingLayer::arrowsStayOnPageProperty).toBool())
+        return false;
+    const QRect origin = from && from != this ? QRect(from->mapTo(this, QPoint(0, 0)), from->size()) : rect();
+    for (FloatingLayer* layer : findChildren<FloatingLayer*>(Qt::FindDirectChildrenOnly)) {
+        if (!layer->isVisible() || (direction && !liesBeyond(origin, layer->geometry(), *direction)))
+            continue;
+        if (layer->takeFocus())
+            return true;
+    }
+    return false;
+}
+
+void AppWindow::returnFromFloatingLayer()
+{
+    QWidget* scope = m_navigator->top();
+    QWidget* back = std::exchange(m_floatingReturn, nullptr);
+    if (scope && back && (back == scope || (scope->isAncestorOf(back) && DirectionalFocus::isCandidate(back, scope))))
+        DirectionalFocus::focus(back);
+    else if (QWidget* first = scope ? DirectionalFocus::firstCandidate(scope) : nullptr)
+        DirectionalFocus::focus(first);
+    else if (scope && scope->focusPolicy() != Qt::NoFocus)
+        scope->setFocus(Qt::OtherFocusReason);
+    else
+        parkFocus();
+}
+
+void AppWindow::applyUiLocale()
+{
+    const UiLocale& uiLocale = UiLocale::instance();
+    setLocale(uiLocale.locale());
+    QGuiApplication::setLayoutDirection(uiLocale.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+        delete m_qtTranslator;
+        m_qtTranslator = nullptr;
+    }
+    if (uiLocale.code() == QLatin1String("en"))
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(
+            QStringLiteral("qtbase_") + uiLocale.code(), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        m_qtTranslator = translator.release();
+        QCoreApplication::installTranslator(m_qtTranslator);
+    }
+}
+
+void closeDialog(const QWidget* context, const QVariant& result)
+{
+    AppWindow* window = AppWindow::of(context);
+    if (!window)
+        return;
+    // Only a dialog or a sheet: a page inside which the call is made stays open.
+    Navigator& navigator = window->navigator();
+    for (const QWidget* w = context; w; w = w->parentWidget()) {
+        QWidget* entry = navigator.entryOf(w);
+        if (!entry)
+            return;
+        if (navigator.kindOf(entry) != Navigator::EntryKind::page) {
+            navigator.close(entry, result);
+            return;
+        }
+        w = entry;
+    }
+}

@@ -1,0 +1,266 @@
+// The Series tab and a series' details page, driven by the keyboard alone over a loopback provider, a real
+// catalog database, watch history and download manager: category → search field → poster → details → an
+// episode plays with its season queued; the watched check; recording an episode after the consent and a whole
+// season; the failure paths. Screenshots wide and narrow, in English and Arabic.
+
+#include "library/SeriesRig.h"
+
+#include "core/i18n/UiLocale.h"
+#include "core/ui/AppStyles.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/controls/CategoryTile.h"
+#include "core/ui/controls/FocusableTile.h"
+#include "core/ui/controls/TvButton.h"
+#include "core/ui/fields/TvTextField.h"
+#include "library/series/ui/EpisodeListView.h"
+#include "library/series/ui/SeriesDetailsScreen.h"
+#include "library/series/ui/SeriesGridView.h"
+#include "library/series/ui/SeriesListScreen.h"
+#include "support/WidgetTestHelpers.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+
+QString focusedName()
+{
+    QWidget* focused = QApplication::focusWidget();
+    return focused ? focused->objectName() : QString();
+}
+
+struct Screens
+{
+    SeriesRig rig;
+    AppWindow window;
+    SeriesListScreen* list = nullptr;
+
+    Screens()
+    {
+        rig.fillCatalog({ makeCategory("1", "Drama"), makeCategory("2", "Comedy") },
+            { makeSeries(106, "Harbour Lights", "1", "8.1"), makeSeries(107, "Northbound", "1", "7"),
+                makeSeries(201, "Mid Laughs", "2", "6") });
+        rig.provider.answerSeriesInfo(106, seriesInfoJson({ 4, 2 }));
+        rig.provider.server().setHandler(QStringLiteral("/series/*"), [](const RecordedRequest&) {
+            ScriptedAnswer answer;
+            answer.body = sourceBytes(64 * 1024);
+            answer.contentType = "video/mp4";
+            answer.honourRange = true;
+            return answer;
+        });
+    }
+
+    SeriesListScreen::Services services()
+    {
+        SeriesListScreen::Services s;
+        s.list = { &rig.database, rig.client, [](QString) -> QCoro::Task<bool> { co_return true; } };
+        s.details.client = rig.client;
+        s.details.history = &rig.history;
+        s.details.downloads = &rig.downloads.manager;
+        s.details.play = rig.player();
+        s.config = rig.provider.config();
+        return s;
+    }
+
+    bool open(QSize size)
+    {
+        list = new SeriesListScreen(services());
+        window.navigator().replaceBase(list);
+        if (!WidgetTest::showAndActivate(&window, size))
+            return false;
+        return QTest::qWaitFor([this] { return list->state().shownSeries().size() == 3; });
+    }
+
+    SeriesDetailsScreen* details() { return qobject_cast<SeriesDetailsScreen*>(window.navigator().topPage()); }
+
+    QStringList texts(QWidget* root) const { return WidgetTest::shownTexts(root); }
+
+    // Moves the focus with Down until the named control has it.
+    bool downTo(const QString& name, int steps = 12)
+    {
+        for (int i = 0; i < steps && focusedName() != name; ++i)
+            WidgetTest::sendKey(Qt::Key_Down);
+        return focusedName() == name;
+    }
+};
+
+} // namespace
+
+class SeriesScreensTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppStyles::setAnimationScale(0); }
+    void cleanup() { UiLocale::instance().set(QLocale(QStringLiteral("en"))); }
+
+    void browseToAnEpisodeByKeyboard()
+    {
+        Screens s;
+        s.rig.history.record(QStringLiteral("Harbour Lights - Chapter 1"), s.rig.episodeUrl(1101),
+            QStringLiteral("media"), QString(), 2'500'000, 2'600'000, 106);
+        s.rig.history.markCompleted(s.rig.episodeUrl(1101));
+        QVERIFY(s.open(QSize(1280, 800)));
+        QTRY_COMPARE(focusedName(), QStringLiteral("category___all__"));
+        WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-list-wide"));
+
+        // The Drama category, then Right to the search field and Down to the first poster.
+        WidgetTest::sendKey(Qt::Key_Down);
+        QCOMPARE(focusedName(), QStringLiteral("category_1"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(s.list->state().shownSeries().size(), 2);
+        QVERIFY(s.list->findChild<CategoryTile*>("category_1")->isSelected());
+        QCOMPARE(s.list->findChild<QLabel*>("seriesCount")->text(), QStringLiteral("2 series"));
+        WidgetTest::sendKey(Qt::Key_Right);
+        QCOMPARE(focusedName(), QStringLiteral("seriesSearch"));
+        WidgetTest::sendKey(Qt::Key_Down);
+        QCOMPARE(focusedName(), QStringLiteral("seriesGrid"));
+        QCOMPARE(s.list->grid()->focusedIndex(), 0);
+        // Left from the first column goes back to the categories.
+        WidgetTest::sendKey(Qt::Key_Left);
+        QCOMPARE(focusedName(), QStringLiteral("category___all__"));
+        WidgetTest::sendKey(Qt::Key_Right);
+        WidgetTest::sendKey(Qt::Key_Down);
+        WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-list-grid-focus-wide"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(s.details());
+        SeriesDetailsScreen* page = s.details();
+        QTRY_COMPARE(page->state().seasons().size(), 2);
+        QCOMPARE(focusedName(), QStringLiteral("back"));
+        QVERIFY(s.texts(page).contains(QStringLiteral("Harbour Lights")));
+        QVERIFY(page->findChild<FocusableTile*>("season_Season 1"));
+        WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-details-wide"));
+
+        // The finished episode carries its check; episode 3 has no title.
+        QVERIFY(page->episodes()->lookOf(0).watched);
+        QVERIFY(!page->episodes()->lookOf(1).watched);
+        QCOMPARE(page->episodes()->lookOf(2).title, QStringLiteral("Episode 3"));
+
+        // Down to the episodes, the second one plays with the whole season queued.
+        QVERIFY(s.downTo(QStringLiteral("episodeList")));
+        WidgetTest::sendKey(Qt::Key_Down);
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(s.rig.played.size(), 1);
+        const PlayerScreenArgs& args = s.rig.played.first();
+        QCOMPARE(args.title, QStringLiteral("Harbour Lights - Chapter 2"));
+        QCOMPARE(args.url, s.rig.episodeUrl(1102));
+        QCOMPARE(args.startIndex, 1);
+        QCOMPARE(args.queue->size(), 4);
+        QCOMPARE(args.queue->at(2).title, QStringLiteral("Harbour Lights - E3"));
+        QCOMPARE(args.seriesId, 106);
+        QCOMPARE(args.resumePositionMs, 0);
+
+        // Up from the first row reaches the selected season's chip; Right then Enter picks season 2.
+        WidgetTest::sendKey(Qt::Key_Up);
+        WidgetTest::sendKey(Qt::Key_Up);
+        QCOMPARE(focusedName(), QStringLiteral("season_Season 1"));
+        WidgetTest::sendKey(Qt::Key_Right);
+        WidgetTest::sendKey(Qt::Key_Return);
+        QCOMPARE(*page->state().selectedSeason(), QStringLiteral("Season 2"));
+        QCOMPARE(page->state().selectedEpisodes().size(), 2);
+
+        // Back returns to the grid.
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_COMPARE(s.window.navigator().depth(), 1);
+    }
+
+    void recordEpisodeAndSeason()
+    {
+        Screens s;
+        QVERIFY(s.open(QSize(1280, 800)));
+        s.list->openSeries(makeSeries(106, "Harbour Lights", "1"));
+        QTRY_VERIFY(s.details());
+        SeriesDetailsScreen* page = s.details();
+        QTRY_COMPARE(page->state().seasons().size(), 2);
+        QVERIFY(s.downTo(QStringLiteral("episodeList")));
+
+        // Right moves onto the record control; Enter asks for the consent, which "Cancel" refuses.
+        WidgetTest::sendKey(Qt::Key_Right);
+        QVERIFY(page->episodes()->controlFocused());
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(focusedName(), QStringLiteral("consentAgree"));
+        WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-details-consent-wide"));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_COMPARE(s.window.navigator().depth(), 2);
+        QVERIFY(!page->state().recordings().isRecording(s.rig.episodeUrl(1101)));
+        QVERIFY(!s.rig.downloads.manager.isDownloadDisclaimerShown());
+
+        // Again, agreeing: the episode records and ends saved.
+        QTRY_COMPARE(focusedName(), QStringLiteral("episodeList"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(focusedName(), QStringLiteral("consentAgree"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(page->state().recordings().isRecording(s.rig.episodeUrl(1101))
+            || page->state().recordings().isSaved(s.rig.episodeUrl(1101)));
+        QVERIFY(s.rig.downloads.manager.isDownloadDisclaimerShown());
+        QTRY_VERIFY_WITH_TIMEOUT(page->state().recordings().isSaved(s.rig.episodeUrl(1101)), 15000);
+        QCOMPARE(page->episodes()->lookOf(0).trailing, EpisodeRowLook::Trailing::saved);
+
+        // The season: three more start, and the snackbar counts them.
+        waitForTask(page->state().recordSeason());
+        QCOMPARE(s.window.snackbarText(), QStringLiteral("Started recording 3 episodes."));
+        WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-details-recording-wide"));
+        QTRY_VERIFY_WITH_TIMEOUT(page->state().recordings().isSaved(s.rig.episodeUrl(1104)), 15000);
+        waitForTask(page->state().recordSeason());
+        QCOMPARE(
+            s.window.snackbarText(), QStringLiteral("All episodes in this season are already saved or recording."));
+    }
+
+    // The same rule as the content page: when every episode left fails, the snackbar says why nothing started.
+    void recordSeasonWhenEveryEpisodeFailsSaysWhy()
+    {
+        Screens s;
+        s.rig.provider.answerSeriesInfo(107,
+            R"({"info":{"name":"Northbound"},"episodes":{"1":[)"
+            R"({"id":"2101","episode_num":1,"title":"One","container_extension":"m3u8"},)"
+            R"({"id":"2102","episode_num":2,"title":"Two","container_extension":"m3u8"}]}})");
+        s.rig.downloads.manager.markDownloadDisclaimerShown();
+        QVERIFY(s.open(QSize(1280, 800)));
+        s.list->openSeries(makeSeries(107, "Northbound", "1"));
+        QTRY_VERIFY(s.details());
+        SeriesDetailsScreen* page = s.details();
+        QTRY_COMPARE(page->state().selectedEpisodes().size(), 2);
+        waitForTask(page->state().recordSeason());
+        QCOMPARE(s.window.snackbarText(),
+            QStringLiteral("No episode of this season started recording: ") + DownloadManager::liveStreamMessage);
+        QCOMPARE(s.rig.downloads.manager.jobCount(), 0);
+        WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-details-record-season-failed-wide"));
+    }
+
+    void failedSeriesInformationShowsNoSeasons()
+    {
+        Screens s;
+        s.rig.provider.fail("get_series_info", 500);
+        QVERIFY(s.open(QSize(800, 700)));
+        s.list->openSeries(makeSeries(999, "Lost Signal", "1", "0"));
+        QTRY_VERIFY(s.details());
+        SeriesDetailsScreen* page = s.details();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->state().loading(), 15000);
+        QVERIFY(page->state().seasons().isEmpty());
+        QVERIFY(!page->findChild<TvButton*>("recordSeason")->isVisibleTo(page));
+        WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-details-failed-narrow"));
+    }
+
+    void narrowAndArabic()
+    {
+        UiLocale::instance().set(QLocale(QStringLiteral("ar")));
+        Screens s;
+        QVERIFY(s.open(QSize(800, 700)));
+        QCOMPARE(s.list->grid()->columns(), 2);
+        QCOMPARE(s.list->searchField()->placeholderText(), QStringLiteral("Search..."));
+        QTRY_COMPARE(focusedName(), QStringLiteral("category___all__"));
+        WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-list-narrow-ar"));
+        s.list->openSeries(makeSeries(106, "Harbour Lights", "1", "8.1"));
+        QTRY_VERIFY(s.details());
+        QTRY_COMPARE(s.details()->state().seasons().size(), 2);
+        QVERIFY(s.downTo(QStringLiteral("episodeList")));
+        WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-details-narrow-ar"));
+        s.window.resize(1280, 800);
+        QTRY_COMPARE(s.details()->height(), 800);
+        WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-details-wide-ar"));
+    }
+};
+
+QTEST_MAIN(SeriesScreensTest)
+#include "tst_SeriesScreens.moc"
