@@ -10,6 +10,7 @@
 #include "downloads/records/DownloadFiles.h"
 #include "downloads/records/DownloadRecordStore.h"
 #include "platform/Clock.h"
+#include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
 
 #include <QCoreApplication>
@@ -198,7 +199,8 @@ double downloadOnce(const QString& url, const QString& documents, const QString&
     PreferenceStore preferences;
     preferences.setDouble(QStringLiteral("download_storage_limit_gb"), 100.0);
     DownloadRecordStore records(preferences, Clock::system(), documents);
-    DownloadManager manager(records, Clock::system(), nullptr, []() -> QCoro::Task<bool> { co_return true; });
+    HttpClient http;
+    DownloadManager manager(records, http, Clock::system(), nullptr, []() -> QCoro::Task<bool> { co_return true; });
     QEventLoop loop;
     bool done = false;
     QObject::connect(&manager, &DownloadManager::progress, &loop, [&](const DownloadProgress& event) {

@@ -7,6 +7,7 @@
 
 class Clock;
 class DownloadRecordStore;
+class HttpClient;
 class NotificationService;
 class PreferenceStore;
 
@@ -15,9 +16,9 @@ class PreferenceStore;
 class AppDownloadServices : public DownloadServices
 {
 public:
-    // notifications may be nullptr: then no expiry reminder is shown. probe defaults to the real connection
-    // check.
-    AppDownloadServices(PreferenceStore& preferences, Clock& clock, const QString& documentsFolder,
+    // Every transfer goes through http, the process's client. notifications may be nullptr: then no expiry
+    // reminder is shown. probe defaults to the real connection check.
+    AppDownloadServices(PreferenceStore& preferences, HttpClient& http, Clock& clock, const QString& documentsFolder,
         NotificationService* notifications, DownloadManager::ReachabilityProbe probe = {},
         DownloadTimings timings = {});
     ~AppDownloadServices() override;

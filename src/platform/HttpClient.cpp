@@ -89,6 +89,8 @@ QNetworkReply* HttpClient::start(const HttpRequest& request)
     }
     // Redirects are followed here, not by Qt, which would carry Authorization and Cookie to any other host.
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (request.ownConnection)
+        networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // Qt reads a body after any custom verb; a HEAD answer has none, so it must go through head().
     const QByteArray method = request.method.toUpper();
     if (method == "HEAD") {

@@ -32,6 +32,9 @@ struct HttpRequest
     // arrives (waiting, without reading, while the budget says so) and fails with HttpError::Kind::tooLarge when
     // it would not fit. Not owned; must outlive the exchange.
     BodyBudget* bodyBudget = nullptr;
+    // Keeps the exchange off HTTP/2, so that exchanges to one host open at the same time each have a connection
+    // of their own instead of sharing one: the parts of one download, fetched side by side for speed.
+    bool ownConnection = false;
 };
 
 struct HttpResponse

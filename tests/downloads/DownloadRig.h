@@ -11,6 +11,7 @@
 #include "downloads/records/DownloadRecordStore.h"
 #include "platform/AppException.h"
 #include "platform/Clock.h"
+#include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
 #include "playback/notifications/NotificationService.h"
 
@@ -71,7 +72,7 @@ struct DownloadRig
         : records(preferences, clock, folders.folders().documents)
         , notifications(std::make_unique<RecordingNotificationPresenter>(shown))
         , manager(
-              records, clock, &notifications, [this]() -> QCoro::Task<bool> { co_return online; }, timings)
+              records, http, clock, &notifications, [this]() -> QCoro::Task<bool> { co_return online; }, timings)
     {
         QObject::connect(&manager, &DownloadManager::progress, &manager,
             [this](const DownloadProgress& event) { events.append(event); });
@@ -145,6 +146,8 @@ struct DownloadRig
     RecordingNotificationPresenter::Record shown;
     NotificationService notifications;
     bool online = true;
+    // The process's one client, which every transfer of the manager goes through.
+    HttpClient http;
     DownloadManager manager;
     ScriptedHttpServer server;
     QList<DownloadProgress> events;

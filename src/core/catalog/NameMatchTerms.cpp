@@ -1,25 +1,9 @@
 #include "core/catalog/NameMatchTerms.h"
 
 #include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/SqlLike.h"
 
 #include <QRegularExpression>
-
-namespace {
-
-// The search text is the user's: "%" and "_" in it are letters to find, not patterns.
-QString likeContaining(const QString& text)
-{
-    QString escaped;
-    escaped.reserve(text.size() + 4);
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped.append(u'\\');
-        escaped.append(c);
-    }
-    return u'%' + escaped + u'%';
-}
-
-} // namespace
 
 NameMatchTerms NameMatchTerms::of(const QString& query)
 {
@@ -48,16 +32,16 @@ NameMatchTerms::Clause NameMatchTerms::sqlClause() const
         QStringList wordClauses;
         for (const QString& word : words) {
             wordClauses.append(wordLike);
-            clause.arguments.append(likeContaining(word));
+            clause.arguments.append(SqlLike::containing(word));
         }
         clauses.append(u'(' + wordClauses.join(QStringLiteral(" AND ")) + u')');
     }
     if (!squashed.isEmpty()) {
         clauses.append(squashLike);
-        clause.arguments.append(likeContaining(squashed));
+        clause.arguments.append(SqlLike::containing(squashed));
     }
     if (clauses.isEmpty()) {
-        clause.arguments = { likeContaining(normalised) };
+        clause.arguments = { SqlLike::containing(normalised) };
         clause.where = wordLike;
         return clause;
     }

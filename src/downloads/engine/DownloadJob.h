@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
+#include <memory>
+
+class Clock;
 class HttpStream;
 
 // One queued or running transfer. Lives while the manager lists it and while its job loop runs.
@@ -19,6 +24,18 @@ struct DownloadJob
     bool singleStreamOnly = false; // never segment this job again
     qint64 knownTotal = 0; // the total the provider announced, to notice a file that changed between attempts
 
+    // Marks set by pause and cancel; a running transfer reads them between chunks and during its waits.
+    bool pauseRequested = false;
+    bool cancelRequested = false;
+
     // The exchanges in progress (one, or one per part); aborting them interrupts the attempt at once.
     QList<QPointer<HttpStream>> streams;
+
+    bool stopRequested() const { return pauseRequested || cancelRequested; }
+    void abortStreams() const;
 };
+
+// Waits on the clock, looking every poll interval for a pause or cancellation of the job; true when one stopped
+// it.
+QCoro::Task<bool> waitUnlessStopped(
+    Clock& clock, std::shared_ptr<DownloadJob> job, std::chrono::milliseconds wait, std::chrono::milliseconds poll);

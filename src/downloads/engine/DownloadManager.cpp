@@ -2,13 +2,15 @@
 
 #include "core/log/AppLog.h"
 #include "core/log/CredentialRedaction.h"
+#include "downloads/engine/ExpiryReminder.h"
+#include "downloads/engine/MultiPartTransfer.h"
+#include "downloads/engine/SingleStreamTransfer.h"
 #include "downloads/records/DownloadFiles.h"
 #include "downloads/records/DownloadId.h"
 #include "downloads/records/DownloadLimits.h"
 #include "downloads/records/DownloadRecordStore.h"
 #include "platform/AppException.h"
 #include "platform/Clock.h"
-#include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SignalWait.h"
 #include "platform/Spawn.h"
@@ -19,14 +21,15 @@ const QString logTag = QStringLiteral("download");
 
 } // namespace
 
-DownloadManager::DownloadManager(DownloadRecordStore& records, Clock& clock, NotificationService* notifications,
-    ReachabilityProbe probe, DownloadTimings timings, QObject* parent)
+DownloadManager::DownloadManager(DownloadRecordStore& records, HttpClient& http, Clock& clock,
+    NotificationService* notifications, ReachabilityProbe probe, DownloadTimings timings, QObject* parent)
     : QObject(parent)
     , m_records(records)
     , m_clock(clock)
     , m_notifications(notifications)
     , m_probe(std::move(probe))
     , m_timings(timings)
+    , m_transfers { http, clock, records, timings, *this }
 {
     qRegisterMetaType<DownloadProgress>();
 }
@@ -88,8 +91,6 @@ std::shared_ptr<DownloadJob> DownloadManager::addJob(const DownloadRecord& recor
     job->path = record.localPath;
     job->title = record.title;
     m_jobs.append(job);
-    m_cancelRequested.remove(record.id);
-    m_pauseRequested.remove(record.id);
     return job;
 }
 
@@ -131,37 +132,14 @@ void DownloadManager::pump()
     }
 }
 
-void DownloadManager::abortStreams(DownloadJob& job)
-{
-    const auto streams = job.streams;
-    for (const QPointer<HttpStream>& stream : streams) {
-        if (stream) {
-            stream->abort();
-        }
-    }
-}
-
-bool DownloadManager::stopRequested(const QString& id) const
-{
-    return m_pauseRequested.contains(id) || m_cancelRequested.contains(id);
-}
-
-QCoro::Task<bool> DownloadManager::waitUnlessStopped(QString id, std::chrono::milliseconds wait)
-{
-    const qint64 end = m_clock.nowMs() + wait.count();
-    while (!stopRequested(id)) {
-        const qint64 left = end - m_clock.nowMs();
-        if (left <= 0) {
-            co_return false;
-        }
-        co_await m_clock.sleep(std::min(std::chrono::milliseconds(left), m_timings.pollInterval));
-    }
-    co_return true;
-}
-
 void DownloadManager::emitProgress(DownloadProgress event)
 {
     Q_EMIT progress(event);
+}
+
+void DownloadManager::reportProgress(const DownloadProgress& event)
+{
+    emitProgress(event);
 }
 
 QCoro::Task<> DownloadManager::pause(QString id)
@@ -172,8 +150,8 @@ QCoro::Task<> DownloadManager::pause(QString id)
     }
     AppLog::log(logTag, QStringLiteral("pause requested id=%1").arg(id));
     if (m_active.contains(id)) {
-        m_pauseRequested.insert(id);
-        abortStreams(*job);
+        job->pauseRequested = true;
+        job->abortStreams();
         co_return;
     }
     removeJob(job);
@@ -196,11 +174,10 @@ QCoro::Task<> DownloadManager::resume(DownloadRecord record)
 void DownloadManager::cancel(const QString& id)
 {
     if (const auto job = findJob(id)) {
-        m_cancelRequested.insert(id);
-        abortStreams(*job);
+        job->cancelRequested = true;
+        job->abortStreams();
         if (!m_active.contains(id)) {
             removeJob(job);
-            m_cancelRequested.remove(id);
             DownloadFiles::deleteDownloadFiles(job->path);
             m_records.dropRecords(id);
         }
@@ -283,6 +260,15 @@ QCoro::Task<bool> DownloadManager::hasSavedCopy(QString url)
     co_return (co_await findSavedCopy(url)).has_value();
 }
 
+QCoro::Task<int> DownloadManager::recoverAtStartup()
+{
+    QSet<QString> jobIds;
+    for (const auto& job : std::as_const(m_jobs)) {
+        jobIds.insert(job->id);
+    }
+    co_return DownloadRecovery::repair(m_records, m_clock.now(), jobIds);
+}
+
 QCoro::Task<QList<DownloadRecord>> DownloadManager::loadRecords()
 {
     co_return m_records.loadRecords();
@@ -307,7 +293,133 @@ int DownloadManager::segmentCount() const
     return std::max(1, 2 / running);
 }
 
-QString DownloadManager::logSize(qint64 bytes) const
+QCoro::Task<> DownloadManager::runJob(std::shared_ptr<DownloadJob> job)
 {
-    return QString::number(bytes / (1024 * 1024)) + QStringLiteral("MB");
+    std::exception_ptr failure;
+    try {
+        co_await runAttempts(job);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Whatever happened, the slot is freed and the queue moves on; a failure still reaches the error handler.
+    m_active.remove(job->id);
+    removeJob(job);
+    Q_EMIT jobLeft(job->id);
+    pump();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<> DownloadManager::runAttempts(std::shared_ptr<DownloadJob> job)
+{
+    m_records.updateRecord(job->id, DownloadStatus::downloading, std::nullopt, QString());
+    for (;;) {
+        auto attempting = attempt(job);
+        const TransferOutcome outcome = co_await std::move(attempting);
+        if (finishAttempt(*job, outcome)) {
+            co_return;
+        }
+        const int used = job->retries;
+        const int limit = job->connectionLimited ? 20 : 3;
+        if (used >= limit) {
+            failJob(
+                *job, job->lastError.isEmpty() ? QStringLiteral("Download failed after 4 attempts.") : job->lastError);
+            co_return;
+        }
+        job->retries = used + 1;
+        const int seconds = job->connectionLimited ? 30 : (1 << (used + 2));
+        QString line = QStringLiteral("id=%1 retry %2/%3 in %4s").arg(job->id).arg(used + 1).arg(limit).arg(seconds);
+        if (!job->lastError.isEmpty()) {
+            line += QStringLiteral(" (%1)").arg(job->lastError);
+        }
+        AppLog::log(logTag, line);
+        emitProgress(DownloadProgress::retryWait(job->id,
+            job->connectionLimited
+                ? QStringLiteral("Waiting for a free connection… (stop other streams to speed this up)")
+                : QStringLiteral("Connection lost — retrying…")));
+        auto waiting = waitUnlessStopped(m_clock, job, seconds * m_timings.second, m_timings.pollInterval);
+        co_await std::move(waiting);
+    }
+}
+
+QCoro::Task<TransferOutcome> DownloadManager::attempt(std::shared_ptr<DownloadJob> job)
+{
+    SingleStreamTransfer single(m_transfers, job);
+    auto streaming = single.run();
+    TransferOutcome outcome = co_await std::move(streaming);
+    if (outcome.kind == TransferOutcome::Kind::split) {
+        MultiPartTransfer multiPart(m_transfers, job, outcome.total, outcome.parts);
+        auto fetching = multiPart.run();
+        outcome = co_await std::move(fetching);
+    }
+    co_return outcome;
+}
+
+bool DownloadManager::finishAttempt(DownloadJob& job, const TransferOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case TransferOutcome::Kind::retry:
+    case TransferOutcome::Kind::split:
+        return false;
+    case TransferOutcome::Kind::complete:
+        completeJob(job, outcome.bytes);
+        break;
+    case TransferOutcome::Kind::failed:
+        failJob(job, outcome.message);
+        break;
+    case TransferOutcome::Kind::paused:
+        markPaused(job, outcome);
+        break;
+    case TransferOutcome::Kind::cancelled:
+        markCancelled(job);
+        break;
+    }
+    return true;
+}
+
+void DownloadManager::completeJob(DownloadJob& job, qint64 size)
+{
+    const QDateTime expiresAt = m_clock.now().addSecs(DownloadLimits::expiryHours(m_records.preferences()) * 3600);
+    m_records.updateRecord(job.id, DownloadStatus::complete, size, QString());
+    QList<DownloadRecord> records = m_records.loadRecords();
+    for (DownloadRecord& record : records) {
+        if (record.id == job.id) {
+            record = record.copyWith(DownloadRecord::Changes().withExpiresAt(expiresAt));
+            m_records.saveRecords(records);
+            break;
+        }
+    }
+    if (m_notifications) {
+        spawn(scheduleExpiryReminder(*m_notifications, m_clock, expiresAt, job.title), logTag);
+    }
+    AppLog::log(logTag, QStringLiteral("COMPLETE id=%1 size=%2 path=%3").arg(job.id, transferLogSize(size), job.path));
+    emitProgress(DownloadProgress::completed(job.id, size));
+}
+
+void DownloadManager::failJob(DownloadJob& job, const QString& message)
+{
+    DownloadFiles::deleteDownloadFiles(job.path);
+    m_records.updateRecord(job.id, DownloadStatus::failed, 0, message);
+    AppLog::log(logTag, QStringLiteral("FAILED id=%1: %2").arg(job.id, message));
+    emitProgress(DownloadProgress::failed(job.id, message));
+}
+
+void DownloadManager::markPaused(DownloadJob& job, const TransferOutcome& outcome)
+{
+    job.pauseRequested = false;
+    m_records.updateRecord(job.id, DownloadStatus::paused, outcome.bytes);
+    AppLog::log(logTag,
+        outcome.partsDiscarded ? QStringLiteral("PAUSED (multi-part discarded) id=%1").arg(job.id)
+                               : QStringLiteral("PAUSED id=%1 at %2").arg(job.id, transferLogSize(outcome.bytes)));
+    emitProgress(DownloadProgress::pausedAt(job.id, outcome.bytes, outcome.total));
+}
+
+void DownloadManager::markCancelled(DownloadJob& job)
+{
+    job.cancelRequested = false;
+    DownloadFiles::deleteDownloadFiles(job.path);
+    m_records.dropRecords(job.id);
+    AppLog::log(logTag, QStringLiteral("CANCELLED id=%1").arg(job.id));
+    emitProgress(DownloadProgress::cancelled(job.id));
 }

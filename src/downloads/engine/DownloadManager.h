@@ -2,7 +2,10 @@
 
 #include "downloads/engine/DownloadJob.h"
 #include "downloads/engine/DownloadProgress.h"
+#include "downloads/engine/DownloadRecovery.h"
 #include "downloads/engine/DownloadTimings.h"
+#include "downloads/engine/TransferContext.h"
+#include "downloads/engine/TransferOutcome.h"
 #include "downloads/records/DownloadRecord.h"
 
 #include <QCoroTask>
@@ -17,20 +20,20 @@
 
 class Clock;
 class DownloadRecordStore;
+class HttpClient;
 class NotificationService;
-class QFile;
 
-// The process's one download engine. Screens and the player hand it a stream URL; it refuses what cannot be
-// saved, writes a record (DownloadRecordStore) and runs at most two transfers at a time, in the order they were
-// queued. A transfer streams into "<final>.part", resumes with a Range request after a drop, fetches large
-// files over two connections when it runs alone, and renames the part file only after its checks: a final
-// file is always a finished one.
+// The process's one download queue. Screens and the player hand it a stream URL; it refuses what cannot be
+// saved, writes a record (DownloadRecordStore) and runs at most two jobs at a time, in the order they were
+// queued. Each job runs attempts of its transfers (SingleStreamTransfer, and MultiPartTransfer for a large file
+// when the job runs alone) on a retry ladder, and the queue writes what each attempt ended with: complete,
+// failed, paused or cancelled. Every transfer goes through the one HTTP client it is given.
 //
-// Everything runs on the event loop; the job loops are detached coroutines. Pause and cancel are marks that a
-// running transfer reads between chunks and during waits; they also abort its open exchanges. Progress and end
-// events go out through progress(); a listener receives only what is sent after it connected. Operations that
-// read or write the record list throw AppException when the stored list is unreadable.
-class DownloadManager : public QObject
+// Everything runs on the event loop; the job loops are detached coroutines. Pause and cancel are marks on the
+// job that a running transfer reads between chunks and during waits; they also abort its open exchanges.
+// Progress and end events go out through progress(); a listener receives only what is sent after it connected.
+// Operations that read or write the record list throw AppException when the stored list is unreadable.
+class DownloadManager : public QObject, private TransferHost
 {
     Q_OBJECT
 public:
@@ -44,11 +47,12 @@ public:
         = QStringLiteral("Storage limit reached. Free up space or increase the limit in Settings.");
     static inline const QString noInternetMessage
         = QStringLiteral("No internet connection. Connect to Wi-Fi or mobile data and try again.");
-    static inline const QString interruptedMessage = QStringLiteral("Recording was interrupted. Tap retry.");
+    static inline const QString interruptedMessage = DownloadRecovery::interruptedMessage;
     static inline const QString disclaimerKey = QStringLiteral("download_disclaimer_shown");
     static constexpr int maxRunning = 2;
 
-    DownloadManager(DownloadRecordStore& records, Clock& clock, NotificationService* notifications,
+    // http carries every exchange of every transfer; it must outlive the queue.
+    DownloadManager(DownloadRecordStore& records, HttpClient& http, Clock& clock, NotificationService* notifications,
         ReachabilityProbe probe, DownloadTimings timings = {}, QObject* parent = nullptr);
 
     // Queues a download and answers its id. Throws AppException with liveStreamMessage, storageLimitMessage
@@ -76,7 +80,7 @@ public:
 
     bool jobFor(const QString& id) const;
     int jobCount() const { return int(m_jobs.size()); }
-    int runningCount() const { return int(m_active.size()); }
+    int runningCount() const override { return int(m_active.size()); }
 
     // Repairs the records after a restart (and on every load of the saved-content screen): deletes expired
     // items, removes complete items whose file is missing, too short or text, and turns queued or downloading
@@ -91,7 +95,7 @@ public:
     Clock& clock() const { return m_clock; }
 
     // How many parts a segmented transfer uses now: 2 when the job runs alone, 1 when two jobs run.
-    int segmentCount() const;
+    int segmentCount() const override;
 
 Q_SIGNALS:
     void progress(const DownloadProgress& event);
@@ -99,50 +103,33 @@ Q_SIGNALS:
     void jobLeft(const QString& id);
 
 private:
-    enum class Outcome { retry, done, fatal };
-    struct MultiPartState;
-    struct RangeResult;
-    class StreamWatch;
-
     void pump();
     std::shared_ptr<DownloadJob> findJob(const QString& id) const;
     void removeJob(const std::shared_ptr<DownloadJob>& job);
     std::shared_ptr<DownloadJob> addJob(const DownloadRecord& record);
-    void abortStreams(DownloadJob& job);
-    bool stopRequested(const QString& id) const;
-    // Waits, looking every poll interval for a pause or cancellation of the id; true when one stopped it.
-    QCoro::Task<bool> waitUnlessStopped(QString id, std::chrono::milliseconds wait);
     void emitProgress(DownloadProgress event);
     void refuseIfUnsaveable(const QString& url) const;
     QCoro::Task<> checkConnection() const;
 
-    // The job loop and its attempts.
+    // TransferHost
+    void reportProgress(const DownloadProgress& event) override;
+    // The job loop: attempts on the retry ladder until one ends the job.
     QCoro::Task<> runJob(std::shared_ptr<DownloadJob> job);
     QCoro::Task<> runAttempts(std::shared_ptr<DownloadJob> job);
-    QCoro::Task<Outcome> attemptSingleStream(std::shared_ptr<DownloadJob> job);
-    Outcome completeJob(DownloadJob& job, qint64 size);
-    Outcome failJob(DownloadJob& job, const QString& message);
-    Outcome markPaused(DownloadJob& job, qint64 received, qint64 total);
-    Outcome markCancelled(DownloadJob& job);
-
-    // The two-part transfer.
-    QCoro::Task<Outcome> attemptMultiPart(std::shared_ptr<DownloadJob> job, qint64 total, int parts);
-    QCoro::Task<> downloadPart(std::shared_ptr<DownloadJob> job, std::shared_ptr<MultiPartState> state, int index);
-    QCoro::Task<bool> fillGap(std::shared_ptr<DownloadJob> job, std::shared_ptr<MultiPartState> state, int index);
-    // One ranged request of bytes from..to written into the part file at from; see MultiPartTransfer.cpp.
-    QCoro::Task<RangeResult> fetchRange(std::shared_ptr<DownloadJob> job, qint64 from, qint64 to,
-        std::function<bool()> shouldStop, std::function<void(qint64)> onWritten);
-    Outcome endMultiPartPaused(DownloadJob& job);
-
-    QString logSize(qint64 bytes) const;
+    QCoro::Task<TransferOutcome> attempt(std::shared_ptr<DownloadJob> job);
+    // Writes how an attempt ended; false when the job goes on to another attempt.
+    bool finishAttempt(DownloadJob& job, const TransferOutcome& outcome);
+    void completeJob(DownloadJob& job, qint64 size);
+    void failJob(DownloadJob& job, const QString& message);
+    void markPaused(DownloadJob& job, const TransferOutcome& outcome);
+    void markCancelled(DownloadJob& job);
 
     DownloadRecordStore& m_records;
     Clock& m_clock;
     NotificationService* m_notifications;
     ReachabilityProbe m_probe;
     DownloadTimings m_timings;
+    TransferContext m_transfers; // what every transfer of this queue works with
     QList<std::shared_ptr<DownloadJob>> m_jobs; // queued and running, in the order they were queued
     QSet<QString> m_active; // running; never more than maxRunning
-    QSet<QString> m_pauseRequested;
-    QSet<QString> m_cancelRequested;
 };

@@ -1,11 +1,9 @@
-// The recovery pass of DownloadManager, run at start-up and on every load of the saved-content screen.
+#include "downloads/engine/DownloadRecovery.h"
 
 #include "core/log/AppLog.h"
-#include "downloads/engine/DownloadManager.h"
 #include "downloads/records/DownloadFiles.h"
 #include "downloads/records/DownloadLimits.h"
 #include "downloads/records/DownloadRecordStore.h"
-#include "platform/Clock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,10 +32,9 @@ Playability playabilityOf(const QString& path)
 
 } // namespace
 
-QCoro::Task<int> DownloadManager::recoverAtStartup()
+int DownloadRecovery::repair(DownloadRecordStore& store, const QDateTime& now, const QSet<QString>& jobIds)
 {
-    QList<DownloadRecord> records = m_records.loadRecords();
-    const QDateTime now = m_clock.now();
+    QList<DownloadRecord> records = store.loadRecords();
 
     int expired = 0;
     records.removeIf([&](const DownloadRecord& record) {
@@ -76,7 +73,7 @@ QCoro::Task<int> DownloadManager::recoverAtStartup()
     for (DownloadRecord& record : records) {
         const bool interrupted
             = record.status == DownloadStatus::downloading || record.status == DownloadStatus::queued;
-        if (!interrupted || jobFor(record.id)) {
+        if (!interrupted || jobIds.contains(record.id)) {
             continue;
         }
         mended = true;
@@ -93,7 +90,7 @@ QCoro::Task<int> DownloadManager::recoverAtStartup()
                     .withSizeBytes(finalLength)
                     .withError(QString())
                     .withStatus(DownloadStatus::complete)
-                    .withExpiresAt(now.addSecs(DownloadLimits::expiryHours(m_records.preferences()) * 3600)));
+                    .withExpiresAt(now.addSecs(DownloadLimits::expiryHours(store.preferences()) * 3600)));
             continue;
         }
         if (QFile::exists(markerPath)) {
@@ -113,7 +110,7 @@ QCoro::Task<int> DownloadManager::recoverAtStartup()
     }
 
     if (mended) {
-        m_records.saveRecords(records);
+        store.saveRecords(records);
     }
-    co_return expired;
+    return expired;
 }

@@ -1,14 +1,9 @@
-// The two-part transfer of DownloadManager: a large file from a provider that accepts ranges is fetched over
-// two connections into a preallocated part file, the gaps the workers leave are filled one after the other,
-// and the result is checked before it becomes the final file. When it cannot finish, the job goes on as a
-// single stream for good.
+#include "downloads/engine/MultiPartTransfer.h"
 
 #include "core/log/AppLog.h"
 #include "downloads/engine/ContentRange.h"
-#include "downloads/engine/DownloadManager.h"
 #include "downloads/engine/StreamWatchdog.h"
 #include "downloads/records/DownloadFiles.h"
-#include "downloads/records/DownloadRecordStore.h"
 #include "platform/AppException.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
@@ -16,39 +11,19 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include <vector>
+
 namespace {
 
 const QString logTag = QStringLiteral("download");
 constexpr qint64 readPieceBytes = 1024 * 1024;
 constexpr int triesPerRequest = 4;
+// The reason a worker gives when the provider refused a part for its connection limit.
+const QString connectionLimitReason = QStringLiteral("connlimit");
 
 } // namespace
 
-// What the workers of one two-part transfer share. Only the event loop touches it, so no locks.
-struct DownloadManager::MultiPartState
-{
-    qint64 total = 0;
-    int parts = 0;
-    qint64 partSize = 0;
-    QList<qint64> done; // bytes of each part written to the file
-    qint64 lastEmitMs = 0;
-    bool failed = false;
-    QString failReason;
-
-    qint64 partStart(int index) const { return index * partSize; }
-    qint64 partEnd(int index) const { return index == parts - 1 ? total - 1 : (index + 1) * partSize - 1; }
-    qint64 partLength(int index) const { return partEnd(index) - partStart(index) + 1; }
-    qint64 received() const
-    {
-        qint64 sum = 0;
-        for (qint64 bytes : done) {
-            sum += bytes;
-        }
-        return sum;
-    }
-};
-
-struct DownloadManager::RangeResult
+struct MultiPartTransfer::RangeResult
 {
     enum class Kind {
         complete, // every byte up to the range's end is written
@@ -61,23 +36,44 @@ struct DownloadManager::RangeResult
     int status = 0;
 };
 
-QCoro::Task<DownloadManager::RangeResult> DownloadManager::fetchRange(std::shared_ptr<DownloadJob> job, qint64 from,
-    qint64 to, std::function<bool()> shouldStop, std::function<void(qint64)> onWritten)
+MultiPartTransfer::MultiPartTransfer(
+    TransferContext& context, std::shared_ptr<DownloadJob> job, qint64 total, int parts)
+    : m_context(context)
+    , m_job(std::move(job))
+    , m_total(total)
+    , m_parts(parts)
+    , m_partSize(total / parts)
+    , m_done(parts, 0)
+{
+}
+
+qint64 MultiPartTransfer::received() const
+{
+    qint64 sum = 0;
+    for (qint64 bytes : m_done) {
+        sum += bytes;
+    }
+    return sum;
+}
+
+QCoro::Task<MultiPartTransfer::RangeResult> MultiPartTransfer::fetchRange(
+    qint64 from, qint64 to, std::function<bool()> stop, std::function<void(qint64)> onWritten)
 {
     using Kind = RangeResult::Kind;
-    HttpClient client;
     HttpRequest request;
-    request.url = QUrl(job->url);
+    request.url = QUrl(m_job->url);
     request.headers = { { "Range", "bytes=" + QByteArray::number(from) + "-" + QByteArray::number(to) } };
     request.maxRedirects = 5;
+    // The parts share the process's network manager, which would put them on one HTTP/2 connection.
+    request.ownConnection = true;
     // Every ranged request gets the header limit: one that is never answered would otherwise hold the job, and
     // its slot, for good.
-    std::unique_ptr<HttpStream> stream = client.openStream(request, m_timings.headerTimeout);
+    std::unique_ptr<HttpStream> stream = m_context.http.openStream(request, m_context.timings.headerTimeout);
     HttpStream* const exchange = stream.get();
-    job->streams.append(exchange);
-    const auto forgetStream = qScopeGuard([&] { job->streams.removeAll(exchange); });
+    m_job->streams.append(exchange);
+    const auto forgetStream = qScopeGuard([&] { m_job->streams.removeAll(exchange); });
 
-    QFile file(DownloadFiles::partPath(job->path));
+    QFile file(DownloadFiles::partPath(m_job->path));
     std::unique_ptr<StreamWatchdog> watchdog;
     qint64 position = from;
     try {
@@ -97,12 +93,12 @@ QCoro::Task<DownloadManager::RangeResult> DownloadManager::fetchRange(std::share
         if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !file.seek(from)) {
             throw AppException(QStringLiteral("Could not write the download file"));
         }
-        watchdog = std::make_unique<StreamWatchdog>(exchange, m_timings.noDataTimeout);
+        watchdog = std::make_unique<StreamWatchdog>(exchange, m_context.timings.noDataTimeout);
         while (co_await stream->waitForData()) {
             while (stream->bytesAvailable() > 0) {
                 QByteArray chunk = stream->read(readPieceBytes);
                 watchdog->kick();
-                if (shouldStop()) {
+                if (stop()) {
                     stream->abort();
                     co_return RangeResult { Kind::stopped, status };
                 }
@@ -123,23 +119,18 @@ QCoro::Task<DownloadManager::RangeResult> DownloadManager::fetchRange(std::share
             }
         }
     } catch (...) {
-        if (shouldStop()) {
+        if (stop()) {
             co_return RangeResult { Kind::stopped, 0 };
         }
     }
     co_return RangeResult { position > to ? Kind::complete : Kind::incomplete, 0 };
 }
 
-QCoro::Task<DownloadManager::Outcome> DownloadManager::attemptMultiPart(
-    std::shared_ptr<DownloadJob> job, qint64 total, int parts)
+QCoro::Task<TransferOutcome> MultiPartTransfer::run()
 {
-    const QString id = job->id;
-    const QString partPath = DownloadFiles::partPath(job->path);
-    const QString markerPath = DownloadFiles::segmentedMarkerPath(job->path);
-    const auto discardPartFile = [&] {
-        QFile::remove(partPath);
-        QFile::remove(markerPath);
-    };
+    const QString id = m_job->id;
+    const QString partPath = DownloadFiles::partPath(m_job->path);
+    const QString markerPath = DownloadFiles::segmentedMarkerPath(m_job->path);
 
     // The marker goes first: from the moment the part file has its full length, its length is no progress.
     bool prepared = false;
@@ -147,137 +138,119 @@ QCoro::Task<DownloadManager::Outcome> DownloadManager::attemptMultiPart(
         QFile marker(markerPath);
         QFile file(partPath);
         prepared = marker.open(QIODevice::WriteOnly | QIODevice::Truncate) && marker.flush()
-            && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(total);
+            && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(m_total);
     }
     if (!prepared) {
-        discardPartFile();
-        job->singleStreamOnly = true;
-        job->lastError
-            = QStringLiteral("Multi-part failed (the part file could not be prepared) — retrying single-stream.");
         AppLog::log(logTag, QStringLiteral("multi-part aborted id=%1: part file").arg(id));
-        co_return Outcome::retry;
+        co_return fallBack(
+            QStringLiteral("Multi-part failed (the part file could not be prepared) — retrying single-stream."));
     }
 
-    auto state = std::make_shared<MultiPartState>();
-    state->total = total;
-    state->parts = parts;
-    state->partSize = total / parts;
-    state->done = QList<qint64>(parts, 0);
-    state->lastEmitMs = 0;
-    AppLog::log(logTag, QStringLiteral("multi-part ×%1 id=%2 total=%3").arg(parts).arg(id, logSize(total)));
+    AppLog::log(logTag, QStringLiteral("multi-part ×%1 id=%2 total=%3").arg(m_parts).arg(id, transferLogSize(m_total)));
 
     std::vector<QCoro::Task<>> workers;
-    for (int index = 0; index < parts; ++index) {
-        workers.push_back(downloadPart(job, state, index));
+    for (int index = 0; index < m_parts; ++index) {
+        workers.push_back(downloadPart(index));
     }
     for (QCoro::Task<>& worker : workers) {
         co_await std::move(worker);
     }
 
-    if (m_cancelRequested.contains(id)) {
-        co_return markCancelled(*job);
+    if (m_job->cancelRequested) {
+        co_return TransferOutcome::cancelled();
     }
-    if (m_pauseRequested.contains(id)) {
-        co_return endMultiPartPaused(*job);
+    if (m_job->pauseRequested) {
+        co_return endPaused();
     }
-    if (!state->failed) {
-        for (int index = 0; index < parts; ++index) {
-            if (state->done[index] >= state->partLength(index)) {
+    if (!m_failed) {
+        for (int index = 0; index < m_parts; ++index) {
+            if (m_done[index] >= partLength(index)) {
                 continue;
             }
-            if (m_cancelRequested.contains(id)) {
-                co_return markCancelled(*job);
+            if (m_job->cancelRequested) {
+                co_return TransferOutcome::cancelled();
             }
-            if (m_pauseRequested.contains(id)) {
-                co_return endMultiPartPaused(*job);
+            if (m_job->pauseRequested) {
+                co_return endPaused();
             }
             AppLog::log(logTag,
                 QStringLiteral("id=%1 filling gap in part %2 (%3 left)")
                     .arg(id)
                     .arg(index)
-                    .arg(logSize(state->partLength(index) - state->done[index])));
-            if (!co_await fillGap(job, state, index)) {
-                if (m_cancelRequested.contains(id)) {
-                    co_return markCancelled(*job);
+                    .arg(transferLogSize(partLength(index) - m_done[index])));
+            auto filling = fillGap(index);
+            if (!co_await std::move(filling)) {
+                if (m_job->cancelRequested) {
+                    co_return TransferOutcome::cancelled();
                 }
-                if (m_pauseRequested.contains(id)) {
-                    co_return endMultiPartPaused(*job);
+                if (m_job->pauseRequested) {
+                    co_return endPaused();
                 }
-                state->failed = true;
-                state->failReason = QStringLiteral("part %1 could not be completed").arg(index);
+                m_failed = true;
+                m_failReason = QStringLiteral("part %1 could not be completed").arg(index);
                 break;
             }
         }
     }
 
-    if (state->failed) {
-        discardPartFile();
-        job->singleStreamOnly = true;
-        if (state->failReason == QLatin1String("connlimit")) {
-            job->connectionLimited = true;
-            job->lastError
-                = QStringLiteral("Provider connection limit reached. Falling back to single-stream download.");
-        } else {
-            job->lastError = QStringLiteral("Multi-part failed (%1) — retrying single-stream.").arg(state->failReason);
+    if (m_failed) {
+        AppLog::log(logTag, QStringLiteral("multi-part aborted id=%1: %2").arg(id, m_failReason));
+        if (m_failReason == connectionLimitReason) {
+            m_job->connectionLimited = true;
+            co_return fallBack(
+                QStringLiteral("Provider connection limit reached. Falling back to single-stream download."));
         }
-        AppLog::log(logTag, QStringLiteral("multi-part aborted id=%1: %2").arg(id, state->failReason));
-        co_return Outcome::retry;
+        co_return fallBack(QStringLiteral("Multi-part failed (%1) — retrying single-stream.").arg(m_failReason));
     }
-    if (DownloadFiles::fileLength(partPath) != total || state->received() != total) {
-        discardPartFile();
-        job->singleStreamOnly = true;
-        job->lastError = QStringLiteral("Multi-part size mismatch — retrying single-stream.");
-        co_return Outcome::retry;
+    if (DownloadFiles::fileLength(partPath) != m_total || received() != m_total) {
+        co_return fallBack(QStringLiteral("Multi-part size mismatch — retrying single-stream."));
     }
     if (!DownloadFiles::looksLikeMedia(partPath)) {
-        co_return failJob(*job,
+        co_return TransferOutcome::failed(
             QStringLiteral("Downloaded file is not a playable video (the provider likely returned an error page). "
                            "Nothing was saved."));
     }
-    QFile::remove(job->path);
-    if (!QFile::rename(partPath, job->path)) {
-        discardPartFile();
-        job->singleStreamOnly = true;
-        job->lastError = QStringLiteral("Could not save the downloaded file.");
-        co_return Outcome::retry;
+    QFile::remove(m_job->path);
+    if (!QFile::rename(partPath, m_job->path)) {
+        co_return fallBack(QStringLiteral("Could not save the downloaded file."));
     }
     QFile::remove(markerPath);
-    co_return completeJob(*job, total);
+    co_return TransferOutcome::complete(m_total);
 }
 
-QCoro::Task<> DownloadManager::downloadPart(
-    std::shared_ptr<DownloadJob> job, std::shared_ptr<MultiPartState> state, int index)
+QCoro::Task<> MultiPartTransfer::downloadPart(int index)
 {
-    const QString id = job->id;
-    const qint64 start = state->partStart(index);
-    const qint64 end = state->partEnd(index);
-    const auto shouldStop = [this, state, id] { return state->failed || stopRequested(id); };
-    const auto onWritten = [this, state, index, id](qint64 bytes) {
-        state->done[index] += bytes;
-        const qint64 nowMs = m_clock.nowMs();
-        if (nowMs - state->lastEmitMs > m_timings.progressInterval.count()) {
-            state->lastEmitMs = nowMs;
-            emitProgress(DownloadProgress::transfer(id, state->received(), state->total));
+    const QString id = m_job->id;
+    const qint64 start = partStart(index);
+    const qint64 end = partEnd(index);
+    const auto stop = [this] { return shouldStop(); };
+    const auto onWritten = [this, index, id](qint64 bytes) {
+        m_done[index] += bytes;
+        const qint64 nowMs = m_context.clock.nowMs();
+        if (nowMs - m_lastEmitMs > m_context.timings.progressInterval.count()) {
+            m_lastEmitMs = nowMs;
+            m_context.host.reportProgress(DownloadProgress::transfer(id, received(), m_total));
         }
     };
     for (int attempt = 1; attempt <= triesPerRequest; ++attempt) {
         if (shouldStop()) {
             co_return;
         }
-        const RangeResult result = co_await fetchRange(job, start + state->done[index], end, shouldStop, onWritten);
+        auto fetching = fetchRange(start + m_done[index], end, stop, onWritten);
+        const RangeResult result = co_await std::move(fetching);
         switch (result.kind) {
         case RangeResult::Kind::complete:
         case RangeResult::Kind::stopped:
             co_return;
         case RangeResult::Kind::badStatus:
-            state->failed = true;
-            state->failReason = result.status == 456 || result.status == 458
-                ? QStringLiteral("connlimit")
+            m_failed = true;
+            m_failReason = result.status == 456 || result.status == 458
+                ? connectionLimitReason
                 : QStringLiteral("HTTP %1 for part %2").arg(result.status).arg(index);
             co_return;
         case RangeResult::Kind::wrongRange:
-            state->failed = true;
-            state->failReason = QStringLiteral("wrong range for part %1").arg(index);
+            m_failed = true;
+            m_failReason = QStringLiteral("wrong range for part %1").arg(index);
             co_return;
         case RangeResult::Kind::incomplete:
             break;
@@ -290,28 +263,30 @@ QCoro::Task<> DownloadManager::downloadPart(
                     .arg(attempt));
             co_return;
         }
-        co_await waitUnlessStopped(id, (1 << (attempt + 1)) * m_timings.second);
+        auto waiting = waitUnlessStopped(
+            m_context.clock, m_job, (1 << (attempt + 1)) * m_context.timings.second, m_context.timings.pollInterval);
+        co_await std::move(waiting);
     }
 }
 
-QCoro::Task<bool> DownloadManager::fillGap(
-    std::shared_ptr<DownloadJob> job, std::shared_ptr<MultiPartState> state, int index)
+QCoro::Task<bool> MultiPartTransfer::fillGap(int index)
 {
-    const QString id = job->id;
-    const qint64 start = state->partStart(index);
-    const qint64 end = state->partEnd(index);
-    const auto shouldStop = [this, id] { return stopRequested(id); };
+    const QString id = m_job->id;
+    const qint64 start = partStart(index);
+    const qint64 end = partEnd(index);
+    const auto stop = [this] { return m_job->stopRequested(); };
     // Gap filling reports every piece: it is the slow tail the user is waiting for.
-    const auto onWritten = [this, state, index, id](qint64 bytes) {
-        state->done[index] += bytes;
-        emitProgress(DownloadProgress::transfer(id, state->received(), state->total));
+    const auto onWritten = [this, index, id](qint64 bytes) {
+        m_done[index] += bytes;
+        m_context.host.reportProgress(DownloadProgress::transfer(id, received(), m_total));
     };
-    const auto filled = [&] { return start + state->done[index] > end; };
+    const auto filled = [&] { return start + m_done[index] > end; };
     for (int attempt = 1; attempt <= triesPerRequest; ++attempt) {
-        if (shouldStop()) {
+        if (stop()) {
             co_return false;
         }
-        const RangeResult result = co_await fetchRange(job, start + state->done[index], end, shouldStop, onWritten);
+        auto fetching = fetchRange(start + m_done[index], end, stop, onWritten);
+        const RangeResult result = co_await std::move(fetching);
         switch (result.kind) {
         case RangeResult::Kind::complete:
             co_return true;
@@ -325,18 +300,27 @@ QCoro::Task<bool> DownloadManager::fillGap(
         if (filled()) {
             co_return true;
         }
-        co_await waitUnlessStopped(id, (1 << attempt) * m_timings.second);
+        auto waiting = waitUnlessStopped(
+            m_context.clock, m_job, (1 << attempt) * m_context.timings.second, m_context.timings.pollInterval);
+        co_await std::move(waiting);
     }
     co_return filled();
 }
 
-DownloadManager::Outcome DownloadManager::endMultiPartPaused(DownloadJob& job)
+TransferOutcome MultiPartTransfer::endPaused()
 {
-    m_pauseRequested.remove(job.id);
-    QFile::remove(DownloadFiles::partPath(job.path));
-    QFile::remove(DownloadFiles::segmentedMarkerPath(job.path));
-    m_records.updateRecord(job.id, DownloadStatus::paused, 0);
-    AppLog::log(logTag, QStringLiteral("PAUSED (multi-part discarded) id=%1").arg(job.id));
-    emitProgress(DownloadProgress::pausedAt(job.id, 0, 0));
-    return Outcome::done;
+    QFile::remove(DownloadFiles::partPath(m_job->path));
+    QFile::remove(DownloadFiles::segmentedMarkerPath(m_job->path));
+    TransferOutcome outcome = TransferOutcome::paused(0, 0);
+    outcome.partsDiscarded = true;
+    return outcome;
+}
+
+TransferOutcome MultiPartTransfer::fallBack(const QString& error)
+{
+    QFile::remove(DownloadFiles::partPath(m_job->path));
+    QFile::remove(DownloadFiles::segmentedMarkerPath(m_job->path));
+    m_job->singleStreamOnly = true;
+    m_job->lastError = error;
+    return TransferOutcome::retry();
 }

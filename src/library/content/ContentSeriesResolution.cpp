@@ -7,6 +7,7 @@
 
 #include "core/catalog/CatalogDatabase.h"
 #include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/SeriesTable.h"
 #include "core/log/AppLog.h"
 #include "core/sources/PlaylistClient.h"
 #include "library/content/ContentTitles.h"
@@ -157,36 +158,13 @@ QCoro::Task<std::optional<qint64>> ContentDetailsState::findSeriesIdByTitle(QStr
     CatalogDatabase& database = *m_services.database;
     co_await database.open();
     const QString q = matchable(applyNameRules(title));
-    const QString column = QStringLiteral("REPLACE(LOWER(clean_name), '-', ' ')");
-    // Arguments built before each co_await: GCC 12 cannot hold a braced list across a suspension.
-    const QVariantList exact { q };
-    CatalogRows rows = co_await database.query(
-        QStringLiteral("SELECT * FROM series WHERE ") + column + QStringLiteral(" = ? LIMIT 1"), exact);
-    if (rows.isEmpty()) {
-        const QVariantList contained { QStringLiteral("%") + q + QStringLiteral("%") };
-        rows = co_await database.query(
-            QStringLiteral("SELECT * FROM series WHERE ") + column + QStringLiteral(" LIKE ? LIMIT 1"), contained);
-    }
-    if (rows.isEmpty()) {
-        QStringList words;
-        for (const QString& word : q.split(u' '))
-            if (ContentTitles::isSearchWord(word))
-                words.append(word);
-        if (words.size() < 2)
-            co_return std::nullopt;
-        QStringList clauses;
-        QVariantList values;
-        for (const QString& word : std::as_const(words)) {
-            clauses.append(column + QStringLiteral(" LIKE ?"));
-            values.append(QStringLiteral("%") + word + QStringLiteral("%"));
-        }
-        rows = co_await database.query(QStringLiteral("SELECT * FROM series WHERE ")
-                + clauses.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1"),
-            values);
-    }
-    if (rows.isEmpty())
-        co_return std::nullopt;
-    co_return rows.first().value(QStringLiteral("series_id")).toLongLong();
+    QStringList words;
+    for (const QString& word : q.split(u' '))
+        if (ContentTitles::isSearchWord(word))
+            words.append(word);
+    QCoro::Task<std::optional<qint64>> finding = SeriesTable::findIdByName(database, q, words);
+    const std::optional<qint64> id = co_await std::move(finding);
+    co_return id;
 }
 
 QCoro::Task<std::optional<QString>> ContentDetailsState::seriesColumnById(QString column, qint64 id)
@@ -194,14 +172,11 @@ QCoro::Task<std::optional<QString>> ContentDetailsState::seriesColumnById(QStrin
     if (!m_services.database)
         co_return std::nullopt;
     co_await m_services.database->open();
-    // The column is one of two fixed names, never outside text.
-    const QString name = column == QStringLiteral("cover") ? QStringLiteral("cover") : QStringLiteral("name");
-    const QVariantList key { id };
-    const CatalogRows rows = co_await m_services.database->query(
-        QStringLiteral("SELECT ") + name + QStringLiteral(" FROM series WHERE series_id = ? LIMIT 1"), key);
-    if (rows.isEmpty() || rows.first().value(name).isNull())
-        co_return std::nullopt;
-    co_return rows.first().value(name).toString();
+    const SeriesTable::Column wanted
+        = column == QStringLiteral("cover") ? SeriesTable::Column::cover : SeriesTable::Column::name;
+    QCoro::Task<std::optional<QString>> reading = SeriesTable::columnOf(*m_services.database, wanted, id);
+    const std::optional<QString> value = co_await std::move(reading);
+    co_return value;
 }
 
 QCoro::Task<> ContentDetailsState::searchSeriesByName(QString title)

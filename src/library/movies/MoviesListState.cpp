@@ -2,7 +2,7 @@
 
 #include "core/catalog/CatalogDatabase.h"
 #include "core/catalog/CatalogNameRules.h"
-#include "core/catalog/CatalogRowReaders.h"
+#include "core/catalog/CategoryTable.h"
 #include "core/sources/PlaylistClient.h"
 #include "library/search/CatalogMovieQueries.h"
 #include "library/search/SearchRanking.h"
@@ -55,11 +55,9 @@ QCoro::Task<> MoviesListState::loadCategories()
     CategoryList loaded;
     bool failed = false;
     try {
-        QCoro::Task<CatalogRows> reading = m_services.database->query(
-            QStringLiteral("SELECT * FROM categories WHERE type = ?"), QVariantList { QStringLiteral("vod") });
-        const CatalogRows rows = co_await std::move(reading);
-        for (const CatalogRow& row : rows)
-            loaded.append(categoryFromRow(row));
+        QCoro::Task<CategoryList> reading
+            = CategoryTable::categoriesOfType(*m_services.database, QStringLiteral("vod"));
+        loaded = co_await std::move(reading);
         if (loaded.isEmpty() && self && m_services.client) {
             QCoro::Task<CategoryList> asking = m_services.client->getVodCategories();
             loaded = co_await std::move(asking);

@@ -1,21 +1,10 @@
 #include "library/search/CatalogMovieQueries.h"
 
 #include "core/catalog/CatalogRowReaders.h"
+#include "core/catalog/MovieTable.h"
 #include "core/records/CatalogLanguageFilter.h"
 
 namespace {
-
-QString likeContaining(const QString& text)
-{
-    QString escaped;
-    escaped.reserve(text.size() + 4);
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped.append(u'\\');
-        escaped.append(c);
-    }
-    return u'%' + escaped + u'%';
-}
 
 MovieList keptMovies(const CatalogRows& rows)
 {
@@ -29,29 +18,27 @@ MovieList keptMovies(const CatalogRows& rows)
     return movies;
 }
 
-bool isAll(const QString& categoryId)
+std::optional<QString> categoryFilter(const QString& categoryId)
 {
-    return categoryId == CatalogMovieQueries::allCategoryId;
+    if (categoryId == CatalogMovieQueries::allCategoryId)
+        return std::nullopt;
+    return categoryId;
 }
 
 } // namespace
 
-QString CatalogMovieQueries::sortExpression(const QString& sortKey)
+MovieTable::Order CatalogMovieQueries::sortOrder(const QString& sortKey)
 {
     if (sortKey == QLatin1String("rating"))
-        return QStringLiteral("CAST(rating AS REAL)");
+        return MovieTable::Order::rating;
     if (sortKey == QLatin1String("date"))
-        return QStringLiteral("stream_id");
-    return QStringLiteral("clean_name COLLATE NOCASE");
+        return MovieTable::Order::added;
+    return MovieTable::Order::name;
 }
 
 QCoro::Task<MovieList> CatalogMovieQueries::searchMoviesByName(CatalogDatabase& database, QString text, int limit)
 {
-    const QString pattern = likeContaining(text);
-    QCoro::Task<CatalogRows> reading = database.query(
-        QStringLiteral("SELECT * FROM movies WHERE clean_name LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\' "
-                       "ORDER BY clean_name COLLATE NOCASE LIMIT ?"),
-        QVariantList { pattern, pattern, limit });
+    QCoro::Task<CatalogRows> reading = MovieTable::rowsNamed(database, std::move(text), limit);
     const CatalogRows rows = co_await std::move(reading);
     const MovieList movies = keptMovies(rows);
     co_return movies;
@@ -59,7 +46,7 @@ QCoro::Task<MovieList> CatalogMovieQueries::searchMoviesByName(CatalogDatabase& 
 
 QCoro::Task<MovieList> CatalogMovieQueries::allMovies(CatalogDatabase& database)
 {
-    QCoro::Task<CatalogRows> reading = database.query(QStringLiteral("SELECT * FROM movies"));
+    QCoro::Task<CatalogRows> reading = MovieTable::allRows(database);
     const CatalogRows rows = co_await std::move(reading);
     const MovieList movies = keptMovies(rows);
     co_return movies;
@@ -68,18 +55,8 @@ QCoro::Task<MovieList> CatalogMovieQueries::allMovies(CatalogDatabase& database)
 QCoro::Task<CatalogMovieQueries::MoviePage> CatalogMovieQueries::moviesPage(
     CatalogDatabase& database, bool ascending, QString categoryId, int offset, QString sortKey)
 {
-    QString sql = QStringLiteral("SELECT * FROM movies ");
-    QVariantList values;
-    if (!isAll(categoryId)) {
-        sql += QStringLiteral("WHERE category_id = ?");
-        values.append(categoryId);
-    }
-    sql += QStringLiteral(" ORDER BY ") + sortExpression(sortKey)
-        + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"))
-        + QStringLiteral(", stream_id LIMIT ? OFFSET ?");
-    values.append(pageSize);
-    values.append(offset);
-    QCoro::Task<CatalogRows> reading = database.query(sql, values);
+    QCoro::Task<CatalogRows> reading
+        = MovieTable::page(database, categoryFilter(categoryId), sortOrder(sortKey), ascending, offset, pageSize);
     const CatalogRows rows = co_await std::move(reading);
     const MoviePage page { keptMovies(rows), int(rows.size()) };
     co_return page;
@@ -87,14 +64,7 @@ QCoro::Task<CatalogMovieQueries::MoviePage> CatalogMovieQueries::moviesPage(
 
 QCoro::Task<int> CatalogMovieQueries::countMovies(CatalogDatabase& database, QString categoryId)
 {
-    QString sql = QStringLiteral("SELECT COUNT(*) c FROM movies ");
-    QVariantList values;
-    if (!isAll(categoryId)) {
-        sql += QStringLiteral("WHERE category_id = ?");
-        values.append(categoryId);
-    }
-    QCoro::Task<CatalogRows> reading = database.query(sql, values);
-    const CatalogRows rows = co_await std::move(reading);
-    const int count = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("c")).toInt();
+    QCoro::Task<int> counting = MovieTable::count(database, categoryFilter(categoryId));
+    const int count = co_await std::move(counting);
     co_return count;
 }

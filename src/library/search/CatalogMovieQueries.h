@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/catalog/CatalogDatabase.h"
+#include "core/catalog/MovieTable.h"
 #include "core/records/Movie.h"
 
 #include <QCoroTask>
@@ -38,7 +39,7 @@ QCoro::Task<MoviePage> moviesPage(
 // The movie rows of a category ("__all__": all), before the language filter.
 QCoro::Task<int> countMovies(CatalogDatabase& database, QString categoryId);
 
-// The ORDER BY expression of a sort key.
-QString sortExpression(const QString& sortKey);
+// The order of a sort key.
+MovieTable::Order sortOrder(const QString& sortKey);
 
 } // namespace CatalogMovieQueries

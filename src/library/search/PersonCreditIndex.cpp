@@ -2,6 +2,7 @@
 
 #include "core/catalog/CatalogNameRules.h"
 #include "core/catalog/CatalogRowReaders.h"
+#include "core/catalog/MovieTable.h"
 #include "core/catalog/SqliteStatement.h"
 #include "core/records/CatalogLanguageFilter.h"
 #include "library/search/SearchRanking.h"
@@ -32,8 +33,7 @@ QCoro::Task<std::shared_ptr<const PersonCreditIndex::Keys>> PersonCreditIndex::c
         std::shared_ptr<const Keys> kept = m_keys;
         co_return kept;
     }
-    QCoro::Task<CatalogRows> reading
-        = m_database.query(QStringLiteral("SELECT stream_id, name FROM movies ORDER BY rowid"));
+    QCoro::Task<CatalogRows> reading = MovieTable::idsAndNames(m_database);
     CatalogRows rows = co_await std::move(reading);
     throwWhenGone(life);
     auto build = [rows = std::move(rows), generation, rules]() {
@@ -96,12 +96,7 @@ QCoro::Task<MovieList> PersonCreditIndex::moviesWithKeys(QSet<QString> keys, int
     MovieList movies;
     if (ids.isEmpty())
         co_return movies;
-    QStringList marks(ids.size(), QStringLiteral("?"));
-    QVariantList values;
-    for (const qint64 id : std::as_const(ids))
-        values.append(id);
-    QCoro::Task<CatalogRows> reading = m_database.query(
-        QStringLiteral("SELECT * FROM movies WHERE stream_id IN (%1)").arg(marks.join(u',')), values);
+    QCoro::Task<CatalogRows> reading = MovieTable::rowsWithIds(m_database, ids);
     const CatalogRows rows = co_await std::move(reading);
     QHash<qint64, Movie> byId;
     for (const CatalogRow& row : rows) {

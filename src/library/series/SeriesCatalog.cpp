@@ -1,6 +1,8 @@
 #include "library/series/SeriesCatalog.h"
 
 #include "core/catalog/CatalogRowReaders.h"
+#include "core/catalog/CategoryTable.h"
+#include "core/catalog/SeriesTable.h"
 #include "core/records/CatalogLanguageFilter.h"
 #include "library/search/CatalogSearch.h"
 
@@ -30,26 +32,23 @@ QString textOf(const CatalogRow& row, const char* column)
 
 QCoro::Task<CategoryList> loadSeriesCategories(CatalogDatabase& database)
 {
-    // Arguments built before the co_await: GCC 12 cannot hold a braced list across a suspension.
-    const QVariantList type { QStringLiteral("series") };
-    const CatalogRows rows = co_await database.query(QStringLiteral("SELECT * FROM categories WHERE type = ?"), type);
-    CategoryList categories;
-    categories.reserve(rows.size());
-    for (const CatalogRow& row : rows)
-        categories.append(categoryFromRow(row));
+    QCoro::Task<CategoryList> reading = CategoryTable::categoriesOfType(database, QStringLiteral("series"));
+    CategoryList categories = co_await std::move(reading);
     co_return categories;
 }
 
 QCoro::Task<SeriesList> loadCategorySeries(CatalogDatabase& database, QString categoryId)
 {
-    const QVariantList category { categoryId };
-    co_return keptSeries(
-        co_await database.query(QStringLiteral("SELECT * FROM series WHERE category_id = ?"), category));
+    QCoro::Task<CatalogRows> reading = SeriesTable::rowsInCategory(database, std::move(categoryId));
+    const CatalogRows rows = co_await std::move(reading);
+    co_return keptSeries(rows);
 }
 
 QCoro::Task<SeriesList> loadAllCatalogSeries(CatalogDatabase& database)
 {
-    co_return keptSeries(co_await database.query(QStringLiteral("SELECT * FROM series")));
+    QCoro::Task<CatalogRows> reading = SeriesTable::allRows(database);
+    const CatalogRows rows = co_await std::move(reading);
+    co_return keptSeries(rows);
 }
 
 QCoro::Task<SeriesList> searchSeries(CatalogSearch& search, QString text)

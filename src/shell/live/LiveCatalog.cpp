@@ -1,8 +1,10 @@
 #include "shell/live/LiveCatalog.h"
 
 #include "core/catalog/CatalogDatabase.h"
-#include "core/records/CatalogLanguageFilter.h"
 #include "core/catalog/CatalogRowReaders.h"
+#include "core/catalog/CategoryTable.h"
+#include "core/catalog/LiveTable.h"
+#include "core/records/CatalogLanguageFilter.h"
 #include "core/stores/FavoritesStore.h"
 #include "platform/OffLoop.h"
 
@@ -20,10 +22,8 @@ LiveChannelList keptChannels(const CatalogRows& rows)
     return channels;
 }
 
-QCoro::Task<LiveChannelList> channelsOf(CatalogDatabase& database, QString sql, QVariantList values)
+QCoro::Task<LiveChannelList> channelsOf(CatalogRows rows)
 {
-    auto querying = database.query(std::move(sql), std::move(values));
-    const CatalogRows rows = co_await std::move(querying);
     // Twenty thousand rows take a while to turn into records: not on the event loop.
     auto reading = runOffLoop([&rows] { return keptChannels(rows); });
     LiveChannelList channels = co_await std::move(reading);
@@ -34,25 +34,25 @@ QCoro::Task<LiveChannelList> channelsOf(CatalogDatabase& database, QString sql, 
 
 QCoro::Task<CategoryList> loadCatalogCategories(CatalogDatabase& database, QString type)
 {
-    auto querying = database.query(QStringLiteral("SELECT * FROM categories WHERE type = ?"), {type});
-    const CatalogRows rows = co_await std::move(querying);
-    CategoryList categories;
-    categories.reserve(rows.size());
-    for (const CatalogRow& row : rows)
-        categories.append(categoryFromRow(row));
+    auto querying = CategoryTable::categoriesOfType(database, std::move(type));
+    CategoryList categories = co_await std::move(querying);
     co_return categories;
 }
 
 QCoro::Task<LiveChannelList> loadCategoryChannels(CatalogDatabase& database, QString categoryId)
 {
-    auto loading = channelsOf(database, QStringLiteral("SELECT * FROM live WHERE category_id = ?"), {categoryId});
+    auto querying = LiveTable::rowsInCategory(database, std::move(categoryId));
+    CatalogRows rows = co_await std::move(querying);
+    auto loading = channelsOf(std::move(rows));
     LiveChannelList channels = co_await std::move(loading);
     co_return channels;
 }
 
 QCoro::Task<LiveChannelList> loadAllLiveChannels(CatalogDatabase& database)
 {
-    auto loading = channelsOf(database, QStringLiteral("SELECT * FROM live"), {});
+    auto querying = LiveTable::allRows(database);
+    CatalogRows rows = co_await std::move(querying);
+    auto loading = channelsOf(std::move(rows));
     LiveChannelList channels = co_await std::move(loading);
     co_return channels;
 }

@@ -43,8 +43,8 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_notifications = std::make_unique<NotificationService>(std::make_unique<LoggingNotificationPresenter>());
     m_playerHooks = std::make_unique<AppPlayerHooks>(*this);
     m_settings = std::make_unique<SettingsServices>(*m_preferences);
-    m_downloads
-        = std::make_unique<AppDownloadServices>(*m_preferences, *m_clock, m_folders.documents, m_notifications.get());
+    m_downloads = std::make_unique<AppDownloadServices>(
+        *m_preferences, *m_http, *m_clock, m_folders.documents, m_notifications.get());
     m_casting = std::make_unique<CastingServices>();
     m_remote = std::make_unique<RemoteServices>();
     m_enrichment = std::make_unique<AppEnrichmentServices>(

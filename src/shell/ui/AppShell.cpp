@@ -7,6 +7,8 @@
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/FileOpenPanel.h"
 #include "core/ui/controls/FocusableTile.h"
+#include "core/ui/artwork/ArtworkImage.h"
+#include "core/ui/artwork/ArtworkLoader.h"
 #include "downloads/DownloadServices.h"
 #include "downloads/ui/RecordingsIndicator.h"
 #include "downloads/ui/SavedContentEntry.h"
@@ -37,6 +39,9 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
 {
     // Reminders go to the desktop's notification area, or into this window where the desktop has none.
     services.setNotificationPresenter(std::make_unique<TrayNotificationPresenter>(&window));
+    // Pictures come through the process's HTTP client, like every other exchange.
+    m_artwork = std::make_shared<HttpArtworkLoader>(services.http());
+    ArtworkImage::setLoader(m_artwork);
     // A playing player keeps the desktop's screen saver away.
     services.setScreenSaverInhibitor(std::make_unique<DBusScreenSaverInhibitor>(QCoreApplication::applicationName()));
     // The players' cast button opens casting's device sheet over the casting services of the moment.
@@ -93,7 +98,12 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
     m_root = new AppRoot(window, *m_state, std::move(pages), services.remote(), this);
 }
 
-AppShell::~AppShell() = default;
+AppShell::~AppShell()
+{
+    // The loader holds the services' client, which may go before the last picture is asked for.
+    if (ArtworkImage::loader() == m_artwork)
+        ArtworkImage::setLoader(nullptr);
+}
 
 QCoro::Task<std::optional<QString>> AppShell::pickPlaylistFile()
 {

@@ -9,6 +9,7 @@
 #include <memory>
 
 class AppRoot;
+class ArtworkLoader;
 class AppRootCatalog;
 class AppRootState;
 class AppServices;
@@ -45,4 +46,6 @@ private:
     AppRoot* m_root;
     // The folder of the last playlist file picked in this run.
     QString m_lastPickFolder;
+    // Where every picture is fetched from while this shell lives.
+    std::shared_ptr<ArtworkLoader> m_artwork;
 };

@@ -24,8 +24,9 @@ int runChild(int argc, char** argv)
     // The parent decides when the child dies; nothing in the child gives up first.
     timings.headerTimeout = std::chrono::seconds(60);
     timings.noDataTimeout = std::chrono::seconds(60);
+    HttpClient http;
     DownloadManager manager(
-        records, Clock::system(), nullptr, []() -> QCoro::Task<bool> { co_return true; }, timings);
+        records, http, Clock::system(), nullptr, []() -> QCoro::Task<bool> { co_return true; }, timings);
     const QStringList urls = qEnvironmentVariable("KELVORA_CHILD_URLS").split(QLatin1Char(' '));
     QTimer::singleShot(0, &app, [&] {
         [](DownloadManager& manager, QStringList urls) -> QCoro::Task<> {
@@ -127,7 +128,7 @@ private Q_SLOTS:
         auto preferences = reopen(rig);
         DownloadRecordStore records(*preferences, Clock::system(), rig.folders.folders().documents);
         DownloadManager manager(
-            records, Clock::system(), nullptr, []() -> QCoro::Task<bool> { co_return true; }, fastTimings());
+            records, rig.http, Clock::system(), nullptr, []() -> QCoro::Task<bool> { co_return true; }, fastTimings());
         waitForTask(manager.recoverAtStartup());
         QMap<QString, DownloadRecord> byId;
         for (const DownloadRecord& record : records.loadRecords()) {
@@ -189,7 +190,7 @@ private Q_SLOTS:
         auto preferences = reopen(rig);
         DownloadRecordStore records(*preferences, Clock::system(), rig.folders.folders().documents);
         DownloadManager manager(
-            records, Clock::system(), nullptr, []() -> QCoro::Task<bool> { co_return true; }, fastTimings());
+            records, rig.http, Clock::system(), nullptr, []() -> QCoro::Task<bool> { co_return true; }, fastTimings());
         waitForTask(manager.recoverAtStartup());
         const DownloadRecord record = records.loadRecords().first();
         QCOMPARE(record.status, DownloadStatus::paused);

@@ -5,6 +5,7 @@
 
 #include "core/log/AppLog.h"
 
+#include <QNetworkAccessManager>
 #include <QtTest>
 
 namespace {
@@ -58,6 +59,30 @@ private Q_SLOTS:
         QVERIFY(logHas(QStringLiteral("segmented transfer (206), 2 part(s), 1 job(s) running")));
         QVERIFY(logHas(QStringLiteral("multi-part ×2 id=%1 total=30MB").arg(id)));
         QCOMPARE(rig.record(id)->sizeBytes, thirtyMiB + 1);
+    }
+
+    // The single stream that finds the ranges, the parts and a gap filling all travel over the one client the
+    // manager was given: no exchange opens a network manager of its own.
+    void everyExchangeGoesThroughTheGivenClient()
+    {
+        DownloadRig rig;
+        int dropped = 0;
+        rig.server.setHandler(moviePath, [&](const RecordedRequest& request) {
+            ScriptedAnswer answer = ranged(m_source);
+            if (request.range().endsWith("-31457280") && ++dropped <= 4) {
+                answer.dropAfterBytes = 1024 * 1024;
+            }
+            return answer;
+        });
+        int replies = 0;
+        QObject::connect(
+            rig.http.networkAccessManager(), &QNetworkAccessManager::finished, &rig.http, [&replies] { ++replies; });
+        const QString url = rig.url(moviePath);
+        const QString id = rig.enqueue(url);
+        QVERIFY(rig.waitForEnd(id, 30000));
+        QVERIFY2(rig.endOf(id)->done, qPrintable(AppLog::memoryText()));
+        QVERIFY(logHas(QStringLiteral("filling gap in part 1")));
+        QTRY_COMPARE(replies, int(rig.ranges(moviePath).size()));
     }
 
     void exactlyTwentyMiBStaysSingleStream()

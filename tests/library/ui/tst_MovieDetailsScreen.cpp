@@ -57,7 +57,8 @@ class HeldRecordsManager : public DownloadManager
     Q_OBJECT
 public:
     explicit HeldRecordsManager(DownloadRig& rig)
-        : DownloadManager(rig.records, Clock::system(), nullptr, []() -> QCoro::Task<bool> { co_return true; })
+        : DownloadManager(
+            rig.records, rig.http, Clock::system(), nullptr, []() -> QCoro::Task<bool> { co_return true; })
     {
     }
 

@@ -5,6 +5,8 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/controls/FocusableTile.h"
+#include "core/ui/artwork/ArtworkImage.h"
+#include "platform/HttpClient.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 #include "playback/ui/PlayerScreen.h"
@@ -23,8 +25,10 @@
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTest>
 
@@ -214,6 +218,37 @@ private Q_SLOTS:
             asked << QString::fromUtf8(request.target);
         QVERIFY2(provider.requestCount() == 1, qPrintable(asked.join(QStringLiteral(", "))));
         QVERIFY(!second.window.findChild<DisclaimerDialog*>());
+    }
+
+    // A picture on any screen is fetched over the program's one HTTP client, and no picture is fetched once the
+    // program's objects are gone.
+    void picturesComeThroughTheProgramsClient()
+    {
+        QImage painted(40, 60, QImage::Format_RGB32);
+        painted.fill(Qt::darkCyan);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        QVERIFY(painted.save(&png, "PNG"));
+        ScriptedHttpServer server;
+        server.setHandler(QStringLiteral("/art/poster-shell.png"), [&png](const RecordedRequest&) {
+            ScriptedAnswer answer;
+            answer.body = png.data();
+            answer.contentType = "image/png";
+            return answer;
+        });
+        TempAppFolders temp;
+        FakeClock clock;
+        {
+            ProgramRun run(temp, clock);
+            int replies = 0;
+            QObject::connect(run.services.http().networkAccessManager(), &QNetworkAccessManager::finished,
+                &run.services, [&replies] { ++replies; });
+            ArtworkImage poster(
+                server.url(QStringLiteral("/art/poster-shell.png")).toString(), ArtworkImage::Fit::cover);
+            QTRY_COMPARE_WITH_TIMEOUT(poster.state(), ArtworkImage::State::loaded, 10000);
+            QCOMPARE(replies, 1);
+        }
+        QVERIFY(!ArtworkImage::loader());
     }
 
     void m3uLinkAndFile_data()

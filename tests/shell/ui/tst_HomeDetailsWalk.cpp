@@ -115,6 +115,8 @@ struct HomeWalk
     std::unique_ptr<AppServices> services;
     AppWindow window;
     std::unique_ptr<AppShell> shell;
+    // Covers and cast pictures are painted here, over the shell's own loader: nothing reaches past the loopback.
+    std::unique_ptr<PaintedArtwork> artwork;
 
     explicit HomeWalk(QByteArray films = oneFilm, bool withEnrichment = false)
     {
@@ -152,6 +154,7 @@ struct HomeWalk
     bool start(const std::function<bool(HomeScreen*)>& rowsReady)
     {
         shell = std::make_unique<AppShell>(*services, window);
+        artwork = std::make_unique<PaintedArtwork>();
         if (!WidgetTest::showAndActivate(&window, QSize(1280, 720)))
             return false;
         shell->start();
@@ -211,10 +214,6 @@ struct HomeWalk
 class TestHomeDetailsWalk : public QObject
 {
     Q_OBJECT
-private:
-    // Covers and cast pictures are painted here: nothing reaches past the loopback.
-    PaintedArtwork m_artwork;
-
 private Q_SLOTS:
     void initTestCase() { AppStyles::setAnimationScale(0); }
     void init() { AppLog::reset(); }

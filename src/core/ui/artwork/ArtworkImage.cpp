@@ -109,11 +109,6 @@ void ArtworkImage::setLoader(std::shared_ptr<ArtworkLoader> loader)
 
 std::shared_ptr<ArtworkLoader> ArtworkImage::loader()
 {
-    if (!loaderSlot()) {
-        // Until the app sets its own; the client lives as long as the process, like the loader that uses it.
-        static HttpClient* client = new HttpClient;
-        loaderSlot() = std::make_shared<HttpArtworkLoader>(*client);
-    }
     return loaderSlot();
 }
 
@@ -165,13 +160,16 @@ QCoro::Task<> ArtworkImage::load(quint64 generation)
     const int decodeWidth = m_decodeWidth;
     std::shared_ptr<ArtworkLoader> source = loader();
     QImage image;
-    try {
-        const QByteArray bytes = co_await source->fetch(QUrl(url));
-        image = decode(bytes, decodeWidth);
-        if (image.isNull())
-            source->forget(QUrl(url));
-    } catch (const std::exception&) {
-        // Shown as the error element; a missing poster is not worth a log line.
+    if (source) {
+        try {
+            QCoro::Task<QByteArray> fetching = source->fetch(QUrl(url));
+            const QByteArray bytes = co_await std::move(fetching);
+            image = decode(bytes, decodeWidth);
+            if (image.isNull())
+                source->forget(QUrl(url));
+        } catch (const std::exception&) {
+            // Shown as the error element; a missing poster is not worth a log line.
+        }
     }
     if (!image.isNull())
         ArtworkCache::shared().insert(ArtworkCache::keyFor(url, decodeWidth), image);

@@ -58,8 +58,8 @@ public:
         FetchHold& operator=(const FetchHold&) = delete;
     };
 
-    // Where every ArtworkImage fetches from; an HttpArtworkLoader over a client of its own (no disk cache)
-    // until the app sets its own.
+    // Where every ArtworkImage fetches from: the app sets an HttpArtworkLoader over the process's HTTP client
+    // and takes it away before that client goes. Without one, a picture not in the cache fails.
     static void setLoader(std::shared_ptr<ArtworkLoader> loader);
     static std::shared_ptr<ArtworkLoader> loader();
 

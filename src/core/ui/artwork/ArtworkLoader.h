@@ -19,9 +19,10 @@ public:
     virtual void forget(const QUrl& url) { Q_UNUSED(url); }
 };
 
-// Fetches through the app's HttpClient and, when given a folder, keeps the bytes in a disk cache there.
+// Fetches through the app's HttpClient, which must outlive it, and, when given a folder, keeps the bytes in a
+// disk cache there.
 //
-//     ArtworkImage::setLoader(std::make_shared<HttpArtworkLoader>(http, folders.cache() + "/artwork"));
+//     ArtworkImage::setLoader(std::make_shared<HttpArtworkLoader>(services.http()));
 class HttpArtworkLoader : public ArtworkLoader
 {
 public:

@@ -61,6 +61,8 @@ private Q_SLOTS:
     {
         ArtworkCache::shared().clear();
         m_hits.clear();
+        // As the app's shell does: pictures come over one client the test owns.
+        ArtworkImage::setLoader(std::make_shared<HttpArtworkLoader>(m_http));
     }
 
     void cleanup() { ArtworkImage::setLoader(nullptr); }
@@ -106,6 +108,16 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->geometry(), image.rect());
         QVERIFY(image.image().isNull());
+    }
+
+    // Without a loader (no shell, or after it went) nothing is fetched: the picture fails at once.
+    void withoutALoaderAPictureFails()
+    {
+        ArtworkImage::setLoader(nullptr);
+        ArtworkImage image;
+        image.setUrl(url(QStringLiteral("poster.png")));
+        QTRY_COMPARE(image.state(), ArtworkImage::State::failed);
+        QCOMPARE(m_hits.value(QStringLiteral("poster")), 0);
     }
 
     void theCacheServesTheSamePictureAtTheSameWidth()
@@ -278,6 +290,7 @@ private:
     QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(path); }
 
     QHttpServer m_server;
+    HttpClient m_http;
     quint16 m_port = 0;
     QByteArray m_poster;
     QHash<QString, int> m_hits;

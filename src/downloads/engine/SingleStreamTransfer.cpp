@@ -1,10 +1,8 @@
-// The job loop of DownloadManager: the retry ladders, the single-stream attempt and the ends of a job.
+#include "downloads/engine/SingleStreamTransfer.h"
 
 #include "core/log/AppLog.h"
 #include "core/log/CredentialRedaction.h"
 #include "downloads/engine/ContentRange.h"
-#include "downloads/engine/DownloadManager.h"
-#include "downloads/engine/ExpiryReminder.h"
 #include "downloads/engine/StreamWatchdog.h"
 #include "downloads/records/DownloadFiles.h"
 #include "downloads/records/DownloadLimits.h"
@@ -12,7 +10,6 @@
 #include "platform/AppException.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
-#include "platform/Spawn.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -60,54 +57,15 @@ std::optional<QByteArray> optionalHeader(const HttpStream& stream, const QByteAr
 
 } // namespace
 
-QCoro::Task<> DownloadManager::runJob(std::shared_ptr<DownloadJob> job)
+SingleStreamTransfer::SingleStreamTransfer(TransferContext& context, std::shared_ptr<DownloadJob> job)
+    : m_context(context)
+    , m_job(std::move(job))
 {
-    std::exception_ptr failure;
-    try {
-        co_await runAttempts(job);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Whatever happened, the slot is freed and the queue moves on; a failure still reaches the error handler.
-    m_active.remove(job->id);
-    removeJob(job);
-    Q_EMIT jobLeft(job->id);
-    pump();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
 }
 
-QCoro::Task<> DownloadManager::runAttempts(std::shared_ptr<DownloadJob> job)
+QCoro::Task<TransferOutcome> SingleStreamTransfer::run()
 {
-    m_records.updateRecord(job->id, DownloadStatus::downloading, std::nullopt, QString());
-    Outcome outcome = co_await attemptSingleStream(job);
-    while (outcome == Outcome::retry) {
-        const int used = job->retries;
-        const int limit = job->connectionLimited ? 20 : 3;
-        if (used >= limit) {
-            failJob(
-                *job, job->lastError.isEmpty() ? QStringLiteral("Download failed after 4 attempts.") : job->lastError);
-            co_return;
-        }
-        job->retries = used + 1;
-        const int seconds = job->connectionLimited ? 30 : (1 << (used + 2));
-        QString line = QStringLiteral("id=%1 retry %2/%3 in %4s").arg(job->id).arg(used + 1).arg(limit).arg(seconds);
-        if (!job->lastError.isEmpty()) {
-            line += QStringLiteral(" (%1)").arg(job->lastError);
-        }
-        AppLog::log(logTag, line);
-        emitProgress(DownloadProgress::retryWait(job->id,
-            job->connectionLimited
-                ? QStringLiteral("Waiting for a free connection… (stop other streams to speed this up)")
-                : QStringLiteral("Connection lost — retrying…")));
-        co_await waitUnlessStopped(job->id, seconds * m_timings.second);
-        outcome = co_await attemptSingleStream(job);
-    }
-}
-
-QCoro::Task<DownloadManager::Outcome> DownloadManager::attemptSingleStream(std::shared_ptr<DownloadJob> job)
-{
+    DownloadJob* const job = m_job.get();
     const QString id = job->id;
     const QString partPath = DownloadFiles::partPath(job->path);
     const QString markerPath = DownloadFiles::segmentedMarkerPath(job->path);
@@ -117,19 +75,18 @@ QCoro::Task<DownloadManager::Outcome> DownloadManager::attemptSingleStream(std::
         QFile::remove(markerPath);
     }
     qint64 offset = DownloadFiles::fileLength(partPath);
-    HttpClient client;
-    if (m_cancelRequested.contains(id)) {
-        co_return markCancelled(*job);
+    if (job->cancelRequested) {
+        co_return TransferOutcome::cancelled();
     }
-    if (m_pauseRequested.contains(id)) {
-        co_return markPaused(*job, offset, 0);
+    if (job->pauseRequested) {
+        co_return TransferOutcome::paused(offset, 0);
     }
 
     HttpRequest request;
     request.url = QUrl(job->url);
     request.headers = { { "Range", "bytes=" + QByteArray::number(offset) + "-" } };
     request.maxRedirects = 5;
-    std::unique_ptr<HttpStream> stream = client.openStream(request, m_timings.headerTimeout);
+    std::unique_ptr<HttpStream> stream = m_context.http.openStream(request, m_context.timings.headerTimeout);
     HttpStream* const exchange = stream.get();
     job->streams.append(exchange);
     const auto forgetStream = qScopeGuard([&] { job->streams.removeAll(exchange); });
@@ -147,18 +104,18 @@ QCoro::Task<DownloadManager::Outcome> DownloadManager::attemptSingleStream(std::
                                             "pause playback) and it will retry automatically.")
                                  .arg(status);
             AppLog::log(logTag, QStringLiteral("id=%1 HTTP %2 — connection limit").arg(id).arg(status));
-            co_return Outcome::retry;
+            co_return TransferOutcome::retry();
         }
         if (status >= 500 || status == 429) {
             job->lastError = QStringLiteral("Server error (HTTP %1)").arg(status);
             AppLog::log(logTag, QStringLiteral("id=%1 HTTP %2 (retryable)").arg(id).arg(status));
-            co_return Outcome::retry;
+            co_return TransferOutcome::retry();
         }
         if (status < 200 || status > 299) {
-            co_return failJob(*job, QStringLiteral("Server error (HTTP %1)").arg(status));
+            co_return TransferOutcome::failed(QStringLiteral("Server error (HTTP %1)").arg(status));
         }
         if (DownloadFiles::isRejectedContentType(optionalHeader(*stream, "Content-Type"))) {
-            co_return failJob(*job, webPageMessage);
+            co_return TransferOutcome::failed(webPageMessage);
         }
 
         bool resuming = offset >= 1 && status == 206;
@@ -176,7 +133,7 @@ QCoro::Task<DownloadManager::Outcome> DownloadManager::attemptSingleStream(std::
                             .arg(offset));
                     QFile::remove(partPath);
                     job->lastError = QStringLiteral("The server sent the wrong part of the file.");
-                    co_return Outcome::retry;
+                    co_return TransferOutcome::retry();
                 }
                 resuming = false;
             }
@@ -203,7 +160,7 @@ QCoro::Task<DownloadManager::Outcome> DownloadManager::attemptSingleStream(std::
             QFile::remove(partPath);
             job->knownTotal = 0;
             job->lastError = QStringLiteral("The file changed on the server.");
-            co_return Outcome::retry;
+            co_return TransferOutcome::retry();
         }
         if (total > 0) {
             job->knownTotal = total;
@@ -211,21 +168,21 @@ QCoro::Task<DownloadManager::Outcome> DownloadManager::attemptSingleStream(std::
         QString line = QStringLiteral("id=%1 HTTP %2, total=%3")
                            .arg(id)
                            .arg(status)
-                           .arg(total > 0 ? logSize(total) : QStringLiteral("unknown"));
+                           .arg(total > 0 ? transferLogSize(total) : QStringLiteral("unknown"));
         if (resuming) {
-            line += QStringLiteral(", resuming at %1").arg(logSize(offset));
+            line += QStringLiteral(", resuming at %1").arg(transferLogSize(offset));
         }
         AppLog::log(logTag, line);
 
-        const qint64 limit = DownloadLimits::storageLimitBytes(m_records.preferences());
+        const qint64 limit = DownloadLimits::storageLimitBytes(m_context.records.preferences());
         qint64 others = 0;
-        for (const DownloadRecord& record : m_records.loadRecords()) {
+        for (const DownloadRecord& record : m_context.records.loadRecords()) {
             if (record.id != id) {
                 others += record.sizeBytes;
             }
         }
         if (total > 0 && total + others > limit) {
-            co_return failJob(*job,
+            co_return TransferOutcome::failed(
                 QStringLiteral("Not enough space: file needs %1 GB. Increase the limit in Settings.")
                     .arg(double(total) / (1024.0 * 1024.0 * 1024.0), 0, 'f', 1));
         }
@@ -234,18 +191,18 @@ QCoro::Task<DownloadManager::Outcome> DownloadManager::attemptSingleStream(std::
         const bool rangesAccepted = !acceptRanges.isEmpty() && acceptRanges != "none";
         if (!job->singleStreamOnly && offset == 0 && (status == 206 || rangesAccepted)
             && total > segmentThresholdBytes) {
-            const int parts = segmentCount();
+            const int parts = m_context.host.segmentCount();
             AppLog::log(logTag,
                 QStringLiteral("id=%1 segmented transfer (%2), %3 part(s), %4 job(s) running")
                     .arg(id, status == 206 ? QStringLiteral("206") : QStringLiteral("accept-ranges"))
                     .arg(parts)
-                    .arg(m_active.size()));
+                    .arg(m_context.host.runningCount()));
             stream->abort();
             if (parts == 1) {
                 job->singleStreamOnly = true;
-                co_return Outcome::retry;
+                co_return TransferOutcome::retry();
             }
-            co_return co_await attemptMultiPart(job, total, parts);
+            co_return TransferOutcome::split(total, parts);
         }
 
         if (!file.open(resuming ? QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered
@@ -253,18 +210,18 @@ QCoro::Task<DownloadManager::Outcome> DownloadManager::attemptSingleStream(std::
             throw AppException(QStringLiteral("Could not write the download file"));
         }
         qint64 lastEmitMs = std::numeric_limits<qint64>::min() / 2;
-        watchdog = std::make_unique<StreamWatchdog>(exchange, m_timings.noDataTimeout);
+        watchdog = std::make_unique<StreamWatchdog>(exchange, m_context.timings.noDataTimeout);
         while (co_await stream->waitForData()) {
             while (stream->bytesAvailable() > 0) {
                 const QByteArray chunk = stream->read(readPieceBytes);
                 watchdog->kick();
-                if (m_cancelRequested.contains(id)) {
+                if (job->cancelRequested) {
                     file.close();
-                    co_return markCancelled(*job);
+                    co_return TransferOutcome::cancelled();
                 }
-                if (m_pauseRequested.contains(id)) {
+                if (job->pauseRequested) {
                     file.close();
-                    co_return markPaused(*job, offset, total);
+                    co_return TransferOutcome::paused(offset, total);
                 }
                 if (file.write(chunk) != chunk.size()) {
                     throw AppException(QStringLiteral("Could not write the download file"));
@@ -273,18 +230,18 @@ QCoro::Task<DownloadManager::Outcome> DownloadManager::attemptSingleStream(std::
                 offset += chunk.size();
                 if (others + offset > limit) {
                     file.close();
-                    co_return failJob(*job,
+                    co_return TransferOutcome::failed(
                         QStringLiteral("Storage limit exceeded during download. Increase the limit in Settings."));
                 }
-                const qint64 nowMs = m_clock.nowMs();
-                if (nowMs - lastEmitMs > m_timings.progressInterval.count()) {
+                const qint64 nowMs = m_context.clock.nowMs();
+                if (nowMs - lastEmitMs > m_context.timings.progressInterval.count()) {
                     lastEmitMs = nowMs;
-                    emitProgress(DownloadProgress::transfer(id, offset, total));
+                    m_context.host.reportProgress(DownloadProgress::transfer(id, offset, total));
                 }
                 if (before / logStepBytes != offset / logStepBytes) {
                     AppLog::log(logTag,
-                        QStringLiteral("id=%1 %2").arg(id, logSize(offset))
-                            + (total > 0 ? QStringLiteral(" / ") + logSize(total) : QString()));
+                        QStringLiteral("id=%1 %2").arg(id, transferLogSize(offset))
+                            + (total > 0 ? QStringLiteral(" / ") + transferLogSize(total) : QString()));
                 }
             }
         }
@@ -308,102 +265,54 @@ QCoro::Task<DownloadManager::Outcome> DownloadManager::attemptSingleStream(std::
         if (stalled) {
             job->lastError = stalledMessage;
             AppLog::log(logTag, QStringLiteral("id=%1 stalled (no data for 25s)").arg(id));
-            co_return Outcome::retry;
+            co_return TransferOutcome::retry();
         }
-        if (m_cancelRequested.contains(id)) {
-            co_return markCancelled(*job);
+        if (job->cancelRequested) {
+            co_return TransferOutcome::cancelled();
         }
-        if (m_pauseRequested.contains(id)) {
-            co_return markPaused(*job, DownloadFiles::fileLength(partPath), total);
+        if (job->pauseRequested) {
+            co_return TransferOutcome::paused(DownloadFiles::fileLength(partPath), total);
         }
         QString message = AppException::messageOf(error);
         message.remove(QStringLiteral("Exception: "));
         message = redactCredentials(message);
         job->lastError = message;
         AppLog::log(logTag, QStringLiteral("id=%1 error: %2 (retryable)").arg(id, message));
-        co_return Outcome::retry;
+        co_return TransferOutcome::retry();
     }
 
     const qint64 size = DownloadFiles::fileLength(partPath);
     if (size == 0) {
-        co_return failJob(*job, QStringLiteral("Server returned an empty file."));
+        co_return TransferOutcome::failed(QStringLiteral("Server returned an empty file."));
     }
     if (total > 0 && size < total) {
         AppLog::log(logTag, QStringLiteral("id=%1 short body (%2/%3), will resume").arg(id).arg(size).arg(total));
-        co_return Outcome::retry;
+        co_return TransferOutcome::retry();
     }
     if (total > 0 && size > total) {
         // More bytes than announced: the part file no longer matches any one version of the file.
         AppLog::log(logTag, QStringLiteral("id=%1 long body (%2/%3), restarting from 0").arg(id).arg(size).arg(total));
         QFile::remove(partPath);
         job->lastError = QStringLiteral("The server sent more data than it announced.");
-        co_return Outcome::retry;
+        co_return TransferOutcome::retry();
     }
     if (total <= 0 && size < smallestUnknownSizeMedia) {
         AppLog::log(logTag, QStringLiteral("id=%1 suspiciously small (%2 B), not media").arg(id).arg(size));
-        co_return failJob(*job,
+        co_return TransferOutcome::failed(
             QStringLiteral("This movie could not be downloaded (the provider returned only %1 KB). It may require "
                            "a free connection or not allow downloads.")
                 .arg(qRound64(double(size) / 1024.0)));
     }
     if (!DownloadFiles::looksLikeMedia(partPath)) {
         AppLog::log(logTag, QStringLiteral("id=%1 does not look like a media file").arg(id));
-        co_return failJob(*job, notMediaMessage);
+        co_return TransferOutcome::failed(notMediaMessage);
     }
     // A leftover final file would make the rename fail (and the retry ask for bytes past the end).
     QFile::remove(job->path);
     if (!QFile::rename(partPath, job->path)) {
         job->lastError = QStringLiteral("Could not save the downloaded file.");
         AppLog::log(logTag, QStringLiteral("id=%1 rename failed (retryable)").arg(id));
-        co_return Outcome::retry;
+        co_return TransferOutcome::retry();
     }
-    co_return completeJob(*job, size);
-}
-
-DownloadManager::Outcome DownloadManager::completeJob(DownloadJob& job, qint64 size)
-{
-    const QDateTime expiresAt = m_clock.now().addSecs(DownloadLimits::expiryHours(m_records.preferences()) * 3600);
-    m_records.updateRecord(job.id, DownloadStatus::complete, size, QString());
-    QList<DownloadRecord> records = m_records.loadRecords();
-    for (DownloadRecord& record : records) {
-        if (record.id == job.id) {
-            record = record.copyWith(DownloadRecord::Changes().withExpiresAt(expiresAt));
-            m_records.saveRecords(records);
-            break;
-        }
-    }
-    if (m_notifications) {
-        spawn(scheduleExpiryReminder(*m_notifications, m_clock, expiresAt, job.title), logTag);
-    }
-    AppLog::log(logTag, QStringLiteral("COMPLETE id=%1 size=%2 path=%3").arg(job.id, logSize(size), job.path));
-    emitProgress(DownloadProgress::completed(job.id, size));
-    return Outcome::done;
-}
-
-DownloadManager::Outcome DownloadManager::failJob(DownloadJob& job, const QString& message)
-{
-    DownloadFiles::deleteDownloadFiles(job.path);
-    m_records.updateRecord(job.id, DownloadStatus::failed, 0, message);
-    AppLog::log(logTag, QStringLiteral("FAILED id=%1: %2").arg(job.id, message));
-    emitProgress(DownloadProgress::failed(job.id, message));
-    return Outcome::fatal;
-}
-
-DownloadManager::Outcome DownloadManager::markPaused(DownloadJob& job, qint64 received, qint64 total)
-{
-    m_pauseRequested.remove(job.id);
-    m_records.updateRecord(job.id, DownloadStatus::paused, received);
-    AppLog::log(logTag, QStringLiteral("PAUSED id=%1 at %2").arg(job.id, logSize(received)));
-    emitProgress(DownloadProgress::pausedAt(job.id, received, total));
-    return Outcome::done;
-}
-
-DownloadManager::Outcome DownloadManager::markCancelled(DownloadJob& job)
-{
-    m_cancelRequested.remove(job.id);
-    DownloadFiles::deleteDownloadFiles(job.path);
-    m_records.dropRecords(job.id);
-    AppLog::log(logTag, QStringLiteral("CANCELLED id=%1").arg(job.id));
-    emitProgress(DownloadProgress::cancelled(job.id));
-    return Outcome::done;
+    co_return TransferOutcome::complete(size);
 }
