@@ -14,7 +14,6 @@
 #include "core/catalog/CatalogDatabase.h"
 #include "core/catalog/CatalogSource.h"
 #include "core/catalog/CatalogSync.h"
-#include "core/catalog/CatalogSyncHost.h"
 #include "core/catalog/CatalogTables.h"
 #include "core/catalog/SqliteStatement.h"
 #include "platform/Clock.h"
@@ -172,22 +171,6 @@ public:
 
 private:
     QTcpServer* m_server = nullptr;
-};
-
-class BenchHost : public CatalogSyncHost
-{
-public:
-    std::shared_ptr<PlaylistClient> source;
-    PlaylistConfig config;
-    CatalogSyncState state;
-    std::shared_ptr<PlaylistClient> catalogSource() const override { return source; }
-    PlaylistConfig playlistConfig() const override { return config; }
-    QString playlistName() const override { return QStringLiteral("bench"); }
-    bool isAttached() const override { return true; }
-    bool isSourceCurrent() const override { return true; }
-    CatalogSyncState& syncState() override { return state; }
-    void rebuild() override { }
-    void showMessage(const QString&, std::chrono::milliseconds) override { }
 };
 
 template <typename T> T runLoop(QCoro::Task<T> task)
@@ -415,10 +398,8 @@ int main(int argc, char** argv)
         co_return true;
     }());
     PreferenceStore preferences(QString {});
-    BenchHost host;
-    host.config = config;
-    host.source = buildCatalogSource(config, {}, services);
-    CatalogSync sync(host, { database, preferences, Clock::system() });
+    CatalogSync sync({ database, preferences, Clock::system() });
+    sync.setSource({ buildCatalogSource(config, {}, services), config, QStringLiteral("bench") });
 
     // The ticker alone first, for as long as a sync takes: what this machine's pauses cost with nothing of ours.
     LoopTicker ticker;

@@ -6,7 +6,6 @@
 #include "core/catalog/CatalogNameRules.h"
 #include "core/catalog/CatalogSource.h"
 #include "core/catalog/CatalogSync.h"
-#include "core/catalog/CatalogSyncHost.h"
 #include "core/log/AppLog.h"
 #include "shell/root/AppStartupSteps.h"
 #include "shell/services/AppServices.h"
@@ -17,23 +16,6 @@
 #include <QTest>
 
 namespace {
-
-class Host : public CatalogSyncHost
-{
-public:
-    std::shared_ptr<PlaylistClient> source;
-    PlaylistConfig config;
-    CatalogSyncState state;
-
-    std::shared_ptr<PlaylistClient> catalogSource() const override { return source; }
-    PlaylistConfig playlistConfig() const override { return config; }
-    QString playlistName() const override { return config.name; }
-    bool isAttached() const override { return true; }
-    bool isSourceCurrent() const override { return true; }
-    CatalogSyncState& syncState() override { return state; }
-    void rebuild() override { }
-    void showMessage(const QString&, std::chrono::milliseconds) override { }
-};
 
 void writeConfiguration(const QString& supportFolder, const QUrl& endpoint)
 {
@@ -84,10 +66,9 @@ private Q_SLOTS:
             R"({"stream_id":22,"name":"★ Glass  Orchard 4K","category_id":"2"}])");
         provider.answer(QStringLiteral("get_series_categories"), R"([])");
         provider.answer(QStringLiteral("get_series"), R"([])");
-        Host host;
-        host.config = provider.config(QStringLiteral("Mine"));
-        host.source = buildCatalogSource(host.config, {}, services.playlistClientServices());
-        CatalogSync sync(host, { services.database(), services.preferences(), clock });
+        const PlaylistConfig config = provider.config(QStringLiteral("Mine"));
+        CatalogSync& sync = services.catalogSync();
+        sync.setSource({ buildCatalogSource(config, {}, services.playlistClientServices()), config, config.name });
         waitForTask(sync.start());
 
         QCOMPARE(textColumn(services.database(), QStringLiteral("SELECT clean_name FROM live")),

@@ -34,7 +34,7 @@ namespace {
 // pool (the cleaned names are the costly part of a row) and goes to the table's stream under its number in the
 // list, so pieces made side by side are still written in order. The table's indexes are dropped before its rows
 // are replaced and made again after the last piece, in the same transaction. Keeps the first records for the
-// home. Runs are handed in on the reading thread; finish and first are called on the event loop once the list is
+// state. Runs are handed in on the reading thread; finish and first are called on the event loop once the list is
 // read.
 template <typename Record> class TablePieces
 {
@@ -137,14 +137,27 @@ template <typename Record, typename NameOf> QList<Record> firstKept(QList<Record
 
 } // namespace
 
-CatalogSync::CatalogSync(CatalogSyncHost& host, Services services, QObject* parent)
+CatalogSync::CatalogSync(Services services, QObject* parent)
     : QObject(parent)
-    , m_host(host)
     , m_services(services)
 {
 }
 
 CatalogSync::~CatalogSync() = default;
+
+quint64 CatalogSync::setSource(CatalogSyncSource source)
+{
+    m_source = std::move(source);
+    m_state = CatalogSyncState();
+    m_runningSyncs = 0;
+    return ++m_sourceId;
+}
+
+void CatalogSync::clearSource()
+{
+    setSource(CatalogSyncSource());
+    Q_EMIT stateChanged();
+}
 
 QString CatalogSync::failureText(const QString& prefix, const QString& errorText)
 {
@@ -173,42 +186,37 @@ QString CatalogSync::playlistLogLine(const QString& name, const PlaylistConfig& 
         + QStringLiteral(" user=") + maskedUsername(config.username);
 }
 
-template <typename Change> void CatalogSync::change(Change change)
+template <typename Change> void CatalogSync::change(quint64 sourceId, Change change)
 {
-    if (!m_host.isAttached())
+    if (!isInForce(sourceId))
         return;
-    change(m_host.syncState());
-    m_host.rebuild();
+    change(m_state);
+    Q_EMIT stateChanged();
 }
 
-bool CatalogSync::mayWrite() const
-{
-    return m_host.isSourceCurrent();
-}
-
-void CatalogSync::reportSyncFailure(std::exception_ptr error)
+void CatalogSync::reportSyncFailure(quint64 sourceId, std::exception_ptr error)
 {
     const QString text = failureText(syncFailurePrefix, errorText(error));
-    change([&text](CatalogSyncState& state) {
+    change(sourceId, [&text](CatalogSyncState& state) {
         state.statusText = text;
         state.statusIsError = true;
         state.syncFailed = true;
     });
 }
 
-void CatalogSync::reportAccountFailure(std::exception_ptr error)
+void CatalogSync::reportAccountFailure(quint64 sourceId, std::exception_ptr error)
 {
     const QString text = failureText(accountFailurePrefix, errorText(error));
-    change([&text](CatalogSyncState& state) {
+    change(sourceId, [&text](CatalogSyncState& state) {
         state.statusText = text;
         state.statusIsError = true;
     });
 }
 
-void CatalogSync::finishLoading()
+void CatalogSync::finishLoading(quint64 sourceId)
 {
     const bool syncing = m_runningSyncs > 0;
-    change([syncing](CatalogSyncState& state) {
+    change(sourceId, [syncing](CatalogSyncState& state) {
         state.loading = false;
         // Rows on the screen make an earlier account failure moot; a failed synchronisation stays readable until
         // the next one, and a background synchronisation keeps "Loading catalog…" until it ends.
@@ -222,72 +230,78 @@ void CatalogSync::finishLoading()
 QCoro::Task<> CatalogSync::start()
 {
     QPointer self(this);
-    AppLog::log(QStringLiteral("playlist"), playlistLogLine(m_host.playlistName(), m_host.playlistConfig()));
-    change([](CatalogSyncState& state) {
+    const quint64 sourceId = m_sourceId;
+    AppLog::log(QStringLiteral("playlist"), playlistLogLine(m_source.playlistName, m_source.config));
+    change(sourceId, [](CatalogSyncState& state) {
         state.loading = true;
         state.statusText = checkingText;
         state.statusIsError = false;
         state.syncFailed = false;
     });
-    spawn(probeAccount(), QStringLiteral("catalog-sync"));
+    spawn(probeAccount(sourceId), QStringLiteral("catalog-sync"));
 
     std::exception_ptr failure;
     bool ranFull = false;
     try {
         const bool hasRows = co_await m_services.database.countRows();
-        if (!self)
+        if (!self || !isInForce(sourceId))
             co_return;
         if (hasRows) {
-            co_await loadFromDatabase();
+            co_await loadFromDatabase(sourceId);
             if (!self)
                 co_return;
-            spawn(refreshIfStale(), QStringLiteral("catalog-sync"));
+            spawn(refreshIfStale(sourceId), QStringLiteral("catalog-sync"));
         } else {
-            const bool complete = co_await runFull();
-            Q_UNUSED(complete); // a failure is on the home already
+            const bool complete = co_await runFull(sourceId);
+            Q_UNUSED(complete); // a failure is in the status already
             ranFull = true;
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!self || !isInForce(sourceId))
         co_return;
     if (failure)
-        reportSyncFailure(failure);
-    if (!m_host.isAttached())
-        co_return;
-    finishLoading();
-    m_host.restoreFocus();
+        reportSyncFailure(sourceId, failure);
+    finishLoading(sourceId);
+    Q_EMIT startFinished();
     if (ranFull)
         Q_EMIT synchronised();
 }
 
 QCoro::Task<bool> CatalogSync::runFull()
 {
+    return runFull(m_sourceId);
+}
+
+QCoro::Task<bool> CatalogSync::runFull(quint64 sourceId)
+{
     QPointer self(this);
+    if (!isInForce(sourceId))
+        co_return false;
     ++m_runningSyncs;
-    auto ended = qScopeGuard([self] {
-        if (self)
+    auto ended = qScopeGuard([self, sourceId] {
+        if (self && self->isInForce(sourceId))
             --self->m_runningSyncs;
     });
-    change([](CatalogSyncState& state) {
+    change(sourceId, [](CatalogSyncState& state) {
         state.statusText = loadingText;
         state.statusIsError = false;
         state.syncFailed = false;
     });
-    const std::shared_ptr<PlaylistClient> client = m_host.catalogSource();
+    const std::shared_ptr<PlaylistClient> client = m_source.client;
     if (!client) {
-        reportSyncFailure(std::make_exception_ptr(AppException(QStringLiteral("No catalog source"))));
+        reportSyncFailure(sourceId, std::make_exception_ptr(AppException(QStringLiteral("No catalog source"))));
         co_return false;
     }
 
     // All six start now and run together; each catches its own failure.
-    auto liveCategories = syncTable(Table::liveCategories, client);
-    auto live = syncTable(Table::live, client);
-    auto vodCategories = syncTable(Table::vodCategories, client);
-    auto movies = syncTable(Table::movies, client);
-    auto seriesCategories = syncTable(Table::seriesCategories, client);
-    auto series = syncTable(Table::series, client);
+    auto liveCategories = syncTable(Table::liveCategories, client, sourceId);
+    auto live = syncTable(Table::live, client, sourceId);
+    auto vodCategories = syncTable(Table::vodCategories, client, sourceId);
+    auto movies = syncTable(Table::movies, client, sourceId);
+    auto seriesCategories = syncTable(Table::seriesCategories, client, sourceId);
+    auto series = syncTable(Table::series, client, sourceId);
     const TaskResult liveCategoriesResult = co_await std::move(liveCategories);
     const TaskResult liveResult = co_await std::move(live);
     const TaskResult vodCategoriesResult = co_await std::move(vodCategories);
@@ -310,31 +324,31 @@ QCoro::Task<bool> CatalogSync::runFull()
             firstFailure = result.error;
         stopped = stopped || result.outcome == TaskOutcome::stopped;
     }
-    if (stopped || !mayWrite())
-        co_return false; // the source was replaced: its successor's home reports on the catalog
+    if (stopped || !isInForce(sourceId))
+        co_return false; // the source was replaced: the work for its successor reports on the catalog
     if (firstFailure) {
         // The time stays as it was, so the next start tries again.
-        reportSyncFailure(firstFailure);
+        reportSyncFailure(sourceId, firstFailure);
         co_return false;
     }
     try {
         m_services.preferences.setInt(PreferenceKeys::lastSyncTimestamp.key(), m_services.clock.nowMs());
     } catch (...) {
-        reportSyncFailure(std::current_exception());
+        reportSyncFailure(sourceId, std::current_exception());
         co_return false;
     }
     co_return true;
 }
 
-QCoro::Task<bool> CatalogSync::writeTable(std::function<CatalogBatch()> build)
+QCoro::Task<bool> CatalogSync::writeTable(std::function<CatalogBatch()> build, quint64 sourceId)
 {
     QPointer self(this);
     CatalogDatabase& database = m_services.database;
-    if (!mayWrite())
+    if (!isInForce(sourceId))
         co_return false;
     QCoro::Task<CatalogBatch> building = runOffLoop(std::move(build));
     CatalogBatch batch = co_await std::move(building);
-    if (!self || !self->mayWrite())
+    if (!self || !self->isInForce(sourceId))
         co_return false;
     QCoro::Task<> writing = database.runBatch(std::move(batch));
     co_await std::move(writing);
@@ -344,7 +358,7 @@ QCoro::Task<bool> CatalogSync::writeTable(std::function<CatalogBatch()> build)
 template <typename Record>
 QCoro::Task<std::optional<QList<Record>>> CatalogSync::writeStreamed(std::shared_ptr<PlaylistClient> client,
     QCoro::Task<> (PlaylistClient::*fetch)(RecordPieces<Record>), QString tableName,
-    CatalogBatch (*build)(const QList<Record>& records, bool replacing), int keep)
+    CatalogBatch (*build)(const QList<Record>& records, bool replacing), int keep, quint64 sourceId)
 {
     QPointer self(this);
     const std::shared_ptr<CatalogBatchStream> stream = m_services.database.openBatchStream();
@@ -355,7 +369,7 @@ QCoro::Task<std::optional<QList<Record>>> CatalogSync::writeStreamed(std::shared
     QCoro::Task<> fetching = (client.get()->*fetch)(TablePieces<Record>::handOut(table));
     co_await std::move(fetching);
     client->forgetStreamLists();
-    if (!self || !self->mayWrite())
+    if (!self || !self->isInForce(sourceId))
         co_return std::nullopt;
     table->finish();
     QCoro::Task<> writing = stream->written();
@@ -366,7 +380,8 @@ QCoro::Task<std::optional<QList<Record>>> CatalogSync::writeStreamed(std::shared
     co_return table->first();
 }
 
-QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::shared_ptr<PlaylistClient> client)
+QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(
+    Table table, std::shared_ptr<PlaylistClient> client, quint64 sourceId)
 {
     const TaskResult stopped { TaskOutcome::stopped, {} };
     try {
@@ -382,39 +397,40 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
                                                                                 : client->getSeriesCategories(true);
             const CategoryList categories = co_await std::move(fetching);
             QCoro::Task<bool> writing
-                = writeTable([categories, type] { return CatalogTables::categoryBatch(categories, type); });
+                = writeTable([categories, type] { return CatalogTables::categoryBatch(categories, type); }, sourceId);
             const bool written = co_await std::move(writing);
             if (!written)
                 co_return stopped;
             break;
         }
         case Table::live: {
-            QCoro::Task<std::optional<LiveChannelList>> writing = writeStreamed<LiveChannel>(client,
-                &PlaylistClient::streamLiveStreams, QStringLiteral("live"), &CatalogTables::livePiece, liveNowCount);
+            QCoro::Task<std::optional<LiveChannelList>> writing
+                = writeStreamed<LiveChannel>(client, &PlaylistClient::streamLiveStreams, QStringLiteral("live"),
+                    &CatalogTables::livePiece, liveNowCount, sourceId);
             const std::optional<LiveChannelList> first = co_await std::move(writing);
             if (!first)
                 co_return stopped;
-            change([&first](CatalogSyncState& state) { state.liveNow = *first; });
+            change(sourceId, [&first](CatalogSyncState& state) { state.liveNow = *first; });
             break;
         }
         case Table::movies: {
             QCoro::Task<std::optional<MovieList>> writing
                 = writeStreamed<Movie>(client, &PlaylistClient::streamVodStreams, QStringLiteral("movies"),
-                    &CatalogTables::moviePiece, trendingMovieCount);
+                    &CatalogTables::moviePiece, trendingMovieCount, sourceId);
             const std::optional<MovieList> first = co_await std::move(writing);
             if (!first)
                 co_return stopped;
-            change([&first](CatalogSyncState& state) { state.trendingMovies = *first; });
+            change(sourceId, [&first](CatalogSyncState& state) { state.trendingMovies = *first; });
             break;
         }
         case Table::series: {
             QCoro::Task<std::optional<SeriesList>> writing
                 = writeStreamed<Series>(client, &PlaylistClient::streamSeries, QStringLiteral("series"),
-                    &CatalogTables::seriesPiece, popularSeriesCount);
+                    &CatalogTables::seriesPiece, popularSeriesCount, sourceId);
             const std::optional<SeriesList> first = co_await std::move(writing);
             if (!first)
                 co_return stopped;
-            change([&first](CatalogSyncState& state) { state.popularSeries = *first; });
+            change(sourceId, [&first](CatalogSyncState& state) { state.popularSeries = *first; });
             break;
         }
         }
@@ -427,13 +443,18 @@ QCoro::Task<CatalogSync::TaskResult> CatalogSync::syncTable(Table table, std::sh
 
 QCoro::Task<> CatalogSync::loadFromDatabase()
 {
+    return loadFromDatabase(m_sourceId);
+}
+
+QCoro::Task<> CatalogSync::loadFromDatabase(quint64 sourceId)
+{
     QPointer self(this);
     CatalogDatabase& database = m_services.database;
     auto seriesReading = CatalogTables::newestSeries(database, popularSeriesCount);
     auto movieReading = CatalogTables::newestMovies(database, trendingMovieCount);
     auto liveReading = CatalogTables::firstChannels(database, liveNowCount);
 
-    // A failing read is dropped like a failing list: the home keeps what it shows.
+    // A failing read is dropped like a failing list: the state keeps what it holds.
     SeriesList series;
     MovieList movies;
     LiveChannelList channels;
@@ -452,12 +473,12 @@ QCoro::Task<> CatalogSync::loadFromDatabase()
         channels = std::move(read);
     } catch (...) {
     }
-    if (!self)
+    if (!self || !isInForce(sourceId))
         co_return;
     series = firstKept(std::move(series), [](const Series& item) { return item.name; });
     movies = firstKept(std::move(movies), [](const Movie& item) { return item.name; });
     channels = firstKept(std::move(channels), [](const LiveChannel& item) { return item.name; });
-    change([&](CatalogSyncState& state) {
+    change(sourceId, [&](CatalogSyncState& state) {
         if (!series.isEmpty())
             state.popularSeries = series;
         if (!movies.isEmpty())
@@ -469,23 +490,28 @@ QCoro::Task<> CatalogSync::loadFromDatabase()
 
 QCoro::Task<> CatalogSync::refreshIfStale()
 {
+    return refreshIfStale(m_sourceId);
+}
+
+QCoro::Task<> CatalogSync::refreshIfStale(quint64 sourceId)
+{
     QPointer self(this);
     try {
         const qint64 last = m_services.preferences.getInt(PreferenceKeys::lastSyncTimestamp.key()).value_or(0);
-        if (m_services.clock.nowMs() - last < staleAfterMs)
+        if (m_services.clock.nowMs() - last < staleAfterMs || !isInForce(sourceId))
             co_return;
-        if (const std::shared_ptr<PlaylistClient> client = m_host.catalogSource())
+        if (const std::shared_ptr<PlaylistClient> client = m_source.client)
             client->clearCaches();
-        const bool complete = co_await runFull();
-        if (!self)
+        const bool complete = co_await runFull(sourceId);
+        if (!self || !isInForce(sourceId))
             co_return;
-        co_await loadFromDatabase();
-        if (!self)
+        co_await loadFromDatabase(sourceId);
+        if (!self || !isInForce(sourceId))
             co_return;
         Q_EMIT synchronised();
         if (!complete)
             co_return;
-        change([](CatalogSyncState& state) { state.statusText.clear(); });
+        change(sourceId, [](CatalogSyncState& state) { state.statusText.clear(); });
     } catch (...) {
         // A background refresh has no one to tell; the rows already shown stay.
     }
@@ -494,24 +520,25 @@ QCoro::Task<> CatalogSync::refreshIfStale()
 QCoro::Task<> CatalogSync::refreshNow()
 {
     QPointer self(this);
-    if (m_host.syncState().refreshing)
+    const quint64 sourceId = m_sourceId;
+    if (m_state.refreshing)
         co_return;
-    m_host.syncState().refreshing = true;
-    change([](CatalogSyncState& state) {
+    change(sourceId, [](CatalogSyncState& state) {
+        state.refreshing = true;
         state.statusText = refreshingText;
         state.statusIsError = false;
         state.syncFailed = false;
     });
     std::exception_ptr failure;
     try {
-        if (const std::shared_ptr<PlaylistClient> client = m_host.catalogSource())
+        if (const std::shared_ptr<PlaylistClient> client = m_source.client)
             client->clearCaches();
-        const bool complete = co_await runFull();
+        const bool complete = co_await runFull(sourceId);
         if (self) {
-            co_await loadFromDatabase();
-            if (self && complete && m_host.isAttached()) {
-                change([](CatalogSyncState& state) { state.statusText.clear(); });
-                m_host.showMessage(refreshedText, std::chrono::seconds(4));
+            co_await loadFromDatabase(sourceId);
+            if (self && complete && isInForce(sourceId)) {
+                change(sourceId, [](CatalogSyncState& state) { state.statusText.clear(); });
+                Q_EMIT messageShown(refreshedText, std::chrono::seconds(4));
             }
         }
     } catch (...) {
@@ -519,17 +546,23 @@ QCoro::Task<> CatalogSync::refreshNow()
     }
     if (!self)
         co_return;
-    m_host.syncState().refreshing = false;
-    change([](CatalogSyncState&) {});
-    Q_EMIT synchronised();
+    if (isInForce(sourceId)) {
+        change(sourceId, [](CatalogSyncState& state) { state.refreshing = false; });
+        Q_EMIT synchronised();
+    }
     if (failure)
         std::rethrow_exception(failure);
 }
 
 QCoro::Task<> CatalogSync::probeAccount()
 {
+    return probeAccount(m_sourceId);
+}
+
+QCoro::Task<> CatalogSync::probeAccount(quint64 sourceId)
+{
     QPointer self(this);
-    const std::shared_ptr<PlaylistClient> client = m_host.catalogSource();
+    const std::shared_ptr<PlaylistClient> client = m_source.client;
     std::exception_ptr failure;
     try {
         if (!client)
@@ -537,12 +570,12 @@ QCoro::Task<> CatalogSync::probeAccount()
         AccountInfo account = co_await client->getAccountInfo();
         if (!self)
             co_return;
-        change([&account](CatalogSyncState& state) { state.account = std::move(account); });
+        change(sourceId, [&account](CatalogSyncState& state) { state.account = std::move(account); });
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !m_host.isAttached() || m_host.syncState().hasRows())
+    if (!self || !isInForce(sourceId) || m_state.hasRows())
         co_return;
-    reportAccountFailure(failure);
+    reportAccountFailure(sourceId, failure);
 }

@@ -13,21 +13,30 @@
 #include <QPointer>
 
 HomeScreenState::HomeScreenState(AppServices& services, std::shared_ptr<PlaylistClient> client, PlaylistConfig config,
-    std::optional<QString> playlistName, std::function<bool()> isCurrent, QObject* parent)
+    std::optional<QString> playlistName, QObject* parent)
     : QObject(parent)
     , m_services(services)
     , m_client(std::move(client))
     , m_config(std::move(config))
     , m_playlistName(std::move(playlistName))
-    , m_isCurrent(std::move(isCurrent))
-    , m_sync(new CatalogSync(
-          *this, CatalogSync::Services { services.database(), services.preferences(), services.clock() }, this))
+    , m_sync(services.catalogSync())
 {
     // Until the start has read the catalog, an empty home says it is loading.
     m_syncState.loading = true;
-    // The first search after a synchronisation would otherwise pay for the search's forms and keys.
-    connect(m_sync, &CatalogSync::synchronised, this,
-        [this] { spawn(m_services.library().prepareCatalogSearch(), QStringLiteral("search")); });
+    connect(&m_sync, &CatalogSync::stateChanged, this, [this] {
+        if (!showsSync())
+            return;
+        m_syncState = m_sync.state();
+        rebuild();
+    });
+    connect(&m_sync, &CatalogSync::messageShown, this, [this](const QString& text, std::chrono::milliseconds duration) {
+        if (showsSync())
+            showMessage(text, duration);
+    });
+    connect(&m_sync, &CatalogSync::startFinished, this, [this] {
+        if (showsSync())
+            restoreFocus();
+    });
 }
 
 HomeScreenState::~HomeScreenState() = default;
@@ -41,8 +50,10 @@ void HomeScreenState::onStart()
     spawn(refreshProfile(), QStringLiteral("uncaught"));
     spawn(loadContinueWatching(), QStringLiteral("uncaught"));
     spawn(loadFavorites(), QStringLiteral("uncaught"));
-    if (m_client)
-        spawn(m_sync->start(), QStringLiteral("uncaught"));
+    if (m_client) {
+        m_syncSourceId = m_sync.setSource(CatalogSyncSource { m_client, m_config, m_playlistName.value_or(QString()) });
+        spawn(m_sync.start(), QStringLiteral("uncaught"));
+    }
     spawn(loadStartupSettings(), QStringLiteral("uncaught"));
     restoreFocus();
     spawn(checkForUpdate(), QStringLiteral("uncaught"));
@@ -56,14 +67,17 @@ void HomeScreenState::setTabIndex(int index)
     Q_EMIT changed();
 }
 
-QString HomeScreenState::playlistName() const
+bool HomeScreenState::showsSync() const
 {
-    return m_playlistName.value_or(QString());
+    return m_syncSourceId == m_sync.sourceId();
 }
 
 QCoro::Task<> HomeScreenState::refreshNow()
 {
-    auto task = m_sync->refreshNow();
+    // A home whose source the synchronisation no longer works for has nothing to refresh.
+    if (!showsSync())
+        co_return;
+    auto task = m_sync.refreshNow();
     co_await std::move(task);
 }
 

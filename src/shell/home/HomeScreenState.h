@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/catalog/CatalogSyncHost.h"
+#include "core/catalog/CatalogSyncState.h"
 #include "core/records/AccountInfo.h"
 #include "core/records/FavoriteItem.h"
 #include "core/records/LiveChannel.h"
@@ -28,8 +28,10 @@ class PlaylistClient;
 
 // The state of the home screen: the profile in force, Continue Watching, the favorites, the previews of the
 // catalog, the synchronisation's status, the offer to resume the last live channel and the tab in view. One
-// state belongs to one catalog source: a new source gets a fresh state that starts over. It owns the catalog
-// synchronisation of its source.
+// state belongs to one catalog source: a new source gets a fresh state that starts over. At its start it asks the
+// program's catalog synchronisation to work for its source, and from then on shows what the synchronisation
+// publishes for that source (its rows and status, its messages, and the focus back on the first tile once the
+// start has ended).
 //
 // Members by concern: HomeScreenState.cpp (life, synchronisation, start-up settings, Back),
 // HomeScreenRows.cpp (profile, Continue Watching, favorites, missing artwork), HomeScreenOpening.cpp (what
@@ -39,7 +41,7 @@ class PlaylistClient;
 // Every task runs on the event loop and throws what the part it calls throws (the opener of a page, a store whose
 // value does not decode, the catalog's SqliteError); the screen starts them through spawn, which logs such a
 // failure. The synchronisation's failures are shown as status text instead, never thrown (see CatalogSync).
-class HomeScreenState : public QObject, public CatalogSyncHost
+class HomeScreenState : public QObject
 {
     Q_OBJECT
 public:
@@ -55,7 +57,7 @@ public:
     using Opener = std::function<QCoro::Task<bool>(HomeOpenRequest request)>;
 
     HomeScreenState(AppServices& services, std::shared_ptr<PlaylistClient> client, PlaylistConfig config,
-        std::optional<QString> playlistName, std::function<bool()> isCurrent, QObject* parent = nullptr);
+        std::optional<QString> playlistName, QObject* parent = nullptr);
     ~HomeScreenState() override;
 
     // How the rows' items are opened; without one, nothing opens.
@@ -68,8 +70,6 @@ public:
     const std::shared_ptr<PlaylistClient>& client() const { return m_client; }
     const PlaylistConfig& config() const { return m_config; }
     const std::optional<QString>& shownPlaylistName() const { return m_playlistName; }
-    // False once the root has moved on to another catalog source.
-    bool isCurrent() const { return !m_isCurrent || m_isCurrent(); }
 
     int tabIndex() const { return m_tabIndex; }
     void setTabIndex(int index);
@@ -96,17 +96,13 @@ public:
     // The retry of a failed synchronisation and the refresh button.
     QCoro::Task<> refreshNow();
 
-    // CatalogSyncHost
-    std::shared_ptr<PlaylistClient> catalogSource() const override { return m_client; }
-    PlaylistConfig playlistConfig() const override { return m_config; }
-    QString playlistName() const override;
-    bool isAttached() const override { return true; }
-    bool isSourceCurrent() const override { return isCurrent(); }
-    CatalogSyncState& syncState() override { return m_syncState; }
-    void rebuild() override { Q_EMIT changed(); }
-    void showMessage(const QString& text, std::chrono::milliseconds duration) override;
+    // The catalog's rows and status as shown, taken from the synchronisation while it works for this home's
+    // source; rebuild() shows a change made here.
+    CatalogSyncState& syncState() { return m_syncState; }
+    void rebuild() { Q_EMIT changed(); }
+    void showMessage(const QString& text, std::chrono::milliseconds duration);
     // Asks the screen to put the focus back on the home's first control when nothing holds it.
-    void restoreFocus() override { Q_EMIT focusRestoreRequested(); }
+    void restoreFocus() { Q_EMIT focusRestoreRequested(); }
 
     // The loads, also run after a profile switch and after every page the home opened has closed.
     QCoro::Task<> refreshProfile();
@@ -175,13 +171,16 @@ private:
     void reloadRows();
     std::optional<QString> pictureFromCatalog(const QString& key) const;
     QCoro::Task<> checkForUpdate();
+    // The synchronisation works for this home's source.
+    bool showsSync() const;
 
     AppServices& m_services;
     std::shared_ptr<PlaylistClient> m_client;
     PlaylistConfig m_config;
     std::optional<QString> m_playlistName;
-    std::function<bool()> m_isCurrent;
-    CatalogSync* m_sync;
+    CatalogSync& m_sync;
+    // The synchronisation's id of this home's source, once the home has asked it to work for it.
+    std::optional<quint64> m_syncSourceId;
     Opener m_opener;
 
     CatalogSyncState m_syncState;

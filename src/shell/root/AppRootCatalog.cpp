@@ -1,6 +1,7 @@
 #include "shell/root/AppRootCatalog.h"
 
 #include "core/catalog/CatalogDatabase.h"
+#include "core/catalog/CatalogSync.h"
 #include "core/log/AppLog.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceKeys.h"
@@ -57,6 +58,9 @@ QString AppRootCatalog::newPlaylistId()
 
 QCoro::Task<> AppRootCatalog::clearCatalog()
 {
+    // The synchronisation of the old source must stop writing before the catalog empties, not only once the new
+    // source stands.
+    m_services.catalogSync().clearSource();
     co_await m_services.database().clearCatalog();
 }
 

@@ -45,8 +45,7 @@ public:
     const std::shared_ptr<PlaylistClient>& client() const { return m_client; }
     // The screen the root shows now.
     Screen screen() const;
-    // Changes whenever the catalog is cleared for another playlist or a new source is built. A home screen
-    // remembers the value it was made under; while it differs, that home's synchronisation must not write.
+    // Changes whenever the catalog is cleared for another playlist or a new source is built.
     quint64 sourceEpoch() const { return m_sourceEpoch; }
 
     // Stores a new active playlist for the configuration and rebuilds the source. False, with nothing changed,

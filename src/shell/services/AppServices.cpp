@@ -2,6 +2,7 @@
 
 #include "casting/CastingServices.h"
 #include "core/catalog/CatalogDatabase.h"
+#include "core/catalog/CatalogSync.h"
 #include "core/records/CatalogLanguageFilter.h"
 #include "core/sources/ListCache.h"
 #include "core/sources/PlaylistClient.h"
@@ -15,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
+#include "platform/Spawn.h"
 #include "playback/notifications/LoggingNotificationPresenter.h"
 #include "playback/notifications/NotificationService.h"
 #include "remote/RemoteServices.h"
@@ -51,6 +53,10 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
         EnrichmentConfig::load(m_folders.support), *m_preferences, *m_http, *m_clock);
     m_library = std::make_unique<AppLibraryServices>(
         *m_preferences, *m_database, [this](QString name) { return m_enrichment->personCredits(std::move(name)); });
+    m_catalogSync = new CatalogSync(CatalogSync::Services { *m_database, *m_preferences, *m_clock }, this);
+    // The first search after a synchronisation would otherwise pay for the search's forms and keys.
+    connect(m_catalogSync, &CatalogSync::synchronised, this,
+        [this] { spawn(m_library->prepareCatalogSearch(), QStringLiteral("search")); });
 }
 
 AppServices::~AppServices() = default;

@@ -11,6 +11,7 @@
 class BodyBudget;
 class CastingServices;
 class CatalogDatabase;
+class CatalogSync;
 class ListCache;
 class PlaylistClient;
 struct PlaylistConfig;
@@ -47,6 +48,8 @@ public:
     PreferenceStore& preferences() const { return *m_preferences; }
     HttpClient& http() const { return *m_http; }
     CatalogDatabase& database() const { return *m_database; }
+    // The one synchronisation of the catalog: screens ask it to start for their source and observe its state.
+    CatalogSync& catalogSync() const { return *m_catalogSync; }
     ListCache& listCache() const { return *m_listCache; }
     // The profiles; the one in force is restored at start-up.
     ProfileStore& profiles() const { return *m_profiles; }
@@ -102,6 +105,7 @@ private:
     // One bound on the provider answers held at once, across every playlist client of the run.
     std::unique_ptr<BodyBudget> m_providerBodies;
     CatalogDatabase* m_database;
+    CatalogSync* m_catalogSync;
     std::unique_ptr<ListCache> m_listCache;
     std::unique_ptr<ProfileStore> m_profiles;
     std::unique_ptr<WatchHistoryStore> m_watchHistory;

@@ -83,10 +83,8 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
         return new AddPlaylistScreen(screenServices, std::move(onAdded), false);
     };
     pages.home = [this](AppRootState& state) -> QWidget* {
-        const quint64 epoch = state.sourceEpoch();
-        QPointer<AppRootState> root(&state);
-        auto* home = new HomeScreenState(m_services, state.client(), state.config().value_or(PlaylistConfig()),
-            state.playlistName(), [root, epoch] { return root && root->sourceEpoch() == epoch; });
+        auto* home = new HomeScreenState(
+            m_services, state.client(), state.config().value_or(PlaylistConfig()), state.playlistName());
         home->setOpener(makeHomeOpener(m_services, m_window));
         // Made in the window it is shown in: it lays itself out for the window's width at once (a page made apart
         // is narrow until it moves in, and is then built again), and moving a built page under the window would

@@ -24,33 +24,31 @@ namespace {
 
 constexpr qint64 hourMs = 60 * 60 * 1000;
 
-// The home screen as the sync sees it: records every status it shows and every message.
-class RecordingHost : public CatalogSyncHost
+// A screen watching the sync: hands it its source, and records every status it publishes, every message and every
+// end of a start, and the state last published.
+class RecordingHost
 {
 public:
     std::shared_ptr<PlaylistClient> source;
     PlaylistConfig config;
     QString name;
-    bool attached = true;
-    bool sourceCurrent = true;
     CatalogSyncState state;
     QStringList statuses;
     QStringList messages;
     int focusRestores = 0;
 
-    std::shared_ptr<PlaylistClient> catalogSource() const override { return source; }
-    PlaylistConfig playlistConfig() const override { return config; }
-    QString playlistName() const override { return name; }
-    bool isAttached() const override { return attached; }
-    bool isSourceCurrent() const override { return sourceCurrent; }
-    CatalogSyncState& syncState() override { return state; }
-    void rebuild() override
+    void watch(CatalogSync& sync)
     {
-        if (statuses.isEmpty() || statuses.constLast() != state.statusText)
-            statuses.append(state.statusText);
+        sync.setSource(CatalogSyncSource { source, config, name });
+        QObject::connect(&sync, &CatalogSync::stateChanged, &sync, [this, &sync] {
+            state = sync.state();
+            if (statuses.isEmpty() || statuses.constLast() != state.statusText)
+                statuses.append(state.statusText);
+        });
+        QObject::connect(&sync, &CatalogSync::messageShown, &sync,
+            [this](const QString& text, std::chrono::milliseconds) { messages.append(text); });
+        QObject::connect(&sync, &CatalogSync::startFinished, &sync, [this] { ++focusRestores; });
     }
-    void showMessage(const QString& text, std::chrono::milliseconds) override { messages.append(text); }
-    void restoreFocus() override { ++focusRestores; }
 };
 
 // Xtream account A (active, index 0) and an M3U playlist B (enabled, index 1).
@@ -276,7 +274,8 @@ private Q_SLOTS:
     {
         Fixture f;
         auto host = f.host();
-        CatalogSync sync(*host, f.syncServices());
+        CatalogSync sync(f.syncServices());
+        host->watch(sync);
         QSignalSpy synchronised(&sync, &CatalogSync::synchronised);
         waitForTask(sync.start());
 
@@ -337,7 +336,8 @@ private Q_SLOTS:
         Fixture f;
         {
             auto host = f.host();
-            CatalogSync sync(*host, f.syncServices());
+            CatalogSync sync(f.syncServices());
+            host->watch(sync);
             waitForTask(sync.start());
         }
         f.a.server().clearRequests();
@@ -346,7 +346,8 @@ private Q_SLOTS:
         CatalogLanguageFilter::setSetting(QStringLiteral("en"));
 
         auto host = f.host();
-        CatalogSync sync(*host, f.syncServices());
+        CatalogSync sync(f.syncServices());
+        host->watch(sync);
         QSignalSpy synchronised(&sync, &CatalogSync::synchronised);
         waitForTask(sync.start());
         QTRY_VERIFY(host->state.account.has_value());
@@ -366,7 +367,8 @@ private Q_SLOTS:
         Fixture f;
         {
             auto host = f.host();
-            CatalogSync sync(*host, f.syncServices());
+            CatalogSync sync(f.syncServices());
+            host->watch(sync);
             waitForTask(sync.start());
         }
         f.a.answer(QStringLiteral("get_vod_streams"), R"([{"stream_id":23,"name":"Newer Film","category_id":"2"}])");
@@ -374,7 +376,8 @@ private Q_SLOTS:
         const qint64 restartedAt = f.clock.nowMs();
 
         auto host = f.host();
-        CatalogSync sync(*host, f.syncServices());
+        CatalogSync sync(f.syncServices());
+        host->watch(sync);
         QSignalSpy synchronised(&sync, &CatalogSync::synchronised);
         waitForTask(sync.start());
         // First the stored rows, then the refreshed ones; "Loading catalog…" shows the whole time between.
@@ -407,7 +410,8 @@ private Q_SLOTS:
             f.a.server().enqueue(QStringLiteral("/player_api.php?action=") + action, late);
         }
         auto host = f.host();
-        CatalogSync sync(*host, f.syncServices());
+        CatalogSync sync(f.syncServices());
+        host->watch(sync);
         waitForTask(sync.start());
 
         QVERIFY2(host->statuses.contains(CatalogSync::failureText(
@@ -436,7 +440,8 @@ private Q_SLOTS:
         for (const QString& action : failing)
             f.a.fail(action, 404);
         auto host = f.host();
-        CatalogSync sync(*host, f.syncServices());
+        CatalogSync sync(f.syncServices());
+        host->watch(sync);
         waitForTask(sync.start());
 
         QCOMPARE(f.lastSync(), std::optional<qint64>(1234));
@@ -476,7 +481,8 @@ private Q_SLOTS:
         const qint64 startedAt = f.clock.nowMs();
 
         auto host = f.host();
-        CatalogSync sync(*host, f.syncServices());
+        CatalogSync sync(f.syncServices());
+        host->watch(sync);
         QList<qint64> passed;
         runPassingWaits(sync.start(), f.clock, &passed);
 
@@ -520,7 +526,8 @@ private Q_SLOTS:
         QFETCH(QString, status);
         Fixture f;
         auto host = f.host();
-        CatalogSync sync(*host, f.syncServices());
+        CatalogSync sync(f.syncServices());
+        host->watch(sync);
         waitForTask(sync.start());
         const std::optional<qint64> syncedAt = f.lastSync();
         QVERIFY(syncedAt);
@@ -581,7 +588,8 @@ private Q_SLOTS:
         auto host = f.host();
         if (!merged)
             host->source = buildCatalogSource(host->config, {}, f.services);
-        CatalogSync sync(*host, f.syncServices());
+        CatalogSync sync(f.syncServices());
+        host->watch(sync);
         waitForTask(sync.start());
         const std::optional<qint64> syncedAt = f.lastSync();
         QVERIFY(syncedAt);
@@ -627,7 +635,8 @@ private Q_SLOTS:
         f.services.bodyBudget = &budget;
         auto host = f.host();
         host->source = buildCatalogSource(host->config, {}, f.services);
-        CatalogSync sync(*host, f.syncServices());
+        CatalogSync sync(f.syncServices());
+        host->watch(sync);
         waitForTask(sync.start());
         const std::optional<qint64> syncedAt = f.lastSync();
         QVERIFY(syncedAt);
@@ -664,7 +673,8 @@ private Q_SLOTS:
             f.a.answer(QString::fromLatin1(action), list);
         auto host = f.host();
         host->source = buildCatalogSource(host->config, {}, f.services);
-        CatalogSync sync(*host, f.syncServices());
+        CatalogSync sync(f.syncServices());
+        host->watch(sync);
         QVERIFY(waitForTask(sync.runFull(), 60000));
         QVERIFY(!host->state.syncFailed);
         QCOMPARE(column(f.database, QStringLiteral("SELECT COUNT(*) FROM movies")).first(), 3500);
@@ -679,7 +689,8 @@ private Q_SLOTS:
         f.a.failEverything(401);
         auto host = f.host();
         host->source = buildCatalogSource(host->config, {}, f.services); // A alone
-        CatalogSync sync(*host, f.syncServices());
+        CatalogSync sync(f.syncServices());
+        host->watch(sync);
         waitForTask(sync.start());
         QTRY_VERIFY(!host->state.loading);
         QVERIFY(host->state.statusIsError);
@@ -700,7 +711,8 @@ private Q_SLOTS:
             return answer;
         });
         auto host = f.host();
-        CatalogSync sync(*host, f.syncServices());
+        CatalogSync sync(f.syncServices());
+        host->watch(sync);
         bool finished = false;
         bool complete = true;
         auto running = [](CatalogSync& sync, bool& finished, bool& complete) -> QCoro::Task<> {
@@ -709,12 +721,14 @@ private Q_SLOTS:
             finished = true;
         }(sync, finished, complete);
         QTRY_COMPARE(f.a.requestCount(QStringLiteral("get_vod_streams")), 1);
-        host->sourceCurrent = false; // the root has built another source meanwhile
+        sync.setSource(CatalogSyncSource { nullptr, PlaylistConfig(), QStringLiteral("B") }); // the root moved on
         QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
         QVERIFY(!complete);
         QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM movies")), QList<qint64> { 999 });
         QVERIFY(!f.lastSync());
-        QVERIFY(!host->state.statusIsError);
+        // Nothing of the old source's work reaches what is published for the new one.
+        QVERIFY(!sync.state().statusIsError);
+        QVERIFY(!sync.state().hasRows());
     }
 
     // A list of some megabytes is written while it is read, run by run: the table ends up holding exactly what a
@@ -752,7 +766,8 @@ private Q_SLOTS:
         f.a.answer(QStringLiteral("get_vod_streams"), list);
         auto host = f.host();
         host->source = buildCatalogSource(host->config, {}, f.services); // A alone: its own reader
-        CatalogSync sync(*host, f.syncServices());
+        CatalogSync sync(f.syncServices());
+        host->watch(sync);
         const bool complete = waitForTask(sync.runFull(), 60000);
         QCOMPARE(complete, !fails);
         QCOMPARE(indexNames(f.database), allIndexes);
@@ -785,7 +800,8 @@ private Q_SLOTS:
             QStringLiteral("INSERT INTO movies (stream_id, name, clean_name) VALUES (999, 'Old', 'old')")));
         auto host = f.host();
         host->source = std::make_shared<RestartingClient>(host->config, f.services);
-        CatalogSync sync(*host, f.syncServices());
+        CatalogSync sync(f.syncServices());
+        host->watch(sync);
         QVERIFY(waitForTask(sync.runFull()));
         QCOMPARE(indexNames(f.database), allIndexes);
         QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM movies ORDER BY rowid")),
@@ -799,7 +815,8 @@ private Q_SLOTS:
     {
         Fixture f;
         auto host = f.host();
-        CatalogSync sync(*host, f.syncServices());
+        CatalogSync sync(f.syncServices());
+        host->watch(sync);
         waitForTask(sync.start());
         host->statuses.clear();
         QSignalSpy synchronised(&sync, &CatalogSync::synchronised);

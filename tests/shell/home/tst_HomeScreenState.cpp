@@ -1,13 +1,16 @@
 #include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/CatalogSync.h"
 #include "core/sources/PlaylistClient.h"
 #include "core/stores/FavoritesStore.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "enrichment/EnrichmentServices.h"
+#include "library/LibraryServices.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 #include "settings/ProfileStore.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/services/AppServices.h"
+#include "support/FakeCatalogProvider.h"
 #include "support/FakeClock.h"
 #include "support/TaskWait.h"
 #include "support/TempAppFolders.h"
@@ -41,6 +44,19 @@ public:
     }
 };
 
+// Counts the times the catalog search was readied.
+class CountingLibrary : public LibraryServices
+{
+public:
+    int prepared = 0;
+
+    QCoro::Task<> prepareCatalogSearch() override
+    {
+        ++prepared;
+        co_return;
+    }
+};
+
 PlaylistConfig xtreamConfig()
 {
     PlaylistConfig config;
@@ -69,8 +85,8 @@ struct Home
         enrichment = fake.get();
         services.setEnrichment(std::move(fake));
         const PlaylistConfig config = xtreamConfig();
-        state = std::make_unique<HomeScreenState>(services, withClient ? services.makePlaylistClient(config) : nullptr,
-            config, QStringLiteral("Mine"), nullptr);
+        state = std::make_unique<HomeScreenState>(
+            services, withClient ? services.makePlaylistClient(config) : nullptr, config, QStringLiteral("Mine"));
         state->setOpener(
             [this](HomeOpenRequest request) -> QCoro::Task<bool> { return recordOpen(this, std::move(request)); });
     }
@@ -349,6 +365,62 @@ private Q_SLOTS:
         Home home(true);
         waitForTask(home.state->openFavorite(favorite(1, QStringLiteral("radio"))));
         QVERIFY(home.opened.isEmpty());
+    }
+
+    // The program's one synchronisation works for the home that started it last: that home shows its rows,
+    // status and end of start; a home whose source it has left shows nothing more of it and refreshes nothing.
+    // Every full synchronisation readies the search.
+    void aHomeFollowsTheSynchronisationOfItsOwnSourceOnly()
+    {
+        Home home;
+        auto counting = std::make_unique<CountingLibrary>();
+        CountingLibrary* library = counting.get();
+        home.services.setLibrary(std::move(counting));
+        FakeXtreamProvider provider { QStringLiteral("user"), QStringLiteral("pass") };
+        provider.answer(QStringLiteral("get_live_categories"), "[]");
+        provider.answer(QStringLiteral("get_live_streams"), "[]");
+        provider.answer(QStringLiteral("get_vod_categories"), "[]");
+        provider.answer(QStringLiteral("get_vod_streams"),
+            "[{\"stream_id\":21,\"name\":\"Film One\"},{\"stream_id\":22,\"name\":\"Film Two\"}]");
+        provider.answer(QStringLiteral("get_series_categories"), "[]");
+        provider.answer(QStringLiteral("get_series"), "[]");
+        const PlaylistConfig config = provider.config(QStringLiteral("A"));
+        auto movieIds = [](const HomeScreenState& state) {
+            QList<qint64> ids;
+            for (const Movie& movie : state.trendingMovies())
+                ids << movie.streamId;
+            return ids;
+        };
+
+        HomeScreenState first(home.services, home.services.makePlaylistClient(config), config, QStringLiteral("A"));
+        QSignalSpy firstFocus(&first, &HomeScreenState::focusRestoreRequested);
+        first.onStart();
+        QTRY_VERIFY(!first.loading());
+        QCOMPARE(movieIds(first), (QList<qint64> { 21, 22 }));
+        QCOMPARE(first.statusText(), QString());
+        QCOMPARE(firstFocus.count(), 2); // at its start, and once the synchronisation's start has ended
+        QCOMPARE(library->prepared, 1);
+
+        // A second home (another source): the first keeps what it shows and no longer asks for anything.
+        HomeScreenState second(home.services, home.services.makePlaylistClient(config), config, QStringLiteral("B"));
+        second.onStart();
+        QTRY_VERIFY(!second.loading());
+        QCOMPARE(movieIds(second), (QList<qint64> { 22, 21 })); // from the database now: newest first
+        waitForTask(second.refreshNow());
+        QTRY_VERIFY(!second.refreshing());
+        QCOMPARE(provider.requestCount(QStringLiteral("get_vod_streams")), 2);
+        QCOMPARE(library->prepared, 2);
+        waitForTask(first.refreshNow());
+        QCOMPARE(provider.requestCount(QStringLiteral("get_vod_streams")), 2);
+        QCOMPARE(movieIds(first), (QList<qint64> { 21, 22 }));
+        QVERIFY(!first.refreshing());
+        QCOMPARE(firstFocus.count(), 2);
+
+        // The catalog emptied for another playlist: no home follows the synchronisation any more.
+        home.services.catalogSync().clearSource();
+        waitForTask(second.refreshNow());
+        QCOMPARE(provider.requestCount(QStringLiteral("get_vod_streams")), 2);
+        QCOMPARE(movieIds(second), (QList<qint64> { 22, 21 }));
     }
 
     void rowsAreReadAgainWhenAnOpenedPageCloses()

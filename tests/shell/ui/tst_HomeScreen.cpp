@@ -116,7 +116,7 @@ struct HomeWindow
     bool show(QSize size = QSize(1280, 720))
     {
         window.setClock(&clock);
-        auto* state = new HomeScreenState(services, nullptr, PlaylistConfig(), QStringLiteral("Living Room"), nullptr);
+        auto* state = new HomeScreenState(services, nullptr, PlaylistConfig(), QStringLiteral("Living Room"));
         state->setOpener(makeHomeOpener(services, window));
         home = new HomeScreen(state);
         window.navigator().replaceBase(home);
