@@ -12,11 +12,11 @@
 #include <QCoreApplication>
 #include <QPixmapCache>
 
-AppRoot::AppRoot(AppWindow& window, AppRootState& state, Pages pages, RemoteServices& remote, QObject* parent)
+AppRoot::AppRoot(AppWindow& window, AppRootState& state, RootPages& pages, RemoteServices& remote, QObject* parent)
     : QObject(parent)
     , m_window(window)
     , m_state(state)
-    , m_pages(std::move(pages))
+    , m_pages(pages)
     , m_remote(remote)
 {
     connect(&m_state, &AppRootState::changed, this, &AppRoot::show);
@@ -67,7 +67,7 @@ void AppRoot::show()
         QPointer<AppRootState> state(&m_state);
         // The screen passes its own result on; it learns of a refusal through the slot filled below.
         auto screenSlot = std::make_shared<QPointer<QWidget>>();
-        page = m_pages.addPlaylist([state, screenSlot](const PlaylistConfig& config) {
+        page = m_pages.addPlaylistPage([state, screenSlot](const PlaylistConfig& config) {
             QPointer<QWidget> addScreen = *screenSlot;
             // Queued: the root replaces the add-playlist screen, which must not happen inside its own call.
             QMetaObject::invokeMethod(qApp, [state, addScreen, config] {
@@ -88,7 +88,7 @@ void AppRoot::show()
         break;
     }
     case AppRootState::Screen::home:
-        page = m_pages.home(m_state);
+        page = m_pages.homePage(m_state);
         m_homeClientId = m_state.client().get();
         break;
     }

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QObject>
-#include <QString>
-
-#include <optional>
 
 #include <memory>
 
@@ -14,11 +10,11 @@ class AppRootState;
 class AppServices;
 class AppStartupSteps;
 class AppWindow;
-class HomeScreen;
-struct PlaylistConfig;
+class ScreenFactory;
 
 // The program's objects above the services, wired together: the start-up steps, the root's catalog, the root
-// state and the root screen in a window. main makes one; end-to-end tests make one per simulated start.
+// state, the screen factory and the root screen in a window. main makes one; end-to-end tests make one per
+// simulated start.
 class AppShell : public QObject
 {
     Q_OBJECT
@@ -32,17 +28,14 @@ public:
     AppRootState& rootState() const { return *m_state; }
     AppRoot& root() const { return *m_root; }
 
-private:
-    QCoro::Task<std::optional<QString>> pickPlaylistFile();
+    // Where every page of this shell is made.
+    ScreenFactory& pages() const { return *m_pages; }
 
-    // The home header's ways into the saved downloads: the recordings chip and the "Saved" button.
-    void addSavedContentEntries(HomeScreen& home, const PlaylistConfig& config);
+private:
     AppServices& m_services;
-    AppWindow& m_window;
     std::unique_ptr<AppStartupSteps> m_steps;
+    ScreenFactory* m_pages;
     std::unique_ptr<AppRootCatalog> m_catalog;
     AppRootState* m_state;
     AppRoot* m_root;
-    // The folder of the last playlist file picked in this run.
-    QString m_lastPickFolder;
 };

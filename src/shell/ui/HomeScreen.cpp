@@ -12,6 +12,7 @@
 #include "shell/ui/GlyphIcon.h"
 #include "shell/ui/GuideScreen.h"
 #include "shell/ui/HomeBody.h"
+#include "shell/ui/HomePlayer.h"
 #include "shell/ui/HomeTabBar.h"
 #include "shell/ui/HomeTiles.h"
 #include "shell/ui/LiveTvScreen.h"
@@ -173,11 +174,13 @@ QWidget* HomeScreen::makeTabContent(int tab)
     HomeScreenState* state = m_state;
     QPointer<HomeScreenState> guard(m_state);
     switch (tab) {
-    case HomeTabBar::liveTab:
-        return new LiveTvScreen(state->services(), state->client(), state->config(), [guard](PlayerScreenArgs args) {
-            if (guard)
-                spawn(guard->playChannel(std::move(args)), logTag);
-        });
+    case HomeTabBar::liveTab: {
+        auto* player = new HomePlayer(*state, this);
+        auto* live = new LiveTvScreen(state->services(), state->client(), state->config(), *player);
+        // The tab and the way it plays go together.
+        player->setParent(live);
+        return live;
+    }
     case HomeTabBar::moviesTab:
         return makeMoviesTab(*state);
     case HomeTabBar::seriesTab:

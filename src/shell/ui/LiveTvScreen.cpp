@@ -60,11 +60,11 @@ QWidget* divider(bool vertical)
 } // namespace
 
 LiveTvScreen::LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient> client, PlaylistConfig config,
-    PlayerOpener openPlayer, QWidget* parent)
+    PlayerOpener& player, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
     , m_config(std::move(config))
-    , m_openPlayer(std::move(openPlayer))
+    , m_player(player)
     , m_state(
           new LiveTvState({ services.database(), services.favorites(), services.profiles() }, std::move(client), this))
     , m_wide(new WideLayout(this))
@@ -260,7 +260,7 @@ void LiveTvScreen::focusSearchField()
 
 void LiveTvScreen::openChannel(int row)
 {
-    if (row < 0 || row >= m_model->rowCount() || !m_openPlayer)
+    if (row < 0 || row >= m_model->rowCount())
         return;
     const LiveChannel& channel = m_model->channelAt(row);
     PlayerScreenArgs args;
@@ -270,5 +270,5 @@ void LiveTvScreen::openChannel(int row)
     args.icon = channel.icon;
     args.liveStreamId = channel.streamId;
     args.client = m_state->client();
-    m_openPlayer(std::move(args));
+    spawn(m_player.play(std::move(args)), logTag);
 }

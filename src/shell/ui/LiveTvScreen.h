@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/PlaylistConfig.h"
+#include "playback/screen/PlayerOpener.h"
 #include "playback/screen/PlayerScreenArgs.h"
 
 #include <QList>
@@ -37,11 +38,9 @@ class LiveTvScreen : public QWidget
 {
     Q_OBJECT
 public:
-    // Plays a channel over the home; completes when the player has closed.
-    using PlayerOpener = std::function<void(PlayerScreenArgs args)>;
-
+    // A chosen channel plays through player, which outlives the screen.
     LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient> client, PlaylistConfig config,
-        PlayerOpener openPlayer, QWidget* parent = nullptr);
+        PlayerOpener& player, QWidget* parent = nullptr);
     ~LiveTvScreen() override;
 
     LiveTvState& state() const { return *m_state; }
@@ -66,7 +65,7 @@ private:
 
     AppServices& m_services;
     PlaylistConfig m_config;
-    PlayerOpener m_openPlayer;
+    PlayerOpener& m_player;
     LiveTvState* m_state;
     WideLayout* m_wide;
     PosterImages* m_logos;

@@ -3,7 +3,6 @@
 #include "core/stores/WatchHistoryStore.h"
 #include "core/ui/AppWindow.h"
 #include "downloads/DownloadServices.h"
-#include "enrichment/ContentAdvisoryClient.h"
 #include "enrichment/ContentWarningSettings.h"
 #include "enrichment/EnrichmentServices.h"
 #include "library/LibraryServices.h"
@@ -11,12 +10,9 @@
 #include "library/ui/MovieDetailsScreen.h"
 #include "library/ui/MoviesListScreen.h"
 #include "platform/Spawn.h"
-#include "settings/ParentalControls.h"
-#include "settings/ProfileStore.h"
-#include "settings/ui/ParentalGate.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/services/AppServices.h"
-#include "shell/ui/SavedContentPage.h"
+#include "shell/ui/ParentalCategoryGate.h"
 
 #include <QPointer>
 
@@ -54,18 +50,15 @@ QWidget* makeMoviesTab(HomeScreenState& state)
 {
     AppServices& services = state.services();
     QPointer<HomeScreenState> home(&state);
-    // The screen is the gate's context; it exists only once constructed.
+    // The screen is the details dialogs' context; it exists only once constructed.
     auto screenHolder = std::make_shared<QPointer<QWidget>>();
-    ParentalControls* parental = &services.parental();
-    ProfileStore* profiles = &services.profiles();
     EnrichmentServices* enrichment = &services.enrichment();
 
     MoviesListState::Services movies;
     movies.database = &services.database();
     movies.client = state.client();
-    movies.gate = [screenHolder, parental, profiles](QString categoryId) {
-        return checkCategoryAccess(*screenHolder, *parental, std::move(categoryId), profiles->activeProfile().isKid);
-    };
+    auto* gate = new ParentalCategoryGate(services.parental(), services.profiles());
+    movies.gate = gate;
     movies.personCredits = [enrichment](QString name) { return enrichment->personCredits(std::move(name)); };
 
     std::shared_ptr<PlaylistClient> client = state.client();
@@ -80,23 +73,13 @@ QWidget* makeMoviesTab(HomeScreenState& state)
         args.posterHeight = wide ? 180 : 120;
         args.streamUrl = client->movieStreamUrl(movie.streamId, movie.containerExtension);
         args.config = config;
-        if (AppWindow* window = *screenHolder ? AppWindow::of(*screenHolder) : nullptr)
-            args.openSavedContent = savedContentOpener(services, *window, config);
+        if (HomePageOpener* pages = home ? home->opener() : nullptr)
+            args.openSavedContent = pages->savedContentAction(config);
         MovieDetailsState::Services details;
-        details.enrich = [enrichment](QString title, QString tmdbId) {
-            return enrichment->enrichMovie(std::move(title), std::move(tmdbId));
-        };
-        StreamLanguageProbe* probe = services.library().languageProbe();
-        if (probe)
-            details.probeLanguages = [probe](QString url) { return probe->probeStreamLanguages(std::move(url)); };
+        details.enrichment = enrichment;
+        details.languages = services.library().languageProbe();
         details.downloads = services.downloads().manager();
-        PreferenceStore* preferences = &services.preferences();
-        details.warningSettings = [preferences] { return ContentWarningSettings::load(*preferences); };
-        if (ContentAdvisoryClient* advisories = enrichment->advisoryClient()) {
-            details.advisory = [advisories](std::optional<QString> id, QString title, qint64 tmdbId) {
-                return advisories->fetch(std::move(id), std::move(title), tmdbId);
-            };
-        }
+        details.warningSettings = ContentWarningSettings::load(services.preferences());
         auto* dialog = new MovieDetailsScreen(args, details);
         QPointer<MovieDetailsScreen> dialogGuard(dialog);
         const QString url = args.streamUrl;
@@ -119,5 +102,6 @@ QWidget* makeMoviesTab(HomeScreenState& state)
     };
     auto* screen = new MoviesListScreen(movies, open);
     *screenHolder = screen;
+    gate->attachTo(screen);
     return screen;
 }

@@ -31,7 +31,7 @@ const QSize wideSize(1280, 720);
 const QSize narrowSize(800, 900);
 
 // A window with the add-playlist screen as its base page, over a provider stand-in.
-struct ScreenFixture
+struct ScreenFixture : AddPlaylistHost
 {
     PreferenceStore preferences;
     AppWindow window;
@@ -49,37 +49,41 @@ struct ScreenFixture
     {
         if (accepted)
             preferences.setBool(QStringLiteral("disclaimer_accepted"), true);
-        AddPlaylistScreen::Services services;
-        services.showDisclaimer = [this](QWidget* screen) { return showDisclaimerIfNeeded(screen, preferences); };
-        services.accountCheck = [this](PlaylistConfig) -> QCoro::Task<QString> {
-            while (holdCheck) {
-                QTimer tick;
-                tick.setSingleShot(true);
-                tick.start(2);
-                co_await tick;
-            }
-            if (!failure.isEmpty())
-                throw AppException(failure);
-            co_return QString(status);
-        };
-        services.openPhonePairing = [this]() -> QCoro::Task<> {
-            ++phonePairingOpened;
-            co_return;
-        };
-        services.openRemoteControl = [this](std::optional<PairingOffer>) -> QCoro::Task<> {
-            ++remoteOpened;
-            co_return;
-        };
-        services.filePicker = [this]() -> QCoro::Task<std::optional<QString>> {
-            if (!browserFolder.isEmpty()) {
-                auto picking = pickFileToOpen(window, browserFolder);
-                co_return co_await std::move(picking);
-            }
-            co_return QStringLiteral("/home/user/lists/My Channels.m3u");
-        };
         screen = new AddPlaylistScreen(
-            services, [this](const PlaylistConfig& config) { added << config; }, fromSettings);
+            *this, [this](const PlaylistConfig& config) { added << config; }, fromSettings);
         window.navigator().replaceBase(screen);
+    }
+
+    QCoro::Task<> showDisclaimer(QWidget* over) override { return showDisclaimerIfNeeded(over, preferences); }
+    QCoro::Task<QString> checkAccount(PlaylistConfig) override
+    {
+        while (holdCheck) {
+            QTimer tick;
+            tick.setSingleShot(true);
+            tick.start(2);
+            co_await tick;
+        }
+        if (!failure.isEmpty())
+            throw AppException(failure);
+        co_return QString(status);
+    }
+    QCoro::Task<> openPhonePairing() override
+    {
+        ++phonePairingOpened;
+        co_return;
+    }
+    QCoro::Task<> openRemoteControl(std::optional<PairingOffer>) override
+    {
+        ++remoteOpened;
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> pickPlaylistFile() override
+    {
+        if (!browserFolder.isEmpty()) {
+            auto picking = pickFileToOpen(window, browserFolder);
+            co_return co_await std::move(picking);
+        }
+        co_return QStringLiteral("/home/user/lists/My Channels.m3u");
     }
 
     bool show(QSize size) { return WidgetTest::showAndActivate(&window, size); }

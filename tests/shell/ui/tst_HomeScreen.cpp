@@ -22,8 +22,8 @@
 #include "shell/home/HomeScreenState.h"
 #include "shell/services/AppServices.h"
 #include "shell/ui/HomeBody.h"
-#include "shell/ui/HomeOpener.h"
 #include "shell/ui/HomeScreen.h"
+#include "shell/ui/ScreenFactory.h"
 #include "shell/ui/HomeTabBar.h"
 #include "shell/ui/ProfileDialogs.h"
 #include "support/FakeClock.h"
@@ -109,6 +109,7 @@ struct HomeWindow
     FakeClock clock;
     AppServices services { temp.folders(), &clock };
     AppWindow window;
+    ScreenFactory pages { services, window };
     HomeScreen* home = nullptr;
 
     HomeWindow() { services.setExtraPlayerOptions({ { "ao", "null" }, { "hwdec", "no" } }); }
@@ -117,7 +118,7 @@ struct HomeWindow
     {
         window.setClock(&clock);
         auto* state = new HomeScreenState(services, nullptr, PlaylistConfig(), QStringLiteral("Living Room"), nullptr);
-        state->setOpener(makeHomeOpener(services, window));
+        state->setOpener(pages);
         home = new HomeScreen(state);
         window.navigator().replaceBase(home);
         return WidgetTest::showAndActivate(&window, size);

@@ -98,7 +98,7 @@ struct LiveProvider
     }
 };
 
-struct LiveWindow
+struct LiveWindow : PlayerOpener
 {
     TempAppFolders temp;
     FakeClock clock;
@@ -112,10 +112,14 @@ struct LiveWindow
     {
         window.setClock(&clock);
         auto client = services.makePlaylistClient(provider.provider.config());
-        screen = new LiveTvScreen(services, client, provider.provider.config(),
-                                  [this](PlayerScreenArgs args) { opened.append(std::move(args)); });
+        screen = new LiveTvScreen(services, client, provider.provider.config(), *this);
         window.navigator().replaceBase(screen);
         return WidgetTest::showAndActivate(&window, size);
+    }
+    QCoro::Task<> play(PlayerScreenArgs args) override
+    {
+        opened.append(std::move(args));
+        co_return;
     }
     LiveTvState& state() { return screen->state(); }
     bool waitForAll(int timeoutMs = 20000)
