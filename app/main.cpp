@@ -7,9 +7,9 @@
 #include "platform/TerminationSignals.h"
 #include "shell/root/StartApp.h"
 #include "shell/services/AppServices.h"
-#include "shell/ui/AppIcon.h"
-#include "shell/ui/AppShell.h"
-#include "shell/ui/GuardedApplication.h"
+#include "shell/ui/root/AppIcon.h"
+#include "shell/ui/root/AppShell.h"
+#include "shell/ui/root/GuardedApplication.h"
 
 #include <QThreadPool>
 

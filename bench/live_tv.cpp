@@ -9,10 +9,10 @@
 #include "shell/guide/GuideState.h"
 #include "shell/live/LiveTvState.h"
 #include "shell/services/AppServices.h"
-#include "shell/ui/ChannelView.h"
-#include "shell/ui/GuideGrid.h"
-#include "shell/ui/GuideScreen.h"
-#include "shell/ui/LiveTvScreen.h"
+#include "shell/ui/live/ChannelView.h"
+#include "shell/ui/guide/GuideGrid.h"
+#include "shell/ui/guide/GuideScreen.h"
+#include "shell/ui/live/LiveTvScreen.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -23,6 +23,12 @@
 #include <cstdio>
 
 namespace {
+
+// Nothing plays in the benchmark.
+struct NoPlayer : PlayerOpener
+{
+    QCoro::Task<> play(PlayerScreenArgs) override { co_return; }
+};
 
 // Answers every short guide a millisecond later with twenty programmes of half an hour around now, as a provider would.
 class BenchClient : public PlaylistClient
@@ -122,6 +128,7 @@ int main(int argc, char** argv)
     waitFor([&] { return queried; });
     const double queryMs = msSince(anchor);
 
+    NoPlayer player;
     AppWindow window;
     window.resize(1280, 720);
     PlaylistConfig config { QStringLiteral("Bench"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"),
@@ -131,7 +138,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer opening;
     opening.start();
-    auto* live = new LiveTvScreen(services, client, config, [](PlayerScreenArgs) {});
+    auto* live = new LiveTvScreen(services, client, config, player);
     window.navigator().replaceBase(live);
     ChannelView* view = live->channelView();
     waitFor([&] { return view->isVisible() && view->model()->rowCount() > 0 && !live->state().loadingChannels(); });

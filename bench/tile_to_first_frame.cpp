@@ -19,7 +19,7 @@
 #include "playback/ui/MpvVideoWidget.h"
 #include "playback/ui/PlayerScreen.h"
 #include "shell/services/AppServices.h"
-#include "shell/ui/GuardedApplication.h"
+#include "shell/ui/root/GuardedApplication.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>

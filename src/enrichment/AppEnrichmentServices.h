@@ -24,6 +24,11 @@ public:
     {
         return m_advisories.cachedForTitle(title);
     }
+    QCoro::Task<std::optional<ContentAdvisory>> fetchAdvisory(
+        std::optional<QString> imdbId, QString title, qint64 tmdbId) override
+    {
+        return m_advisories.fetch(std::move(imdbId), std::move(title), tmdbId);
+    }
     void preloadAdvisoryCache() override { m_advisories.preloadCache(); }
 
     EnrichmentAccess& access() { return m_access; }

@@ -59,6 +59,16 @@ public:
         Q_UNUSED(title);
         return std::nullopt;
     }
+    // A title's advisory by imdb id (or none), title and TMDB id (0 = none); none when unknown, on failure, or
+    // in this base.
+    virtual QCoro::Task<std::optional<ContentAdvisory>> fetchAdvisory(
+        std::optional<QString> imdbId, QString title, qint64 tmdbId)
+    {
+        Q_UNUSED(imdbId);
+        Q_UNUSED(title);
+        Q_UNUSED(tmdbId);
+        co_return std::nullopt;
+    }
     // Loads the advisories kept in the preferences into memory, the first time only. Never raises.
     virtual void preloadAdvisoryCache() { }
     // An update that is newer and not skipped, or none.

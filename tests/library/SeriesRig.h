@@ -1,7 +1,7 @@
 #pragma once
 
 // A provider with series on loopback, the catalog database that a sync of it would have filled, a watch history,
-// a download manager and a player stand-in that records what it was asked to play: what the series and details
+// a download manager and a player opener that records what it was asked to play: what the series and details
 // screens need, with the real parts.
 
 #include "downloads/DownloadRig.h"
@@ -16,6 +16,7 @@
 #include "core/stores/ProfileKeySource.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "platform/HttpClient.h"
+#include "playback/screen/PlayerOpener.h"
 #include "playback/screen/PlayerScreenArgs.h"
 
 #include <QCoroTask>
@@ -58,7 +59,7 @@ inline QByteArray seriesInfoJson(const QList<int>& episodesPerSeason, qint64 bas
         .toUtf8();
 }
 
-struct SeriesRig
+struct SeriesRig : PlayerOpener
 {
     TempAppFolders temp;
     ScaledClock clock { 2000 }; // the client's retry waits pass at once
@@ -89,12 +90,10 @@ struct SeriesRig
         waitForTask(database.runBatch(CatalogTables::categoryBatch(categories, QStringLiteral("series"))));
         waitForTask(database.runBatch(CatalogTables::seriesBatch(series)));
     }
-    std::function<QCoro::Task<>(PlayerScreenArgs)> player()
+    QCoro::Task<> play(PlayerScreenArgs args) override
     {
-        return [this](PlayerScreenArgs args) -> QCoro::Task<> {
-            played.append(args);
-            co_return;
-        };
+        played.append(args);
+        co_return;
     }
     QString episodeUrl(qint64 id) const { return provider.config().episodeStreamUrl(id, QStringLiteral("mp4")); }
 };

@@ -10,12 +10,11 @@
 
 namespace SavedContentEntry {
 
-QCoro::Task<> open(
-    AppWindow& window, DownloadManager& manager, PlaylistConfig config, SavedContentScreen::PlayerFactory makePlayer)
+QCoro::Task<> open(AppWindow& window, DownloadManager& manager, PlaylistConfig config, PlayerOpener& player)
 {
-    QPointer<AppWindow> target(&window);
-    auto* screen = new SavedContentScreen(manager, std::move(config), std::move(makePlayer));
-    co_await target->navigator().push(screen);
+    auto* screen = new SavedContentScreen(manager, std::move(config), player);
+    auto showing = window.navigator().push(screen);
+    co_await std::move(showing);
 }
 
 FocusableTile* makeButton(std::function<void()> onTap)

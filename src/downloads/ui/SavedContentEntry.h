@@ -15,9 +15,8 @@ class FocusableTile;
 // recordings chip both push the screen over the window's pages.
 namespace SavedContentEntry {
 
-// Pushes the screen and completes when it closes.
-QCoro::Task<> open(
-    AppWindow& window, DownloadManager& manager, PlaylistConfig config, SavedContentScreen::PlayerFactory makePlayer);
+// Pushes the screen, its items played through player, and completes when it closes.
+QCoro::Task<> open(AppWindow& window, DownloadManager& manager, PlaylistConfig config, PlayerOpener& player);
 // A header button that runs onTap.
 FocusableTile* makeButton(std::function<void()> onTap);
 

@@ -57,11 +57,11 @@ QWidget* card(const QString& name)
 } // namespace
 
 SavedContentScreen::SavedContentScreen(
-    DownloadManager& manager, PlaylistConfig config, PlayerFactory makePlayer, QWidget* parent)
+    DownloadManager& manager, PlaylistConfig config, PlayerOpener& player, QWidget* parent)
     : Page(parent)
     , m_manager(manager)
     , m_config(std::move(config))
-    , m_makePlayer(std::move(makePlayer))
+    , m_player(player)
 {
     setObjectName(QStringLiteral("savedContentScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -433,11 +433,8 @@ QCoro::Task<> SavedContentScreen::playItem(DownloadRecord record)
     args.url = record.localPath;
     args.config = m_config;
     args.icon = record.icon;
-    AppWindow* window = AppWindow::of(this);
-    if (!window || !m_makePlayer) {
-        co_return;
-    }
-    co_await window->navigator().push(m_makePlayer(std::move(args)));
+    auto playing = m_player.play(std::move(args));
+    co_await std::move(playing);
 }
 
 QCoro::Task<> SavedContentScreen::retryItem(DownloadRecord record)

@@ -3,6 +3,7 @@
 #include "core/records/PlaylistConfig.h"
 #include "core/ui/window/Page.h"
 #include "downloads/SavedContentModel.h"
+#include "playback/screen/PlayerOpener.h"
 #include "playback/screen/PlayerScreenArgs.h"
 
 #include <QCoroTask>
@@ -20,15 +21,14 @@ class StorageBar;
 // item with its live progress, speed and time left, and the actions on each (play, pause, cancel, resume,
 // restart, retry, delete) and on all (clear all). Every button is a focus tile, so the screen works from the
 // keyboard alone. Each load first runs the manager's recovery pass; every action and every end event loads
-// again. Saved items play through the player screen the opener builds.
+// again. Saved items play through the player opener.
 class SavedContentScreen : public Page
 {
     Q_OBJECT
 public:
-    using PlayerFactory = std::function<QWidget*(PlayerScreenArgs)>;
-
+    // The player opener outlives the screen.
     SavedContentScreen(
-        DownloadManager& manager, PlaylistConfig config, PlayerFactory makePlayer, QWidget* parent = nullptr);
+        DownloadManager& manager, PlaylistConfig config, PlayerOpener& player, QWidget* parent = nullptr);
     ~SavedContentScreen() override;
 
     // Runs the recovery pass, then reads the records, the used bytes and the limit.
@@ -50,7 +50,7 @@ private:
 
     DownloadManager& m_manager;
     PlaylistConfig m_config;
-    PlayerFactory m_makePlayer;
+    PlayerOpener& m_player;
     SavedContentModel m_model;
     quint64 m_loadSerial = 0;
     bool m_refreshPending = false;

@@ -221,7 +221,7 @@ qint64 ContentDetailsState::playSeriesId() const
 QCoro::Task<> ContentDetailsState::playItem()
 {
     QPointer<ContentDetailsState> self(this);
-    if (!m_services.play)
+    if (!m_services.player)
         co_return;
     PlayerScreenArgs player;
     player.title = m_args.title;
@@ -231,7 +231,8 @@ QCoro::Task<> ContentDetailsState::playItem()
     player.resumePositionMs = m_args.resumePositionMs;
     player.seriesId = isSeries() ? playSeriesId() : 0;
     player.client = m_args.client;
-    co_await m_services.play(std::move(player));
+    auto playing = m_services.player->play(std::move(player));
+    co_await std::move(playing);
     if (self)
         loadWatched();
 }
@@ -239,7 +240,7 @@ QCoro::Task<> ContentDetailsState::playItem()
 QCoro::Task<> ContentDetailsState::playEpisode(Episode episode)
 {
     QPointer<ContentDetailsState> self(this);
-    if (!m_services.play)
+    if (!m_services.player)
         co_return;
     const QString url = episodeUrl(episode);
     const qint64 seriesId = playSeriesId();
@@ -272,7 +273,8 @@ QCoro::Task<> ContentDetailsState::playEpisode(Episode episode)
     player.resumePositionMs = resume;
     player.seriesId = seriesId;
     player.client = m_args.client;
-    co_await m_services.play(std::move(player));
+    auto playing = m_services.player->play(std::move(player));
+    co_await std::move(playing);
     if (self)
         loadWatched();
 }

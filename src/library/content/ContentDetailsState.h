@@ -8,6 +8,7 @@
 #include "enrichment/EnrichedTitle.h"
 #include "library/ContentDetailsArgs.h"
 #include "library/series/EpisodeRecordings.h"
+#include "playback/screen/PlayerOpener.h"
 #include "playback/screen/PlayerScreenArgs.h"
 
 #include <QCoroTask>
@@ -46,8 +47,7 @@ public:
         WatchHistoryStore* history = nullptr;
         DownloadManager* downloads = nullptr;
         Clock* clock = nullptr; // the advisory's waits for the enrichment; the system clock when none
-        // Opens the player and completes when it is closed.
-        std::function<QCoro::Task<>(PlayerScreenArgs)> play;
+        PlayerOpener* player = nullptr; // none: nothing plays
         EpisodeRecordings::Hooks recordingHooks;
     };
 

@@ -5,6 +5,7 @@
 #include "downloads/engine/DownloadManager.h"
 #include "downloads/engine/DownloadProgress.h"
 #include "downloads/records/DownloadId.h"
+#include "enrichment/EnrichmentServices.h"
 #include "platform/AppException.h"
 #include "platform/Spawn.h"
 
@@ -47,14 +48,14 @@ MovieDetailsState::RecordState MovieDetailsState::recordState() const
 
 QCoro::Task<> MovieDetailsState::loadEnrichment()
 {
-    if (m_services.warningSettings)
-        m_warningSettings = m_services.warningSettings();
+    m_warningSettings = m_services.warningSettings;
     const QString title = applyNameRules(m_movie.name);
     if (title.isEmpty())
         co_return;
     QPointer<MovieDetailsState> self(this);
-    if (m_services.enrich) {
-        QCoro::Task<std::optional<EnrichedTitle>> asking = m_services.enrich(title, m_movie.tmdbId.value_or(QString()));
+    if (m_services.enrichment) {
+        QCoro::Task<std::optional<EnrichedTitle>> asking
+            = m_services.enrichment->enrichMovie(title, m_movie.tmdbId.value_or(QString()));
         const std::optional<EnrichedTitle> found = co_await std::move(asking);
         if (!self)
             co_return;
@@ -64,13 +65,13 @@ QCoro::Task<> MovieDetailsState::loadEnrichment()
         }
     }
     // With the warnings switched off nothing is asked: the panel would not show it.
-    if (!m_warningSettings || !m_warningSettings->show || !m_services.advisory)
+    if (!m_warningSettings || !m_warningSettings->show || !m_services.enrichment)
         co_return;
     const std::optional<QString> imdbId = m_enriched ? std::optional<QString>(m_enriched->id) : std::nullopt;
     qint64 tmdbId = m_enriched ? m_enriched->tmdbId : 0;
     if (tmdbId < 1)
         tmdbId = m_movie.tmdbId.value_or(QString()).toLongLong(); // 0 when it does not parse
-    QCoro::Task<std::optional<ContentAdvisory>> fetching = m_services.advisory(imdbId, title, tmdbId);
+    QCoro::Task<std::optional<ContentAdvisory>> fetching = m_services.enrichment->fetchAdvisory(imdbId, title, tmdbId);
     const std::optional<ContentAdvisory> advisory = co_await std::move(fetching);
     if (!self || !advisory)
         co_return;
@@ -82,10 +83,10 @@ QCoro::Task<> MovieDetailsState::loadLanguages()
 {
     QPointer<MovieDetailsState> self(this);
     std::optional<StreamLanguages> found;
-    if (m_services.probeLanguages) {
+    if (m_services.languages) {
         // Whatever the probe does, the "Checking…" line ends: a failure reads as no languages known.
         try {
-            QCoro::Task<std::optional<StreamLanguages>> probing = m_services.probeLanguages(m_streamUrl);
+            QCoro::Task<std::optional<StreamLanguages>> probing = m_services.languages->probeStreamLanguages(m_streamUrl);
             found = co_await std::move(probing);
         } catch (const std::exception& error) {
             AppLog::log(

@@ -4,6 +4,7 @@
 #include "enrichment/ContentAdvisory.h"
 #include "enrichment/ContentWarningSettings.h"
 #include "enrichment/EnrichedTitle.h"
+#include "library/probe/LanguageProber.h"
 #include "library/probe/StreamLanguages.h"
 
 #include <QCoroTask>
@@ -13,6 +14,7 @@
 #include <optional>
 
 class DownloadManager;
+class EnrichmentServices;
 struct DownloadProgress;
 
 // The state of the movie details dialog: the enrichment result, the stream's probed languages, and the
@@ -28,15 +30,13 @@ class MovieDetailsState : public QObject
 public:
     struct Services
     {
-        // The movie's enrichment by cleaned title and TMDB id; none on any failure.
-        std::function<QCoro::Task<std::optional<EnrichedTitle>>(QString title, QString tmdbId)> enrich;
-        // The stream's languages; none when unknown.
-        std::function<QCoro::Task<std::optional<StreamLanguages>>(QString url)> probeLanguages;
+        // The movie's enrichment by cleaned title and TMDB id, and its advisory; none: neither is asked.
+        EnrichmentServices* enrichment = nullptr;
+        // The stream's languages; none: none are known.
+        LanguageProber* languages = nullptr;
         DownloadManager* downloads = nullptr; // none: the record button stays "Record" and says why not
         // The user's content-warning settings; none: the advisory panel stays hidden and nothing is asked.
-        std::function<ContentWarningSettings()> warningSettings;
-        // A title's advisory by imdb id (or none), title and TMDB id (0 = none); none when unknown or on failure.
-        std::function<QCoro::Task<std::optional<ContentAdvisory>>(std::optional<QString>, QString, qint64)> advisory;
+        std::optional<ContentWarningSettings> warningSettings;
     };
 
     enum class RecordState { record, saved, recordingPercent, recording, waiting, resume };

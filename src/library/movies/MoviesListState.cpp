@@ -82,7 +82,7 @@ QCoro::Task<> MoviesListState::selectCategory(Category category)
 {
     QPointer<MoviesListState> self(this);
     if (category.id != CatalogMovieQueries::allCategoryId && m_services.gate) {
-        QCoro::Task<bool> asking = m_services.gate(category.id);
+        QCoro::Task<bool> asking = m_services.gate->mayOpen(category.id);
         const bool allowed = co_await std::move(asking);
         if (!self || !allowed)
             co_return;

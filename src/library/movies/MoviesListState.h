@@ -2,6 +2,7 @@
 
 #include "core/records/Category.h"
 #include "core/records/Movie.h"
+#include "library/search/CategoryGate.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -26,9 +27,6 @@ class MoviesListState : public QObject
 {
     Q_OBJECT
 public:
-    // Whether the category may be opened: the parental gate with the profile in force (it shows its own
-    // refusal or PIN prompt).
-    using CategoryGate = std::function<QCoro::Task<bool>(QString categoryId)>;
     // A person's credit titles; empty on any failure.
     using PersonCreditsLookup = std::function<QCoro::Task<QStringList>(QString name)>;
 
@@ -36,7 +34,7 @@ public:
     {
         CatalogDatabase* database = nullptr;
         std::shared_ptr<PlaylistClient> client;
-        CategoryGate gate; // none: every category opens
+        CategoryGate* gate = nullptr; // none: every category opens
         PersonCreditsLookup personCredits; // none: no credit pass
     };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/probe/LanguageProber.h"
 #include "library/probe/StreamLanguages.h"
 #include "playback/player/PlayerOptions.h"
 #include "platform/LifeToken.h"
@@ -27,7 +28,7 @@ struct TrackDescription;
 // (disposeLanguageProbePlayer), close the one of a probe still running, which then answers none; a new probe
 // makes its player only once every older one is destroyed. Event loop only; nothing here raises: a failed open
 // or preference write is logged, and the probe's player is always stopped and destroyed.
-class StreamLanguageProbe : public QObject
+class StreamLanguageProbe : public QObject, public LanguageProber
 {
     Q_OBJECT
 public:
@@ -50,7 +51,7 @@ public:
 
     // The stream's languages, from memory, the preferences or a probe; none when the probe found no track
     // within the time-out, failed or was cut short.
-    QCoro::Task<std::optional<StreamLanguages>> probeStreamLanguages(QString url);
+    QCoro::Task<std::optional<StreamLanguages>> probeStreamLanguages(QString url) override;
     // Closes the probe player, when there is one, and returns once it is destroyed.
     QCoro::Task<> disposeLanguageProbePlayer();
 

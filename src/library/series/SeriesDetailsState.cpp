@@ -117,7 +117,7 @@ QCoro::Task<> SeriesDetailsState::playEpisode(int index)
 {
     QPointer<SeriesDetailsState> self(this);
     const EpisodeList episodes = selectedEpisodes();
-    if (index < 0 || index >= episodes.size() || !m_services.play)
+    if (index < 0 || index >= episodes.size() || !m_services.player)
         co_return;
     const QString prefix = m_series.name + QStringLiteral(" - ");
     QList<PlayQueueItem> queue;
@@ -131,7 +131,8 @@ QCoro::Task<> SeriesDetailsState::playEpisode(int index)
     args.startIndex = index;
     args.icon = m_series.cover;
     args.seriesId = m_series.seriesId;
-    co_await m_services.play(std::move(args));
+    auto playing = m_services.player->play(std::move(args));
+    co_await std::move(playing);
     if (self)
         loadWatched();
 }

@@ -5,6 +5,7 @@
 #include "core/records/Series.h"
 #include "enrichment/EnrichedTitle.h"
 #include "library/series/EpisodeRecordings.h"
+#include "playback/screen/PlayerOpener.h"
 #include "playback/screen/PlayerScreenArgs.h"
 
 #include <QCoroTask>
@@ -37,8 +38,7 @@ public:
         EnrichmentClient* enrichment = nullptr;
         WatchHistoryStore* history = nullptr;
         DownloadManager* downloads = nullptr;
-        // Opens the player and completes when it is closed.
-        std::function<QCoro::Task<>(PlayerScreenArgs)> play;
+        PlayerOpener* player = nullptr; // none: nothing plays
         EpisodeRecordings::Hooks recordingHooks;
     };
 

@@ -80,8 +80,9 @@ QCoro::Task<> SeriesListState::selectCategory(Category category)
 {
     QPointer<SeriesListState> self(this);
     const bool isAll = category.id == allCategoryId;
-    if (!isAll && m_services.checkAccess) {
-        const bool allowed = co_await m_services.checkAccess(category.id);
+    if (!isAll && m_services.gate) {
+        QCoro::Task<bool> asking = m_services.gate->mayOpen(category.id);
+        const bool allowed = co_await std::move(asking);
         if (!self || !allowed)
             co_return;
     }

@@ -2,6 +2,7 @@
 
 #include "core/records/Category.h"
 #include "core/records/Series.h"
+#include "library/search/CategoryGate.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -27,14 +28,11 @@ class SeriesListState : public QObject
     Q_OBJECT
 
 public:
-    // The gate: true when the category may be shown (it shows its own refusal or PIN dialog).
-    using AccessCheck = std::function<QCoro::Task<bool>(QString categoryId)>;
-
     struct Services
     {
         CatalogDatabase* database = nullptr;
         std::shared_ptr<PlaylistClient> client;
-        AccessCheck checkAccess;
+        CategoryGate* gate = nullptr; // none: every category opens
         // The catalog search that tops up a search with few hits; none: no top-up.
         CatalogSearch* search = nullptr;
     };

@@ -11,6 +11,7 @@
 #include "core/ui/Theme.h"
 #include "core/ui/focus/TvKeys.h"
 #include "core/ui/controls/TvScrollArea.h"
+#include "enrichment/EnrichmentServices.h"
 #include "library/LibraryTexts.h"
 #include "library/search/PersonCreditIndex.h"
 #include "library/search/SearchRanking.h"
@@ -291,8 +292,8 @@ QCoro::Task<> showPersonTitlesInCatalog(QWidget* page, QString name, PersonTitle
         QStringLiteral("person"));
 
     QStringList credits;
-    if (services.personCredits) {
-        QCoro::Task<QStringList> asking = services.personCredits(name);
+    if (services.enrichment) {
+        QCoro::Task<QStringList> asking = services.enrichment->personCredits(name);
         credits = co_await std::move(asking);
     }
     QSet<QString> keys;

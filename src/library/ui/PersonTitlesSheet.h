@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class EnrichmentServices;
 class FocusableTile;
 class PersonCreditIndex;
 
@@ -60,8 +61,8 @@ private:
 
 struct PersonTitlesServices
 {
-    // The person's credit titles; empty on any failure.
-    std::function<QCoro::Task<QStringList>(QString name)> personCredits;
+    // Gives the person's credit titles (empty on any failure); none: no titles.
+    EnrichmentServices* enrichment = nullptr;
     PersonCreditIndex* index = nullptr;
     // Opens a movie's details over the page (after the sheet has closed).
     PersonTitlesSheet::MovieOpener openMovie;

@@ -12,6 +12,7 @@
 #include "core/ui/controls/TvScrollArea.h"
 #include "core/ui/fields/TvTextField.h"
 #include "core/ui/window/WideLayout.h"
+#include "enrichment/EnrichmentServices.h"
 #include "library/LibraryTexts.h"
 #include "library/search/screen/AdvisoryChips.h"
 #include "library/ui/SearchKeyboard.h"
@@ -288,8 +289,8 @@ void SearchScreen::showEvent(QShowEvent* event)
         return;
     m_started = true;
     spawn(m_state->checkCatalogReady(), logTag);
-    if (m_services.preloadAdvisories) {
-        m_services.preloadAdvisories();
+    if (EnrichmentServices* enrichment = m_services.state.enrichment) {
+        enrichment->preloadAdvisoryCache();
         if (!m_state->excludedAdvisories().isEmpty()) {
             m_state->applyAdvisoryFilter();
             applyState();
@@ -397,20 +398,20 @@ void SearchScreen::openResult(const SearchResult& hit)
     const std::shared_ptr<PlaylistClient>& client = m_services.client;
     switch (hit.type) {
     case SearchType::live: {
-        if (!client || !m_services.playLive)
+        if (!client || !m_services.pages)
             return;
         PlayerScreenArgs player;
         player.title = hit.displayName;
         player.url = client->liveStreamUrl(hit.streamId);
         player.config = m_services.config;
         player.icon = hit.imageUrl;
-        m_services.playLive(std::move(player));
+        spawn(m_services.pages->play(std::move(player)), logTag);
         return;
     }
     case SearchType::movies:
     case SearchType::series:
     case SearchType::all: {
-        if (!m_services.openDetails)
+        if (!m_services.pages)
             return;
         ContentDetailsArgs details;
         details.title = hit.displayName;
@@ -422,7 +423,7 @@ void SearchScreen::openResult(const SearchResult& hit)
         details.client = client;
         details.seriesId = series ? hit.seriesId : 0;
         details.rawName = hit.rawName;
-        m_services.openDetails(std::move(details));
+        spawn(m_services.pages->openDetails(std::move(details)), logTag);
         return;
     }
     }

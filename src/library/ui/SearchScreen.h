@@ -3,6 +3,7 @@
 #include "core/records/PlaylistConfig.h"
 #include "core/ui/window/Page.h"
 #include "library/ContentDetailsArgs.h"
+#include "library/LibraryPages.h"
 #include "library/search/screen/SearchScreenState.h"
 #include "playback/screen/PlayerScreenArgs.h"
 
@@ -42,10 +43,12 @@ public:
     {
         std::shared_ptr<PlaylistClient> client; // the active playlist's
         PlaylistConfig config;
-        SearchScreenState::Services state; // its client is the one above when not given
-        std::function<void()> preloadAdvisories; // the advisories kept in the preferences into memory, once
-        std::function<void(PlayerScreenArgs)> playLive; // opens the player over this page
-        std::function<void(ContentDetailsArgs)> openDetails; // opens a details page over this page
+        // Its client is the one above when not given. Its enrichment's advisories kept in the preferences are
+        // loaded into memory once, as the screen first shows.
+        SearchScreenState::Services state;
+        // Opens the player (a live hit) or a details page (a movie or a series) over this page; none: nothing
+        // opens.
+        LibraryPages* pages = nullptr;
     };
 
     explicit SearchScreen(Services services, QWidget* parent = nullptr);

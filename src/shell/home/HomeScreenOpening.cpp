@@ -17,7 +17,7 @@ QCoro::Task<> HomeScreenState::openScreen(HomeOpenRequest request)
         co_return;
     }
     QPointer self(this);
-    auto opening = m_opener(std::move(request));
+    auto opening = m_opener->open(std::move(request));
     co_await std::move(opening);
     if (!self)
         co_return;

@@ -11,6 +11,7 @@
 #include "core/stores/WatchHistoryStore.h"
 #include "settings/Profile.h"
 #include "shell/home/HomeOpenRequest.h"
+#include "shell/home/HomePageOpener.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -53,15 +54,13 @@ public:
     // How long a cleared Continue Watching can be brought back.
     static constexpr std::chrono::seconds clearUndoWindow { 8 };
 
-    // Opens a page over the home and completes when it closes; false when nothing could be opened.
-    using Opener = std::function<QCoro::Task<bool>(HomeOpenRequest request)>;
-
     HomeScreenState(AppServices& services, std::shared_ptr<PlaylistClient> client, PlaylistConfig config,
         std::optional<QString> playlistName, QObject* parent = nullptr);
     ~HomeScreenState() override;
 
-    // How the rows' items are opened; without one, nothing opens.
-    void setOpener(Opener opener) { m_opener = std::move(opener); }
+    // How the rows' items are opened; without one, nothing opens. The opener outlives the state.
+    void setOpener(HomePageOpener& opener) { m_opener = &opener; }
+    HomePageOpener* opener() const { return m_opener; }
 
     // Starts everything without waiting for any of it.
     void onStart();
@@ -181,7 +180,7 @@ private:
     CatalogSync& m_sync;
     // The synchronisation's id of this home's source, once the home has asked it to work for it.
     std::optional<quint64> m_syncSourceId;
-    Opener m_opener;
+    HomePageOpener* m_opener = nullptr;
 
     CatalogSyncState m_syncState;
     int m_tabIndex = 0;

@@ -13,7 +13,7 @@
 #include "playback/ui/controls/PlayerIcons.h"
 #include "playback/ui/sheets/PlayerChoiceRow.h"
 #include "shell/services/AppServices.h"
-#include "shell/ui/AppShell.h"
+#include "shell/ui/root/AppShell.h"
 #include "support/FakeClock.h"
 #include "support/FakePlayerBackend.h"
 #include "support/PlayerStateFixture.h"

@@ -25,8 +25,8 @@ namespace {
 
 const QString movie = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/movie.mkv");
 
-// A window with a plain base page and the saved-content screen pushed over it.
-struct Shell
+// A window with a plain base page and the saved-content screen pushed over it, playing its items itself.
+struct Shell : PlayerOpener
 {
     DownloadRig rig;
     PreferenceStore playerPreferences;
@@ -36,14 +36,20 @@ struct Shell
 
     Shell() { window.navigator().replaceBase(new QWidget); }
 
+    // A real player screen over the window, silent and without a picture.
+    QCoro::Task<> play(PlayerScreenArgs args) override
+    {
+        PlayerScreenState::Services services;
+        services.preferences = &playerPreferences;
+        services.playerOptions = { { "ao", "null" }, { "vo", "null" }, { "hwdec", "no" } };
+        auto* player = new PlayerScreen(std::move(args), services);
+        auto showing = window.navigator().push(player);
+        co_await std::move(showing);
+    }
+
     void open()
     {
-        screen = new SavedContentScreen(rig.manager, PlaylistConfig {}, [this](PlayerScreenArgs args) -> QWidget* {
-            PlayerScreenState::Services services;
-            services.preferences = &playerPreferences;
-            services.playerOptions = { { "ao", "null" }, { "vo", "null" }, { "hwdec", "no" } };
-            return new PlayerScreen(std::move(args), services);
-        });
+        screen = new SavedContentScreen(rig.manager, PlaylistConfig {}, *this);
         pushing = [](Shell* self) -> QCoro::Task<> { co_await self->window.navigator().push(self->screen); }(this);
     }
 

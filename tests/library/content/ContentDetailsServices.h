@@ -16,6 +16,6 @@ inline ContentDetailsScreen::Services contentDetailsServices(SeriesRig& rig, App
     services.state.history = &rig.history;
     services.state.downloads = &rig.downloads.manager;
     services.state.clock = &rig.clock;
-    services.state.play = rig.player();
+    services.state.player = &rig;
     return services;
 }

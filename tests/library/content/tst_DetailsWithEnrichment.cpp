@@ -46,9 +46,7 @@ private slots:
         dialogArgs.streamUrl = streamUrl;
         dialogArgs.wide = true;
         MovieDetailsState::Services dialogServices;
-        dialogServices.enrich = [&](QString title, QString tmdbId) {
-            return enrichment.enrichMovie(std::move(title), std::move(tmdbId));
-        };
+        dialogServices.enrichment = &enrichment;
         auto* dialog = new MovieDetailsScreen(dialogArgs, dialogServices);
         QCoro::Task<QVariant> dialogShown = window.showDialog(dialog);
         QTRY_VERIFY_WITH_TIMEOUT(dialog->texts().contains(QStringLiteral("Synopsis")), 20000);

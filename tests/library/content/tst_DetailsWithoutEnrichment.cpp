@@ -148,14 +148,8 @@ private Q_SLOTS:
         dialogArgs.movie = heat;
         dialogArgs.streamUrl = movieArgs.streamUrl;
         MovieDetailsState::Services dialogServices;
-        dialogServices.enrich = [&](QString title, QString tmdbId) {
-            return enrichment.enrichMovie(std::move(title), std::move(tmdbId));
-        };
-        PreferenceStore* preferences = rig.preferences.get();
-        dialogServices.warningSettings = [preferences] { return ContentWarningSettings::load(*preferences); };
-        dialogServices.advisory = [&](std::optional<QString> id, QString title, qint64 tmdbId) {
-            return enrichment.advisoryClient()->fetch(std::move(id), std::move(title), tmdbId);
-        };
+        dialogServices.enrichment = &enrichment;
+        dialogServices.warningSettings = ContentWarningSettings::load(*rig.preferences);
         auto* dialog = new MovieDetailsScreen(dialogArgs, dialogServices);
         QCoro::Task<QVariant> dialogShown = window.showDialog(dialog);
         QTRY_VERIFY_WITH_TIMEOUT(dialog->texts().contains(QStringLiteral("★★★★☆ 7.5")), 20000);

@@ -2,6 +2,7 @@
 // path, the title search with its credit pass, and answers that arrive for an old list.
 #include "core/catalog/CatalogNameRules.h"
 #include "library/LibraryTestSupport.h"
+#include "library/RecordedGate.h"
 #include "library/movies/MoviesListState.h"
 #include "library/search/CatalogMovieQueries.h"
 #include "support/TempAppFolders.h"
@@ -36,8 +37,7 @@ private:
     std::unique_ptr<TempAppFolders> m_temp;
     std::unique_ptr<CatalogDatabase> m_database;
     std::shared_ptr<ListedClient> m_client;
-    QStringList m_gateAsked;
-    QStringList m_refused;
+    RecordedGate m_gate;
     QStringList m_credits;
     int m_creditQuestions = 0;
 
@@ -46,10 +46,7 @@ private:
         MoviesListState::Services services;
         services.database = m_database.get();
         services.client = m_client;
-        services.gate = [this](QString id) -> QCoro::Task<bool> {
-            m_gateAsked.append(id);
-            co_return !m_refused.contains(id);
-        };
+        services.gate = &m_gate;
         services.personCredits = [this](QString) -> QCoro::Task<QStringList> {
             ++m_creditQuestions;
             co_return std::as_const(m_credits);
@@ -64,8 +61,8 @@ private slots:
         m_temp = std::make_unique<TempAppFolders>();
         m_database = std::make_unique<CatalogDatabase>(m_temp->folders().support);
         m_client = std::make_shared<ListedClient>();
-        m_gateAsked.clear();
-        m_refused.clear();
+        m_gate.asked.clear();
+        m_gate.refused.clear();
         m_credits.clear();
         m_creditQuestions = 0;
         MovieList movies;
@@ -100,7 +97,7 @@ private slots:
         QCOMPARE(state->categories().size(), 4);
         QCOMPARE(state->categories().first().displayName, QStringLiteral("ALL MOVIES"));
         QCOMPARE(state->selectedCategory()->id, QStringLiteral("__all__"));
-        QVERIFY(m_gateAsked.isEmpty()); // ALL never passes the gate
+        QVERIFY(m_gate.asked.isEmpty()); // ALL never passes the gate
         QCOMPARE(state->movies().size(), 300);
         QCOMPARE(state->totalCount(), 653);
         QVERIFY(state->hasMore());
@@ -110,7 +107,7 @@ private slots:
     {
         auto state = makeState();
         waitForTask(state->selectCategory(category(QStringLiteral("1"), QStringLiteral("Films"))));
-        QCOMPARE(m_gateAsked, QStringList({ "1" }));
+        QCOMPARE(m_gate.asked, QStringList({ "1" }));
         QCOMPARE(state->movies().size(), 300);
         QCOMPARE(state->movies().first().name, QStringLiteral("Film 000"));
         waitForTask(state->loadMore());
@@ -166,7 +163,7 @@ private slots:
     {
         auto state = makeState();
         waitForTask(state->selectCategory(category(QStringLiteral("2"), QStringLiteral("Locked"))));
-        m_refused = { QStringLiteral("1") };
+        m_gate.refused = { QStringLiteral("1") };
         waitForTask(state->selectCategory(category(QStringLiteral("1"), QStringLiteral("Films"))));
         QCOMPARE(state->selectedCategory()->id, QStringLiteral("2"));
         QCOMPARE(state->movies().size(), 3);

@@ -19,7 +19,7 @@ QStringList names(const SeriesList& series)
     return result;
 }
 
-struct ListFixture
+struct ListFixture : CategoryGate
 {
     SeriesRig rig;
     CatalogSearch search { rig.database, {} };
@@ -29,13 +29,15 @@ struct ListFixture
 
     void open()
     {
-        state = std::make_unique<SeriesListState>(SeriesListState::Services { &rig.database, rig.client,
-            [this](QString id) -> QCoro::Task<bool> {
-                asked.append(id);
-                co_return allow;
-            },
-            &search });
+        state = std::make_unique<SeriesListState>(
+            SeriesListState::Services { &rig.database, rig.client, this, &search });
         waitForTask(state->loadCategories());
+    }
+
+    QCoro::Task<bool> mayOpen(QString id) override
+    {
+        asked.append(id);
+        co_return allow;
     }
 };
 

@@ -7,6 +7,7 @@
 #include "core/ui/window/Snackbar.h"
 #include "core/ui/controls/TvButton.h"
 #include "downloads/DownloadRig.h"
+#include "enrichment/EnrichmentServices.h"
 #include "enrichment/ui/AdvisoryPanel.h"
 #include "library/details/MovieDetailsTexts.h"
 #include "library/ui/MovieDetailsScreen.h"
@@ -77,7 +78,8 @@ Q_SIGNALS:
     void released();
 };
 
-struct Fixture
+// The details dialog in a window, with scripted enrichment, languages and advisory.
+struct Fixture : EnrichmentServices, LanguageProber
 {
     DownloadRig rig;
     DownloadManager* downloads = &rig.manager;
@@ -94,6 +96,23 @@ struct Fixture
 
     Fixture() { window.navigator().replaceBase(new QWidget); }
 
+    QCoro::Task<std::optional<EnrichedTitle>> enrichMovie(QString, QString) override
+    {
+        co_return std::as_const(enrichment);
+    }
+    QCoro::Task<std::optional<ContentAdvisory>> fetchAdvisory(
+        std::optional<QString> id, QString title, qint64 tmdbId) override
+    {
+        advisoryAsked.append(id.value_or(QStringLiteral("none")) + u'|' + title + u'|' + QString::number(tmdbId));
+        co_return std::as_const(advisory);
+    }
+    QCoro::Task<std::optional<StreamLanguages>> probeStreamLanguages(QString) override
+    {
+        if (probeFails)
+            throw AppException(QStringLiteral("the probe broke"));
+        co_return std::as_const(languages);
+    }
+
     void open(bool wide, const QString& url)
     {
         MovieDetailsScreen::Args args;
@@ -104,21 +123,10 @@ struct Fixture
         args.onPlay = [this] { ++played; };
         args.streamUrl = url;
         MovieDetailsState::Services services;
-        services.enrich = [this](QString, QString) -> QCoro::Task<std::optional<EnrichedTitle>> {
-            co_return std::as_const(enrichment);
-        };
-        services.probeLanguages = [this](QString) -> QCoro::Task<std::optional<StreamLanguages>> {
-            if (probeFails)
-                throw AppException(QStringLiteral("the probe broke"));
-            co_return std::as_const(languages);
-        };
+        services.enrichment = this;
+        services.languages = this;
         services.downloads = downloads;
-        services.warningSettings = [this] { return warnings; };
-        services.advisory = [this](std::optional<QString> id, QString title,
-                                qint64 tmdbId) -> QCoro::Task<std::optional<ContentAdvisory>> {
-            advisoryAsked.append(id.value_or(QStringLiteral("none")) + u'|' + title + u'|' + QString::number(tmdbId));
-            co_return std::as_const(advisory);
-        };
+        services.warningSettings = warnings;
         dialog = new MovieDetailsScreen(args, services);
         showing = [](Fixture* self) -> QCoro::Task<> {
             const QVariant ignored = co_await self->window.showDialog(self->dialog);

@@ -8,6 +8,7 @@
 #include "core/ui/window/Navigator.h"
 #include "core/ui/fields/TvTextField.h"
 #include "library/LibraryTestSupport.h"
+#include "library/RecordedGate.h"
 #include "library/ui/MovieGridView.h"
 #include "library/ui/MoviesListScreen.h"
 #include "support/PaintedArtworkLoader.h"
@@ -35,8 +36,9 @@ struct Shell
     std::shared_ptr<ListedClient> client = std::make_shared<ListedClient>();
     AppWindow window;
     MoviesListScreen* screen = nullptr;
-    QStringList gateAsked;
-    QStringList refused;
+    RecordedGate gate;
+    QStringList& gateAsked = gate.asked;
+    QStringList& refused = gate.refused;
     QList<Movie> opened;
 
     Shell()
@@ -57,10 +59,7 @@ struct Shell
         MoviesListState::Services services;
         services.database = &database;
         services.client = client;
-        services.gate = [this](QString id) -> QCoro::Task<bool> {
-            gateAsked.append(id);
-            co_return !refused.contains(id);
-        };
+        services.gate = &gate;
         screen = new MoviesListScreen(services, [this](const Movie& movie, bool) { opened.append(movie); });
         window.navigator().replaceBase(screen);
     }

@@ -9,6 +9,7 @@
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/window/Navigator.h"
 #include "core/ui/window/Snackbar.h"
+#include "enrichment/EnrichmentServices.h"
 #include "library/LibraryTestSupport.h"
 #include "library/search/PersonCreditIndex.h"
 #include "library/ui/PersonTitlesSheet.h"
@@ -28,6 +29,23 @@ Movie withIcon(Movie movie, const QString& icon)
     movie.icon = icon;
     return movie;
 }
+
+// An enrichment that credits every person asked about with the same titles.
+struct CreditTitles : EnrichmentServices
+{
+    explicit CreditTitles(QStringList titles)
+        : titles(std::move(titles))
+    {
+    }
+    QStringList titles;
+    QStringList asked;
+
+    QCoro::Task<QStringList> personCredits(QString name) override
+    {
+        asked.append(name);
+        co_return titles;
+    }
+};
 
 } // namespace
 
@@ -68,14 +86,12 @@ private slots:
                 fixtureMovie(4, QStringLiteral("Up")), fixtureMovie(5, QStringLiteral("Unrelated")) },
             { fixtureSeries(9, QStringLiteral("Storm")) });
         PersonCreditIndex index(database);
-        QStringList asked;
+        CreditTitles enrichment { { QStringLiteral("Storm (1995)"), QStringLiteral("Up (2009)"),
+            QStringLiteral("Harbor Lights") } };
+        const QStringList& asked = enrichment.asked;
         QList<Movie> opened;
         PersonTitlesServices services;
-        services.personCredits = [&asked](QString name) -> QCoro::Task<QStringList> {
-            asked.append(name);
-            co_return QStringList { QStringLiteral("Storm (1995)"), QStringLiteral("Up (2009)"),
-                QStringLiteral("Harbor Lights") };
-        };
+        services.enrichment = &enrichment;
         services.index = &index;
         services.openMovie = [&opened](const Movie& movie) { opened.append(movie); };
 
@@ -145,8 +161,9 @@ private slots:
         }
         writeCatalog(database, {}, movies);
         PersonCreditIndex index(database);
+        CreditTitles enrichment { credits };
         PersonTitlesServices services;
-        services.personCredits = [credits](QString) -> QCoro::Task<QStringList> { co_return credits; };
+        services.enrichment = &enrichment;
         services.index = &index;
         AppWindow window;
         auto* page = new QWidget;
@@ -227,8 +244,9 @@ private slots:
         CatalogDatabase database(temp.folders().support);
         writeCatalog(database, {}, { fixtureMovie(1, QStringLiteral("Storm")) });
         PersonCreditIndex index(database);
+        CreditTitles enrichment { QStringList() };
         PersonTitlesServices services;
-        services.personCredits = [](QString) -> QCoro::Task<QStringList> { co_return QStringList(); };
+        services.enrichment = &enrichment;
         services.index = &index;
         AppWindow window;
         auto* page = new QWidget;

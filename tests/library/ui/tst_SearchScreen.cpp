@@ -6,6 +6,7 @@
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/window/Navigator.h"
 #include "core/ui/fields/TvTextField.h"
+#include "library/HeldAdvisories.h"
 #include "library/LibraryTestSupport.h"
 #include "library/search/CatalogSearch.h"
 #include "library/ui/SearchKeyboard.h"
@@ -28,18 +29,38 @@ Movie withPoster(Movie movie, const QString& poster)
     return movie;
 }
 
+// Records what the screen opens over itself.
+struct OpenedPages : LibraryPages
+{
+    QList<PlayerScreenArgs> played;
+    QList<ContentDetailsArgs> opened;
+
+    QCoro::Task<> play(PlayerScreenArgs args) override
+    {
+        played.append(std::move(args));
+        co_return;
+    }
+    QCoro::Task<> openDetails(ContentDetailsArgs args) override
+    {
+        opened.append(std::move(args));
+        co_return;
+    }
+    void showPersonTitles(QWidget*, const ContentDetailsArgs&, const QString&) override { }
+};
+
 struct Shell
 {
     TempAppFolders temp;
     CatalogDatabase database { temp.folders().support };
     CatalogSearch search { database, [](QString) -> QCoro::Task<QStringList> { co_return QStringList(); } };
     std::shared_ptr<ListedClient> client = std::make_shared<ListedClient>();
-    QHash<QString, ContentAdvisory> advisories;
-    int preloads = 0;
+    HeldAdvisories enrichment;
+    QHash<QString, ContentAdvisory>& advisories = enrichment.advisories;
+    OpenedPages pages;
+    QList<PlayerScreenArgs>& played = pages.played;
+    QList<ContentDetailsArgs>& opened = pages.opened;
     AppWindow window;
     QPointer<SearchScreen> screen;
-    QList<PlayerScreenArgs> played;
-    QList<ContentDetailsArgs> opened;
 
     explicit Shell(bool filled = true)
     {
@@ -64,13 +85,8 @@ struct Shell
         services.config = ListedClient::testConfig();
         services.state.database = &database;
         services.state.search = &search;
-        services.state.cachedAdvisory = [this](const QString& title) -> std::optional<ContentAdvisory> {
-            const auto found = advisories.constFind(title);
-            return found == advisories.constEnd() ? std::nullopt : std::optional(*found);
-        };
-        services.preloadAdvisories = [this] { ++preloads; };
-        services.playLive = [this](PlayerScreenArgs args) { played.append(std::move(args)); };
-        services.openDetails = [this](ContentDetailsArgs args) { opened.append(std::move(args)); };
+        services.state.enrichment = &enrichment;
+        services.pages = &pages;
         screen = new SearchScreen(std::move(services));
         spawn(window.navigator().push(screen), QStringLiteral("test"));
     }
@@ -141,7 +157,7 @@ private slots:
         QVERIFY(WidgetTest::showAndActivate(&shell.window, size));
         SearchScreen& screen = *shell.screen;
         QTRY_VERIFY(screen.state().catalogReady());
-        QCOMPARE(shell.preloads, 1);
+        QCOMPARE(shell.enrichment.preloads, 1);
         QTRY_COMPARE(Shell::focusedName(), wide ? QStringLiteral("searchKey_A") : QStringLiteral("searchField"));
         QCOMPARE(screen.areaMessage(), QStringLiteral("Type to search"));
         QCOMPARE(wide ? screen.shownQuery() : screen.searchField()->placeholderText(),

@@ -3,7 +3,7 @@
 #include "playback/notifications/NotificationService.h"
 #include "playback/ui/TrayNotificationPresenter.h"
 #include "shell/services/AppServices.h"
-#include "shell/ui/AppIcon.h"
+#include "shell/ui/root/AppIcon.h"
 #include "support/TaskWait.h"
 #include "support/TempAppFolders.h"
 #include "support/WidgetTestHelpers.h"

@@ -67,8 +67,8 @@ PlaylistConfig xtreamConfig()
     return config;
 }
 
-// One home state over temporary folders. Without a client it starts no synchronisation.
-struct Home
+// One home state over temporary folders, recording what it opens. Without a client it starts no synchronisation.
+struct Home : HomePageOpener
 {
     TempAppFolders temp;
     FakeClock clock;
@@ -87,9 +87,10 @@ struct Home
         const PlaylistConfig config = xtreamConfig();
         state = std::make_unique<HomeScreenState>(
             services, withClient ? services.makePlaylistClient(config) : nullptr, config, QStringLiteral("Mine"));
-        state->setOpener(
-            [this](HomeOpenRequest request) -> QCoro::Task<bool> { return recordOpen(this, std::move(request)); });
+        state->setOpener(*this);
     }
+
+    QCoro::Task<bool> open(HomeOpenRequest request) override { return recordOpen(this, std::move(request)); }
 
     static QCoro::Task<bool> recordOpen(Home* self, HomeOpenRequest request)
     {

@@ -4,7 +4,7 @@
 #include "platform/Spawn.h"
 #include "shell/root/StartApp.h"
 #include "shell/services/AppVersion.h"
-#include "shell/ui/GuardedApplication.h"
+#include "shell/ui/root/GuardedApplication.h"
 #include "support/TempAppFolders.h"
 
 #include <QDir>

@@ -92,17 +92,19 @@ QVBoxLayout* column(QWidget* host, int spacing = 0)
 
 } // namespace
 
-AddPlaylistScreen::AddPlaylistScreen(Services services, AddPlaylistController::AddedHandler onAdded,
+AddPlaylistScreen::AddPlaylistScreen(AddPlaylistHost& host, AddPlaylistController::AddedHandler onAdded,
                                      bool fromSettings, QWidget* parent)
     : Page(parent)
-    , m_services(std::move(services))
+    , m_host(host)
     , m_fromSettings(fromSettings)
-    , m_controller(new AddPlaylistController(m_services.accountCheck, std::move(onAdded), this))
+    , m_controller(new AddPlaylistController(
+          [&host](PlaylistConfig config) { return host.checkAccount(std::move(config)); }, std::move(onAdded), this))
     , m_layout(new WideLayout(this))
 {
     setObjectName(QStringLiteral("addPlaylistScreen"));
     setBackgroundColor(theme().color.screen);
-    m_controller->setRemoteOpener(m_services.openRemoteControl);
+    m_controller->setRemoteOpener(
+        [&host](std::optional<PairingOffer> offer) { return host.openRemoteControl(std::move(offer)); });
     connect(m_controller, &AddPlaylistController::changed, this, &AddPlaylistScreen::apply);
     connect(m_layout, &WideLayout::wideChanged, this, &AddPlaylistScreen::rebuild);
     connect(&UiLocale::instance(), &UiLocale::changed, this, &AddPlaylistScreen::retranslate);
@@ -131,10 +133,10 @@ void AddPlaylistScreen::showEvent(QShowEvent* event)
         connect(animation, &QPropertyAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
-    if (!m_fromSettings && !m_disclaimerChecked && m_services.showDisclaimer) {
+    if (!m_fromSettings && !m_disclaimerChecked) {
         m_disclaimerChecked = true;
         // After the first frame, so the dialog opens over a drawn screen.
-        QTimer::singleShot(0, this, [this] { spawn(m_services.showDisclaimer(this), QStringLiteral("disclaimer")); });
+        QTimer::singleShot(0, this, [this] { spawn(m_host.showDisclaimer(this), QStringLiteral("disclaimer")); });
     }
 }
 
@@ -261,8 +263,7 @@ QWidget* AddPlaylistScreen::buildPhoneCard()
     row->addWidget(new IconView(AppIcon::arrowForward, style.iconSize * 2 / 3, theme().color.mutedText));
     // Works while a connect runs too: the phone may send the playlist that the form could not.
     m_phone = new FocusableTile(body, [this] {
-        if (m_services.openPhonePairing)
-            spawn(m_services.openPhonePairing(), QStringLiteral("remote"));
+        spawn(m_host.openPhonePairing(), QStringLiteral("remote"));
     });
     m_phone->setTileStyle(style);
     m_phone->setObjectName(QStringLiteral("addFromPhone"));
@@ -345,8 +346,7 @@ QWidget* AddPlaylistScreen::buildForm(bool wide)
     if (!wide) {
         // Taken and ignored while a connect runs (the button is dimmed then).
         m_remote = new TvButton(theme().textButton, [this] {
-            if (m_services.openRemoteControl)
-                spawn(m_services.openRemoteControl(std::nullopt), QStringLiteral("remote"));
+            spawn(m_host.openRemoteControl(std::nullopt), QStringLiteral("remote"));
         });
         m_remote->setIcon(AppIcon::remote);
         m_remote->setTranslatedText(QStringLiteral("login.useAsRemote"));
@@ -483,8 +483,8 @@ QWidget* AddPlaylistScreen::buildFileTab()
     m_browseHint->setAlignment(Qt::AlignCenter);
     inner->addWidget(m_browseHint);
     m_browse = new FocusableTile(body, [this] {
-        if (m_services.filePicker)
-            spawn(m_controller->pickM3uFile(m_services.filePicker), QStringLiteral("add-playlist"));
+        AddPlaylistHost* host = &m_host;
+        spawn(m_controller->pickM3uFile([host] { return host->pickPlaylistFile(); }), QStringLiteral("add-playlist"));
     });
     m_browse->setTileStyle(style);
     m_browse->setObjectName(QStringLiteral("browseBox"));

@@ -18,6 +18,26 @@ class TextField;
 class TvButton;
 class WideLayout;
 
+// What the add-playlist screen reaches outside itself; the program's screen factory is the working one.
+class AddPlaylistHost
+{
+public:
+    virtual ~AddPlaylistHost() = default;
+
+    // The provider's account status for a configuration ("Active" when usable). Throws with the provider
+    // client's message when the check fails.
+    virtual QCoro::Task<QString> checkAccount(PlaylistConfig config) = 0;
+    // A native file-open dialog: the chosen full path, or nothing when cancelled. May throw.
+    virtual QCoro::Task<std::optional<QString>> pickPlaylistFile() = 0;
+    // The phone-side remote screen (with a pasted pairing link's offer, or none); completes when closed.
+    virtual QCoro::Task<> openRemoteControl(std::optional<PairingOffer> offer) = 0;
+    // The screen-side pairing page that shows a QR code; completes when closed.
+    virtual QCoro::Task<> openPhonePairing() = 0;
+    // Shows the content disclaimer over the given screen unless it was accepted before; completes when it is
+    // closed. Asked once, after the first frame, and only of the first-run screen.
+    virtual QCoro::Task<> showDisclaimer(QWidget* screen) = 0;
+};
+
 // The first screen of a new installation, and the settings' way to add one more playlist: a link, Xtream
 // Codes credentials or a local file, then Connect. Wide, it puts "Add from your phone" first; narrow, it offers
 // to use the phone as a remote instead. Every field shows its label and icon above the text it holds; while a
@@ -27,21 +47,8 @@ class AddPlaylistScreen : public Page
 {
     Q_OBJECT
 public:
-    // What the screen reaches outside itself.
-    struct Services
-    {
-        AddPlaylistController::AccountCheck accountCheck;
-        AddPlaylistController::FilePicker filePicker;
-        // The phone-side remote screen (with a pasted pairing link's offer, or none); completes when closed.
-        AddPlaylistController::RemoteOpener openRemoteControl;
-        // The screen-side pairing page that shows a QR code; completes when closed.
-        std::function<QCoro::Task<>()> openPhonePairing;
-        // Shows the content disclaimer over the given screen unless it was accepted before; completes when it is
-        // closed. Asked once, after the first frame, and only of the first-run screen.
-        std::function<QCoro::Task<>(QWidget* screen)> showDisclaimer;
-    };
-
-    AddPlaylistScreen(Services services, AddPlaylistController::AddedHandler onAdded, bool fromSettings,
+    // The host outlives the screen.
+    AddPlaylistScreen(AddPlaylistHost& host, AddPlaylistController::AddedHandler onAdded, bool fromSettings,
                       QWidget* parent = nullptr);
     ~AddPlaylistScreen() override;
 
@@ -82,7 +89,7 @@ private:
     void startConnect();
     void moveAlongForm(QWidget* from, int step);
 
-    Services m_services;
+    AddPlaylistHost& m_host;
     bool m_fromSettings;
     AddPlaylistController* m_controller;
     WideLayout* m_layout;

@@ -201,8 +201,8 @@ void ContentDetailsScreen::buildNarrow()
     body->addWidget(n.director);
     n.cast = new CastRow;
     n.cast->setOnPerson([this](const QString& name) {
-        if (m_services.showPersonTitles)
-            m_services.showPersonTitles(this, name);
+        if (m_services.pages)
+            m_services.pages->showPersonTitles(this, m_state->args(), name);
     });
     body->addWidget(n.cast);
 
@@ -369,8 +369,8 @@ void ContentDetailsScreen::buildWide()
     movieColumn->addWidget(w.director);
     w.cast = new CastRow;
     w.cast->setOnPerson([this](const QString& name) {
-        if (m_services.showPersonTitles)
-            m_services.showPersonTitles(this, name);
+        if (m_services.pages)
+            m_services.pages->showPersonTitles(this, m_state->args(), name);
     });
     movieColumn->addWidget(w.cast);
     movieColumn->addStretch();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ui/window/Page.h"
+#include "library/LibraryPages.h"
 #include "library/content/ContentDetailsState.h"
 #include "library/series/ui/EpisodeListView.h"
 
@@ -31,8 +32,8 @@ public:
     struct Services
     {
         ContentDetailsState::Services state;
-        // A cast member was activated: the person's titles in the catalog; nothing when not given.
-        std::function<void(QWidget* page, QString name)> showPersonTitles;
+        // Where an activated cast member's titles are shown; none: nothing happens.
+        LibraryPages* pages = nullptr;
     };
 
     ContentDetailsScreen(ContentDetailsArgs args, Services services, QWidget* parent = nullptr);

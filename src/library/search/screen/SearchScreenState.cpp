@@ -1,6 +1,7 @@
 #include "library/search/screen/SearchScreenState.h"
 
 #include "core/catalog/CatalogDatabase.h"
+#include "enrichment/EnrichmentServices.h"
 #include "library/search/CatalogSearch.h"
 #include "library/search/screen/AdvisoryChips.h"
 #include "platform/Clock.h"
@@ -136,9 +137,9 @@ void SearchScreenState::applyAdvisoryFilter()
 
 bool SearchScreenState::passesAdvisoryFilter(const SearchResult& hit) const
 {
-    if (!m_services.cachedAdvisory)
+    if (!m_services.enrichment)
         return true;
-    const std::optional<ContentAdvisory> advisory = m_services.cachedAdvisory(hit.displayName);
+    const std::optional<ContentAdvisory> advisory = m_services.enrichment->cachedAdvisoryForTitle(hit.displayName);
     return !advisory || AdvisoryChips::passes(*advisory, m_excludedAdvisories);
 }
 

@@ -17,6 +17,7 @@ class CatalogDatabase;
 class CatalogSearch;
 class Clock;
 class ClockTimer;
+class EnrichmentServices;
 class PlaylistClient;
 
 // The state of the global search: the query, the type filter, the hits of the last search and those the
@@ -43,8 +44,8 @@ public:
         CatalogDatabase* database = nullptr; // asked once whether it holds rows; null: never ready
         CatalogSearch* search = nullptr; // the catalog search; null: the provider is searched
         std::shared_ptr<PlaylistClient> client; // the provider search; null: none
-        // The advisory held in memory for a display name, or none (no request).
-        std::function<std::optional<ContentAdvisory>(const QString& title)> cachedAdvisory;
+        // The advisories held in memory by display name (no request is made); null: none.
+        EnrichmentServices* enrichment = nullptr;
         Clock* clock = nullptr; // the system clock when null
     };
 

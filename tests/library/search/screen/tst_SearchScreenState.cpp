@@ -1,5 +1,6 @@
 // The search screen's state over a real catalog file: the debounce, short queries, catalog or provider, the
 // advisory chips, the shortened query line, late answers of an old query, and the hardware-typing window.
+#include "library/HeldAdvisories.h"
 #include "library/LibraryTestSupport.h"
 #include "library/search/CatalogSearch.h"
 #include "library/search/screen/AdvisoryChips.h"
@@ -63,7 +64,8 @@ struct Rig
     CatalogSearch search { database, [](QString) -> QCoro::Task<QStringList> { co_return QStringList(); } };
     FakeClock clock;
     std::shared_ptr<SlowClient> client = std::make_shared<SlowClient>(clock);
-    QHash<QString, ContentAdvisory> advisories;
+    HeldAdvisories enrichment;
+    QHash<QString, ContentAdvisory>& advisories = enrichment.advisories;
     std::unique_ptr<SearchScreenState> state;
     int searchesStarted = 0;
 
@@ -87,10 +89,7 @@ struct Rig
         services.database = &database;
         services.search = &search;
         services.client = client;
-        services.cachedAdvisory = [this](const QString& title) -> std::optional<ContentAdvisory> {
-            const auto found = advisories.constFind(title);
-            return found == advisories.constEnd() ? std::nullopt : std::optional(*found);
-        };
+        services.enrichment = &enrichment;
         services.clock = &clock;
         state = std::make_unique<SearchScreenState>(services);
         QObject::connect(state.get(), &SearchScreenState::changed, [this, wasSearching = false]() mutable {

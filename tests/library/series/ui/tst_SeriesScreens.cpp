@@ -3,6 +3,7 @@
 // episode plays with its season queued; the watched check; recording an episode after the consent and a whole
 // season; the failure paths. Screenshots wide and narrow, in English and Arabic.
 
+#include "library/RecordedGate.h"
 #include "library/SeriesRig.h"
 
 #include "core/i18n/UiLocale.h"
@@ -33,6 +34,7 @@ QString focusedName()
 struct Screens
 {
     SeriesRig rig;
+    RecordedGate gate; // opens every category
     AppWindow window;
     SeriesListScreen* list = nullptr;
 
@@ -54,11 +56,11 @@ struct Screens
     SeriesListScreen::Services services()
     {
         SeriesListScreen::Services s;
-        s.list = { &rig.database, rig.client, [](QString) -> QCoro::Task<bool> { co_return true; } };
+        s.list = { &rig.database, rig.client, &gate };
         s.details.client = rig.client;
         s.details.history = &rig.history;
         s.details.downloads = &rig.downloads.manager;
-        s.details.play = rig.player();
+        s.details.player = &rig;
         s.config = rig.provider.config();
         return s;
     }

@@ -1,0 +1,497 @@
+#include "shell/ui/guide/GuideGrid.h"
+
+#include "core/ui/AppStyles.h"
+#include "core/ui/artwork/PosterImages.h"
+#include "core/ui/focus/TvKeys.h"
+#include "shell/guide/GuideState.h"
+#include "shell/ui/kit/TvGlyphs.h"
+
+#include <QEasingCurve>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+
+namespace {
+
+constexpr int rowHeight = GuideState::rowHeight;
+constexpr int headerHeight = GuideState::headerHeight;
+constexpr int bellSize = 16;
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+} // namespace
+
+GuideGrid::GuideGrid(GuideState& state, PosterImages& logos, QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , m_state(state)
+    , m_logos(logos)
+{
+    setObjectName(QStringLiteral("guideGrid"));
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameShape(QFrame::NoFrame);
+    // Time runs left to right in every language.
+    setLayoutDirection(Qt::LeftToRight);
+    viewport()->setLayoutDirection(Qt::LeftToRight);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    horizontalScrollBar()->setSingleStep(GuideState::slotWidth / 2);
+    verticalScrollBar()->setSingleStep(rowHeight);
+    connect(&logos, &PosterImages::ready, viewport(), [this] { viewport()->update(); });
+}
+
+void GuideGrid::setWide(bool wide)
+{
+    m_wide = wide;
+    updateScrollBars();
+    viewport()->update();
+}
+
+void GuideGrid::refresh()
+{
+    updateScrollBars();
+    if (m_cursorRow >= m_state.channels().size())
+        m_cursorRow = -1;
+    viewport()->update();
+}
+
+int GuideGrid::areaLeft() const
+{
+    return channelColumnWidth() - horizontalScrollBar()->value();
+}
+
+int GuideGrid::contentX(int viewportX) const
+{
+    return viewportX - areaLeft();
+}
+
+int GuideGrid::nowLineX() const
+{
+    return areaLeft() + m_state.xOf(m_state.now());
+}
+
+void GuideGrid::updateScrollBars()
+{
+    const int areaWidth = viewport()->width() - channelColumnWidth();
+    horizontalScrollBar()->setRange(0, std::max(0, m_state.areaWidth() - areaWidth));
+    horizontalScrollBar()->setPageStep(std::max(1, areaWidth));
+    const int rowsHeight = viewport()->height() - headerHeight;
+    verticalScrollBar()->setRange(0, std::max<int>(0, int(m_state.channels().size()) * rowHeight - rowsHeight));
+    verticalScrollBar()->setPageStep(std::max(1, rowsHeight));
+}
+
+void GuideGrid::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void GuideGrid::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void GuideGrid::scrollToNow(bool animate)
+{
+    const qint64 minutes = m_state.windowStart().msecsTo(m_state.now()) / 60'000;
+    const int target
+        = std::max<int>(0, int(minutes * GuideState::pixelsPerMinute - (window()->width() - channelColumnWidth()) / 2));
+    QScrollBar* bar = horizontalScrollBar();
+    const int duration = AppStyles::animationMs(400);
+    if (!animate || duration <= 0) {
+        bar->setValue(target);
+        return;
+    }
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    animation->setEasingCurve(curve);
+    animation->setDuration(duration);
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QList<int> GuideGrid::drawnPrograms(int row) const
+{
+    QList<int> drawn;
+    if (row < 0 || row >= m_state.channels().size())
+        return drawn;
+    const EpgProgramList* programs = m_state.programmesOf(m_state.channels().at(row).streamId);
+    if (!programs)
+        return drawn;
+    for (qsizetype i = 0; i < programs->size(); ++i) {
+        if (m_state.blockOf(programs->at(i)))
+            drawn.append(int(i));
+    }
+    return drawn;
+}
+
+QRect GuideGrid::blockRect(int row, int program) const
+{
+    const LiveChannel& channel = m_state.channels().at(row);
+    const EpgProgramList* programs = m_state.programmesOf(channel.streamId);
+    if (!programs || program < 0 || program >= programs->size())
+        return {};
+    const auto block = m_state.blockOf(programs->at(program));
+    if (!block)
+        return {};
+    const int top = headerHeight + row * rowHeight - verticalScrollBar()->value();
+    return QRect(areaLeft() + block->left(), top + 2, block->width() - 1, 52);
+}
+
+QRect GuideGrid::bellRect(int row, int program) const
+{
+    const QRect block = blockRect(row, program);
+    if (block.isEmpty())
+        return {};
+    return QRect(block.right() - 6 - bellSize, block.center().y() - bellSize / 2, bellSize, bellSize);
+}
+
+void GuideGrid::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    // Time runs left to right in every language, and so do the texts laid on it (a right-to-left paragraph
+    // would turn "13:30 - 14:30" round).
+    painter.setLayoutDirection(Qt::LeftToRight);
+    // The slot lines' places, once per paint rather than once per row.
+    m_slotXs.clear();
+    for (const QDateTime& slot : m_state.timeSlots())
+        m_slotXs.append(m_state.xOf(slot));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int first = std::max(0, verticalScrollBar()->value() / rowHeight);
+    const int visibleRows = viewport()->height() / rowHeight + 2;
+    const int last = std::min<int>(int(m_state.channels().size()) - 1, first + visibleRows);
+    // The programme rows under the channel column and the header.
+    painter.save();
+    painter.setClipRect(QRect(channelColumnWidth(), headerHeight, viewport()->width(), viewport()->height()));
+    for (int row = first; row <= last; ++row)
+        paintRow(painter, row, headerHeight + row * rowHeight - verticalScrollBar()->value());
+    // The present-time line over every row.
+    const int rowsBottom = headerHeight + int(m_state.channels().size()) * rowHeight - verticalScrollBar()->value();
+    painter.fillRect(
+        QRectF(nowLineX() - 1, headerHeight, 2, std::max(0, rowsBottom - headerHeight)), AppStyles::accent());
+    painter.restore();
+
+    painter.save();
+    painter.setClipRect(QRect(0, headerHeight, channelColumnWidth(), viewport()->height()));
+    for (int row = first; row <= last; ++row)
+        paintChannel(
+            painter, m_state.channels().at(row), row, headerHeight + row * rowHeight - verticalScrollBar()->value());
+    painter.restore();
+    paintHeader(painter);
+}
+
+void GuideGrid::paintHeader(QPainter& painter)
+{
+    const int column = channelColumnWidth();
+    painter.fillRect(QRect(0, 0, viewport()->width(), headerHeight), AppStyles::surface());
+    QFont font = painter.font();
+    font.setPixelSize(m_wide ? 13 : 11);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(AppStyles::mutedText());
+    painter.drawText(
+        QRect(12, 0, column - 12, headerHeight), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Channel"));
+    painter.save();
+    painter.setClipRect(QRect(column, 0, viewport()->width() - column, headerHeight));
+    font.setPixelSize(m_wide ? 12 : 10);
+    font.setWeight(QFont::Normal);
+    painter.setFont(font);
+    for (const QDateTime& slot : m_state.timeSlots()) {
+        const int x = areaLeft() + m_state.xOf(slot);
+        if (x + GuideState::slotWidth < column || x > viewport()->width())
+            continue;
+        painter.setPen(AppStyles::outline());
+        painter.drawLine(x, headerHeight - 8, x, headerHeight);
+        painter.setPen(AppStyles::lightText());
+        painter.drawText(QRect(x + 6, 0, GuideState::slotWidth - 6, headerHeight), Qt::AlignVCenter | Qt::AlignLeft,
+            slot.toString(QStringLiteral("HH:mm")));
+    }
+    painter.restore();
+    painter.fillRect(QRect(0, headerHeight - 1, viewport()->width(), 1), AppStyles::outline());
+}
+
+void GuideGrid::paintChannel(QPainter& painter, const LiveChannel& channel, int row, int top)
+{
+    const int column = channelColumnWidth();
+    painter.fillRect(QRect(0, top, column, rowHeight),
+        row % 2 == 0 ? withAlpha(AppStyles::surface(), 0.95) : AppStyles::background());
+    painter.fillRect(QRect(column - 1, top, 1, rowHeight), AppStyles::outline());
+    const int logoSide = m_wide ? 32 : 24;
+    const QRectF logoBox(8, top + (rowHeight - logoSide) / 2.0, logoSide, logoSide);
+    const QPixmap logo = m_logos.logo(channel.icon, logoSide);
+    if (!logo.isNull())
+        painter.drawPixmap(
+            QPointF(logoBox.center().x() - logo.width() / 2.0, logoBox.center().y() - logo.height() / 2.0), logo);
+    else
+        TvGlyphs::paintTv(painter, logoBox.adjusted(3, 3, -3, -3), AppStyles::mutedText());
+    QFont font = painter.font();
+    font.setPixelSize(m_wide ? 12 : 10);
+    font.setWeight(QFont::Medium);
+    painter.setFont(font);
+    painter.setPen(AppStyles::lightText());
+    const int textLeft = 8 + logoSide + 8;
+    const int textWidth = column - textLeft - 6;
+    painter.drawText(QRect(textLeft, top, textWidth, rowHeight), Qt::AlignVCenter | Qt::AlignLeft,
+        TvGlyphs::elideLines(channel.shownName(), font, textWidth, 2));
+}
+
+void GuideGrid::paintRow(QPainter& painter, int row, int top)
+{
+    const int column = channelColumnWidth();
+    const QRect area(column, top, viewport()->width() - column, rowHeight);
+    painter.fillRect(area, row % 2 == 0 ? withAlpha(AppStyles::lightText(), 0.02) : QColor(Qt::transparent));
+    painter.setPen(withAlpha(AppStyles::outline(), 0.8));
+    for (const int slotX : std::as_const(m_slotXs)) {
+        const int x = areaLeft() + slotX;
+        if (x >= column && x <= viewport()->width())
+            painter.drawLine(x, top, x, top + rowHeight);
+    }
+    const LiveChannel& channel = m_state.channels().at(row);
+    const EpgProgramList* programs = m_state.programmesOf(channel.streamId);
+    QFont font = painter.font();
+    if (!programs) {
+        font.setPixelSize(m_wide ? 11 : 9);
+        painter.setFont(font);
+        painter.setPen(AppStyles::hintText());
+        painter.drawText(area, Qt::AlignCenter, QStringLiteral("Loading..."));
+        return;
+    }
+    const QDateTime shownNow = m_state.currentTime();
+    for (qsizetype i = 0; i < programs->size(); ++i) {
+        const EpgProgram& program = programs->at(i);
+        const QRect block = blockRect(row, int(i));
+        if (block.isEmpty() || block.right() < column || block.left() > viewport()->width())
+            continue;
+        const bool airing = program.isAiring(shownNow);
+        const bool current = hasFocus() && row == m_cursorRow && i == m_cursorProgram;
+        // The programme on air is tinted and outlined in the accent colour; the focus must never read as that,
+        // so it is a thick light ring with the focus glow over a lighter face.
+        if (current)
+            AppStyles::paintShadows(painter, QRectF(block), 4, AppStyles::focusGlow());
+        painter.setPen(current ? QPen(AppStyles::lightText(), 3)
+                : airing       ? QPen(withAlpha(AppStyles::accent(), 0.7), 1)
+                               : QPen(AppStyles::outline(), 1));
+        painter.setBrush(current ? withAlpha(AppStyles::lightText(), 0.16)
+                : airing         ? withAlpha(AppStyles::accent(), 0.14)
+                                 : AppStyles::surface());
+        const qreal inset = current ? 1.5 : 0.5;
+        painter.drawRoundedRect(QRectF(block).adjusted(inset, inset, -inset, -inset), 4, 4);
+        if (block.width() < 20)
+            continue;
+        const bool bell = !program.title.isEmpty() && program.start > shownNow;
+        const int textRight = bell ? block.right() - 8 - bellSize - 4 : block.right() - 8;
+        const QRect textBox(
+            block.left() + 8, block.top() + 2, std::max(0, textRight - block.left() - 8), block.height() - 4);
+        painter.save();
+        painter.setClipRect(block.intersected(area));
+        font.setPixelSize(m_wide ? 11 : 9);
+        font.setWeight(airing ? QFont::DemiBold : QFont::Normal);
+        painter.setFont(font);
+        painter.setPen(airing ? AppStyles::accent() : AppStyles::lightText());
+        const QFontMetrics titleMetrics(font);
+        const QString title = program.title.isEmpty() ? QStringLiteral("No Title") : program.title;
+        painter.drawText(QRect(textBox.left(), textBox.top() + 6, textBox.width(), titleMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(title, Qt::ElideRight, textBox.width()));
+        font.setPixelSize(m_wide ? 9 : 7);
+        font.setWeight(QFont::Normal);
+        painter.setFont(font);
+        painter.setPen(AppStyles::mutedText());
+        const QFontMetrics timeMetrics(font);
+        painter.drawText(
+            QRect(textBox.left(), textBox.top() + 8 + titleMetrics.height(), textBox.width(), timeMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            timeMetrics.elidedText(program.timeRangeLabel(), Qt::ElideRight, textBox.width()));
+        if (airing) {
+            const QRectF track(block.left() + 8, block.bottom() - 7, block.width() - 16, 2);
+            painter.fillRect(track, withAlpha(AppStyles::lightText(), 0.15));
+            painter.fillRect(
+                QRectF(track.left(), track.top(), track.width() * program.progress(shownNow), 2), AppStyles::accent());
+        }
+        painter.restore();
+        if (bell) {
+            const QString key = GuideState::reminderKey(channel.streamId, program);
+            const bool set = m_state.hasReminder(key);
+            TvGlyphs::paintBell(
+                painter, bellRect(row, int(i)), set ? AppStyles::accent() : AppStyles::mutedText(), set);
+        }
+    }
+}
+
+void GuideGrid::setCursor(int row, int program)
+{
+    m_cursorRow = row;
+    m_cursorProgram = program;
+    ensureCursorVisible();
+    viewport()->update();
+}
+
+void GuideGrid::ensureCursorVisible()
+{
+    if (m_cursorRow < 0)
+        return;
+    const int top = m_cursorRow * rowHeight;
+    const int rowsHeight = viewport()->height() - headerHeight;
+    QScrollBar* vertical = verticalScrollBar();
+    if (top < vertical->value())
+        vertical->setValue(top);
+    else if (top + rowHeight > vertical->value() + rowsHeight)
+        vertical->setValue(top + rowHeight - rowsHeight);
+    const EpgProgramList* programs = m_state.programmesOf(m_state.channels().at(m_cursorRow).streamId);
+    if (!programs || m_cursorProgram < 0 || m_cursorProgram >= programs->size())
+        return;
+    const auto block = m_state.blockOf(programs->at(m_cursorProgram));
+    if (!block)
+        return;
+    const int areaWidth = viewport()->width() - channelColumnWidth();
+    QScrollBar* horizontal = horizontalScrollBar();
+    if (block->left() < horizontal->value())
+        horizontal->setValue(block->left());
+    else if (block->left() + std::min(block->width(), areaWidth) > horizontal->value() + areaWidth)
+        horizontal->setValue(block->left() + std::min(block->width(), areaWidth) - areaWidth);
+}
+
+void GuideGrid::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (m_cursorRow < 0 && !m_state.channels().isEmpty()) {
+        // The first drawn programme of the first row in sight, or the row itself.
+        const int row = std::min<int>(int(m_state.channels().size()) - 1, verticalScrollBar()->value() / rowHeight);
+        const QList<int> drawn = drawnPrograms(row);
+        int chosen = drawn.isEmpty() ? -1 : drawn.first();
+        for (int program : drawn) {
+            const QRect rect = blockRect(row, program);
+            if (rect.right() >= channelColumnWidth()) {
+                chosen = program;
+                break;
+            }
+        }
+        m_cursorRow = row;
+        m_cursorProgram = chosen;
+    }
+    viewport()->update();
+}
+
+void GuideGrid::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void GuideGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (TvKeys::isActivation(event)) {
+        event->accept();
+        if (!event->isAutoRepeat() && m_cursorRow >= 0 && m_cursorProgram >= 0)
+            Q_EMIT programActivated(m_cursorRow, m_cursorProgram);
+        return;
+    }
+    const auto direction = TvKeys::arrowDirection(event);
+    if (!direction || m_cursorRow < 0) {
+        QAbstractScrollArea::keyPressEvent(event);
+        if (direction)
+            event->ignore();
+        return;
+    }
+    const QList<int> drawn = drawnPrograms(m_cursorRow);
+    const qsizetype at = drawn.indexOf(m_cursorProgram);
+    if (at < 0 && !drawn.isEmpty() && (*direction == FocusDirection::left || *direction == FocusDirection::right)) {
+        // The grid took the focus before this row's guide came: the first move lands on a programme in sight
+        // rather than leave the grid.
+        int chosen = drawn.first();
+        for (int program : drawn) {
+            if (blockRect(m_cursorRow, program).right() >= channelColumnWidth()) {
+                chosen = program;
+                break;
+            }
+        }
+        setCursor(m_cursorRow, chosen);
+        event->accept();
+        return;
+    }
+    switch (*direction) {
+    case FocusDirection::left:
+    case FocusDirection::right: {
+        const qsizetype next = at + (*direction == FocusDirection::right ? 1 : -1);
+        if (at < 0 || next < 0 || next >= drawn.size()) {
+            event->ignore();
+            return;
+        }
+        setCursor(m_cursorRow, drawn.at(next));
+        break;
+    }
+    case FocusDirection::up:
+    case FocusDirection::down: {
+        const int row = m_cursorRow + (*direction == FocusDirection::down ? 1 : -1);
+        if (row < 0 || row >= m_state.channels().size()) {
+            event->ignore();
+            return;
+        }
+        // The block of that row under the middle of the cursor's block (or of the view).
+        const QRect from = m_cursorProgram >= 0 ? blockRect(m_cursorRow, m_cursorProgram) : QRect();
+        const int middle = from.isEmpty() ? areaLeft() + horizontalScrollBar()->value() + 60
+                                          : std::clamp(from.center().x(), channelColumnWidth(), viewport()->width());
+        int chosen = -1;
+        int best = std::numeric_limits<int>::max();
+        for (int program : drawnPrograms(row)) {
+            const QRect rect = blockRect(row, program);
+            const int distance = rect.contains(QPoint(middle, rect.center().y()))
+                ? 0
+                : std::min(std::abs(rect.left() - middle), std::abs(rect.right() - middle));
+            if (distance < best) {
+                best = distance;
+                chosen = program;
+            }
+        }
+        setCursor(row, chosen);
+        break;
+    }
+    }
+    event->accept();
+}
+
+GuideGrid::Hit GuideGrid::hitAt(const QPoint& point) const
+{
+    Hit hit;
+    if (point.y() < headerHeight || point.x() < channelColumnWidth())
+        return hit;
+    const int row = (point.y() - headerHeight + verticalScrollBar()->value()) / rowHeight;
+    if (row < 0 || row >= m_state.channels().size())
+        return hit;
+    for (int program : drawnPrograms(row)) {
+        if (blockRect(row, program).contains(point)) {
+            hit.row = row;
+            hit.program = program;
+            const EpgProgram& p = m_state.programmesOf(m_state.channels().at(row).streamId)->at(program);
+            hit.bell = !p.title.isEmpty() && p.start > m_state.currentTime()
+                && bellRect(row, program).adjusted(-4, -4, 4, 4).contains(point);
+        }
+    }
+    return hit;
+}
+
+void GuideGrid::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = hitAt(event->position().toPoint());
+    if (m_pressed.row >= 0 && !m_pressed.bell) {
+        setFocus(Qt::MouseFocusReason);
+        setCursor(m_pressed.row, m_pressed.program);
+    }
+    event->accept();
+}
+
+void GuideGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    const Hit hit = hitAt(event->position().toPoint());
+    event->accept();
+    if (hit.row < 0 || hit.row != m_pressed.row || hit.program != m_pressed.program)
+        return;
+    if (hit.bell && m_pressed.bell)
+        Q_EMIT bellClicked(hit.row, hit.program);
+    else if (!hit.bell && !m_pressed.bell)
+        Q_EMIT programActivated(hit.row, hit.program);
+}

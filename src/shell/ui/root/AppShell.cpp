@@ -1,0 +1,64 @@
+#include "shell/ui/root/AppShell.h"
+
+#include "casting/ui/CastDeviceSheet.h"
+#include "core/catalog/CatalogSource.h"
+#include "core/sources/PlaylistClient.h"
+#include "core/ui/artwork/ArtworkImage.h"
+#include "core/ui/artwork/ArtworkLoader.h"
+#include "core/ui/window/AppWindow.h"
+#include "platform/ScreenSaverInhibitor.h"
+#include "platform/Spawn.h"
+#include "playback/ui/TrayNotificationPresenter.h"
+#include "shell/root/AppRootCatalog.h"
+#include "shell/root/AppRootState.h"
+#include "shell/root/AppStartupSteps.h"
+#include "shell/services/AppServices.h"
+#include "shell/ui/root/AppRoot.h"
+#include "shell/ui/root/ScreenFactory.h"
+
+#include <QCoreApplication>
+
+AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_steps(std::make_unique<AppStartupSteps>(services))
+    , m_pages(new ScreenFactory(services, window, this))
+{
+    // Reminders go to the desktop's notification area, or into this window where the desktop has none.
+    services.setNotificationPresenter(std::make_unique<TrayNotificationPresenter>(&window));
+    // Pictures come through the process's HTTP client, like every other exchange.
+    m_artwork = std::make_shared<HttpArtworkLoader>(services.http());
+    ArtworkImage::setLoader(m_artwork);
+    // A playing player keeps the desktop's screen saver away.
+    services.setScreenSaverInhibitor(std::make_unique<DBusScreenSaverInhibitor>(QCoreApplication::applicationName()));
+    // The players' cast button opens casting's device sheet over the casting services of the moment.
+    AppServices* castingHolder = &services;
+    services.setCastDeviceSheet([castingHolder](PlayerScreenState& state, QWidget* screen) {
+        return CastDeviceSheet::showOver(castingHolder->casting(), state, screen);
+    });
+    // The active playlist's client, merged over the other enabled playlists.
+    m_catalog = std::make_unique<AppRootCatalog>(services, [this]() -> QCoro::Task<std::shared_ptr<PlaylistClient>> {
+        auto choosing = m_catalog->activePlaylist();
+        const std::optional<Playlist> active = co_await std::move(choosing);
+        if (!active)
+            co_return std::shared_ptr<PlaylistClient>();
+        auto loading = m_catalog->loadPlaylists();
+        const QList<Playlist> playlists = co_await std::move(loading);
+        co_return ::buildCatalogSource(active->config, playlists, m_services.playlistClientServices());
+    });
+    m_state = new AppRootState(*m_steps, *m_catalog, this);
+
+    m_root = new AppRoot(window, *m_state, *m_pages, services.remote(), this);
+}
+
+AppShell::~AppShell()
+{
+    // The loader holds the services' client, which may go before the last picture is asked for.
+    if (ArtworkImage::loader() == m_artwork)
+        ArtworkImage::setLoader(nullptr);
+}
+
+void AppShell::start()
+{
+    m_root->start();
+}

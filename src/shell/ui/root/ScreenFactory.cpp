@@ -1,0 +1,261 @@
+#include "shell/ui/root/ScreenFactory.h"
+
+#include "core/catalog/CatalogNameRules.h"
+#include "core/log/AppLog.h"
+#include "core/sources/PlaylistClient.h"
+#include "core/ui/screens/AddPlaylistScreen.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/window/FileOpenPanel.h"
+#include "core/ui/controls/FocusableTile.h"
+#include "downloads/DownloadServices.h"
+#include "downloads/ui/RecordingsIndicator.h"
+#include "downloads/ui/SavedContentEntry.h"
+#include "enrichment/EnrichmentServices.h"
+#include "library/LibraryServices.h"
+#include "library/content/ui/ContentDetailsScreen.h"
+#include "library/search/CatalogSearch.h"
+#include "library/ui/PersonTitlesSheet.h"
+#include "library/ui/SearchScreen.h"
+#include "platform/AppException.h"
+#include "platform/Spawn.h"
+#include "playback/ui/PlayerScreen.h"
+#include "shell/home/HomeScreenState.h"
+#include "shell/root/AppRootState.h"
+#include "shell/services/AppServices.h"
+#include "shell/ui/root/ComingSoonPage.h"
+#include "shell/ui/root/DisclaimerDialog.h"
+#include "shell/ui/home/HomeScreen.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Plain coroutines over a guarded window: the factory may be gone by the time the page closes.
+QCoro::Task<bool> pushOver(QPointer<AppWindow> window, QWidget* page)
+{
+    if (!page)
+        co_return false;
+    if (!window) {
+        delete page;
+        co_return false;
+    }
+    auto showing = window->navigator().push(page);
+    co_await std::move(showing);
+    co_return true;
+}
+
+QCoro::Task<> pushAndForget(QPointer<AppWindow> window, QWidget* page)
+{
+    auto pushing = pushOver(window, page);
+    const bool ignored = co_await std::move(pushing);
+    Q_UNUSED(ignored);
+}
+
+// A short-lived client of its own, with the default time-out, as the account check asks.
+QCoro::Task<QString> checkAccountOver(AppServices* services, PlaylistConfig config)
+{
+    auto client = services->makePlaylistClient(config);
+    auto asking = client->getAccountInfo();
+    const AccountInfo info = co_await std::move(asking);
+    co_return QString(info.status);
+}
+
+} // namespace
+
+ScreenFactory::ScreenFactory(AppServices& services, AppWindow& window, QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_window(&window)
+{
+}
+
+ScreenFactory::~ScreenFactory() = default;
+
+QWidget* ScreenFactory::addPlaylistPage(AddPlaylistController::AddedHandler onAdded)
+{
+    return new AddPlaylistScreen(*this, std::move(onAdded), false);
+}
+
+QCoro::Task<QString> ScreenFactory::checkAccount(PlaylistConfig config)
+{
+    return checkAccountOver(&m_services, std::move(config));
+}
+
+QCoro::Task<> ScreenFactory::openRemoteControl(std::optional<PairingOffer> offer)
+{
+    // The phone-remote screens are not part of this program yet: nothing opens.
+    Q_UNUSED(offer);
+    co_return;
+}
+
+QCoro::Task<> ScreenFactory::openPhonePairing()
+{
+    co_return;
+}
+
+QCoro::Task<> ScreenFactory::showDisclaimer(QWidget* screen)
+{
+    return showDisclaimerIfNeeded(screen, m_services.preferences());
+}
+
+QWidget* ScreenFactory::homePage(AppRootState& state)
+{
+    auto* home = new HomeScreenState(
+        m_services, state.client(), state.config().value_or(PlaylistConfig()), state.playlistName());
+    home->setOpener(*this);
+    // Made in the window it is shown in: it lays itself out for the window's width at once (a page made apart
+    // is narrow until it moves in, and is then built again), and moving a built page under the window would
+    // have its whole tree polished again under the application's style sheet.
+    auto* screen = new HomeScreen(home, m_window);
+    addSavedContentEntries(*screen, state.config().value_or(PlaylistConfig()));
+    return screen;
+}
+
+QWidget* ScreenFactory::playerPage(PlayerScreenArgs args)
+{
+    try {
+        return new PlayerScreen(std::move(args), m_services.playerScreenServices());
+    } catch (const std::exception& error) {
+        if (m_window)
+            spawn(m_window->showSnackbar(AppException::messageOf(error)), QStringLiteral("player"));
+        return nullptr;
+    }
+}
+
+QWidget* ScreenFactory::detailsPage(const ContentDetailsArgs& args)
+{
+    ContentDetailsScreen::Services details;
+    details.state.database = &m_services.database();
+    details.state.enrichment = m_services.enrichment().titleClient();
+    details.state.advisories = m_services.enrichment().advisoryClient();
+    details.state.preferences = &m_services.preferences();
+    details.state.history = &m_services.watchHistory();
+    details.state.downloads = m_services.downloads().manager();
+    details.state.clock = &m_services.clock();
+    details.state.player = this;
+    details.pages = this;
+    return new ContentDetailsScreen(args, std::move(details));
+}
+
+QWidget* ScreenFactory::searchPage(SearchScreenRequest request)
+{
+    SearchScreen::Services search;
+    search.client = request.client;
+    search.config = request.config;
+    search.state.database = &m_services.database();
+    search.state.search = m_services.library().catalogSearch();
+    search.state.enrichment = &m_services.enrichment();
+    search.state.clock = &m_services.clock();
+    search.pages = this;
+    return new SearchScreen(std::move(search));
+}
+
+QWidget* ScreenFactory::placeholderPage(HomePlaceholder placeholder)
+{
+    switch (placeholder) {
+    case HomePlaceholder::savedContent:
+        return new ComingSoonPage(QStringLiteral("Saved content"));
+    case HomePlaceholder::settings:
+        return new ComingSoonPage(QStringLiteral("Settings"));
+    }
+    return nullptr;
+}
+
+QWidget* ScreenFactory::pageFor(HomeOpenRequest request)
+{
+    if (auto* search = std::get_if<SearchScreenRequest>(&request))
+        return searchPage(std::move(*search));
+    if (auto* placeholder = std::get_if<HomePlaceholder>(&request))
+        return placeholderPage(*placeholder);
+    if (auto* player = std::get_if<PlayerScreenArgs>(&request))
+        return playerPage(std::move(*player));
+    return detailsPage(std::get<ContentDetailsArgs>(request));
+}
+
+QCoro::Task<bool> ScreenFactory::open(HomeOpenRequest request)
+{
+    // Nothing of the factory is touched once the page is pushed: it may be gone when the page closes.
+    if (!m_window)
+        co_return false;
+    auto opening = pushOver(m_window, pageFor(std::move(request)));
+    const bool shown = co_await std::move(opening);
+    co_return shown;
+}
+
+QCoro::Task<> ScreenFactory::play(PlayerScreenArgs args)
+{
+    if (!m_window)
+        co_return;
+    auto playing = pushAndForget(m_window, playerPage(std::move(args)));
+    co_await std::move(playing);
+}
+
+QCoro::Task<> ScreenFactory::openDetails(ContentDetailsArgs args)
+{
+    if (!m_window)
+        co_return;
+    auto opening = pushAndForget(m_window, detailsPage(args));
+    co_await std::move(opening);
+}
+
+void ScreenFactory::showPersonTitles(QWidget* page, const ContentDetailsArgs& from, const QString& name)
+{
+    PersonTitlesServices person;
+    person.enrichment = &m_services.enrichment();
+    CatalogSearch* search = m_services.library().catalogSearch();
+    person.index = search ? &search->creditIndex() : nullptr;
+    // A movie opens its own details page over the one it was found from.
+    QPointer<ScreenFactory> self(this);
+    std::shared_ptr<PlaylistClient> client = from.client;
+    const PlaylistConfig config = from.config;
+    person.openMovie = [self, client, config](const Movie& movie) {
+        if (!self)
+            return;
+        ContentDetailsArgs args;
+        args.title = applyNameRules(movie.name);
+        args.streamUrl = client ? client->movieStreamUrl(movie.streamId, movie.containerExtension) : QString();
+        args.coverUrl = movie.icon;
+        args.config = config;
+        args.client = client;
+        args.rawName = movie.name;
+        spawn(self->openDetails(std::move(args)), QStringLiteral("details"));
+    };
+    spawn(showPersonTitlesInCatalog(page, name, std::move(person)), QStringLiteral("details"));
+}
+
+std::function<void()> ScreenFactory::savedContentAction(const PlaylistConfig& config)
+{
+    DownloadManager* downloads = m_services.downloads().manager();
+    if (!downloads)
+        return {};
+    // The button may outlive the factory: then it opens nothing.
+    QPointer<ScreenFactory> self(this);
+    return [self, downloads, config] {
+        if (!self || !self->m_window)
+            return;
+        spawn(SavedContentEntry::open(*self->m_window, *downloads, config, *self), QStringLiteral("download"));
+    };
+}
+
+void ScreenFactory::addSavedContentEntries(HomeScreen& home, const PlaylistConfig& config)
+{
+    DownloadManager* downloads = m_services.downloads().manager();
+    const std::function<void()> open = savedContentAction(config);
+    if (!downloads || !open)
+        return;
+    home.addHeaderAction(new RecordingsIndicator(*downloads, open));
+    home.addHeaderAction(SavedContentEntry::makeButton(open));
+}
+
+QCoro::Task<std::optional<QString>> ScreenFactory::pickPlaylistFile()
+{
+    // In the window, starting where the last pick was made (the home folder at first).
+    QPointer<ScreenFactory> self(this);
+    if (!m_window)
+        co_return std::nullopt;
+    auto picking = pickFileToOpen(*m_window, m_lastPickFolder);
+    const std::optional<QString> path = co_await std::move(picking);
+    if (self && path)
+        m_lastPickFolder = QFileInfo(*path).absolutePath();
+    co_return path;
+}

@@ -1,0 +1,339 @@
+#include "core/i18n/UiLocale.h"
+#include "core/log/AppLog.h"
+#include "core/ui/AppStyles.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/controls/FocusableTile.h"
+#include "playback/notifications/NotificationService.h"
+#include "shell/guide/GuideState.h"
+#include "shell/services/AppServices.h"
+#include "shell/ui/guide/GuideGrid.h"
+#include "shell/ui/guide/GuideScreen.h"
+#include "support/FakeCatalogProvider.h"
+#include "support/FakeClock.h"
+#include "support/RecordingNotificationPresenter.h"
+#include "support/TempAppFolders.h"
+#include "support/WidgetTestHelpers.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// 14:10 local time on a day without a clock change.
+qint64 localMs(int day, int hour, int minute)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(hour, minute)).toMSecsSinceEpoch();
+}
+
+QString base64(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64());
+}
+
+// Short guides in the provider's form: each channel has a programme that began at 13:30 and runs to 14:30, one
+// from 14:30 to 15:30 and one from 16:00 to 17:00.
+QByteArray shortEpg(qint64 streamId, qint64 nowMs)
+{
+    Q_UNUSED(nowMs);
+    const auto entry = [&](const QString& id, const QString& title, int startHour, int startMinute, int endHour,
+                           int endMinute) {
+        const qint64 start = localMs(1, startHour, startMinute) / 1000;
+        const qint64 end = localMs(1, endHour, endMinute) / 1000;
+        return QStringLiteral(R"({"id":"%1","title":"%2","description":"%3","start_timestamp":"%4","stop_timestamp":"%5"})")
+            .arg(id, base64(title), base64(QStringLiteral("About ") + title))
+            .arg(start)
+            .arg(end);
+    };
+    const QString s = QString::number(streamId);
+    return (QStringLiteral(R"({"epg_listings":[)") + entry(s + "a", QStringLiteral("Morning News"), 13, 30, 14, 30)
+            + QLatin1Char(',') + entry(s + "b", QStringLiteral("Quiz Hour"), 14, 30, 15, 30) + QLatin1Char(',')
+            + entry(QString(), QStringLiteral("Late Film"), 16, 0, 17, 0) + QStringLiteral("]}"))
+        .toUtf8();
+}
+
+QByteArray liveStreams(int count)
+{
+    QByteArray json = "[";
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1)
+            json += ',';
+        json += QStringLiteral(R"({"name":"Channel %1","stream_id":%1,"stream_icon":"","category_id":"1"})").arg(i).toUtf8();
+    }
+    return json + ']';
+}
+
+struct GuideWindow
+{
+    TempAppFolders temp;
+    FakeClock clock{localMs(1, 14, 10)};
+    RecordingNotificationPresenter::Record notified;
+    AppServices services{temp.folders(), &clock};
+    AppWindow window;
+    FakeXtreamProvider provider{QStringLiteral("alice"), QStringLiteral("s3cret")};
+    GuideScreen* screen = nullptr;
+    int backs = 0;
+
+    GuideWindow(int channels = 12)
+    {
+        services.setNotificationPresenter(std::make_unique<RecordingNotificationPresenter>(notified));
+        provider.answer(QStringLiteral("get_live_streams"), liveStreams(channels));
+        provider.server().setHandler(QStringLiteral("/player_api.php?action=get_short_epg"), [this](const RecordedRequest& r) {
+            return ScriptedAnswer::json(shortEpg(r.query.queryItemValue(QStringLiteral("stream_id")).toLongLong(), clock.nowMs()));
+        });
+    }
+    // A short guide still under way when the test ends would resume against a provider, a clock and an HTTP
+    // client that are gone: every window waits for the whole walk first.
+    ~GuideWindow()
+    {
+        if (!screen)
+            return;
+        const bool done = QTest::qWaitFor(
+            [this] {
+                if (state().loading())
+                    return false;
+                for (const LiveChannel& channel : state().channels()) {
+                    if (!state().programmesOf(channel.streamId))
+                        return false;
+                }
+                return true;
+            },
+            20000);
+        if (!done)
+            qWarning("the guide's walk did not finish");
+    }
+    bool show(QSize size = QSize(1280, 720))
+    {
+        window.setClock(&clock);
+        screen = new GuideScreen(services, services.makePlaylistClient(provider.config()), [this] { ++backs; });
+        window.navigator().replaceBase(screen);
+        return WidgetTest::showAndActivate(&window, size);
+    }
+    GuideState& state() { return screen->state(); }
+};
+
+} // namespace
+
+class TestGuideScreen : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { AppStyles::setAnimationScale(0); }
+    void init() { AppLog::reset(); }
+    void cleanup() { QTest::qWait(10); }
+
+    void theWindowRunsSixHoursEachWayAcrossDays_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("end");
+        const QDate day(2024, 3, 1);
+        QTest::newRow("14:10") << QDateTime(day, QTime(14, 10)) << QDateTime(day, QTime(8, 0))
+                               << QDateTime(day, QTime(20, 30));
+        QTest::newRow("02:15") << QDateTime(day, QTime(2, 15)) << QDateTime(day.addDays(-1), QTime(20, 0))
+                               << QDateTime(day, QTime(8, 30));
+        QTest::newRow("21:45") << QDateTime(day, QTime(21, 45)) << QDateTime(day, QTime(15, 0))
+                               << QDateTime(day.addDays(1), QTime(3, 30));
+    }
+
+    void theWindowRunsSixHoursEachWayAcrossDays()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, end);
+        QCOMPARE(GuideState::windowStartFor(now), start);
+        QCOMPARE(GuideState::windowEndFor(now), end);
+    }
+
+    void twentyFiveSlotsAndTheNowLineWhereTheClockSays_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+
+    // In Arabic the header mirrors; time still runs left to right, so every position is the same.
+    void twentyFiveSlotsAndTheNowLineWhereTheClockSays()
+    {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        GuideWindow w;
+        QVERIFY(w.show());
+        const QList<QDateTime> times = w.state().timeSlots();
+        QCOMPARE(times.size(), 25);
+        QCOMPARE(times.first().time(), QTime(8, 0));
+        QCOMPARE(times.last().time(), QTime(20, 0));
+        QCOMPARE(w.state().xOf(w.state().now()), 370 * 4);
+        QCOMPARE(w.state().areaWidth(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.state().programmesOf(12), 10000);
+        GuideGrid* grid = w.screen->grid();
+        QTRY_VERIFY(grid->isVisible());
+        // The view jumped once so that the line stands near the middle of the programme area.
+        QCOMPARE(grid->horizontalScrollBar()->value(), 1480 - (1280 - 200) / 2);
+        QCOMPARE(grid->nowLineX(), 200 + 1480 - grid->horizontalScrollBar()->value());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("guide-wide-") + language);
+        UiLocale::instance().set(QLocale(QStringLiteral("en")));
+    }
+
+    void blocksArePlacedByTheirTimes()
+    {
+        GuideWindow w;
+        QVERIFY(w.show());
+        QTRY_VERIFY_WITH_TIMEOUT(w.state().programmesOf(1), 10000);
+        const EpgProgramList& programs = *w.state().programmesOf(1);
+        QCOMPARE(programs.size(), 3);
+        QCOMPARE(w.state().blockOf(programs.at(0)), std::optional<QRect>(QRect((330) * 4, 0, 240, 56)));
+        EpgProgram early;
+        early.start = QDateTime(QDate(2024, 3, 1), QTime(7, 0));
+        early.end = QDateTime(QDate(2024, 3, 1), QTime(8, 30));
+        // Drawn from the left edge at its full length.
+        QCOMPARE(w.state().blockOf(early), std::optional<QRect>(QRect(0, 0, 360, 56)));
+        early.end = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+        QCOMPARE(w.state().blockOf(early), std::nullopt);
+        EpgProgram brief;
+        brief.start = QDateTime(QDate(2024, 3, 1), QTime(9, 0));
+        brief.end = brief.start.addSecs(30);
+        QCOMPARE(w.state().blockOf(brief)->width(), 2);
+        brief.end = brief.start.addSecs(60);
+        QCOMPARE(w.state().blockOf(brief)->width(), 4);
+    }
+
+    // A bell on a programme forty minutes away notifies twenty-five minutes later, under the fake clock.
+    void aReminderNotifiesFifteenMinutesBeforeTheStart()
+    {
+        GuideWindow w;
+        w.clock.setNowMs(localMs(1, 15, 20));
+        QVERIFY(w.show());
+        QTRY_VERIFY_WITH_TIMEOUT(w.state().programmesOf(2), 10000);
+        GuideGrid* grid = w.screen->grid();
+        // "Late Film" at 16:00 on channel 2 (row 1): its bell.
+        grid->horizontalScrollBar()->setValue(w.state().xOf(QDateTime(QDate(2024, 3, 1), QTime(15, 0))));
+        const QRect bell = grid->bellRect(1, 2);
+        QVERIFY(!bell.isEmpty());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, bell.center());
+        QCOMPARE(w.window.snackbarText(), QStringLiteral("Reminder set for \"Late Film\" at 16:00 - 17:00"));
+        QVERIFY(w.state().hasReminder(GuideState::reminderKey(2, w.state().programmesOf(2)->at(2))));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("guide-reminder-set"));
+        QVERIFY(w.clock.waitForActiveTimers());
+        w.clock.advance(24min);
+        QTRY_VERIFY(w.notified.initializations > 0);
+        QVERIFY(w.notified.shown.isEmpty());
+        w.clock.advance(1min);
+        QTRY_COMPARE(w.notified.shown.size(), 1);
+        const LocalNotification shown = w.notified.shown.first();
+        QCOMPARE(shown.title, QStringLiteral("Starting Soon: Late Film"));
+        QCOMPARE(shown.body, QStringLiteral("Channel 2 - starts in 15 minutes"));
+        QCOMPARE(shown.channelId, QStringLiteral("epg_reminders"));
+        QCOMPARE(shown.channelName, QStringLiteral("EPG Reminders"));
+        // An empty programme id takes its notification id from the reminder key.
+        const QString key = GuideState::reminderKey(2, w.state().programmesOf(2)->at(2));
+        QCOMPARE(shown.id, GuideState::reminderId(w.state().programmesOf(2)->at(2), key));
+        QVERIFY(shown.id >= 0 && shown.id < 100'000);
+    }
+
+    void aReminderTooCloseToTheStartNotifiesAtOnce()
+    {
+        TempAppFolders temp;
+        FakeClock clock(localMs(1, 15, 55));
+        RecordingNotificationPresenter::Record notified;
+        NotificationService notifications(std::make_unique<RecordingNotificationPresenter>(notified));
+        const QDateTime start(QDate(2024, 3, 1), QTime(16, 0));
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await scheduleEpgReminder(notifications, clock, QStringLiteral("News"), 7, QStringLiteral("Late Film"), start);
+            done = true;
+        };
+        auto task = run();
+        QTRY_VERIFY(done);
+        QCOMPARE(notified.shown.size(), 1);
+        QCOMPARE(notified.shown.first().body, QStringLiteral("News - starts at 16:00"));
+        // A programme already begun gets nothing.
+        clock.setNowMs(localMs(1, 16, 5));
+        done = false;
+        auto later = run();
+        QTRY_VERIFY(done);
+        QCOMPARE(notified.shown.size(), 1);
+    }
+
+    void keysWalkTheBlocksAndOpenTheDetails()
+    {
+        GuideWindow w(3);
+        QVERIFY(w.show());
+        QTRY_VERIFY_WITH_TIMEOUT(w.state().programmesOf(3), 10000);
+        // The back arrow takes the focus on a wide window; down reaches the grid.
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.screen->backButton()));
+        WidgetTest::sendKey(Qt::Key_Down);
+        GuideGrid* grid = w.screen->grid();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+        QCOMPARE(grid->cursorRow(), 0);
+        QCOMPARE(grid->cursorProgram(), 0);
+        WidgetTest::sendKey(Qt::Key_Right);
+        QCOMPARE(grid->cursorProgram(), 1);
+        WidgetTest::sendKey(Qt::Key_Down);
+        QCOMPARE(grid->cursorRow(), 1);
+        QCOMPARE(grid->cursorProgram(), 1);
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.window.navigator().depth(), 2);
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("guide-programme-dialog"));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_COMPARE(w.window.navigator().depth(), 1);
+        // Up from the first row leaves the grid for the header.
+        WidgetTest::sendKey(Qt::Key_Up);
+        WidgetTest::sendKey(Qt::Key_Up);
+        QTRY_VERIFY(QApplication::focusWidget() != grid);
+        w.screen->backButton()->activate();
+        QCOMPARE(w.backs, 1);
+    }
+
+    // The dialog tells what airs when it opens, however long the guide has been open.
+    void theProgrammeDialogSaysWhatAirsNow_data()
+    {
+        QTest::addColumn<int>("minutesOpen");
+        QTest::addColumn<int>("programme");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<double>("progress");
+        // Channel 1: Morning News 13:30-14:30, Quiz Hour 14:30-15:30, Late Film 16:00-17:00; opened at 14:10.
+        QTest::newRow("airing then and now") << 5 << 0 << true << 45.0 / 60;
+        QTest::newRow("airing then, over now") << 30 << 0 << false << 0.0;
+        QTest::newRow("to come then, airing now") << 30 << 1 << true << 10.0 / 60;
+        QTest::newRow("still to come") << 30 << 2 << false << 0.0;
+    }
+    void theProgrammeDialogSaysWhatAirsNow()
+    {
+        QFETCH(int, minutesOpen);
+        QFETCH(int, programme);
+        QFETCH(bool, live);
+        QFETCH(double, progress);
+        GuideWindow w(1);
+        QVERIFY(w.show());
+        QTRY_VERIFY_WITH_TIMEOUT(w.state().programmesOf(1), 10000);
+        w.clock.advance(std::chrono::minutes(minutesOpen));
+        w.screen->showProgrammeDialog(w.state().programmesOf(1)->at(programme));
+        QTRY_COMPARE(w.window.navigator().depth(), 2);
+        QWidget* dialog = w.window.navigator().top()->findChild<QWidget*>(QStringLiteral("programmeDialog"));
+        QVERIFY(dialog);
+        QWidget* chip = dialog->findChild<QWidget*>(QStringLiteral("programmeLive"));
+        QWidget* bar = dialog->findChild<QWidget*>(QStringLiteral("programmeProgress"));
+        QCOMPARE(chip != nullptr, live);
+        QCOMPARE(bar != nullptr, live);
+        if (bar)
+            QCOMPARE(bar->property("progress").toDouble(), progress);
+        if (minutesOpen == 30 && programme == 1)
+            WidgetTest::saveScreenshot(&w.window, QStringLiteral("guide-programme-dialog-airing-now"));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_COMPARE(w.window.navigator().depth(), 1);
+    }
+
+    void noChannelsAnywhereSaysSo()
+    {
+        GuideWindow w(0);
+        QVERIFY(w.show());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.state().loading(), 10000);
+        QTRY_VERIFY(w.screen->findChild<QWidget*>(QStringLiteral("guideEmpty"))->isVisible());
+    }
+};
+
+QTEST_MAIN(TestGuideScreen)
+#include "tst_GuideScreen.moc"

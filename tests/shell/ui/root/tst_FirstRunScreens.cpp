@@ -1,0 +1,512 @@
+#include "core/i18n/Translations.h"
+#include "core/i18n/UiLocale.h"
+#include "core/ui/screens/AddPlaylistScreen.h"
+#include "core/ui/AppStyles.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/window/FileOpenPanel.h"
+#include "core/ui/Theme.h"
+#include "core/ui/controls/TvButton.h"
+#include "core/ui/controls/TvScrollArea.h"
+#include "core/ui/window/WideLayout.h"
+#include "platform/AppException.h"
+#include "platform/PreferenceStore.h"
+#include "shell/ui/root/DisclaimerDialog.h"
+#include "support/TaskWait.h"
+#include "support/WidgetTestHelpers.h"
+
+#include <QApplication>
+#include <QCoroTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QSize wideSize(1280, 720);
+const QSize narrowSize(800, 900);
+
+// A window with the add-playlist screen as its base page, over a provider stand-in.
+struct ScreenFixture : AddPlaylistHost
+{
+    PreferenceStore preferences;
+    AppWindow window;
+    AddPlaylistScreen* screen = nullptr;
+    QList<PlaylistConfig> added;
+    QString failure;
+    QString status = QStringLiteral("Active");
+    int phonePairingOpened = 0;
+    int remoteOpened = 0;
+    bool holdCheck = false;
+    // When set, the real file browser opens there.
+    QString browserFolder;
+
+    explicit ScreenFixture(bool fromSettings = false, bool accepted = true)
+    {
+        if (accepted)
+            preferences.setBool(QStringLiteral("disclaimer_accepted"), true);
+        screen = new AddPlaylistScreen(
+            *this, [this](const PlaylistConfig& config) { added << config; }, fromSettings);
+        window.navigator().replaceBase(screen);
+    }
+
+    QCoro::Task<> showDisclaimer(QWidget* over) override { return showDisclaimerIfNeeded(over, preferences); }
+    QCoro::Task<QString> checkAccount(PlaylistConfig) override
+    {
+        while (holdCheck) {
+            QTimer tick;
+            tick.setSingleShot(true);
+            tick.start(2);
+            co_await tick;
+        }
+        if (!failure.isEmpty())
+            throw AppException(failure);
+        co_return QString(status);
+    }
+    QCoro::Task<> openPhonePairing() override
+    {
+        ++phonePairingOpened;
+        co_return;
+    }
+    QCoro::Task<> openRemoteControl(std::optional<PairingOffer>) override
+    {
+        ++remoteOpened;
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> pickPlaylistFile() override
+    {
+        if (!browserFolder.isEmpty()) {
+            auto picking = pickFileToOpen(window, browserFolder);
+            co_return co_await std::move(picking);
+        }
+        co_return QStringLiteral("/home/user/lists/My Channels.m3u");
+    }
+
+    bool show(QSize size) { return WidgetTest::showAndActivate(&window, size); }
+    void pickWithBrowser(const QString& folder) { browserFolder = folder; }
+    void settle() { QTest::qWait(30); }
+};
+
+// The pixel a focus ring covers: the control's left edge, half-way down.
+QColor ringPixel(QWidget& window, QWidget* control)
+{
+    const QImage shot = window.grab().toImage();
+    return shot.pixelColor(control->mapTo(&window, QPoint(1, control->height() / 2)));
+}
+
+bool isWhite(const QColor& color)
+{
+    return color.red() > 200 && color.green() > 200 && color.blue() > 200;
+}
+
+} // namespace
+
+class TestFirstRunScreens : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { AppStyles::setAnimationScale(0); }
+    void cleanup() { UiLocale::instance().set(QLocale(QLocale::English)); }
+
+    void disclaimerShowsOnceAndOnlyEnterOnAgreeClosesIt()
+    {
+        ScreenFixture f(false, false);
+        QVERIFY(f.show(wideSize));
+        QTRY_COMPARE(f.window.navigator().depth(), 2);
+        auto* dialog = f.window.findChild<DisclaimerDialog*>();
+        QVERIFY(dialog);
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->agreeButton());
+        QVERIFY(dialog->width() <= 500);
+        f.settle();
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("disclaimer-wide"));
+
+        // Neither Back nor a click beside it closes it.
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTest::mouseClick(&f.window, Qt::LeftButton, {}, QPoint(5, 5));
+        f.settle();
+        QCOMPARE(f.window.navigator().depth(), 2);
+        QCOMPARE(f.preferences.getBool(QStringLiteral("disclaimer_accepted")), std::nullopt);
+
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(f.window.navigator().depth(), 1);
+        QCOMPARE(f.preferences.getBool(QStringLiteral("disclaimer_accepted")), true);
+    }
+
+    void disclaimerIsNarrowAtExactly800()
+    {
+        ScreenFixture f(false, false);
+        QVERIFY(f.show(narrowSize));
+        QTRY_VERIFY(f.window.findChild<DisclaimerDialog*>());
+        auto* dialog = f.window.findChild<DisclaimerDialog*>();
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(dialog->width() <= 380);
+        f.settle();
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("disclaimer-narrow"));
+    }
+
+    void noDisclaimerFromSettingsOrWhenAccepted_data()
+    {
+        QTest::addColumn<bool>("fromSettings");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("from settings") << true << false;
+        QTest::newRow("accepted before") << false << true;
+    }
+    void noDisclaimerFromSettingsOrWhenAccepted()
+    {
+        QFETCH(bool, fromSettings);
+        QFETCH(bool, accepted);
+        ScreenFixture f(fromSettings, accepted);
+        QVERIFY(f.show(narrowSize));
+        f.settle();
+        QCOMPARE(f.window.navigator().depth(), 1);
+        QCOMPARE(f.screen->subtitleShown(),
+            fromSettings ? QStringLiteral("Add") : QStringLiteral("Add your playlist to get started"));
+    }
+
+    void wideLayoutStartsOnThePhoneButton()
+    {
+        ScreenFixture f;
+        QVERIFY(f.show(wideSize));
+        QTRY_COMPARE(QApplication::focusWidget(), f.screen->phoneButton());
+        QVERIFY(!f.screen->remoteButton());
+        f.settle();
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-wide"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(f.phonePairingOpened, 1);
+    }
+
+    void wideFieldsMoveUpAndDownAlongTheForm()
+    {
+        ScreenFixture f;
+        QVERIFY(f.show(wideSize));
+        f.screen->controller().setTab(AddPlaylistController::Tab::xtream);
+        f.screen->serverField()->setFocus();
+        WidgetTest::sendKey(Qt::Key_Down);
+        QTRY_COMPARE(QApplication::focusWidget(), f.screen->usernameField());
+        WidgetTest::sendKey(Qt::Key_Up);
+        QTRY_COMPARE(QApplication::focusWidget(), f.screen->serverField());
+        WidgetTest::sendKey(Qt::Key_Up);
+        QTRY_COMPARE(QApplication::focusWidget(), f.screen->tabButton(2));
+    }
+
+    void narrowLayoutAndTheUrlSurvivesTabSwitches()
+    {
+        ScreenFixture f;
+        QVERIFY(f.show(narrowSize));
+        QVERIFY(f.screen->remoteButton());
+        QVERIFY(!f.screen->phoneButton());
+        f.screen->urlField()->setFocus();
+        QTest::keyClicks(f.screen->urlField(), QStringLiteral("http://x/a.m3u"));
+        f.screen->tabButton(1)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QCOMPARE(f.screen->controller().tab(), AddPlaylistController::Tab::xtream);
+        f.screen->tabButton(0)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QCOMPARE(f.screen->controller().urlText(), QStringLiteral("http://x/a.m3u"));
+        f.settle();
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-narrow"));
+    }
+
+    void failureShowsUnderTheForm()
+    {
+        ScreenFixture f;
+        f.status = QStringLiteral("Expired");
+        QVERIFY(f.show(wideSize));
+        f.screen->controller().setTab(AddPlaylistController::Tab::xtream);
+        f.screen->serverField()->setText(QStringLiteral("prov.example:8080"));
+        f.screen->usernameField()->setText(QStringLiteral("alice"));
+        f.screen->passwordField()->setText(QStringLiteral("secret"));
+        f.screen->passwordField()->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(f.screen->errorShown(), QStringLiteral("Account is not active or expired."));
+        QVERIFY(!f.screen->controller().busy());
+        f.settle();
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-failure"));
+    }
+
+    void busyScreenIgnoresConnectButStillOpensThePhonePairing()
+    {
+        ScreenFixture f;
+        f.holdCheck = true;
+        QVERIFY(f.show(wideSize));
+        f.screen->controller().setUrlText(QStringLiteral("http://x/a.m3u"));
+        f.screen->connectButton()->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(f.screen->controller().busy());
+        WidgetTest::sendKey(Qt::Key_Return);
+        f.screen->phoneButton()->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(f.phonePairingOpened, 1);
+        f.holdCheck = false;
+        QTRY_COMPARE(f.added.size(), 1);
+    }
+
+    void pickedFileShowsItsBareName()
+    {
+        ScreenFixture f;
+        QVERIFY(f.show(wideSize));
+        f.screen->controller().setTab(AddPlaylistController::Tab::file);
+        f.screen->browseBox()->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(f.screen->controller().pickedFile(), QStringLiteral("/home/user/lists/My Channels.m3u"));
+        auto* title = f.screen->findChild<QLabel*>(QStringLiteral("browseTitle"));
+        QCOMPARE(title->text(), QStringLiteral("My Channels.m3u"));
+    }
+
+    void focusedButtonsShowAWhiteRing()
+    {
+        // The accent buttons ("I Agree", "Connect") show their focus as a white ring around the fill.
+        ScreenFixture f(false, false);
+        QVERIFY(f.show(wideSize));
+        auto* dialog = f.window.findChild<DisclaimerDialog*>();
+        QTRY_VERIFY(dialog = f.window.findChild<DisclaimerDialog*>());
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->agreeButton());
+        f.settle();
+        QVERIFY2(isWhite(ringPixel(f.window, dialog->agreeButton())), "I Agree");
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(f.window.navigator().depth(), 1);
+
+        f.screen->connectButton()->setFocus();
+        f.settle();
+        QVERIFY2(isWhite(ringPixel(f.window, f.screen->connectButton())), "Connect");
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-connect-focused"));
+        f.screen->phoneButton()->setFocus();
+        f.settle();
+        QVERIFY(!isWhite(ringPixel(f.window, f.screen->connectButton())));
+    }
+
+    void disclaimerFitsOrScrollsByKeys_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("1280x720 english") << QSize(1280, 720) << "en";
+        QTest::newRow("1280x720 arabic") << QSize(1280, 720) << "ar";
+        QTest::newRow("1280x420") << QSize(1280, 420) << "en";
+        QTest::newRow("800x600") << QSize(800, 600) << "en";
+    }
+    void disclaimerFitsOrScrollsByKeys()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        ScreenFixture f(false, false);
+        QVERIFY(f.show(size));
+        QTRY_VERIFY(f.window.findChild<DisclaimerDialog*>());
+        auto* dialog = f.window.findChild<DisclaimerDialog*>();
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->agreeButton());
+        f.settle();
+        // The panel the user sees, frame included, keeps the table's limits.
+        auto* panel = dialog->parentWidget();
+        QVERIFY2(panel->width() <= (size.width() > 800 ? 500 : 380), qPrintable(QString::number(panel->width())));
+        QVERIFY(panel->height() <= qRound(size.height() * 0.85));
+        // Down reaches the end of the text (at once when it fits); the focus stays on the button.
+        QScrollBar* bar = dialog->bodyArea()->verticalScrollBar();
+        for (int i = 0; i < 40 && bar->value() < bar->maximum(); ++i)
+            WidgetTest::sendKey(Qt::Key_Down);
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(QApplication::focusWidget(), dialog->agreeButton());
+        auto* body = dialog->findChild<QLabel*>(QStringLiteral("disclaimerBody"));
+        const QRect shown = QRect(body->mapTo(dialog->bodyArea()->viewport(), QPoint(0, 0)), body->size())
+                                .intersected(dialog->bodyArea()->viewport()->rect());
+        // The last line is in view.
+        QVERIFY(shown.bottom() >= body->height() + body->mapTo(dialog->bodyArea()->viewport(), QPoint(0, 0)).y() - 2);
+        f.settle();
+        WidgetTest::saveScreenshot(
+            &f.window, QStringLiteral("disclaimer-end-%1x%2-%3").arg(size.width()).arg(size.height()).arg(language));
+        if (size.height() < 500)
+            QVERIFY(bar->maximum() > 0); // too low to fit: it scrolled
+        WidgetTest::sendKey(Qt::Key_Up);
+        QVERIFY(bar->maximum() == 0 || bar->value() < bar->maximum());
+    }
+
+    void resizingKeepsTheFocusedControlAndThemedScrollBars()
+    {
+        ScreenFixture f;
+        QVERIFY(f.show(wideSize));
+        f.screen->connectButton()->setFocus();
+        f.window.resize(800, 600);
+        QTRY_VERIFY(!WideLayout::isWide(f.screen));
+        QTRY_COMPARE(QApplication::focusWidget(), f.screen->connectButton());
+        QVERIFY(f.screen->remoteButton());
+        f.settle();
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-800x600"));
+        // The scroll bar of the narrow form is the theme's.
+        auto* scroll = f.screen->findChild<TvScrollArea*>();
+        QVERIFY(scroll);
+        QCOMPARE(scroll->verticalScrollBar()->sizeHint().width(), theme().scrollBar.thickness);
+        // The last control keeps a margin above the window's bottom edge when scrolled into view.
+        f.screen->remoteButton()->setFocus();
+        f.settle();
+        const QPoint bottom = f.screen->remoteButton()->mapTo(&f.window, QPoint(0, f.screen->remoteButton()->height()));
+        QVERIFY2(f.window.height() - bottom.y() >= 8, qPrintable(QString::number(f.window.height() - bottom.y())));
+
+        f.screen->controller().setTab(AddPlaylistController::Tab::xtream);
+        f.screen->usernameField()->setFocus();
+        f.window.resize(wideSize);
+        QTRY_VERIFY(WideLayout::isWide(f.screen));
+        QTRY_COMPARE(QApplication::focusWidget(), f.screen->usernameField());
+    }
+
+    void fieldsTakeNoEditsWhileConnecting()
+    {
+        ScreenFixture f;
+        f.holdCheck = true;
+        f.failure = QStringLiteral("HTTP 401 from provider: Unauthorized");
+        QVERIFY(f.show(wideSize));
+        f.screen->urlField()->setFocus();
+        QTest::keyClicks(f.screen->urlField(), QStringLiteral("http://first/a.m3u"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(f.screen->controller().busy());
+        QTest::keyClicks(f.screen->urlField(), QStringLiteral("xyz"));
+        WidgetTest::sendKey(Qt::Key_Backspace);
+        QCOMPARE(qobject_cast<QLineEdit*>(f.screen->urlField())->text(), QStringLiteral("http://first/a.m3u"));
+        QCOMPARE(QApplication::focusWidget(), f.screen->urlField());
+        f.holdCheck = false;
+        QTRY_VERIFY(!f.screen->controller().busy());
+        QVERIFY(!f.screen->errorShown().isEmpty());
+        // Editable again once the check is over.
+        QTest::keyClicks(f.screen->urlField(), QStringLiteral("x"));
+        QCOMPARE(qobject_cast<QLineEdit*>(f.screen->urlField())->text(), QStringLiteral("http://first/a.m3ux"));
+    }
+
+    void typedFieldsKeepTheirLabels_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("wide english") << wideSize << "en";
+        QTest::newRow("wide arabic") << wideSize << "ar";
+        QTest::newRow("narrow english") << narrowSize << "en";
+        QTest::newRow("narrow arabic") << narrowSize << "ar";
+    }
+    void typedFieldsKeepTheirLabels()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        ScreenFixture f;
+        QVERIFY(f.show(size));
+        f.screen->controller().setTab(AddPlaylistController::Tab::xtream);
+        const QList<QPair<QLineEdit*, QString>> fields = {
+            { f.screen->serverField(), QStringLiteral("Server URL") },
+            { f.screen->usernameField(), QStringLiteral("Username") },
+            { f.screen->passwordField(), QStringLiteral("Password") },
+        };
+        for (const auto& [field, label] : fields) {
+            field->setFocus();
+            QTest::keyClicks(field,
+                label == QLatin1String("Server URL") ? QStringLiteral("prov.example:8080") : QStringLiteral("alice"));
+            QCOMPARE(AddPlaylistScreen::fieldLabel(field), label);
+        }
+        QCOMPARE(f.screen->passwordField()->displayText(), QString(5, QChar(0x2022)));
+        f.screen->usernameField()->setFocus();
+        f.settle();
+        // Every field has the height its text and label need (none squeezed, its text cut at the bottom), and the
+        // button below stays below them.
+        for (const auto& [field, label] : fields)
+            QCOMPARE(field->height(), field->sizeHint().height());
+        auto* connect = f.screen->findChild<QWidget*>(QStringLiteral("connectButton"));
+        QVERIFY(connect);
+        QVERIFY(connect->mapTo(&f.window, QPoint(0, 0)).y()
+            > f.screen->passwordField()->mapTo(&f.window, QPoint(0, f.screen->passwordField()->height())).y());
+        const QString layout = size.width() > 800 ? QStringLiteral("wide") : QStringLiteral("narrow");
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-%1-xtream-typed-%2").arg(layout, language));
+        f.screen->controller().setTab(AddPlaylistController::Tab::url);
+        f.screen->urlField()->setFocus();
+        QTest::keyClicks(f.screen->urlField(), QStringLiteral("http://prov.example/get.php?username=a&password=b"));
+        QCOMPARE(AddPlaylistScreen::fieldLabel(f.screen->urlField()), translate(QStringLiteral("login.playlistUrl")));
+        f.settle();
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-%1-url-typed-%2").arg(layout, language));
+    }
+
+    void languageChangeRebuildsTheOpenPageAndOverlay()
+    {
+        // The root's add-playlist screen with the disclaimer over it; the language goes EN -> AR -> FR.
+        ScreenFixture f(false, false);
+        QVERIFY(f.show(wideSize));
+        QTRY_VERIFY(f.window.findChild<DisclaimerDialog*>());
+        auto* dialog = f.window.findChild<DisclaimerDialog*>();
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->agreeButton());
+        auto connectText = [&] { return static_cast<TvButton*>(f.screen->connectButton())->text(); };
+        auto fileTab = [&] { return f.screen->tabButton(2)->findChild<QLabel*>()->text(); };
+        QCOMPARE(connectText(), QStringLiteral("Connect"));
+
+        struct Step
+        {
+            QString code;
+            QString connect;
+            QString file;
+            Qt::LayoutDirection direction;
+        };
+        const QList<Step> steps = {
+            { QStringLiteral("ar"), QStringLiteral("اتصال"), QStringLiteral("ملف"), Qt::RightToLeft },
+            { QStringLiteral("fr"), QStringLiteral("Se connecter"), QStringLiteral("Fichier"), Qt::LeftToRight },
+        };
+        for (const Step& step : steps) {
+            UiLocale::instance().set(QLocale(step.code));
+            QCOMPARE(connectText(), step.connect);
+            QCOMPARE(fileTab(), step.file);
+            QCOMPARE(
+                AddPlaylistScreen::fieldLabel(f.screen->urlField()), translate(QStringLiteral("login.playlistUrl")));
+            QCOMPARE(f.screen->layoutDirection(), step.direction);
+            QCOMPARE(dialog->layoutDirection(), step.direction);
+            // Both stay open where they were.
+            QCOMPARE(f.window.navigator().depth(), 2);
+            QCOMPARE(QApplication::focusWidget(), dialog->agreeButton());
+            f.settle();
+            WidgetTest::saveScreenshot(&f.window, QStringLiteral("language-") + step.code);
+        }
+    }
+
+    void fileBrowserOpensInTheWindowAndGivesTheFocusBack()
+    {
+        QTemporaryDir folder;
+        QFile list(folder.filePath(QStringLiteral("list.m3u")));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("#EXTM3U\n");
+        list.close();
+        ScreenFixture f;
+        f.pickWithBrowser(folder.path());
+        QVERIFY(f.show(wideSize));
+        f.screen->controller().setTab(AddPlaylistController::Tab::file);
+        f.screen->browseBox()->setFocus();
+
+        // Cancelled with Escape: nothing picked, the focus back on the box.
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(f.window.findChild<QFileDialog*>());
+        auto* browser = f.window.findChild<QFileDialog*>();
+        QTRY_VERIFY(browser->isVisible());
+        QCOMPARE(QDir(browser->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+        // Dark, in the window itself.
+        QCOMPARE(browser->window(), &f.window);
+        QVERIFY(browser->palette().color(QPalette::Window).lightness() < 60);
+        QVERIFY(browser->palette().color(QPalette::Base).lightness() < 60);
+        f.settle();
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("file-browser"));
+        QTRY_VERIFY(browser->isAncestorOf(QApplication::focusWidget()));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!f.window.findChild<QFileDialog*>());
+        QTRY_COMPARE(QApplication::focusWidget(), f.screen->browseBox());
+        QCOMPARE(f.screen->controller().pickedFile(), std::nullopt);
+
+        // Picked: the file's name shows and the focus is back on the box.
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(browser = f.window.findChild<QFileDialog*>());
+        auto* name = browser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setFocus();
+        // As typed (keyClicks would open the name completer's popup window, which the offscreen platform
+        // cannot give the keyboard to).
+        name->setText(QStringLiteral("list.m3u"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(f.screen->controller().pickedFile(), list.fileName());
+        QTRY_COMPARE(QApplication::focusWidget(), f.screen->browseBox());
+        QCOMPARE(f.screen->findChild<QLabel*>(QStringLiteral("browseTitle"))->text(), QStringLiteral("list.m3u"));
+    }
+};
+
+QTEST_MAIN(TestFirstRunScreens)
+#include "tst_FirstRunScreens.moc"
