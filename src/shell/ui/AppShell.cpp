@@ -12,6 +12,7 @@
 #include "downloads/ui/SavedContentEntry.h"
 #include "platform/ScreenSaverInhibitor.h"
 #include "platform/Spawn.h"
+#include "playback/screen/PlayerCastSheet.h"
 #include "playback/ui/TrayNotificationPresenter.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/root/AppRootCatalog.h"
@@ -29,6 +30,28 @@
 #include <QFileInfo>
 #include <QPointer>
 
+namespace {
+
+// Casting's device sheet over the casting services of the moment (a later subsystem may replace them).
+class CastDeviceSheetOverServices : public PlayerCastSheet
+{
+public:
+    explicit CastDeviceSheetOverServices(AppServices& services)
+        : m_services(services)
+    {
+    }
+
+    QCoro::Task<> showOver(PlayerScreenState& state, QWidget* screen) override
+    {
+        return CastDeviceSheet::showOver(m_services.casting(), state, screen);
+    }
+
+private:
+    AppServices& m_services;
+};
+
+} // namespace
+
 AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
     : QObject(parent)
     , m_services(services)
@@ -39,11 +62,8 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
     services.setNotificationPresenter(std::make_unique<TrayNotificationPresenter>(&window));
     // A playing player keeps the desktop's screen saver away.
     services.setScreenSaverInhibitor(std::make_unique<DBusScreenSaverInhibitor>(QCoreApplication::applicationName()));
-    // The players' cast button opens casting's device sheet over the casting services of the moment.
-    AppServices* castingHolder = &services;
-    services.setCastDeviceSheet([castingHolder](PlayerScreenState& state, QWidget* screen) {
-        return CastDeviceSheet::showOver(castingHolder->casting(), state, screen);
-    });
+    // The players' cast button opens casting's device sheet.
+    services.setCastDeviceSheet(std::make_unique<CastDeviceSheetOverServices>(services));
     // The details pages of movies and series that the home, the search and the person sheet open.
     installContentDetailsFactory(services, window);
     // The active playlist's client, merged over the other enabled playlists.

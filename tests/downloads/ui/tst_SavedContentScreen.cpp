@@ -39,7 +39,7 @@ struct Shell
     void open()
     {
         screen = new SavedContentScreen(rig.manager, PlaylistConfig {}, [this](PlayerScreenArgs args) -> QWidget* {
-            PlayerScreenState::Services services;
+            PlayerServices services;
             services.preferences = &playerPreferences;
             services.playerOptions = { { "ao", "null" }, { "vo", "null" }, { "hwdec", "no" } };
             return new PlayerScreen(std::move(args), services);
@@ -223,8 +223,8 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PlayerScreen*>(shell.window.navigator().topPage()), 5000);
         auto* player = qobject_cast<PlayerScreen*>(shell.window.navigator().topPage());
-        QTRY_VERIFY_WITH_TIMEOUT(player->state().position() > 300ms, 10000);
-        QVERIFY(!player->state().status().hasError);
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().session().position() > 300ms, 10000);
+        QVERIFY(!player->state().session().status().hasError);
         WidgetTest::saveScreenshot(&shell.window, QStringLiteral("saved_content_playing_") + language);
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(shell.window.navigator().topPage(), shell.screen, 5000);
