@@ -223,6 +223,42 @@ private Q_SLOTS:
         QCOMPARE(state.session().recovery().state().attempts, 1);
     }
 
+    // A dismissed up-next card stays away for its item only until next or previous steps the queue: back on the
+    // same item, the card comes again.
+    void aDismissedUpNextCardComesBackAfterAQueueStep()
+    {
+        Fixture fixture;
+        PlayerScreenArgs args = movieArgs();
+        args.queue = QList<PlayQueueItem> {
+            { "Show - S01E01", "http://h/series/u/p/11.mkv", "", 5 },
+            { "Show - S01E02", "http://h/series/u/p/12.mkv", "", 5 },
+            { "Show - S01E03", "http://h/series/u/p/13.mkv", "", 5 },
+        };
+        args.startIndex = 1;
+        PlayerScreenState state(args, fixture.services());
+        state.onStart();
+        waitForOpen(fixture);
+        // Each item is a little longer, so that the player reports a new length and position for it.
+        auto nearTheEnd = [&](std::chrono::minutes length) {
+            fixture.fake->startLoad();
+            fixture.fake->reportDuration(length);
+            fixture.fake->reportPosition(length - 30s);
+        };
+        nearTheEnd(30min);
+        QVERIFY(state.isUpNextDue());
+        state.dismissUpNext();
+        QVERIFY(!state.isUpNextDue());
+
+        state.playPrevious();
+        nearTheEnd(31min);
+        QCOMPARE(state.session().queueIndex(), 0);
+        QVERIFY(state.isUpNextDue());
+        state.playNext();
+        nearTheEnd(32min);
+        QCOMPARE(state.session().queueIndex(), 1);
+        QVERIFY(state.isUpNextDue());
+    }
+
     void playItemLogsTheAddressWithoutCredentials()
     {
         Fixture fixture;
