@@ -89,7 +89,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     AppServices services(AppFolders::under(dir.path()));
-    PlayerScreenState::Services playerServices = services.playerScreenServices();
+    PlayerServices playerServices = services.playerScreenServices();
     // No sound device on a virtual display; the anchor gets the same.
     playerServices.playerOptions << MpvOption { QStringLiteral("ao"), QStringLiteral("null") };
 
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
         play->screen = screen;
         // The screen starts in its constructor: its player and picture exist now.
         Play::mark(play->playerCreated, play->now());
-        if (PlayerBackend* player = screen->state().player()) {
+        if (PlayerBackend* player = screen->state().session().player()) {
             QObject::connect(player, &PlayerBackend::tracksChanged, screen,
                 [play] { Play::mark(play->tracksReported, play->now()); });
         }
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
         firstFrames << *play.firstFrame;
         // Leave the player as Back does, and wait until its player is gone before the next play.
         QPointer<PlayerScreen> screen = play.screen;
-        QPointer<PlayerBackend> player = screen->state().player();
+        QPointer<PlayerBackend> player = screen->state().session().player();
         window.navigator().back();
         waitFor([&] { return screen.isNull() && player.isNull() && tile->isVisible(); }, 10000);
         QCoreApplication::processEvents();

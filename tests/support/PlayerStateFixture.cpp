@@ -67,21 +67,24 @@ PlayerStateFixture::PlayerStateFixture()
 {
 }
 
-PlayerScreenState::Services PlayerStateFixture::services()
+PlayerServices PlayerStateFixture::services()
 {
-    PlayerScreenState::Services services;
+    PlayerServices services;
     services.preferences = &preferences;
     services.clock = &clock;
     services.hooks = &hooks;
     services.history = &history;
     services.notifications = &notifications;
-    services.createBackend = [this](const QList<MpvOption>& options) {
-        createdWith = options;
-        auto backend = std::make_unique<FakePlayerBackend>();
-        fake = backend.get();
-        return backend;
-    };
+    services.backendFactory = this;
     return services;
+}
+
+std::unique_ptr<PlayerBackend> PlayerStateFixture::createPlayer(const QList<MpvOption>& options)
+{
+    createdWith = options;
+    auto backend = std::make_unique<FakePlayerBackend>();
+    fake = backend.get();
+    return backend;
 }
 
 QString PlayerStateFixture::optionValue(const QString& name) const

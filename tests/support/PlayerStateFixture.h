@@ -4,6 +4,7 @@
 #include "core/stores/WatchHistoryStore.h"
 #include "platform/PreferenceStore.h"
 #include "playback/notifications/NotificationService.h"
+#include "playback/screen/PlayerBackendFactory.h"
 #include "playback/screen/PlayerHooks.h"
 #include "playback/screen/PlayerScreenState.h"
 #include "settings/ProfileStore.h"
@@ -62,9 +63,9 @@ public:
     EpgProgramList programs;
 };
 
-// Everything a player state needs, in memory, over a fake player and a fake clock. The fake player exists from
-// the state's start until its dispose.
-struct PlayerStateFixture
+// Everything a player screen's session and view model need, in memory, over a fake player and a fake clock. The
+// fake player exists from the session's start until its dispose.
+struct PlayerStateFixture : public PlayerBackendFactory
 {
     PlayerStateFixture();
 
@@ -78,7 +79,9 @@ struct PlayerStateFixture
     QPointer<FakePlayerBackend> fake;
     QList<MpvOption> createdWith;
 
-    PlayerScreenState::Services services();
+    PlayerServices services();
+    // Makes the fake player, keeping the options it was made with.
+    std::unique_ptr<PlayerBackend> createPlayer(const QList<MpvOption>& options) override;
     QString optionValue(const QString& name) const;
     // Spins until the fake player received count opens (of any kind).
     void waitForOpens(int count = 1) const;

@@ -3,7 +3,7 @@
 #include "core/log/CredentialRedaction.h"
 #include "platform/Clock.h"
 #include "platform/Spawn.h"
-#include "playback/screen/PlayerScreenState.h"
+#include "playback/screen/PlaybackSession.h"
 
 #include <QPointer>
 
@@ -29,12 +29,12 @@ milliseconds distance(milliseconds a, milliseconds b)
 
 } // namespace
 
-AudioOutputRecovery::AudioOutputRecovery(PlayerScreenState& screen)
-    : m_screen(screen)
-    , m_tvAudioRetryTimer(screen.clock().createTimer())
+AudioOutputRecovery::AudioOutputRecovery(PlaybackSession& session)
+    : m_session(session)
+    , m_tvAudioRetryTimer(session.clock().createTimer())
 {
     m_tvAudioRetryTimer->setSingleShot(true);
-    QObject::connect(m_tvAudioRetryTimer.get(), &ClockTimer::timeout, &m_screen,
+    QObject::connect(m_tvAudioRetryTimer.get(), &ClockTimer::timeout, &m_session,
         [this] { spawn(retryTvAudio(), QStringLiteral("player.audio")); });
 }
 
@@ -87,7 +87,7 @@ void AudioOutputRecovery::onClockMoving()
     if (!m_state.audioForcedNull || m_state.restoredOnClockMove)
         return;
     m_state.restoredOnClockMove = true;
-    m_screen.log(QStringLiteral("audio recovery: clock moving again \u2014 restoring the audio output"));
+    m_session.log(QStringLiteral("audio recovery: clock moving again \u2014 restoring the audio output"));
     spawn(restoreOutput(), QStringLiteral("player.audio"));
 }
 
@@ -99,16 +99,16 @@ void AudioOutputRecovery::recoverAfterFreeze()
 
 QCoro::Task<> AudioOutputRecovery::recoverAudioOutput()
 {
-    const qint64 now = m_screen.clock().nowMs();
-    PlayerBackend* player = m_screen.player();
+    const qint64 now = m_session.clock().nowMs();
+    PlayerBackend* player = m_session.player();
     if (!player || now - m_state.lastAudioRecoveryMs < milliseconds(recoveryInterval).count())
         co_return;
     m_state.lastAudioRecoveryMs = now;
-    QPointer<PlayerScreenState> alive(&m_screen);
+    QPointer<PlaybackSession> alive(&m_session);
 
     const std::optional<AudioDevice> chosen = builtInDevice(player->audioDevices());
-    m_screen.log(QString::fromUtf8("HDMI audio device failed to start \u2014 switching to %1 to keep video playing")
-                     .arg(chosen ? chosen->description : QStringLiteral("ao=null")));
+    m_session.log(QString::fromUtf8("HDMI audio device failed to start \u2014 switching to %1 to keep video playing")
+                      .arg(chosen ? chosen->description : QStringLiteral("ao=null")));
     const milliseconds before = player->position();
     if (chosen) {
         try {
@@ -118,28 +118,28 @@ QCoro::Task<> AudioOutputRecovery::recoverAudioOutput()
     } else {
         co_await forceNullOutput();
     }
-    if (!alive || !m_screen.isMounted())
+    if (!alive || !m_session.isMounted())
         co_return;
     if (chosen) {
-        Q_EMIT m_screen.noteRequested(QString::fromUtf8("TV audio failed to start \u2014 sound moved to MacBook "
-                                                        "speakers. Use Screen Mirroring for TV sound."),
+        Q_EMIT m_session.noteRequested(QString::fromUtf8("TV audio failed to start \u2014 sound moved to MacBook "
+                                                         "speakers. Use Screen Mirroring for TV sound."),
             std::chrono::seconds(5));
     }
 
-    co_await m_screen.clock().sleep(recoveryCheckAfter);
-    if (!alive || !m_screen.isMounted() || !m_screen.player())
+    co_await m_session.clock().sleep(recoveryCheckAfter);
+    if (!alive || !m_session.isMounted() || !m_session.player())
         co_return;
-    player = m_screen.player();
+    player = m_session.player();
     if (distance(player->position(), before) >= clockTolerance || !player->isPlaying()) {
         scheduleTvAudioRetry();
         co_return;
     }
-    m_screen.log(QStringLiteral("audio recovery: clock still stuck \u2014 forcing ao=null"));
+    m_session.log(QStringLiteral("audio recovery: clock still stuck \u2014 forcing ao=null"));
     co_await forceNullOutput();
-    if (!alive || !m_screen.player())
+    if (!alive || !m_session.player())
         co_return;
     try {
-        co_await m_screen.player()->seek(before);
+        co_await m_session.player()->seek(before);
     } catch (const std::exception&) {
     }
 }
@@ -147,14 +147,14 @@ QCoro::Task<> AudioOutputRecovery::recoverAudioOutput()
 QCoro::Task<> AudioOutputRecovery::forceNullOutput()
 {
     m_state.audioForcedNull = true;
-    co_await PlayerScreenState::trySetMpvProperty(m_screen.player(), QStringLiteral("ao"), QStringLiteral("null"));
+    co_await PlaybackSession::trySetMpvProperty(m_session.player(), QStringLiteral("ao"), QStringLiteral("null"));
 }
 
 QCoro::Task<> AudioOutputRecovery::restoreOutput()
 {
     m_state.audioForcedNull = false;
-    co_await PlayerScreenState::trySetMpvProperty(
-        m_screen.player(), QStringLiteral("ao"), m_screen.configuredAudioOutput());
+    co_await PlaybackSession::trySetMpvProperty(
+        m_session.player(), QStringLiteral("ao"), m_session.configuredAudioOutput());
 }
 
 void AudioOutputRecovery::scheduleTvAudioRetry()
@@ -167,28 +167,28 @@ void AudioOutputRecovery::scheduleTvAudioRetry()
 
 QCoro::Task<> AudioOutputRecovery::retryTvAudio()
 {
-    PlayerBackend* player = m_screen.player();
-    if (!m_screen.isMounted() || !player)
+    PlayerBackend* player = m_session.player();
+    if (!m_session.isMounted() || !player)
         co_return;
     m_state.tvAudioRetries += 1;
-    m_screen.log(QStringLiteral("retrying TV audio (attempt %1)").arg(m_state.tvAudioRetries));
+    m_session.log(QStringLiteral("retrying TV audio (attempt %1)").arg(m_state.tvAudioRetries));
     m_state.lastAudioRecoveryMs = 0;
     const int errorsBefore = m_state.audioUnitErrors;
     const std::optional<AudioDevice> tv = tvDevice(player->audioDevices());
     if (!tv)
         co_return;
-    QPointer<PlayerScreenState> alive(&m_screen);
+    QPointer<PlaybackSession> alive(&m_session);
     try {
         co_await player->setAudioDevice(tv->name);
     } catch (const std::exception&) {
     }
     if (!alive)
         co_return;
-    co_await m_screen.clock().sleep(tvRetryJudgedAfter);
-    if (!alive || !m_screen.isMounted() || m_state.audioUnitErrors != errorsBefore)
+    co_await m_session.clock().sleep(tvRetryJudgedAfter);
+    if (!alive || !m_session.isMounted() || m_state.audioUnitErrors != errorsBefore)
         co_return;
-    m_screen.log(QStringLiteral("TV audio started on retry"));
-    Q_EMIT m_screen.noteRequested(QStringLiteral("Sound is now playing on the TV."), std::chrono::seconds(3));
+    m_session.log(QStringLiteral("TV audio started on retry"));
+    Q_EMIT m_session.noteRequested(QStringLiteral("Sound is now playing on the TV."), std::chrono::seconds(3));
 }
 
 void AudioOutputRecovery::onAudioDevicesChanged(const QList<AudioDevice>& devices)
@@ -201,12 +201,12 @@ void AudioOutputRecovery::onAudioDevicesChanged(const QList<AudioDevice>& device
     m_tvAudioRetryTimer->stop();
     if (!m_state.audioForcedNull)
         return;
-    const QString output = m_screen.configuredAudioOutput();
-    m_screen.log(QString::fromUtf8("audio device removed \u2014 restoring %1 output")
-                     .arg(output.isEmpty() ? QStringLiteral("the default") : output));
+    const QString output = m_session.configuredAudioOutput();
+    m_session.log(QString::fromUtf8("audio device removed \u2014 restoring %1 output")
+                      .arg(output.isEmpty() ? QStringLiteral("the default") : output));
     spawn(restoreOutput(), QStringLiteral("player.audio"));
     spawn(
-        PlayerScreenState::trySetMpvProperty(m_screen.player(), QStringLiteral("audio-device"), QStringLiteral("auto")),
+        PlaybackSession::trySetMpvProperty(m_session.player(), QStringLiteral("audio-device"), QStringLiteral("auto")),
         QStringLiteral("player.audio"));
 }
 
@@ -214,7 +214,7 @@ void AudioOutputRecovery::onMpvLog(const QString& prefix, const QString& level, 
 {
     if (prefix.contains(QLatin1String("ao/coreaudio")) || prefix.contains(QLatin1String("ao/wasapi"))
         || text.contains(QLatin1String("audio unit")) || text.contains(QLatin1String("Audio device")))
-        m_screen.log(QStringLiteral("mpv[%1/%2] %3").arg(prefix, level, redactCredentials(text)));
+        m_session.log(QStringLiteral("mpv[%1/%2] %3").arg(prefix, level, redactCredentials(text)));
     if (text.contains(QLatin1String("can't start audio unit"))) {
         m_state.audioUnitErrors += 1;
         spawn(recoverAudioOutput(), QStringLiteral("player.audio"));

@@ -11,7 +11,7 @@
 #include <optional>
 
 class ClockTimer;
-class PlayerScreenState;
+class PlaybackSession;
 
 // Keeps the picture going when an audio device (HDMI and TV outputs above all) refuses to start, which leaves the
 // clock stuck while libmpv reports playing.
@@ -44,7 +44,7 @@ public:
     static constexpr std::chrono::seconds tvRetryJudgedAfter { 10 };
     static constexpr std::chrono::milliseconds clockTolerance { 300 };
 
-    explicit AudioOutputRecovery(PlayerScreenState& screen);
+    explicit AudioOutputRecovery(PlaybackSession& session);
     ~AudioOutputRecovery();
 
     const State& state() const { return m_state; }
@@ -74,7 +74,7 @@ private:
     void scheduleTvAudioRetry();
     QCoro::Task<> retryTvAudio();
 
-    PlayerScreenState& m_screen;
+    PlaybackSession& m_session;
     State m_state;
     std::unique_ptr<ClockTimer> m_tvAudioRetryTimer;
 };

@@ -7,7 +7,7 @@
 #include <memory>
 
 class ClockTimer;
-class PlayerScreenState;
+class PlaybackSession;
 
 // How the player screen watches itself while a stream plays: IPTV streams stall, and a picture can freeze while
 // libmpv still reports playing.
@@ -56,7 +56,7 @@ public:
     // An on-demand item reconnected past this resumes where it stood; before it, it starts again.
     static constexpr std::chrono::milliseconds resumeAfter { 2000 };
 
-    explicit BufferingWatchdogs(PlayerScreenState& screen);
+    explicit BufferingWatchdogs(PlaybackSession& session);
     ~BufferingWatchdogs();
 
     const State& state() const { return m_state; }
@@ -86,7 +86,7 @@ private:
     void countBufferingEvent();
     QCoro::Task<> boostBuffering();
 
-    PlayerScreenState& m_screen;
+    PlaybackSession& m_session;
     State m_state;
     std::unique_ptr<ClockTimer> m_stallTimer;
     std::unique_ptr<ClockTimer> m_indicatorRecheck;

@@ -6,7 +6,7 @@
 #include "playback/notifications/NotificationService.h"
 #include "playback/screen/BufferingWatchdogs.h"
 #include "playback/screen/PlaybackRecovery.h"
-#include "playback/screen/PlayerScreenState.h"
+#include "playback/screen/PlaybackSession.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -24,34 +24,34 @@ milliseconds distance(milliseconds a, milliseconds b)
 
 } // namespace
 
-PlaybackProgress::PlaybackProgress(PlayerScreenState& screen)
-    : m_screen(screen)
+PlaybackProgress::PlaybackProgress(PlaybackSession& session)
+    : m_session(session)
 {
 }
 
 bool PlaybackProgress::hasCurrentEntry() const
 {
-    return m_state.position >= minimumSavedPosition && m_screen.queueIndex() >= 0
-        && m_screen.queueIndex() < m_screen.queue().size();
+    return m_state.position >= minimumSavedPosition && m_session.queueIndex() >= 0
+        && m_session.queueIndex() < m_session.queue().size();
 }
 
 void PlaybackProgress::recordEntry(int index, milliseconds position)
 {
-    WatchHistoryStore* history = m_screen.m_services.history;
+    WatchHistoryStore* history = m_session.services().history;
     if (!history)
         return;
-    const PlayQueueItem& item = m_screen.queue().at(index);
+    const PlayQueueItem& item = m_session.queue().at(index);
     history->record(item.title, item.url, QStringLiteral("media"), item.icon, position.count(),
         m_state.duration.count(), item.seriesId);
 }
 
 QCoro::Task<> PlaybackProgress::saveProgress(std::optional<milliseconds> position, std::optional<int> index)
 {
-    if (m_screen.isLive())
+    if (m_session.isLive())
         co_return;
-    const int at = index.value_or(m_screen.queueIndex());
+    const int at = index.value_or(m_session.queueIndex());
     const milliseconds where = position.value_or(m_state.position);
-    if (at < 0 || at >= m_screen.queue().size() || where < minimumSavedPosition)
+    if (at < 0 || at >= m_session.queue().size() || where < minimumSavedPosition)
         co_return;
     try {
         recordEntry(at, where);
@@ -76,44 +76,32 @@ void PlaybackProgress::onPositionChanged(milliseconds reported)
     // Paired phones hear of the position as often as it is saved, also for live, where nothing is saved.
     if (distance(reported, m_state.lastPublishedPosition) >= saveDistance) {
         m_state.lastPublishedPosition = reported;
-        m_screen.publishRemoteState();
+        m_session.publishRemoteState();
     }
 
-    m_screen.m_watchdogs->notePositionAdvanced();
-    if (m_screen.status().loading && m_screen.isMounted()) {
-        m_screen.setLoading(false);
-        m_screen.m_watchdogs->cancelStallWatchdog();
+    m_session.watchdogs().notePositionAdvanced();
+    if (m_session.status().loading && m_session.isMounted()) {
+        m_session.setLoading(false);
+        m_session.watchdogs().cancelStallWatchdog();
     }
 
-    // The time display follows at most about every 0.75 s, and only while it is shown; so does the up-next
-    // card, which counts down also while the overlay is hidden.
-    const qint64 now = m_screen.clock().nowMs();
-    const bool upNextDue = m_screen.isUpNextDue();
-    const bool upNextChanged = upNextDue != m_state.upNextDue;
-    m_state.upNextDue = upNextDue;
-    if (upNextChanged && m_screen.isMounted()) {
-        m_state.lastUiRefreshMs = now;
-        m_screen.rebuild();
-    } else if ((m_screen.status().controlsVisible || upNextDue) && m_screen.isMounted()
-        && now - m_state.lastUiRefreshMs > uiRefreshInterval.count()) {
-        m_state.lastUiRefreshMs = now;
-        m_screen.rebuild();
-    }
+    // The time display and the up-next card follow it.
+    Q_EMIT m_session.positionAdvanced(reported);
 }
 
 void PlaybackProgress::onDurationChanged(milliseconds reported)
 {
     if (m_state.awaitingLoad)
         return;
-    if (m_screen.isMounted()) {
+    if (m_session.isMounted()) {
         // A live stream's length is its cached span and grows many times a second; the view shows whole seconds.
         const bool shownChanged = std::chrono::duration_cast<std::chrono::seconds>(reported)
             != std::chrono::duration_cast<std::chrono::seconds>(m_state.duration);
         m_state.duration = reported;
         if (shownChanged)
-            m_screen.rebuild();
+            m_session.notifyChanged();
     }
-    m_screen.m_recovery->onPlaybackReady();
+    m_session.recovery().onPlaybackReady();
 }
 
 void PlaybackProgress::onLoadStarted()
@@ -128,26 +116,27 @@ void PlaybackProgress::onCompleted()
         return;
     if (m_state.duration <= milliseconds(0) || m_state.position < m_state.duration - completionMargin)
         return;
-    WatchHistoryStore* history = m_screen.m_services.history;
-    if (!m_screen.isLive() && history) {
+    WatchHistoryStore* history = m_session.services().history;
+    if (!m_session.isLive() && history) {
         try {
-            history->markCompleted(m_screen.currentItem().url);
+            history->markCompleted(m_session.currentItem().url);
         } catch (const std::exception&) {
         }
     }
-    if (m_screen.queueIndex() < m_screen.queue().size() - 1 && !m_state.switching && m_screen.settings().autoplayNext)
+    if (m_session.queueIndex() < m_session.queue().size() - 1 && !m_state.switching
+        && m_session.settings().autoplayNext)
         playNext();
 }
 
 void PlaybackProgress::markWatchedIfNearlyDone()
 {
-    WatchHistoryStore* history = m_screen.m_services.history;
-    if (m_screen.isLive() || !history || m_screen.queue().isEmpty() || m_state.duration <= milliseconds(0))
+    WatchHistoryStore* history = m_session.services().history;
+    if (m_session.isLive() || !history || m_session.queue().isEmpty() || m_state.duration <= milliseconds(0))
         return;
     if (double(m_state.position.count()) / double(m_state.duration.count()) < watchedRatio)
         return;
     try {
-        history->markCompleted(m_screen.currentItem().url);
+        history->markCompleted(m_session.currentItem().url);
     } catch (const std::exception&) {
     }
 }
@@ -160,45 +149,45 @@ void PlaybackProgress::stepTo(int index)
     m_state.position = milliseconds(0);
     m_state.duration = milliseconds(0);
     m_state.awaitingLoad = true;
-    m_screen.setQueueIndex(index);
-    m_screen.m_recovery->resetAttempts();
-    spawn(m_screen.playItem(m_screen.currentItem().url), QStringLiteral("player.play"));
-    m_screen.rebuild();
+    m_session.setQueueIndex(index);
+    m_session.recovery().resetAttempts();
+    spawn(m_session.playItem(m_session.currentItem().url), QStringLiteral("player.play"));
+    m_session.notifyChanged();
 }
 
 void PlaybackProgress::playNext()
 {
-    if (m_state.switching || m_screen.queueIndex() >= m_screen.queue().size() - 1)
+    if (m_state.switching || m_session.queueIndex() >= m_session.queue().size() - 1)
         return;
     markWatchedIfNearlyDone();
-    spawn(saveProgress(m_state.position, m_screen.queueIndex()), QStringLiteral("player.progress"));
-    m_screen.m_view.dismissedUpNextIndex = -1;
+    spawn(saveProgress(m_state.position, m_session.queueIndex()), QStringLiteral("player.progress"));
+    Q_EMIT m_session.steppingToNeighbour();
     m_state.switching = true;
-    stepTo(m_screen.queueIndex() + 1);
+    stepTo(m_session.queueIndex() + 1);
 
-    QPointer<PlayerScreenState> alive(&m_screen);
-    auto unlock = [](QPointer<PlayerScreenState> alive, Clock& clock, PlaybackProgress* self) -> QCoro::Task<> {
+    QPointer<PlaybackSession> alive(&m_session);
+    auto unlock = [](QPointer<PlaybackSession> alive, Clock& clock, PlaybackProgress* self) -> QCoro::Task<> {
         co_await clock.sleep(switchLock);
         if (alive)
             self->m_state.switching = false;
     };
-    spawn(unlock(alive, m_screen.clock(), this), QStringLiteral("player.progress"));
+    spawn(unlock(alive, m_session.clock(), this), QStringLiteral("player.progress"));
 }
 
 void PlaybackProgress::playPrevious()
 {
-    if (m_screen.queueIndex() <= 0)
+    if (m_session.queueIndex() <= 0)
         return;
-    spawn(saveProgress(m_state.position, m_screen.queueIndex()), QStringLiteral("player.progress"));
-    m_screen.m_view.dismissedUpNextIndex = -1;
-    stepTo(m_screen.queueIndex() - 1);
+    spawn(saveProgress(m_state.position, m_session.queueIndex()), QStringLiteral("player.progress"));
+    Q_EMIT m_session.steppingToNeighbour();
+    stepTo(m_session.queueIndex() - 1);
 }
 
 void PlaybackProgress::playQueueIndex(int index)
 {
-    if (index < 0 || index >= m_screen.queue().size())
+    if (index < 0 || index >= m_session.queue().size())
         return;
-    spawn(saveProgress(m_state.position, m_screen.queueIndex()), QStringLiteral("player.progress"));
+    spawn(saveProgress(m_state.position, m_session.queueIndex()), QStringLiteral("player.progress"));
     stepTo(index);
 }
 
@@ -206,12 +195,12 @@ QCoro::Task<> PlaybackProgress::saveOnExit()
 {
     if (!hasCurrentEntry())
         co_return;
-    QPointer<PlayerScreenState> alive(&m_screen);
+    QPointer<PlaybackSession> alive(&m_session);
     co_await saveProgress();
-    if (!alive || m_screen.isLive())
+    if (!alive || m_session.isLive())
         co_return;
-    spawn(scheduleResumeReminder(m_screen.m_services.notifications, m_screen.clock(), m_state.duration.count(),
-              m_state.position.count(), m_screen.currentItem().title),
+    spawn(scheduleResumeReminder(m_session.services().notifications, m_session.clock(), m_state.duration.count(),
+              m_state.position.count(), m_session.currentItem().title),
         QStringLiteral("player.reminder"));
 }
 
@@ -220,7 +209,7 @@ void PlaybackProgress::writeOnDispose()
     if (!hasCurrentEntry())
         return;
     try {
-        recordEntry(m_screen.queueIndex(), m_state.position);
+        recordEntry(m_session.queueIndex(), m_state.position);
     } catch (const std::exception&) {
     }
 }

@@ -8,7 +8,7 @@
 
 class Clock;
 class NotificationService;
-class PlayerScreenState;
+class PlaybackSession;
 
 // Keeps the watch position of on-demand items in the active profile's history: every 10 s of playback, when
 // playback pauses, when the app leaves the foreground, when the queue steps and when the screen closes. At the end
@@ -27,9 +27,7 @@ public:
         std::chrono::milliseconds duration { 0 }; // the last reported length
         std::chrono::milliseconds lastSavedPosition { 0 }; // the position of the last save that succeeded
         std::chrono::milliseconds lastPublishedPosition { 0 }; // the position last sent to paired phones
-        qint64 lastUiRefreshMs = 0; // the last periodic rebuild of the time display (epoch at first)
         bool switching = false; // a next-item switch is under way (2 s)
-        bool upNextDue = false; // the up-next card was due at the last report
         // The queue stepped and the player has not begun loading the new item: what it reports is still of the
         // item left, and is never taken for the new one's.
         bool awaitingLoad = false;
@@ -46,14 +44,13 @@ public:
     static constexpr std::chrono::seconds saveDistance { 10 };
     // Nothing under this is worth a history entry.
     static constexpr std::chrono::seconds minimumSavedPosition { 10 };
-    static constexpr std::chrono::milliseconds uiRefreshInterval { 750 };
     // An item completes when it ends no further than this from its length.
     static constexpr std::chrono::seconds completionMargin { 12 };
     static constexpr double watchedRatio = 0.92;
     static constexpr std::chrono::seconds switchLock { 2 };
     static constexpr std::chrono::hours reminderDelay { 24 };
 
-    explicit PlaybackProgress(PlayerScreenState& screen);
+    explicit PlaybackProgress(PlaybackSession& session);
 
     const State& state() const { return m_state; }
 
@@ -93,6 +90,6 @@ private:
     void recordEntry(int index, std::chrono::milliseconds position);
     void stepTo(int index);
 
-    PlayerScreenState& m_screen;
+    PlaybackSession& m_session;
     State m_state;
 };

@@ -5,7 +5,7 @@
 #include "core/sources/PlaylistClient.h"
 #include "platform/Clock.h"
 #include "platform/Spawn.h"
-#include "playback/screen/PlayerScreenState.h"
+#include "playback/screen/PlaybackSession.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -84,8 +84,8 @@ QCoro::Task<> expireAccountCheck(Clock& clock, std::chrono::milliseconds limit, 
 
 } // namespace
 
-PlaybackRecovery::PlaybackRecovery(PlayerScreenState& screen)
-    : m_screen(screen)
+PlaybackRecovery::PlaybackRecovery(PlaybackSession& session)
+    : m_session(session)
 {
 }
 
@@ -141,11 +141,11 @@ QString PlaybackRecovery::finalMessage(const QString& errorText)
 
 QCoro::Task<> PlaybackRecovery::onPlaybackError(QString text)
 {
-    QPointer<PlayerScreenState> alive(&m_screen);
-    m_screen.log(
+    QPointer<PlaybackSession> alive(&m_session);
+    m_session.log(
         QStringLiteral("playback error (attempt %1): %2").arg(m_state.attempts + 1).arg(redactCredentials(text)));
 
-    if (m_state.attempts == 0 && mayBeConnectionLimit(text) && m_screen.args().client) {
+    if (m_state.attempts == 0 && mayBeConnectionLimit(text) && m_session.args().client) {
         const bool full = co_await connectionLimitReached();
         if (!alive)
             co_return;
@@ -158,17 +158,17 @@ QCoro::Task<> PlaybackRecovery::onPlaybackError(QString text)
         co_await runAttempt(m_state.attempts);
         co_return;
     }
-    m_screen.showFailure(finalMessage(text));
+    m_session.showFailure(finalMessage(text));
 }
 
 QCoro::Task<bool> PlaybackRecovery::connectionLimitReached()
 {
-    QPointer<PlayerScreenState> alive(&m_screen);
+    QPointer<PlaybackSession> alive(&m_session);
     auto check = std::make_shared<AccountCheck>();
     // A merged client asks its primary, the active playlist's own account.
-    spawn(askAccount(m_screen.args().client, check), QStringLiteral("player.account"));
+    spawn(askAccount(m_session.args().client, check), QStringLiteral("player.account"));
     if (!check->settled)
-        spawn(expireAccountCheck(m_screen.clock(), accountTimeout, check), QStringLiteral("player.account"));
+        spawn(expireAccountCheck(m_session.clock(), accountTimeout, check), QStringLiteral("player.account"));
     if (!check->settled) {
         // A named awaiter: GCC 12 mishandles a braced temporary awaited in a coroutine.
         AccountCheckAwaiter answer { check };
@@ -180,8 +180,8 @@ QCoro::Task<bool> PlaybackRecovery::connectionLimitReached()
     const std::optional<AccountInfo>& info = check->info;
     if (!info || info->maxConnections < 1 || info->activeConnections < info->maxConnections)
         co_return false;
-    if (m_screen.isMounted()) {
-        m_screen.showFailure(translate(QStringLiteral("player.connLimit"),
+    if (m_session.isMounted()) {
+        m_session.showFailure(translate(QStringLiteral("player.connLimit"),
             { { QStringLiteral("a"), QString::number(info->activeConnections) },
                 { QStringLiteral("m"), QString::number(info->maxConnections) } }));
     }
@@ -190,15 +190,15 @@ QCoro::Task<bool> PlaybackRecovery::connectionLimitReached()
 
 QCoro::Task<> PlaybackRecovery::runAttempt(int attempt)
 {
-    QPointer<PlayerScreenState> alive(&m_screen);
+    QPointer<PlaybackSession> alive(&m_session);
     if (const auto wait = ladderWait(attempt); wait.count() > 0) {
-        co_await m_screen.clock().sleep(wait);
-        if (!alive || !m_screen.isMounted())
+        co_await m_session.clock().sleep(wait);
+        if (!alive || !m_session.isMounted())
             co_return;
     }
-    m_screen.setLoading(true);
+    m_session.setLoading(true);
     // The variant is never stored: the next attempt starts from the item's own URL again.
-    co_await m_screen.reopen(ladderUrl(m_screen.currentItem().url, attempt), false);
+    co_await m_session.reopen(ladderUrl(m_session.currentItem().url, attempt), false);
 }
 
 void PlaybackRecovery::setResumePosition(qint64 positionMs)
@@ -214,7 +214,7 @@ void PlaybackRecovery::resumeAt(qint64 positionMs)
 
 void PlaybackRecovery::onPlaybackReady()
 {
-    PlayerBackend* player = m_screen.player();
+    PlayerBackend* player = m_session.player();
     if (m_state.resumeDone || m_state.resumePositionMs <= 0 || !player)
         return;
     if (!player->isPlaying() || player->duration() < std::chrono::seconds(1))
@@ -224,13 +224,13 @@ void PlaybackRecovery::onPlaybackReady()
 
 QCoro::Task<> PlaybackRecovery::seekToResumePosition()
 {
-    if (m_state.resumeDone || m_state.resumePositionMs <= 0 || !m_screen.isMounted())
+    if (m_state.resumeDone || m_state.resumePositionMs <= 0 || !m_session.isMounted())
         co_return;
     m_state.resumeDone = true;
-    QPointer<PlayerScreenState> alive(&m_screen);
+    QPointer<PlaybackSession> alive(&m_session);
     const std::chrono::milliseconds target(m_state.resumePositionMs);
     for (int attempt = 0; attempt < resumeSeekTries; ++attempt) {
-        PlayerBackend* player = m_screen.player();
+        PlayerBackend* player = m_session.player();
         if (!player)
             co_return;
         try {
@@ -238,12 +238,12 @@ QCoro::Task<> PlaybackRecovery::seekToResumePosition()
         } catch (const std::exception&) {
             // The next try, or the end of the loop, decides.
         }
-        if (!alive || !m_screen.isMounted())
+        if (!alive || !m_session.isMounted())
             co_return;
-        co_await m_screen.clock().sleep(resumeSeekPause);
-        if (!alive || !m_screen.isMounted() || !m_screen.player())
+        co_await m_session.clock().sleep(resumeSeekPause);
+        if (!alive || !m_session.isMounted() || !m_session.player())
             co_return;
-        if (m_screen.player()->position() > target - resumeTolerance)
+        if (m_session.player()->position() > target - resumeTolerance)
             co_return;
     }
 }

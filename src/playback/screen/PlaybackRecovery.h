@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-class PlayerScreenState;
+class PlaybackSession;
 
 // What the player screen does when a load fails, and the resume seek of a freshly opened stream.
 //
@@ -34,7 +34,7 @@ public:
     // A resume seek has landed once the player is later than the target minus this.
     static constexpr std::chrono::milliseconds resumeTolerance { 2000 };
 
-    explicit PlaybackRecovery(PlayerScreenState& screen);
+    explicit PlaybackRecovery(PlaybackSession& session);
 
     const State& state() const { return m_state; }
 
@@ -68,6 +68,6 @@ private:
     QCoro::Task<bool> connectionLimitReached();
     QCoro::Task<> runAttempt(int attempt);
 
-    PlayerScreenState& m_screen;
+    PlaybackSession& m_session;
     State m_state;
 };

@@ -1,11 +1,7 @@
 #include "core/catalog/CatalogNameRules.h"
-#include "core/log/AppLog.h"
 #include "core/records/FavoriteItem.h"
 #include "core/stores/FavoritesStore.h"
 #include "platform/AppException.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/PreferenceStore.h"
-#include "platform/Spawn.h"
 #include "playback/screen/PlayerHooks.h"
 #include "playback/screen/PlayerScreenState.h"
 #include "playback/screen/PlayerTexts.h"
@@ -13,17 +9,13 @@
 
 #include <QPointer>
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
-// The player's connections to the phone remote, casting, the volume store, the favourites and the downloads.
-
-using std::chrono::milliseconds;
+// The player's connections to the phone remote, the favourites and the downloads.
 
 namespace {
 
-const QString castTag = QStringLiteral("cast");
 constexpr std::chrono::seconds remoteSeekForward { 30 };
 constexpr std::chrono::seconds remoteSeekBackward { 10 };
 constexpr double remoteVolumeStep = 5;
@@ -41,10 +33,11 @@ QString withoutExceptionPrefix(QString text)
 
 void PlayerScreenState::handleRemoteCommand(const QString& type, const nlohmann::ordered_json& payload)
 {
-    if (!m_mounted)
+    PlaybackSession& session = *m_session;
+    if (!session.isMounted())
         return;
     if (type == QLatin1String("ok") || type == QLatin1String("play_pause"))
-        togglePlayPause();
+        session.togglePlayPause();
     else if (type == QLatin1String("stop"))
         requestExit();
     else if (type == QLatin1String("next"))
@@ -52,9 +45,9 @@ void PlayerScreenState::handleRemoteCommand(const QString& type, const nlohmann:
     else if (type == QLatin1String("previous"))
         playPrevious();
     else if (type == QLatin1String("seek_forward"))
-        seekTo(position() + remoteSeekForward);
+        session.seekTo(session.position() + remoteSeekForward);
     else if (type == QLatin1String("seek_backward"))
-        seekTo(position() - remoteSeekBackward);
+        session.seekTo(session.position() - remoteSeekBackward);
     else if (type == QLatin1String("volume_up"))
         changeVolume(remoteVolumeStep);
     else if (type == QLatin1String("volume_down"))
@@ -62,134 +55,30 @@ void PlayerScreenState::handleRemoteCommand(const QString& type, const nlohmann:
     else if (type == QLatin1String("mute"))
         toggleMute();
     else
-        hooks().handleDefaultRemoteCommand(type, payload);
-}
-
-void PlayerScreenState::publishRemoteState()
-{
-    if (!m_mounted)
-        return;
-    const PlayQueueItem item = currentItem();
-    nlohmann::ordered_json state;
-    state["playing"] = m_status.playing;
-    state["title"] = (m_queue.isEmpty() ? m_args.title : item.title).toStdString();
-    state["position"] = std::chrono::duration_cast<std::chrono::seconds>(position()).count();
-    state["duration"] = std::chrono::duration_cast<std::chrono::seconds>(duration()).count();
-    state["live"] = isLive();
-    state["volume"] = qint64(std::llround(m_settings.volume));
-    hooks().broadcastRemoteState(state);
-}
-
-void PlayerScreenState::publishStoppedState()
-{
-    nlohmann::ordered_json state;
-    state["playing"] = false;
-    state["title"] = "";
-    hooks().broadcastRemoteState(state);
-}
-
-void PlayerScreenState::togglePlayPause()
-{
-    PlayerBackend* player = m_player.get();
-    if (!player)
-        return;
-    const bool wasPlaying = player->isPlaying();
-    spawn(wasPlaying ? player->pause() : player->play(), QStringLiteral("player.transport"));
-    if (m_mounted) {
-        m_status.playing = !wasPlaying;
-        rebuild();
-    }
-    if (hooks().isCasting()) {
-        auto mirror = [](PlayerHooks& hooks, bool pause) -> QCoro::Task<> {
-            try {
-                co_await hooks.castPlayPause(pause);
-            } catch (const std::exception& error) {
-                AppLog::log(castTag, QStringLiteral("play/pause failed: ") + QString::fromUtf8(error.what()));
-            }
-        };
-        spawn(mirror(hooks(), wasPlaying), castTag);
-    }
-}
-
-void PlayerScreenState::seekTo(milliseconds target)
-{
-    target = std::max(target, milliseconds(0));
-    if (PlayerBackend* player = m_player.get())
-        spawn(player->seek(target), QStringLiteral("player.seek"));
-    if (hooks().isCasting()) {
-        auto mirror = [](PlayerHooks& hooks, milliseconds target) -> QCoro::Task<> {
-            try {
-                co_await hooks.castSeek(target);
-            } catch (const std::exception& error) {
-                AppLog::log(castTag, QStringLiteral("seek failed: ") + QString::fromUtf8(error.what()));
-            }
-        };
-        spawn(mirror(hooks(), target), castTag);
-    }
-}
-
-void PlayerScreenState::setVolume(double volume)
-{
-    volume = std::clamp(volume, 0.0, 100.0);
-    applyVolume(volume);
-    try {
-        m_services.preferences->setDouble(PreferenceKeys::playerVolume.key(), volume);
-    } catch (const std::exception&) {
-    }
-}
-
-void PlayerScreenState::applyCastVolume(double volume)
-{
-    applyVolume(std::clamp(volume, 0.0, 100.0));
-}
-
-void PlayerScreenState::applyVolume(double volume)
-{
-    m_settings.volume = volume;
-    rebuild();
-    if (PlayerBackend* player = m_player.get()) {
-        auto apply = [](QPointer<PlayerBackend> player, double volume) -> QCoro::Task<> {
-            try {
-                if (player)
-                    co_await player->setVolume(volume);
-            } catch (const std::exception&) {
-            }
-        };
-        spawn(apply(player, volume), QStringLiteral("player.volume"));
-    }
-}
-
-void PlayerScreenState::showNote(const QString& text)
-{
-    Q_EMIT noteRequested(text, noteDuration);
+        session.hooks().handleDefaultRemoteCommand(type, payload);
 }
 
 void PlayerScreenState::changeVolume(double delta)
 {
-    setVolume(m_settings.volume + delta);
+    m_session->changeVolume(delta);
     showControls();
 }
 
 void PlayerScreenState::toggleMute()
 {
-    if (m_settings.volume > 0) {
-        m_settings.lastAudibleVolume = m_settings.volume;
-        setVolume(0);
-    } else {
-        setVolume(m_settings.lastAudibleVolume > 0 ? m_settings.lastAudibleVolume : 100);
-    }
+    m_session->toggleMute();
     showControls();
 }
 
 QCoro::Task<> PlayerScreenState::loadFavoriteState()
 {
-    const QString url = currentItem().url;
+    const QString url = m_session->currentItem().url;
     const qint64 id = contentIdFromUrl(url);
-    if (id <= 0 || !m_services.favorites)
+    if (id <= 0 || !m_session->services().favorites)
         co_return;
     try {
-        const bool favourite = m_services.favorites->contains(id, contentKindFromUrl(url));
-        if (m_mounted) {
+        const bool favourite = m_session->services().favorites->contains(id, contentKindFromUrl(url));
+        if (m_session->isMounted()) {
             m_offline.isFavorite = favourite;
             rebuild();
         }
@@ -199,9 +88,9 @@ QCoro::Task<> PlayerScreenState::loadFavoriteState()
 
 QCoro::Task<> PlayerScreenState::toggleFavorite()
 {
-    const PlayQueueItem item = currentItem();
+    const PlayQueueItem item = m_session->currentItem();
     const qint64 id = contentIdFromUrl(item.url);
-    if (id <= 0 || !m_services.favorites)
+    if (id <= 0 || !m_session->services().favorites)
         co_return;
     FavoriteItem favourite;
     favourite.id = id;
@@ -210,8 +99,8 @@ QCoro::Task<> PlayerScreenState::toggleFavorite()
     favourite.type = contentKindFromUrl(item.url);
     favourite.url = item.url;
     try {
-        const bool now = m_services.favorites->toggle(favourite);
-        if (m_mounted) {
+        const bool now = m_session->services().favorites->toggle(favourite);
+        if (m_session->isMounted()) {
             m_offline.isFavorite = now;
             rebuild();
         }
@@ -222,13 +111,13 @@ QCoro::Task<> PlayerScreenState::toggleFavorite()
 
 QCoro::Task<> PlayerScreenState::checkOfflineCopy()
 {
-    const QString url = currentItem().url;
+    const QString url = m_session->currentItem().url;
     if (isLiveStreamUrl(url))
         co_return;
     QPointer self(this);
     try {
-        const PlayerHooks::OfflineCopy copy = co_await hooks().offlineCopyOf(url);
-        if (!self || !m_mounted)
+        const PlayerHooks::OfflineCopy copy = co_await m_session->hooks().offlineCopyOf(url);
+        if (!self || !m_session->isMounted())
             co_return;
         m_offline.savedOffline = copy.saved;
         m_offline.downloadPaused = copy.paused;
@@ -240,7 +129,8 @@ QCoro::Task<> PlayerScreenState::checkOfflineCopy()
 
 void PlayerScreenState::onDownloadProgress(const PlayerDownloadEvent& event)
 {
-    if (!m_mounted || event.id.isEmpty() || event.id != hooks().downloadIdFor(currentItem().url))
+    if (!m_session->isMounted() || event.id.isEmpty()
+        || event.id != m_session->hooks().downloadIdFor(m_session->currentItem().url))
         return;
     switch (event.kind) {
     case PlayerDownloadEvent::Kind::done:
@@ -283,11 +173,11 @@ void PlayerScreenState::onDownloadProgress(const PlayerDownloadEvent& event)
 
 QCoro::Task<> PlayerScreenState::recordCurrentStream()
 {
-    const PlayQueueItem item = currentItem();
+    const PlayQueueItem item = m_session->currentItem();
     if (isLiveStreamUrl(item.url))
         co_return;
     QPointer self(this);
-    PlayerHooks& hooks = this->hooks();
+    PlayerHooks& hooks = m_session->hooks();
     if (m_enqueuingUrl == item.url) {
         // The enqueue still checks the connection and there is no download to pause yet: the press is kept and
         // pauses the download once it exists (a further press takes it back).
@@ -306,7 +196,7 @@ QCoro::Task<> PlayerScreenState::recordCurrentStream()
         m_offline.downloading = true;
         rebuild();
         const bool resumed = co_await hooks.resumeDownload(item.url);
-        if (!resumed && self && m_mounted) {
+        if (!resumed && self && m_session->isMounted()) {
             // No record to resume after all: the button shows what it showed.
             m_offline.downloadPaused = true;
             m_offline.downloading = false;
@@ -318,7 +208,7 @@ QCoro::Task<> PlayerScreenState::recordCurrentStream()
         co_return;
 
     if (!hooks.isDownloadDisclaimerShown()) {
-        if (!m_mounted)
+        if (!m_session->isMounted())
             co_return;
         std::optional<bool> accepted;
         if (m_consentPrompt)
@@ -340,7 +230,7 @@ QCoro::Task<> PlayerScreenState::recordCurrentStream()
             m_enqueuingUrl.clear();
             m_pauseAfterEnqueue = false;
         }
-        if (self && m_mounted) {
+        if (self && m_session->isMounted()) {
             m_offline.downloading = false;
             m_offline.downloadPaused = false;
             rebuild();

@@ -19,7 +19,7 @@ int PlayerScreenState::repeatSeekStep()
         return 60;
     if (m_view.keyRepeatCount > 5)
         return 30;
-    return m_settings.skipSeconds;
+    return m_session->settings().skipSeconds;
 }
 
 void PlayerScreenState::focusBottomControls()
@@ -27,7 +27,7 @@ void PlayerScreenState::focusBottomControls()
     showControls();
     // After the next frame, so that the overlay shown by the same key is on screen.
     QTimer::singleShot(0, this, [this] {
-        if (m_mounted)
+        if (m_session->isMounted())
             Q_EMIT bottomControlsFocusRequested();
     });
 }
@@ -39,7 +39,7 @@ void PlayerScreenState::handleKey(const PlayerKeyEvent& event, bool pageOnTop)
         m_view.keyRepeatCount = 0;
         return;
     }
-    if (m_view.keysSuspended || !pageOnTop || !m_mounted)
+    if (m_view.keysSuspended || !pageOnTop || !m_session->isMounted())
         return;
     const bool live = isLive();
 
@@ -47,19 +47,19 @@ void PlayerScreenState::handleKey(const PlayerKeyEvent& event, bool pageOnTop)
         if (live || (event.key != Qt::Key_Left && event.key != Qt::Key_Right))
             return;
         const std::chrono::seconds step(repeatSeekStep());
-        seekTo(event.key == Qt::Key_Left ? position() - step : position() + step);
+        m_session->seekTo(event.key == Qt::Key_Left ? m_session->position() - step : m_session->position() + step);
         showControls();
         return;
     }
 
     m_view.keyRepeatCount = 0;
-    const std::chrono::seconds skip(m_settings.skipSeconds);
+    const std::chrono::seconds skip(m_session->settings().skipSeconds);
     switch (event.key) {
     case Qt::Key_Select:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (m_status.controlsVisible)
-            togglePlayPause();
+        if (m_view.controlsVisible)
+            m_session->togglePlayPause();
         else
             toggleControls();
         return;
@@ -67,7 +67,7 @@ void PlayerScreenState::handleKey(const PlayerKeyEvent& event, bool pageOnTop)
         if (live) {
             playPrevious();
         } else {
-            seekTo(position() - skip);
+            m_session->seekTo(m_session->position() - skip);
             showControls();
         }
         return;
@@ -75,7 +75,7 @@ void PlayerScreenState::handleKey(const PlayerKeyEvent& event, bool pageOnTop)
         if (live) {
             playNext();
         } else {
-            seekTo(position() + skip);
+            m_session->seekTo(m_session->position() + skip);
             showControls();
         }
         return;

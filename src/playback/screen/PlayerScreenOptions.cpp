@@ -1,8 +1,5 @@
 #include "platform/Clock.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/PreferenceStore.h"
 #include "platform/Spawn.h"
-#include "playback/screen/PlaybackProgress.h"
 #include "playback/screen/PlayerOptionLists.h"
 #include "playback/screen/PlayerScreenState.h"
 
@@ -23,7 +20,7 @@ void PlayerScreenState::cyclePlaybackSpeed()
 {
     m_options.speedIndex = (m_options.speedIndex + 1) % int(PlayerOptionLists::playbackSpeeds.size());
     rebuild();
-    if (PlayerBackend* player = m_player.get()) {
+    if (PlayerBackend* player = m_session->player()) {
         auto apply = [](QPointer<PlayerBackend> player, double rate) -> QCoro::Task<> {
             try {
                 if (player)
@@ -48,7 +45,7 @@ void PlayerScreenState::setFitMode(int index)
 // overflows, the aspect override forces a ratio.
 void PlayerScreenState::applyFitMode()
 {
-    PlayerBackend* player = m_player.get();
+    PlayerBackend* player = m_session->player();
     if (!player)
         return;
     const int index = m_options.fitModeIndex;
@@ -58,9 +55,9 @@ void PlayerScreenState::applyFitMode()
     const QString aspect = ratio ? QString::number(*ratio, 'g', 17) : QStringLiteral("-1");
     auto apply
         = [](QPointer<PlayerBackend> player, QString keepAspect, QString panscan, QString aspect) -> QCoro::Task<> {
-        co_await trySetMpvProperty(player, QStringLiteral("keepaspect"), keepAspect);
-        co_await trySetMpvProperty(player, QStringLiteral("panscan"), panscan);
-        co_await trySetMpvProperty(player, QStringLiteral("video-aspect-override"), aspect);
+        co_await PlaybackSession::trySetMpvProperty(player, QStringLiteral("keepaspect"), keepAspect);
+        co_await PlaybackSession::trySetMpvProperty(player, QStringLiteral("panscan"), panscan);
+        co_await PlaybackSession::trySetMpvProperty(player, QStringLiteral("video-aspect-override"), aspect);
     };
     spawn(apply(player, keepAspect, panscan, aspect), QStringLiteral("player.fit"));
 }
@@ -71,7 +68,7 @@ void PlayerScreenState::setSubtitleScale(int index)
         return;
     m_options.subtitleScaleIndex = index;
     rebuild();
-    spawn(trySetMpvProperty(m_player.get(), QStringLiteral("sub-scale"),
+    spawn(PlaybackSession::trySetMpvProperty(m_session->player(), QStringLiteral("sub-scale"),
               QString::number(PlayerOptionLists::subtitleScales.at(index))),
         QStringLiteral("player.subtitles"));
 }
@@ -94,7 +91,7 @@ void PlayerScreenState::setSleepTimer(int minutes)
     m_sleepTimer = makeTimer(true, [this] {
         if (m_sleepTick)
             m_sleepTick->stop();
-        if (m_mounted)
+        if (m_session->isMounted())
             requestExit();
     });
     m_sleepTimer->start(std::chrono::minutes(minutes));
@@ -102,27 +99,20 @@ void PlayerScreenState::setSleepTimer(int minutes)
 
 void PlayerScreenState::onSleepTick()
 {
-    if (!m_mounted)
+    if (!m_session->isMounted())
         return;
     m_options.sleepRemainingSeconds = std::clamp(m_options.sleepRemainingSeconds - 60, 0, m_options.sleepMinutes * 60);
     rebuild();
 }
 
-// One setting with the settings screen's switch: both keys are written, the player reads its own.
 void PlayerScreenState::toggleAutoplayNext()
 {
-    m_settings.autoplayNext = !m_settings.autoplayNext;
-    rebuild();
-    try {
-        m_services.preferences->setBool(PreferenceKeys::autoplayNextEpisode.key(), m_settings.autoplayNext);
-        m_services.preferences->setBool(PreferenceKeys::settingAutoplayNext.key(), m_settings.autoplayNext);
-    } catch (const std::exception&) {
-    }
+    m_session->setAutoplayNext(!m_session->settings().autoplayNext);
 }
 
 void PlayerScreenState::playQueueIndex(int index)
 {
-    m_progress->playQueueIndex(index);
+    m_session->playQueueIndex(index);
 }
 
 QCoro::Task<QVariant> PlayerScreenState::runWithKeysSuspended(std::function<QCoro::Task<QVariant>()> action)

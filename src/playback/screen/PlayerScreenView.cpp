@@ -10,13 +10,13 @@
 #include <cmath>
 
 // The view's own state: the control overlay and its hide timer, the volume indicator of a vertical drag, the
-// up-next card, the transport buttons and the seek bar.
+// up-next card, the transport buttons, the seek bar and the time display.
 
 using std::chrono::milliseconds;
 
 std::unique_ptr<ClockTimer> PlayerScreenState::makeTimer(bool singleShot, std::function<void()> onTimeout)
 {
-    std::unique_ptr<ClockTimer> timer = clock().createTimer();
+    std::unique_ptr<ClockTimer> timer = m_session->clock().createTimer();
     timer->setSingleShot(singleShot);
     connect(timer.get(), &ClockTimer::timeout, this, std::move(onTimeout));
     return timer;
@@ -27,9 +27,9 @@ void PlayerScreenState::restartControlsHideTimer()
     if (!m_controlsHideTimer) {
         m_controlsHideTimer = makeTimer(true, [this] {
             // Paused, or dragging the seek bar: the overlay stays until the next restart.
-            if (!m_mounted || !m_status.controlsVisible)
+            if (!m_session->isMounted() || !m_view.controlsVisible)
                 return;
-            if (m_status.playing && !m_view.seekDragging)
+            if (m_session->status().playing && !m_view.seekDragging)
                 hideControls();
         });
     }
@@ -45,8 +45,8 @@ void PlayerScreenState::cancelControlsHideTimer()
 
 void PlayerScreenState::showControls()
 {
-    if (!m_status.controlsVisible) {
-        m_status.controlsVisible = true;
+    if (!m_view.controlsVisible) {
+        m_view.controlsVisible = true;
         rebuild();
     }
     restartControlsHideTimer();
@@ -54,9 +54,9 @@ void PlayerScreenState::showControls()
 
 void PlayerScreenState::hideControls()
 {
-    if (!m_status.controlsVisible)
+    if (!m_view.controlsVisible)
         return;
-    m_status.controlsVisible = false;
+    m_view.controlsVisible = false;
     m_view.volumeSliderShown = false;
     rebuild();
     Q_EMIT controlsHidden();
@@ -64,19 +64,19 @@ void PlayerScreenState::hideControls()
 
 void PlayerScreenState::toggleControls()
 {
-    if (m_status.controlsVisible) {
+    if (m_view.controlsVisible) {
         hideControls();
         return;
     }
-    m_status.controlsVisible = true;
+    m_view.controlsVisible = true;
     rebuild();
     restartControlsHideTimer();
 }
 
 QCoro::Task<> PlayerScreenState::openCastSheet()
 {
-    if (!m_status.controlsVisible) {
-        m_status.controlsVisible = true;
+    if (!m_view.controlsVisible) {
+        m_view.controlsVisible = true;
         rebuild();
     }
     cancelControlsHideTimer();
@@ -87,7 +87,7 @@ QCoro::Task<> PlayerScreenState::openCastSheet()
         } catch (const std::exception& error) {
             AppLog::log(QStringLiteral("cast"), QStringLiteral("cast sheet failed: ") + AppException::messageOf(error));
         }
-        if (!self || !m_mounted)
+        if (!self || !m_session->isMounted())
             co_return;
     }
     restartControlsHideTimer();
@@ -96,9 +96,9 @@ QCoro::Task<> PlayerScreenState::openCastSheet()
 void PlayerScreenState::onPointerHover()
 {
     // A move over the overlay shown does not keep it up.
-    if (m_status.controlsVisible)
+    if (m_view.controlsVisible)
         return;
-    m_status.controlsVisible = true;
+    m_view.controlsVisible = true;
     rebuild();
     restartControlsHideTimer();
 }
@@ -113,7 +113,7 @@ void PlayerScreenState::setVolumeSliderShown(bool shown)
 
 bool PlayerScreenState::isLocalFile() const
 {
-    const QString url = currentItem().url;
+    const QString url = m_session->currentItem().url;
     if (url.startsWith(QLatin1Char('/')) || url.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
         return true;
     // A drive letter ("C:\" or "C:/") or a UNC path on Windows.
@@ -125,28 +125,29 @@ bool PlayerScreenState::isLocalFile() const
 
 bool PlayerScreenState::hasEpisodeNavigation() const
 {
-    return !isLive() && m_queue.size() >= 2;
+    return !isLive() && m_session->queue().size() >= 2;
 }
 
 bool PlayerScreenState::isUpNextDue() const
 {
-    if (!hasEpisodeNavigation() || m_queueIndex >= m_queue.size() - 1 || m_queueIndex == m_view.dismissedUpNextIndex)
+    const int index = m_session->queueIndex();
+    if (!hasEpisodeNavigation() || index >= m_session->queue().size() - 1 || index == m_view.dismissedUpNextIndex)
         return false;
-    if (duration() <= milliseconds(0))
+    if (m_session->duration() <= milliseconds(0))
         return false;
-    const milliseconds left = duration() - position();
+    const milliseconds left = m_session->duration() - m_session->position();
     return left > milliseconds(0) && left <= upNextLead;
 }
 
 void PlayerScreenState::dismissUpNext()
 {
-    m_view.dismissedUpNextIndex = m_queueIndex;
+    m_view.dismissedUpNextIndex = m_session->queueIndex();
     rebuild();
 }
 
 void PlayerScreenState::onVolumeDragStart()
 {
-    if (!m_mounted)
+    if (!m_session->isMounted())
         return;
     m_view.volumeOverlayShown = true;
     rebuild();
@@ -156,7 +157,7 @@ void PlayerScreenState::onVolumeDragUpdate(double dy, double height)
 {
     if (height <= 0)
         return;
-    setVolume(m_settings.volume - dy / height * 200.0);
+    m_session->setVolume(m_session->settings().volume - dy / height * 200.0);
     if (m_volumeOverlayTimer)
         m_volumeOverlayTimer->stop();
 }
@@ -165,7 +166,7 @@ void PlayerScreenState::onVolumeDragEnd()
 {
     if (!m_volumeOverlayTimer) {
         m_volumeOverlayTimer = makeTimer(true, [this] {
-            if (!m_mounted)
+            if (!m_session->isMounted())
                 return;
             m_view.volumeOverlayShown = false;
             rebuild();
@@ -177,13 +178,13 @@ void PlayerScreenState::onVolumeDragEnd()
 
 void PlayerScreenState::skipBack()
 {
-    seekTo(position() - std::chrono::seconds(m_settings.skipSeconds));
+    m_session->seekTo(m_session->position() - std::chrono::seconds(m_session->settings().skipSeconds));
     showControls();
 }
 
 void PlayerScreenState::skipForward()
 {
-    seekTo(position() + std::chrono::seconds(m_settings.skipSeconds));
+    m_session->seekTo(m_session->position() + std::chrono::seconds(m_session->settings().skipSeconds));
     showControls();
 }
 
@@ -205,7 +206,7 @@ void PlayerScreenState::onSeekEnd(double value)
 {
     m_view.seekDragging = false;
     m_view.seekDragValue = std::clamp(value, 0.0, 1.0);
-    seekTo(milliseconds(std::llround(m_view.seekDragValue * double(duration().count()))));
+    m_session->seekTo(milliseconds(std::llround(m_view.seekDragValue * double(m_session->duration().count()))));
     restartControlsHideTimer();
     rebuild();
 }
@@ -214,7 +215,25 @@ double PlayerScreenState::seekBarValue() const
 {
     if (m_view.seekDragging)
         return m_view.seekDragValue;
-    if (duration() < milliseconds(1))
+    if (m_session->duration() < milliseconds(1))
         return 0;
-    return std::clamp(double(position().count()) / double(duration().count()), 0.0, 1.0);
+    return std::clamp(double(m_session->position().count()) / double(m_session->duration().count()), 0.0, 1.0);
+}
+
+void PlayerScreenState::onPositionAdvanced()
+{
+    // The time display follows at most about every 0.75 s, and only while it is shown; so does the up-next
+    // card, which counts down also while the overlay is hidden.
+    const qint64 now = m_session->clock().nowMs();
+    const bool upNextDue = isUpNextDue();
+    const bool upNextChanged = upNextDue != m_view.upNextDue;
+    m_view.upNextDue = upNextDue;
+    if (upNextChanged && m_session->isMounted()) {
+        m_view.lastUiRefreshMs = now;
+        rebuild();
+    } else if ((m_view.controlsVisible || upNextDue) && m_session->isMounted()
+        && now - m_view.lastUiRefreshMs > uiRefreshInterval.count()) {
+        m_view.lastUiRefreshMs = now;
+        rebuild();
+    }
 }

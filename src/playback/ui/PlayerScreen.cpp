@@ -7,6 +7,7 @@
 #include "core/ui/controls/FocusableTile.h"
 #include "platform/Spawn.h"
 #include "playback/player/MpvPlayer.h"
+#include "playback/screen/PlayerCastSheet.h"
 #include "playback/screen/PlayerTexts.h"
 #include "playback/ui/MiniPlayer.h"
 #include "playback/ui/MpvVideoWidget.h"
@@ -35,7 +36,7 @@ constexpr double dragThreshold = 8;
 
 } // namespace
 
-PlayerScreen::PlayerScreen(PlayerScreenArgs args, PlayerScreenState::Services services, QWidget* parent)
+PlayerScreen::PlayerScreen(PlayerScreenArgs args, PlayerServices services, QWidget* parent)
     : Page(parent)
     , m_state(std::make_unique<PlayerScreenState>(std::move(args), withVideoOutput(std::move(services))))
     , m_volumeIndicator(new PlayerVolumeIndicator(this))
@@ -46,7 +47,7 @@ PlayerScreen::PlayerScreen(PlayerScreenArgs args, PlayerScreenState::Services se
           },
           [this] { m_state->dismissUpNext(); }, this))
     , m_loading(new PlayerLoadingIndicator(this))
-    , m_errorPanel(new PlayerErrorPanel([this] { m_state->retryPlayback(); }, [this] { m_state->requestExit(); }, this))
+    , m_errorPanel(new PlayerErrorPanel([this] { m_state->session().retryPlayback(); }, [this] { m_state->requestExit(); }, this))
     , m_sheets(std::make_unique<PlayerSheets>(*m_state, this))
 {
     setObjectName(QStringLiteral("PlayerScreen"));
@@ -91,8 +92,8 @@ PlayerScreen::PlayerScreen(PlayerScreenArgs args, PlayerScreenState::Services se
         m_sheetOpener = m_controls->saveButton();
         return m_sheets->showRecordingConsentDialog();
     });
-    if (m_state->services().castDeviceSheet) {
-        m_state->setCastSheetPrompt([this] { return m_state->services().castDeviceSheet(*m_state, this); });
+    if (PlayerCastSheet* castSheet = m_state->services().castSheet) {
+        m_state->setCastSheetPrompt([this, castSheet] { return castSheet->showOver(*m_state, this); });
     }
 
     connect(m_state.get(), &PlayerScreenState::playerCreated, this, &PlayerScreen::onPlayerCreated);
@@ -135,7 +136,7 @@ PlayerScreen::~PlayerScreen()
     m_state.reset();
 }
 
-PlayerScreenState::Services PlayerScreen::withVideoOutput(PlayerScreenState::Services services)
+PlayerServices PlayerScreen::withVideoOutput(PlayerServices services)
 {
     // Drawn through the render API where OpenGL exists; elsewhere libmpv must not open a window of its own.
     const QString output = MpvVideoWidget::openGlAvailable() ? QStringLiteral("libmpv") : QStringLiteral("null");
@@ -211,7 +212,8 @@ void PlayerScreen::reclaimFocusFrom(QWidget* layer)
 void PlayerScreen::rebuild()
 {
     const PlayerScreenState& state = *m_state;
-    const PlayerScreenState::Status& status = state.status();
+    const PlaybackSession& session = state.session();
+    const PlaybackSession::Status& status = session.status();
 
     m_loading->setVisible(status.loading);
 
@@ -222,21 +224,22 @@ void PlayerScreen::rebuild()
         reclaimFocusFrom(m_errorPanel);
     m_errorPanel->setVisible(m_errorShown);
 
-    const bool controls = status.controlsVisible && !status.hasError;
+    const bool controlsVisible = state.view().controlsVisible;
+    const bool controls = controlsVisible && !status.hasError;
     if (!controls)
         reclaimFocusFrom(m_controls);
     m_controls->setVisible(controls);
     if (controls)
         m_controls->sync();
     // The pointer shows with the overlay only.
-    setCursor(status.controlsVisible ? Qt::ArrowCursor : Qt::BlankCursor);
+    setCursor(controlsVisible ? Qt::ArrowCursor : Qt::BlankCursor);
 
     const bool upNext = state.isUpNextDue();
     if (upNext) {
-        const int next = state.queueIndex() + 1;
-        const qint64 leftMs = (state.duration() - state.position()).count();
-        m_upNext->setContent(applyNameRules(state.queue().at(next).title),
-            state.settings().autoplayNext ? std::optional<int>(int(leftMs / 1000)) : std::nullopt);
+        const int next = session.queueIndex() + 1;
+        const qint64 leftMs = (session.duration() - session.position()).count();
+        m_upNext->setContent(applyNameRules(session.queue().at(next).title),
+            session.settings().autoplayNext ? std::optional<int>(int(leftMs / 1000)) : std::nullopt);
     } else {
         reclaimFocusFrom(m_upNext);
     }
@@ -244,7 +247,7 @@ void PlayerScreen::rebuild()
     m_upNextShown = upNext;
     m_upNext->setVisible(upNext);
 
-    m_volumeIndicator->setVolume(state.settings().volume);
+    m_volumeIndicator->setVolume(session.settings().volume);
     m_volumeIndicator->setVisible(state.view().volumeOverlayShown);
     layoutLayers();
 
@@ -271,7 +274,7 @@ void PlayerScreen::showEvent(QShowEvent* event)
             m_watchedWindow->removeEventFilter(this);
         m_watchedWindow = top;
         top->installEventFilter(this);
-        m_state->setInBackground(top->isMinimized() || !top->isVisible());
+        m_state->session().setInBackground(top->isMinimized() || !top->isVisible());
     }
 }
 
@@ -281,10 +284,10 @@ bool PlayerScreen::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::WindowStateChange:
         case QEvent::Show:
-            m_state->setInBackground(m_watchedWindow->isMinimized() || !m_watchedWindow->isVisible());
+            m_state->session().setInBackground(m_watchedWindow->isMinimized() || !m_watchedWindow->isVisible());
             break;
         case QEvent::Hide:
-            m_state->setInBackground(true);
+            m_state->session().setInBackground(true);
             break;
         default:
             break;
@@ -403,19 +406,20 @@ QCoro::Task<> PlayerScreen::openMiniPlayer()
     if (mini.isActive())
         co_return;
 
-    const PlayQueueItem item = m_state->currentItem();
-    const PlayerScreenArgs& old = m_state->args();
+    PlaybackSession& session = m_state->session();
+    const PlayQueueItem item = session.currentItem();
+    const PlayerScreenArgs& old = session.args();
     PlayerScreenArgs reopen;
     reopen.title = item.title;
     reopen.url = item.url;
     reopen.icon = item.icon;
     reopen.config = old.config;
-    reopen.queue = m_state->queue();
-    reopen.startIndex = m_state->queueIndex();
+    reopen.queue = session.queue();
+    reopen.startIndex = session.queueIndex();
     reopen.seriesId = item.seriesId;
     reopen.liveStreamId = old.liveStreamId;
     reopen.client = old.client;
-    PlayerScreenState::Services services = m_state->services();
+    PlayerServices services = session.services();
     // The video output is the screen's own: a new screen adds it again.
     if (!services.playerOptions.isEmpty())
         services.playerOptions.removeFirst();
@@ -436,15 +440,15 @@ QCoro::Task<> PlayerScreen::openMiniPlayer()
 
     MpvVideoWidget* video = m_video;
     m_video = nullptr;
-    const std::chrono::milliseconds position = m_state->position();
-    const std::chrono::milliseconds duration = m_state->duration();
-    std::unique_ptr<PlayerBackend> player = m_state->handOverPlayer();
+    const std::chrono::milliseconds position = session.position();
+    const std::chrono::milliseconds duration = session.duration();
+    std::unique_ptr<PlayerBackend> player = session.handOverPlayer();
     if (!mini.show(video, std::move(expand), std::move(player), item.title)) {
         // Cannot happen after the check above; the player is gone with the mini player's refusal.
         co_return;
     }
     if (position >= std::chrono::seconds(10)) {
-        if (WatchHistoryStore* history = m_state->services().history) {
+        if (WatchHistoryStore* history = services.history) {
             try {
                 history->record(item.title, item.url, QStringLiteral("media"), item.icon, position.count(),
                     duration.count(), item.seriesId);

@@ -37,7 +37,7 @@ class PlayerScreen : public Page
 {
     Q_OBJECT
 public:
-    PlayerScreen(PlayerScreenArgs args, PlayerScreenState::Services services, QWidget* parent = nullptr);
+    PlayerScreen(PlayerScreenArgs args, PlayerServices services, QWidget* parent = nullptr);
     ~PlayerScreen() override;
 
     PlayerScreenState& state() { return *m_state; }
@@ -71,7 +71,7 @@ protected:
 
 private:
     // The screen's own option: the video output the view can draw.
-    static PlayerScreenState::Services withVideoOutput(PlayerScreenState::Services services);
+    static PlayerServices withVideoOutput(PlayerServices services);
     void onPlayerCreated(PlayerBackend* player);
     void rebuild();
     void layoutLayers();

@@ -19,6 +19,7 @@
 #include "platform/Spawn.h"
 #include "playback/notifications/LoggingNotificationPresenter.h"
 #include "playback/notifications/NotificationService.h"
+#include "playback/screen/PlayerCastSheet.h"
 #include "remote/RemoteServices.h"
 #include "settings/ParentalControls.h"
 #include "settings/ProfileStore.h"
@@ -72,9 +73,9 @@ PlaylistClient::Services AppServices::playlistClientServices() const
     return services;
 }
 
-PlayerScreenState::Services AppServices::playerScreenServices() const
+PlayerServices AppServices::playerScreenServices() const
 {
-    PlayerScreenState::Services services;
+    PlayerServices services;
     services.preferences = m_preferences.get();
     services.clock = m_clock;
     services.hooks = m_playerHooks.get();
@@ -82,9 +83,14 @@ PlayerScreenState::Services AppServices::playerScreenServices() const
     services.favorites = m_favorites.get();
     services.notifications = m_notifications.get();
     services.playerOptions = m_extraPlayerOptions;
-    services.castDeviceSheet = m_castDeviceSheet;
+    services.castSheet = m_castDeviceSheet.get();
     services.screenSaver = m_screenSaver.get();
     return services;
+}
+
+void AppServices::setCastDeviceSheet(std::unique_ptr<PlayerCastSheet> sheet)
+{
+    m_castDeviceSheet = std::move(sheet);
 }
 
 void AppServices::setScreenSaverInhibitor(std::unique_ptr<ScreenSaverInhibitor> inhibitor)

@@ -2,7 +2,7 @@
 
 #include "core/sources/PlaylistClient.h"
 #include "platform/AppFolders.h"
-#include "playback/screen/PlayerScreenState.h"
+#include "playback/screen/PlayerServices.h"
 
 #include <QObject>
 
@@ -25,6 +25,7 @@ class ScreenSaverInhibitor;
 class NotificationPresenter;
 class NotificationService;
 class ParentalControls;
+class PlayerCastSheet;
 class PlayerHooks;
 class PreferenceStore;
 class ProfileStore;
@@ -65,12 +66,12 @@ public:
     void setNotificationPresenter(std::unique_ptr<NotificationPresenter> presenter);
 
     // What every player screen of this process is built over.
-    PlayerScreenState::Services playerScreenServices() const;
+    PlayerServices playerScreenServices() const;
     // libmpv options appended to every player's own (tests silence the audio output with them).
     void setExtraPlayerOptions(QList<MpvOption> options) { m_extraPlayerOptions = std::move(options); }
-    // The players' cast device sheet, a screen of casting that the window's shell installs; until then the
-    // cast button opens nothing.
-    void setCastDeviceSheet(PlayerScreenState::CastDeviceSheet sheet) { m_castDeviceSheet = std::move(sheet); }
+    // The players' cast device sheet, a screen of casting that the window's shell installs once, before any
+    // player opens; until then the cast button opens nothing.
+    void setCastDeviceSheet(std::unique_ptr<PlayerCastSheet> sheet);
     // What keeps the display awake while a player plays; the window's shell installs the desktop's. Until then
     // nothing is held.
     void setScreenSaverInhibitor(std::unique_ptr<ScreenSaverInhibitor> inhibitor);
@@ -115,7 +116,7 @@ private:
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<PlayerHooks> m_playerHooks;
     QList<MpvOption> m_extraPlayerOptions;
-    PlayerScreenState::CastDeviceSheet m_castDeviceSheet;
+    std::unique_ptr<PlayerCastSheet> m_castDeviceSheet;
     std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<SettingsServices> m_settings;

@@ -7,6 +7,8 @@
 #include "core/ui/controls/StyledLabel.h"
 #include "platform/AppException.h"
 #include "platform/PreferenceKeys.h"
+#include "playback/screen/PlayerBackendFactory.h"
+#include "playback/screen/PlayerCastSheet.h"
 #include "playback/ui/PlayerScreen.h"
 #include "playback/ui/controls/PlayerControlButton.h"
 #include "playback/ui/controls/PlayerControlOverlay.h"
@@ -78,11 +80,40 @@ const QList<CastDevice> twoDevices {
 
 // The window with a page under the player, the player over the fake backend and clock, and the cast device
 // sheet over the fake casting.
+// The cast device sheet over the fake casting, as the composition root gives the app's.
+class FakeCastingSheet : public PlayerCastSheet
+{
+public:
+    explicit FakeCastingSheet(FakeCasting& casting)
+        : m_casting(casting)
+    {
+    }
+
+    QCoro::Task<> showOver(PlayerScreenState& state, QWidget* screen) override
+    {
+        return CastDeviceSheet::showOver(m_casting, state, screen);
+    }
+
+private:
+    FakeCasting& m_casting;
+};
+
+// Makes fake players.
+class FakePlayerFactory : public PlayerBackendFactory
+{
+public:
+    std::unique_ptr<PlayerBackend> createPlayer(const QList<MpvOption>&) override
+    {
+        return std::make_unique<FakePlayerBackend>();
+    }
+};
+
 struct Shell
 {
     PlayerStateFixture fixture;
     FakeCasting casting;
     CastingHooks hooks;
+    FakeCastingSheet castSheet { casting };
     AppWindow window;
     QPointer<PlayerScreen> screen;
     // Shared with the push, which may end after the shell has gone (with the window it is shown in).
@@ -100,11 +131,9 @@ struct Shell
 
     void open(PlayerScreenArgs args)
     {
-        PlayerScreenState::Services services = fixture.services();
+        PlayerServices services = fixture.services();
         services.hooks = &hooks;
-        FakeCasting* fake = &casting;
-        services.castDeviceSheet
-            = [fake](PlayerScreenState& state, QWidget* on) { return CastDeviceSheet::showOver(*fake, state, on); };
+        services.castSheet = &castSheet;
         auto* page = new PlayerScreen(std::move(args), services);
         screen = page;
         pushing = [](AppWindow* window, QWidget* page, std::shared_ptr<bool> popped) -> QCoro::Task<> {
@@ -191,7 +220,7 @@ private Q_SLOTS:
 
         // The overlay stays up however long the sheet is open.
         shell.fixture.clock.advance(12s);
-        QVERIFY(shell.state().status().controlsVisible);
+        QVERIFY(shell.state().view().controlsVisible);
         QVERIFY(shell.castButton()->isVisible());
 
         // Back closes the sheet only; the keyboard is back on the cast button.
@@ -203,9 +232,9 @@ private Q_SLOTS:
 
         // The hide timer started again when the sheet closed.
         shell.fixture.clock.advance(4900ms);
-        QVERIFY(shell.state().status().controlsVisible);
+        QVERIFY(shell.state().view().controlsVisible);
         shell.fixture.clock.advance(200ms);
-        QVERIFY(!shell.state().status().controlsVisible);
+        QVERIFY(!shell.state().view().controlsVisible);
     }
 
     void theSheetFollowsTheSearch()
@@ -263,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(
             shell.casting.calls.last(), QStringLiteral("start cc2 http://host/movie/u/p/1234.mp4 \"The Movie\" vod"));
         QTRY_COMPARE(shell.volumes(), QStringList { "0" });
-        QCOMPARE(shell.state().settings().volume, 0.0);
+        QCOMPARE(shell.state().session().settings().volume, 0.0);
         QCOMPARE(shell.window.snackbarText(), QStringLiteral("Casting to Bedroom Chromecast"));
         QCOMPARE(shell.castButton()->icon(), PlayerIcon::castConnected);
         // The silence is the cast's: the volume the user chose stays stored for the next player.
@@ -281,7 +310,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!shell.sheet());
         QTRY_COMPARE(shell.casting.calls.last(), QStringLiteral("stop"));
         QTRY_COMPARE(shell.volumes(), (QStringList { "0", "100" }));
-        QCOMPARE(shell.state().settings().volume, 100.0);
+        QCOMPARE(shell.state().session().settings().volume, 100.0);
         QCOMPARE(shell.castButton()->icon(), PlayerIcon::cast);
         QVERIFY(!*shell.popped);
     }
@@ -318,9 +347,10 @@ private Q_SLOTS:
         window.setClock(&clock);
         AppShell shell(services, window);
         QVERIFY(WidgetTest::showAndActivate(&window, QSize(1280, 720)));
-        PlayerScreenState::Services playerServices = services.playerScreenServices();
-        QVERIFY(playerServices.castDeviceSheet);
-        playerServices.createBackend = [](const QList<MpvOption>&) { return std::make_unique<FakePlayerBackend>(); };
+        PlayerServices playerServices = services.playerScreenServices();
+        QVERIFY(playerServices.castSheet);
+        FakePlayerFactory players;
+        playerServices.backendFactory = &players;
         auto* player = new PlayerScreen(movieArgs(), playerServices);
         QCoro::Task<> pushing = [](AppWindow* window, QWidget* page) -> QCoro::Task<> {
             co_await window->navigator().push(page);

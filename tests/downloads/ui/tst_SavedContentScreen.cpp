@@ -39,7 +39,7 @@ struct Shell : PlayerOpener
     // A real player screen over the window, silent and without a picture.
     QCoro::Task<> play(PlayerScreenArgs args) override
     {
-        PlayerScreenState::Services services;
+        PlayerServices services;
         services.preferences = &playerPreferences;
         services.playerOptions = { { "ao", "null" }, { "vo", "null" }, { "hwdec", "no" } };
         auto* player = new PlayerScreen(std::move(args), services);
@@ -229,8 +229,8 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PlayerScreen*>(shell.window.navigator().topPage()), 5000);
         auto* player = qobject_cast<PlayerScreen*>(shell.window.navigator().topPage());
-        QTRY_VERIFY_WITH_TIMEOUT(player->state().position() > 300ms, 10000);
-        QVERIFY(!player->state().status().hasError);
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().session().position() > 300ms, 10000);
+        QVERIFY(!player->state().session().status().hasError);
         WidgetTest::saveScreenshot(&shell.window, QStringLiteral("saved_content_playing_") + language);
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(shell.window.navigator().topPage(), shell.screen, 5000);

@@ -73,9 +73,9 @@ private Q_SLOTS:
         QFETCH(QString, tvRetry);
 
         PlayerStateFixture fixture;
-        PlayerScreenState state(movieArgs(), fixture.services());
-        QSignalSpy notes(&state, &PlayerScreenState::noteRequested);
-        state.onStart();
+        PlaybackSession session(movieArgs(), fixture.services());
+        QSignalSpy notes(&session, &PlaybackSession::noteRequested);
+        session.start();
         fixture.waitForOpens(1);
         fixture.fake->reportAudioDevices(devices);
         fixture.fake->reportPosition(20s);
@@ -94,13 +94,13 @@ private Q_SLOTS:
                               .arg(description) });
         QCOMPARE(audioCommands(fixture),
             chosen.isEmpty() ? QStringList { "ao=null" } : QStringList { "audio-device " + chosen });
-        QCOMPARE(state.audioRecovery().state().audioForcedNull, chosen.isEmpty());
+        QCOMPARE(session.audioRecovery().state().audioForcedNull, chosen.isEmpty());
         QCOMPARE(notes.size(), chosen.isEmpty() ? 0 : 1);
 
         // Three seconds later the picture moves again: the TV gets one more try 6 s later, judged 10 s after.
         fixture.fake->reportPosition(23s);
         fixture.clock.advance(3s);
-        QCOMPARE(state.audioRecovery().isTvRetryPending(), true);
+        QCOMPARE(session.audioRecovery().isTvRetryPending(), true);
         fixture.clock.advance(6s);
         QCOMPARE(linesStartingWith("retrying TV audio"), QStringList { "retrying TV audio (attempt 1)" });
         if (tvRetry.isEmpty()) {
@@ -120,9 +120,9 @@ private Q_SLOTS:
     void aClockStillStuckForcesTheNullOutput()
     {
         PlayerStateFixture fixture;
-        PlayerScreenState state(movieArgs(), fixture.services());
-        QSignalSpy notes(&state, &PlayerScreenState::noteRequested);
-        state.onStart();
+        PlaybackSession session(movieArgs(), fixture.services());
+        QSignalSpy notes(&session, &PlaybackSession::noteRequested);
+        session.start();
         fixture.waitForOpens(1);
         fixture.fake->reportAudioDevices({ automatic, macHdmi, macSpeakers });
         fixture.fake->reportPosition(20s);
@@ -138,22 +138,22 @@ private Q_SLOTS:
             QStringList { QString::fromUtf8("audio recovery: clock still stuck \u2014 forcing ao=null") });
         QCOMPARE(audioCommands(fixture), (QStringList { "audio-device " + macSpeakers.name, "ao=null" }));
         QCOMPARE(fixture.fake->commands.last(), QStringLiteral("seek 20000"));
-        QVERIFY(state.audioRecovery().state().audioForcedNull);
-        QVERIFY(!state.audioRecovery().isTvRetryPending());
+        QVERIFY(session.audioRecovery().state().audioForcedNull);
+        QVERIFY(!session.audioRecovery().isTvRetryPending());
     }
 
     void aSecondFailureWithinEightSecondsStartsNothing()
     {
         PlayerStateFixture fixture;
-        PlayerScreenState state(movieArgs(), fixture.services());
-        state.onStart();
+        PlaybackSession session(movieArgs(), fixture.services());
+        session.start();
         fixture.waitForOpens(1);
         fixture.fake->reportAudioDevices({ automatic, macSpeakers });
         fixture.fake->reportLog("ao/coreaudio", "error", audioUnitFailure);
         fixture.clock.advance(5s);
         fixture.fake->reportLog("ao/coreaudio", "error", audioUnitFailure);
         QCOMPARE(linesStartingWith("HDMI").size(), 1);
-        QCOMPARE(state.audioRecovery().state().audioUnitErrors, 2);
+        QCOMPARE(session.audioRecovery().state().audioUnitErrors, 2);
         fixture.clock.advance(3s);
         fixture.fake->reportLog("ao/coreaudio", "error", audioUnitFailure);
         QCOMPARE(linesStartingWith("HDMI").size(), 2);
@@ -178,17 +178,17 @@ private Q_SLOTS:
         QFETCH(QString, undoneBy);
 
         PlayerStateFixture fixture;
-        PlayerScreenState::Services services = fixture.services();
+        PlayerServices services = fixture.services();
         if (!configuredOutput.isEmpty())
             services.playerOptions << MpvOption { "ao", configuredOutput };
-        PlayerScreenState state(movieArgs(), services);
-        state.onStart();
+        PlaybackSession session(movieArgs(), services);
+        session.start();
         fixture.waitForOpens(1);
         fixture.fake->reportAudioDevices({ automatic, macHdmi });
         fixture.fake->reportPosition(20s);
         fixture.fake->reportPlaying(true);
         fixture.fake->reportLog("ao/coreaudio", "error", audioUnitFailure);
-        QVERIFY(state.audioRecovery().state().audioForcedNull);
+        QVERIFY(session.audioRecovery().state().audioForcedNull);
         QCOMPARE(audioCommands(fixture), QStringList { "ao=null" });
 
         if (undoneBy == "device removed") {
@@ -200,7 +200,7 @@ private Q_SLOTS:
             QCOMPARE(
                 audioCommands(fixture), (QStringList { "ao=null", "ao=" + configuredOutput, "audio-device=auto" }));
         } else if (undoneBy == "next item") {
-            waitForTask(state.playItem(state.currentItem().url));
+            waitForTask(session.playItem(session.currentItem().url));
             QCOMPARE(audioCommands(fixture), (QStringList { "ao=null", "ao=" + configuredOutput }));
             // Restored before the item opens.
             QCOMPARE(fixture.fake->commands.mid(fixture.fake->commands.size() - 3),
@@ -210,17 +210,17 @@ private Q_SLOTS:
             fixture.fake->reportPosition(23s);
             fixture.clock.advance(2s);
             QCOMPARE(audioCommands(fixture), (QStringList { "ao=null", "ao=" + configuredOutput }));
-            QVERIFY(!state.audioRecovery().state().audioForcedNull);
+            QVERIFY(!session.audioRecovery().state().audioForcedNull);
             // ... once per item: frozen again, it is forced again at the next freeze stage and kept.
             fixture.clock.advance(6s);
             fixture.fake->reportPosition(30s);
             fixture.clock.advance(2s);
             QCOMPARE(
                 audioCommands(fixture).filter("ao="), (QStringList { "ao=null", "ao=" + configuredOutput, "ao=null" }));
-            QVERIFY(state.audioRecovery().state().audioForcedNull);
+            QVERIFY(session.audioRecovery().state().audioForcedNull);
             return;
         }
-        QVERIFY(!state.audioRecovery().state().audioForcedNull);
+        QVERIFY(!session.audioRecovery().state().audioForcedNull);
     }
 };
 

@@ -51,28 +51,28 @@ private Q_SLOTS:
         QFETCH(bool, shownAtOnce);
 
         PlayerStateFixture fixture;
-        PlayerScreenState state(movieArgs(), fixture.services());
-        state.onStart();
+        PlaybackSession session(movieArgs(), fixture.services());
+        session.start();
         fixture.waitForOpens(1);
         fixture.fake->reportPosition(3s);
-        QVERIFY(!state.status().loading);
+        QVERIFY(!session.status().loading);
 
         fixture.clock.advance(sinceMove);
         fixture.fake->reportBuffering(true);
-        QCOMPARE(state.status().loading, shownAtOnce);
-        QCOMPARE(state.watchdogs().isStallWatchdogArmed(), shownAtOnce);
-        QCOMPARE(state.watchdogs().state().bufferingCount, shownAtOnce ? 1 : 0);
+        QCOMPARE(session.status().loading, shownAtOnce);
+        QCOMPARE(session.watchdogs().isStallWatchdogArmed(), shownAtOnce);
+        QCOMPARE(session.watchdogs().state().bufferingCount, shownAtOnce ? 1 : 0);
         // A stall that goes on is a stall, even when it began right after the picture moved.
         fixture.clock.advance(1200ms);
-        QVERIFY(state.status().loading);
-        QVERIFY(state.watchdogs().isStallWatchdogArmed());
-        QCOMPARE(state.watchdogs().state().bufferingCount, 1);
+        QVERIFY(session.status().loading);
+        QVERIFY(session.watchdogs().isStallWatchdogArmed());
+        QCOMPARE(session.watchdogs().state().bufferingCount, 1);
         // Playing again hides it and disarms the watchdog.
         fixture.fake->reportBuffering(false);
         fixture.fake->reportPlaying(true);
         fixture.fake->reportBuffering(true);
-        QVERIFY(!state.status().loading);
-        QVERIFY(!state.watchdogs().isStallWatchdogArmed());
+        QVERIFY(!session.status().loading);
+        QVERIFY(!session.watchdogs().isStallWatchdogArmed());
     }
 
     void theStallWatchdogReconnects_data()
@@ -99,13 +99,13 @@ private Q_SLOTS:
 
         PlayerStateFixture fixture;
         PlayerScreenArgs args = live ? liveArgs() : movieArgs();
-        PlayerScreenState state(args, fixture.services());
-        state.onStart();
+        PlaybackSession session(args, fixture.services());
+        session.start();
         fixture.waitForOpens(1);
         fixture.fake->reportPosition(stuckAt);
         fixture.clock.advance(2s);
         fixture.fake->reportBuffering(true);
-        QVERIFY(state.watchdogs().isStallWatchdogArmed());
+        QVERIFY(session.watchdogs().isStallWatchdogArmed());
 
         fixture.clock.advance(timeout - 1ms);
         QCOMPARE(fixture.opens().size(), 1);
@@ -115,10 +115,10 @@ private Q_SLOTS:
         QCOMPARE(fixture.fake->commands.at(fixture.fake->commands.size() - 2), QStringLiteral("stop"));
         QCOMPARE(linesStartingWith("stall watchdog"),
             QStringList { QStringLiteral("stall watchdog: reconnect #1 (%1)").arg(live ? "live" : "vod") });
-        QCOMPARE(state.recovery().state().resumePositionMs, resumeAt);
-        QCOMPARE(state.recovery().state().resumeDone, false);
+        QCOMPARE(session.recovery().state().resumePositionMs, resumeAt);
+        QCOMPARE(session.recovery().state().resumeDone, false);
         // Still buffering: armed again.
-        QVERIFY(state.watchdogs().isStallWatchdogArmed());
+        QVERIFY(session.watchdogs().isStallWatchdogArmed());
 
         // The reconnected movie resumes where it stood once it plays.
         fixture.fake->reportDuration(100min);
@@ -130,12 +130,12 @@ private Q_SLOTS:
     void aStallThatMovedOnIsLeftAlone()
     {
         PlayerStateFixture fixture;
-        PlayerScreenState state(liveArgs(), fixture.services());
-        state.onStart();
+        PlaybackSession session(liveArgs(), fixture.services());
+        session.start();
         fixture.waitForOpens(1);
         fixture.clock.advance(2s);
         fixture.fake->reportBuffering(true);
-        QVERIFY(state.watchdogs().isStallWatchdogArmed());
+        QVERIFY(session.watchdogs().isStallWatchdogArmed());
         // The player got its data back before the watchdog fired.
         fixture.fake->reportBuffering(false);
         fixture.clock.advance(12s);
@@ -145,8 +145,8 @@ private Q_SLOTS:
     void thirtyReconnectsEndTheItem()
     {
         PlayerStateFixture fixture;
-        PlayerScreenState state(liveArgs(), fixture.services());
-        state.onStart();
+        PlaybackSession session(liveArgs(), fixture.services());
+        session.start();
         fixture.waitForOpens(1);
         fixture.clock.advance(2s);
         fixture.fake->reportBuffering(true);
@@ -154,17 +154,18 @@ private Q_SLOTS:
             fixture.clock.advance(12s);
             QTRY_COMPARE_WITH_TIMEOUT(fixture.opens().size(), 1 + reconnect, 5000);
         }
-        QVERIFY(!state.status().hasError);
+        QVERIFY(!session.status().hasError);
         fixture.clock.advance(12s);
-        QTRY_VERIFY_WITH_TIMEOUT(state.status().hasError, 5000);
-        QCOMPARE(state.status().errorMessage, QStringLiteral("Stream stopped responding.\n\nTap retry to reconnect."));
-        QVERIFY(!state.status().loading);
+        QTRY_VERIFY_WITH_TIMEOUT(session.status().hasError, 5000);
+        QCOMPARE(
+            session.status().errorMessage, QStringLiteral("Stream stopped responding.\n\nTap retry to reconnect."));
+        QVERIFY(!session.status().loading);
         QCOMPARE(fixture.opens().size(), 31);
         QCOMPARE(linesStartingWith("stall watchdog").last(), QStringLiteral("stall watchdog: reconnect #30 (live)"));
 
         // A new item counts afresh.
-        waitForTask(state.playItem(state.currentItem().url));
-        QCOMPARE(state.watchdogs().state().stallReconnects, 0);
+        waitForTask(session.playItem(session.currentItem().url));
+        QCOMPARE(session.watchdogs().state().stallReconnects, 0);
     }
 
     void theThirdStallWithinTwoMinutesBoostsOnce_data()
@@ -183,8 +184,8 @@ private Q_SLOTS:
         QFETCH(bool, boosted);
 
         PlayerStateFixture fixture;
-        PlayerScreenState state(liveArgs(), fixture.services());
-        state.onStart();
+        PlaybackSession session(liveArgs(), fixture.services());
+        session.start();
         fixture.waitForOpens(1);
         fixture.clock.advance(5s);
         int at = 0;
@@ -202,14 +203,14 @@ private Q_SLOTS:
         }
         QCOMPARE(written, boosted ? boost : QStringList {});
         QCOMPARE(linesStartingWith("slow link").size(), boosted ? 1 : 0);
-        QCOMPARE(state.watchdogs().state().bufferBoosted, boosted);
+        QCOMPARE(session.watchdogs().state().bufferBoosted, boosted);
     }
 
     void aFrozenClockReloadsAudioThenReconnects()
     {
         PlayerStateFixture fixture;
-        PlayerScreenState state(liveArgs(), fixture.services());
-        state.onStart();
+        PlaybackSession session(liveArgs(), fixture.services());
+        session.start();
         fixture.waitForOpens(1);
         fixture.fake->reportPosition(10s);
         fixture.fake->reportPlaying(true);
@@ -217,38 +218,38 @@ private Q_SLOTS:
         // The first check takes the position as its reference; the clock is stuck from there on.
         fixture.clock.advance(2s);
         fixture.clock.advance(4s);
-        QCOMPARE(state.watchdogs().state().freezeStage, 0);
+        QCOMPARE(session.watchdogs().state().freezeStage, 0);
         fixture.clock.advance(2s);
-        QCOMPARE(state.watchdogs().state().freezeStage, 1);
+        QCOMPARE(session.watchdogs().state().freezeStage, 1);
         QCOMPARE(linesStartingWith("freeze"),
             QStringList {
                 QString::fromUtf8("freeze detected: playing but clock stuck 6s \u2014 reloading audio output") });
         QVERIFY(linesStartingWith("HDMI audio device failed").size() == 1);
 
         fixture.clock.advance(8s);
-        QCOMPARE(state.watchdogs().state().freezeStage, 1);
+        QCOMPARE(session.watchdogs().state().freezeStage, 1);
         QCOMPARE(fixture.opens().size(), 1);
         fixture.clock.advance(2s);
-        QCOMPARE(state.watchdogs().state().freezeStage, 2);
+        QCOMPARE(session.watchdogs().state().freezeStage, 2);
         QCOMPARE(linesStartingWith("freeze").last(), QString::fromUtf8("freeze persists \u2014 reconnecting stream"));
         QTRY_COMPARE_WITH_TIMEOUT(fixture.opens().size(), 2, 5000);
         QCOMPARE(fixture.opens().last(), QStringLiteral("reopen http://host/live/u/p/77.ts"));
 
         // Stuck for 35 s and more, the count starts over; the audio output is reloaded again 6 s later.
         fixture.clock.advance(20s);
-        QCOMPARE(state.watchdogs().state().freezeStage, 0);
+        QCOMPARE(session.watchdogs().state().freezeStage, 0);
         fixture.clock.advance(6s);
-        QCOMPARE(state.watchdogs().state().freezeStage, 1);
+        QCOMPARE(session.watchdogs().state().freezeStage, 1);
         QCOMPARE(linesStartingWith("freeze detected").size(), 2);
 
         // A clock that moves resets it.
         fixture.fake->reportPosition(10'400ms);
         fixture.clock.advance(2s);
-        QCOMPARE(state.watchdogs().state().freezeStage, 0);
+        QCOMPARE(session.watchdogs().state().freezeStage, 0);
         // Paused is not frozen.
         fixture.fake->reportPlaying(false);
         fixture.clock.advance(20s);
-        QCOMPARE(state.watchdogs().state().freezeStage, 0);
+        QCOMPARE(session.watchdogs().state().freezeStage, 0);
     }
 };
 

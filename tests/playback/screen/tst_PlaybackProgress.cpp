@@ -70,8 +70,8 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, stored);
 
         PlayerStateFixture fixture;
-        PlayerScreenState state(movieArgs(), fixture.services());
-        state.onStart();
+        PlaybackSession session(movieArgs(), fixture.services());
+        session.start();
         fixture.waitForOpens(1);
         fixture.fake->reportDuration(100min);
         for (int i = 0; i < reports.size(); ++i) {
@@ -89,8 +89,8 @@ private Q_SLOTS:
     void pausingAndLeavingTheForegroundSave()
     {
         PlayerStateFixture fixture;
-        PlayerScreenState state(movieArgs(), fixture.services());
-        state.onStart();
+        PlaybackSession session(movieArgs(), fixture.services());
+        session.start();
         fixture.waitForOpens(1);
         fixture.fake->reportPlaying(true);
         fixture.fake->reportPosition(10'000ms);
@@ -101,30 +101,30 @@ private Q_SLOTS:
 
         fixture.fake->reportPlaying(true);
         fixture.fake->reportPosition(16'000ms);
-        state.onLifecycleChange(Qt::ApplicationActive);
+        session.onLifecycleChange(Qt::ApplicationActive);
         QCOMPARE(storedPosition(fixture, movieUrl), qint64(14'000));
-        state.onLifecycleChange(Qt::ApplicationHidden);
+        session.onLifecycleChange(Qt::ApplicationHidden);
         QCOMPARE(storedPosition(fixture, movieUrl), qint64(16'000));
     }
 
     void aLiveChannelIsWrittenOnlyWhenTheScreenCloses()
     {
         PlayerStateFixture fixture;
-        PlayerScreenState state(liveArgs(), fixture.services());
-        state.onStart();
+        PlaybackSession session(liveArgs(), fixture.services());
+        session.start();
         fixture.waitForOpens(1);
         fixture.fake->reportPlaying(true);
         fixture.fake->reportDuration(40s);
         fixture.fake->reportPosition(30s);
         fixture.fake->reportPlaying(false);
-        state.onLifecycleChange(Qt::ApplicationSuspended);
+        session.onLifecycleChange(Qt::ApplicationSuspended);
         QVERIFY(fixture.history.loadAll().isEmpty());
 
         // Leaving a live channel never schedules a reminder, whatever length the player reported.
-        auto exiting = state.exitPlayer();
+        auto exiting = session.exitPlayer();
         fixture.clock.advance(100ms);
         waitForTask(std::move(exiting));
-        state.dispose();
+        session.dispose();
         QCOMPARE(storedPosition(fixture, QStringLiteral("http://host/live/u/p/77.ts")), qint64(30'000));
         fixture.clock.advance(25h);
         QVERIFY(fixture.notificationRecord.shown.isEmpty());
@@ -156,8 +156,8 @@ private Q_SLOTS:
         PlayerStateFixture fixture;
         fixture.preferences.setBool("autoplay_next_episode", autoplay);
         PlayerScreenArgs args = episodes(startIndex);
-        PlayerScreenState state(args, fixture.services());
-        state.onStart();
+        PlaybackSession session(args, fixture.services());
+        session.start();
         fixture.waitForOpens(1);
         const QString url = args.queue->at(startIndex).url;
         fixture.fake->reportDuration(45min);
@@ -165,7 +165,7 @@ private Q_SLOTS:
         fixture.fake->reportCompleted();
 
         QCOMPARE(storedCompleted(fixture, url), completed);
-        QCOMPARE(state.queueIndex(), playingIndex);
+        QCOMPARE(session.queueIndex(), playingIndex);
         if (playingIndex != startIndex) {
             fixture.waitForOpens(2);
             QCOMPARE(fixture.opens().last(), "open " + args.queue->at(playingIndex).url);
@@ -178,36 +178,36 @@ private Q_SLOTS:
     {
         PlayerStateFixture fixture;
         PlayerScreenArgs args = episodes(0);
-        PlayerScreenState state(args, fixture.services());
-        state.onStart();
+        PlaybackSession session(args, fixture.services());
+        session.start();
         fixture.waitForOpens(1);
 
-        state.playPrevious();
-        QCOMPARE(state.queueIndex(), 0);
+        session.playPrevious();
+        QCOMPARE(session.queueIndex(), 0);
 
         // Next at 93 % marks the episode watched and saves it; a second next within 2 s does nothing.
         fixture.fake->reportDuration(100s);
         fixture.fake->reportPosition(93s);
-        state.playNext();
-        state.playNext();
-        QCOMPARE(state.queueIndex(), 1);
+        session.playNext();
+        session.playNext();
+        QCOMPARE(session.queueIndex(), 1);
         QVERIFY(storedCompleted(fixture, args.queue->at(0).url));
         QCOMPARE(storedPosition(fixture, args.queue->at(0).url), qint64(93'000));
         fixture.clock.advance(2s);
         // The new item starts from nothing of the old one's.
-        QCOMPARE(state.position(), 0ms);
+        QCOMPARE(session.position(), 0ms);
         fixture.fake->reportPosition(50s);
-        state.playNext();
-        QCOMPARE(state.queueIndex(), 2);
+        session.playNext();
+        QCOMPARE(session.queueIndex(), 2);
         QVERIFY(!storedCompleted(fixture, args.queue->at(1).url));
-        state.playNext();
-        QCOMPARE(state.queueIndex(), 2);
+        session.playNext();
+        QCOMPARE(session.queueIndex(), 2);
 
         // Previous is never locked and marks nothing.
         fixture.fake->reportPosition(95s);
-        state.playPrevious();
-        state.playPrevious();
-        QCOMPARE(state.queueIndex(), 0);
+        session.playPrevious();
+        session.playPrevious();
+        QCOMPARE(session.queueIndex(), 0);
         QVERIFY(!storedCompleted(fixture, args.queue->at(2).url));
         fixture.waitForOpens(5);
         QCOMPARE(fixture.opens().last(), QStringLiteral("open ") + args.queue->at(0).url);
@@ -232,8 +232,8 @@ private Q_SLOTS:
 
         PlayerStateFixture fixture;
         const PlayerScreenArgs args = episodes(1);
-        PlayerScreenState state(args, fixture.services());
-        state.onStart();
+        PlaybackSession session(args, fixture.services());
+        session.start();
         fixture.waitForOpens(1);
         fixture.fake->reportDuration(40min);
         fixture.fake->reportPosition(20min);
@@ -241,20 +241,20 @@ private Q_SLOTS:
 
         fixture.fake->holdLoads = true;
         if (step == QLatin1String("next"))
-            state.playNext();
+            session.playNext();
         else if (step == QLatin1String("previous"))
-            state.playPrevious();
+            session.playPrevious();
         else
-            state.playQueueIndex(newIndex);
-        QCOMPARE(state.queueIndex(), newIndex);
+            session.playQueueIndex(newIndex);
+        QCOMPARE(session.queueIndex(), newIndex);
         fixture.waitForOpens(2);
         // Reports of the item left, after the step.
         fixture.fake->reportPosition(20min + 30s);
         fixture.fake->reportDuration(41min);
         fixture.fake->reportCompleted();
         QCOMPARE(storedPosition(fixture, args.queue->at(newIndex).url), std::nullopt);
-        QCOMPARE(state.position(), 0ms);
-        QCOMPARE(state.duration(), 0ms);
+        QCOMPARE(session.position(), 0ms);
+        QCOMPARE(session.duration(), 0ms);
         QVERIFY(!storedCompleted(fixture, args.queue->at(newIndex).url));
         QCOMPARE(fixture.opens().size(), 2);
 
@@ -289,17 +289,17 @@ private Q_SLOTS:
         QFETCH(QString, body);
 
         PlayerStateFixture fixture;
-        PlayerScreenState state(movieArgs(), fixture.services());
-        QSignalSpy close(&state, &PlayerScreenState::closeRequested);
-        state.onStart();
+        PlaybackSession session(movieArgs(), fixture.services());
+        QSignalSpy close(&session, &PlaybackSession::closeRequested);
+        session.start();
         fixture.waitForOpens(1);
         fixture.fake->reportDuration(100min);
         fixture.fake->reportPosition(leftAt);
-        auto exiting = state.exitPlayer();
+        auto exiting = session.exitPlayer();
         fixture.clock.advance(100ms);
         waitForTask(std::move(exiting));
         QCOMPARE(close.size(), 1);
-        state.dispose();
+        session.dispose();
         QCOMPARE(storedPosition(fixture, movieUrl).has_value(), entry);
 
         fixture.clock.advance(24h - 1s);

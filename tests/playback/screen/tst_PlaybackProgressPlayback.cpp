@@ -2,7 +2,7 @@
 #include "core/stores/WatchHistoryStore.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
-#include "playback/screen/PlayerScreenState.h"
+#include "playback/screen/PlaybackSession.h"
 #include "settings/ProfileStore.h"
 
 #include <QElapsedTimer>
@@ -51,7 +51,7 @@ private Q_SLOTS:
         PreferenceStore preferences; // in memory
         ProfileStore profiles(preferences);
         WatchHistoryStore history(preferences, profiles, Clock::system());
-        PlayerScreenState::Services services;
+        PlayerServices services;
         services.preferences = &preferences;
         services.history = &history;
         services.playerOptions = { { "vo", "null" }, { "ao", "null" }, { "hwdec", "no" }, { "speed", "8" } };
@@ -63,23 +63,23 @@ private Q_SLOTS:
         args.startIndex = 1;
         args.title = QStringLiteral("Long");
         args.url = liveMedia;
-        PlayerScreenState state(args, services);
-        state.onStart();
-        QTRY_VERIFY_WITH_TIMEOUT(state.position() >= 14s, 30000);
+        PlaybackSession session(args, services);
+        session.start();
+        QTRY_VERIFY_WITH_TIMEOUT(session.position() >= 14s, 30000);
 
         // libmpv queues a few more reports of the long item while the loop is busy, then the queue steps.
         busyLoop(20ms);
         if (step == QLatin1String("next"))
-            state.playNext();
+            session.playNext();
         else if (step == QLatin1String("previous"))
-            state.playPrevious();
+            session.playPrevious();
         else
-            state.playQueueIndex(0);
-        QVERIFY(state.queueIndex() != 1);
+            session.playQueueIndex(0);
+        QVERIFY(session.queueIndex() != 1);
 
         // The new item is the 10-second movie: its first reports are far from the 10 s of a save, and the late
         // reports of the item left came before them.
-        QTRY_VERIFY_WITH_TIMEOUT(state.duration() > 0ms && state.position() > 0ms, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(session.duration() > 0ms && session.position() > 0ms, 20000);
         QCoreApplication::processEvents();
         for (const WatchHistoryEntry& entry : history.loadAll())
             QVERIFY2(entry.url == liveMedia, qPrintable(QString::number(entry.positionMs)));

@@ -98,24 +98,24 @@ private Q_SLOTS:
         QFETCH(QStringList, attempts);
 
         PlayerStateFixture fixture;
-        PlayerScreenState state(movieArgs(url), fixture.services());
-        state.onStart();
+        PlaybackSession session(movieArgs(url), fixture.services());
+        session.start();
         fixture.waitForOpens(1);
         const QList<std::chrono::milliseconds> waits { 1s, 0ms, 2s, 0ms, 3s };
         for (int n = 1; n <= 5; ++n) {
             failAndWaitForAttempt(fixture, QStringLiteral("Failed to open. (HTTP error 404)"), waits.at(n - 1));
             QCOMPARE(fixture.opens().last(), QStringLiteral("reopen ") + attempts.at(n - 1));
-            QCOMPARE(state.recovery().state().attempts, n);
-            QVERIFY(state.status().loading);
+            QCOMPARE(session.recovery().state().attempts, n);
+            QVERIFY(session.status().loading);
         }
         // The ladder reopens without stopping first: one stop, the one before the item's first open.
         QCOMPARE(fixture.fake->commands.count(QStringLiteral("stop")), 1);
         QCOMPARE(AppLog::logLines().filter("[player] play ").size(), 1);
 
         fixture.fake->reportError(QStringLiteral("Failed to open. (HTTP error 404)"));
-        QTRY_VERIFY_WITH_TIMEOUT(state.status().hasError, 5000);
-        QVERIFY(!state.status().loading);
-        QCOMPARE(state.status().errorMessage, providerRefused);
+        QTRY_VERIFY_WITH_TIMEOUT(session.status().hasError, 5000);
+        QVERIFY(!session.status().loading);
+        QCOMPARE(session.status().errorMessage, providerRefused);
         fixture.clock.advance(10s);
         QCOMPARE(fixture.opens().size(), 6);
         QVERIFY(PlayerStateFixture::playerLog().contains(
@@ -173,24 +173,24 @@ private Q_SLOTS:
         PlayerScreenArgs args = liveArgs();
         if (withClient)
             args.client = client;
-        PlayerScreenState state(args, fixture.services());
-        state.onStart();
+        PlaybackSession session(args, fixture.services());
+        session.start();
         fixture.waitForOpens(1);
 
         fixture.fake->reportError(error);
         if (!message.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(state.status().hasError, 5000);
-            QCOMPARE(state.status().errorMessage, message);
-            QVERIFY(!state.status().loading);
+            QTRY_VERIFY_WITH_TIMEOUT(session.status().hasError, 5000);
+            QCOMPARE(session.status().errorMessage, message);
+            QVERIFY(!session.status().loading);
             fixture.clock.advance(30s);
             QCOMPARE(fixture.opens().size(), 1);
-            QCOMPARE(state.recovery().state().attempts, 0);
+            QCOMPARE(session.recovery().state().attempts, 0);
         } else {
             fixture.clock.advance(firstAttemptAfter - 1ms);
             QCOMPARE(fixture.opens().size(), 1);
             fixture.clock.advance(1ms);
             QTRY_COMPARE_WITH_TIMEOUT(fixture.opens().size(), 2, 5000);
-            QVERIFY(!state.status().hasError);
+            QVERIFY(!session.status().hasError);
             // Only the first failure of a run asks.
             failAndWaitForAttempt(fixture, error, 0ms);
         }
@@ -221,38 +221,38 @@ private Q_SLOTS:
         QFETCH(QString, message);
 
         PlayerStateFixture fixture;
-        PlayerScreenState state(liveArgs(), fixture.services());
-        state.onStart();
+        PlaybackSession session(liveArgs(), fixture.services());
+        session.start();
         fixture.waitForOpens(1);
         exhaustLadder(fixture);
-        QVERIFY(!state.status().hasError);
+        QVERIFY(!session.status().hasError);
         fixture.fake->reportError(error);
-        QTRY_VERIFY_WITH_TIMEOUT(state.status().hasError, 5000);
-        QCOMPARE(state.status().errorMessage, message);
+        QTRY_VERIFY_WITH_TIMEOUT(session.status().hasError, 5000);
+        QCOMPARE(session.status().errorMessage, message);
     }
 
     void playingAgainStartsANewRun()
     {
         PlayerStateFixture fixture;
-        PlayerScreenState state(liveArgs(), fixture.services());
-        state.onStart();
+        PlaybackSession session(liveArgs(), fixture.services());
+        session.start();
         fixture.waitForOpens(1);
         failAndWaitForAttempt(fixture, QStringLiteral("timeout"), 1s);
         failAndWaitForAttempt(fixture, QStringLiteral("timeout"), 0ms);
-        QCOMPARE(state.recovery().state().attempts, 2);
+        QCOMPARE(session.recovery().state().attempts, 2);
         // Playing without the indicator ends the run; the next failure waits 1 s again.
         fixture.fake->reportPlaying(true);
         fixture.fake->reportBuffering(true);
         fixture.fake->reportBuffering(false);
-        QCOMPARE(state.recovery().state().attempts, 0);
+        QCOMPARE(session.recovery().state().attempts, 0);
         fixture.fake->reportPlaying(false);
         failAndWaitForAttempt(fixture, QStringLiteral("timeout"), 1s);
         QCOMPARE(fixture.opens().last(), QStringLiteral("reopen http://host/live/u/p/77.ts"));
 
         // Retry from the error panel starts the item over.
         const int before = int(fixture.opens().size());
-        state.retryPlayback();
-        QCOMPARE(state.recovery().state().attempts, 0);
+        session.retryPlayback();
+        QCOMPARE(session.recovery().state().attempts, 0);
         fixture.waitForOpens(before + 1);
         QCOMPARE(fixture.opens().last(), QStringLiteral("open http://host/live/u/p/77.ts"));
     }
@@ -278,8 +278,8 @@ private Q_SLOTS:
         PlayerStateFixture fixture;
         PlayerScreenArgs args = movieArgs();
         args.resumePositionMs = resumeMs;
-        PlayerScreenState state(args, fixture.services());
-        state.onStart();
+        PlaybackSession session(args, fixture.services());
+        session.start();
         fixture.waitForOpens(1);
 
         // Not before the length is known.
@@ -297,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(seekCommands.size(), seeks);
         for (const QString& command : seekCommands)
             QCOMPARE(command, QStringLiteral("seek %1").arg(resumeMs));
-        QCOMPARE(state.recovery().state().resumeDone, resumeMs > 0);
+        QCOMPARE(session.recovery().state().resumeDone, resumeMs > 0);
 
         // Once per screen: playing again does not seek again.
         fixture.fake->reportPlaying(false);

@@ -1,7 +1,7 @@
 #include "core/stores/WatchHistoryStore.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
-#include "playback/screen/PlayerScreenState.h"
+#include "playback/screen/PlaybackSession.h"
 #include "settings/ProfileStore.h"
 
 #include <QCoreApplication>
@@ -26,16 +26,16 @@ int runChild(const QString& preferencesPath)
     ProfileStore profiles(preferences);
     WatchHistoryStore history(preferences, profiles, Clock::system());
 
-    PlayerScreenState::Services services;
+    PlayerServices services;
     services.preferences = &preferences;
     services.history = &history;
     services.playerOptions = { { "vo", "null" }, { "ao", "null" }, { "hwdec", "no" }, { "speed", "4" } };
     PlayerScreenArgs args;
     args.title = QStringLiteral("Long Film");
     args.url = media;
-    PlayerScreenState state(args, services);
-    state.onStart();
-    QObject::connect(state.player(), &PlayerBackend::positionChanged, [](std::chrono::milliseconds position) {
+    PlaybackSession session(args, services);
+    session.start();
+    QObject::connect(session.player(), &PlayerBackend::positionChanged, [](std::chrono::milliseconds position) {
         std::printf("position %lld\n", static_cast<long long>(position.count()));
         std::fflush(stdout);
     });

@@ -3,7 +3,7 @@
 #include "platform/PreferenceStore.h"
 #include "playback/screen/BufferingWatchdogs.h"
 #include "playback/screen/PlaybackRecovery.h"
-#include "playback/screen/PlayerScreenState.h"
+#include "playback/screen/PlaybackSession.h"
 #include "settings/ProfileStore.h"
 #include "support/ScaledClock.h"
 #include "support/ScriptedHttpServer.h"
@@ -35,9 +35,9 @@ struct RealPlayerFixture
     ScaledClock clock { 4.0 };
     WatchHistoryStore history { preferences, profiles, clock };
 
-    PlayerScreenState::Services services()
+    PlayerServices services()
     {
-        PlayerScreenState::Services services;
+        PlayerServices services;
         services.preferences = &preferences;
         services.clock = &clock;
         services.history = &history;
@@ -73,18 +73,18 @@ private Q_SLOTS:
         args.title = QStringLiteral("News");
         args.url = server.url("/live/u/p/9.ts").toString();
         args.liveStreamId = 9;
-        PlayerScreenState state(args, fixture.services());
-        state.onStart();
+        PlaybackSession session(args, fixture.services());
+        session.start();
 
-        QTRY_VERIFY_WITH_TIMEOUT(state.status().hasError, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(session.status().hasError, 30000);
         QStringList paths;
         for (const RecordedRequest& request : server.requests())
             paths << request.path;
         const QString ts = QStringLiteral("/live/u/p/9.ts");
         const QString m3u8 = QStringLiteral("/live/u/p/9.m3u8");
         QCOMPARE(paths, (QStringList { ts, ts, m3u8, ts, ts, ts }));
-        QVERIFY(!state.status().loading);
-        QCOMPARE(state.status().errorMessage, PlaybackRecovery::finalMessage(QStringLiteral("Failed to open.")));
+        QVERIFY(!session.status().loading);
+        QCOMPARE(session.status().errorMessage, PlaybackRecovery::finalMessage(QStringLiteral("Failed to open.")));
         // Nothing follows the final message.
         QTest::qWait(1000);
         QCOMPARE(server.requestCount(), 6);
@@ -106,11 +106,11 @@ private Q_SLOTS:
         PlayerScreenArgs args;
         args.title = QStringLiteral("The Movie");
         args.url = server.url(path).toString();
-        PlayerScreenState state(args, fixture.services());
+        PlaybackSession session(args, fixture.services());
 
         qint64 shownAtMs = 0;
-        connect(&state, &PlayerScreenState::changed, this, [&] {
-            if (state.status().loading && state.position() > 1s && shownAtMs == 0)
+        connect(&session, &PlaybackSession::changed, this, [&] {
+            if (session.status().loading && session.position() > 1s && shownAtMs == 0)
                 shownAtMs = fixture.clock.nowMs();
         });
         qint64 reconnectedAtMs = 0;
@@ -118,12 +118,12 @@ private Q_SLOTS:
             if (server.requestCount(path) >= 2 && reconnectedAtMs == 0)
                 reconnectedAtMs = fixture.clock.nowMs();
         });
-        state.onStart();
+        session.start();
 
         QTRY_VERIFY_WITH_TIMEOUT(shownAtMs > 0, 30000);
-        const qint64 stuckAtMs = state.player()->position().count();
+        const qint64 stuckAtMs = session.player()->position().count();
         QVERIFY2(stuckAtMs > 2000, qPrintable(QString::number(stuckAtMs)));
-        QVERIFY(state.watchdogs().isStallWatchdogArmed());
+        QVERIFY(session.watchdogs().isStallWatchdogArmed());
 
         QTRY_VERIFY_WITH_TIMEOUT(reconnectedAtMs > 0, 30000);
         const qint64 waited = reconnectedAtMs - shownAtMs;
@@ -131,11 +131,11 @@ private Q_SLOTS:
         QVERIFY(AppLog::memoryText().contains(QStringLiteral("stall watchdog: reconnect #1 (vod)")));
 
         // The new stream goes on near where the old one stood.
-        QTRY_VERIFY_WITH_TIMEOUT(state.player()->isPlaying(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(state.player()->position().count() > stuckAtMs - 2000, 20000);
-        QVERIFY(state.recovery().state().resumeDone);
-        QVERIFY2(state.player()->position().count() < stuckAtMs + 8000,
-            qPrintable(QString::number(state.player()->position().count())));
+        QTRY_VERIFY_WITH_TIMEOUT(session.player()->isPlaying(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(session.player()->position().count() > stuckAtMs - 2000, 20000);
+        QVERIFY(session.recovery().state().resumeDone);
+        QVERIFY2(session.player()->position().count() < stuckAtMs + 8000,
+            qPrintable(QString::number(session.player()->position().count())));
     }
 
     void theEndMarksWatchedAndStartsTheNextItem()
@@ -147,15 +147,15 @@ private Q_SLOTS:
         args.queue = QList<PlayQueueItem> { { "Part 1", liveMedia, "", 0 }, { "Part 2", movieMedia, "", 0 } };
         // Ten seconds before the end of the 60-second file.
         args.resumePositionMs = 50'000;
-        PlayerScreenState state(args, fixture.services());
-        state.onStart();
+        PlaybackSession session(args, fixture.services());
+        session.start();
 
         QTRY_VERIFY_WITH_TIMEOUT(fixture.entry(liveMedia).has_value(), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(state.queueIndex(), 1, 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(session.queueIndex(), 1, 40000);
         QVERIFY(fixture.entry(liveMedia)->completed);
-        QTRY_VERIFY_WITH_TIMEOUT(state.player()->isPlaying(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(state.player()->videoWidth() == std::optional<int>(320), 20000);
-        QCOMPARE(state.currentItem().title, QStringLiteral("Part 2"));
+        QTRY_VERIFY_WITH_TIMEOUT(session.player()->isPlaying(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(session.player()->videoWidth() == std::optional<int>(320), 20000);
+        QCOMPARE(session.currentItem().title, QStringLiteral("Part 2"));
         QVERIFY(!fixture.entry(movieMedia).has_value() || !fixture.entry(movieMedia)->completed);
     }
 };

@@ -57,10 +57,10 @@ private Q_SLOTS:
         waitForOpen(fixture);
         // Stopped first, then opened, and nothing else for a plain item at full volume.
         QCOMPARE(fixture.fake->commands, QStringList({ "stop", "open http://host/movie/u/p/1234.mp4" }));
-        QVERIFY(state.status().loading);
-        QVERIFY(!state.status().hasError);
+        QVERIFY(state.session().status().loading);
+        QVERIFY(!state.session().status().hasError);
         // No queue: a queue of one item made from the screen's own fields.
-        QCOMPARE(state.queue().size(), 1);
+        QCOMPARE(state.session().queue().size(), 1);
         QCOMPARE(state.currentItem().title, QStringLiteral("The Movie"));
         QVERIFY(!state.isLive());
         QCOMPARE(fixture.clock.activeTimerCount(), 2); // the frozen-clock check and the controls hide timer
@@ -170,11 +170,11 @@ private Q_SLOTS:
         waitForOpen(fixture);
         QTRY_COMPARE_WITH_TIMEOUT(fixture.fake->commands.filter("volume").size(), volumeCommands.size(), 5000);
 
-        QCOMPARE(state.settings().volume, volume);
-        QCOMPARE(state.settings().lastAudibleVolume, lastAudible);
+        QCOMPARE(state.session().settings().volume, volume);
+        QCOMPARE(state.session().settings().lastAudibleVolume, lastAudible);
         QCOMPARE(fixture.fake->commands.filter("volume"), volumeCommands);
-        QCOMPARE(state.settings().autoplayNext, autoplay);
-        QCOMPARE(state.settings().skipSeconds, 30);
+        QCOMPARE(state.session().settings().autoplayNext, autoplay);
+        QCOMPARE(state.session().settings().skipSeconds, 30);
     }
 
     void aQueueStartsAtItsIndexAndPlaysTheNextItemFresh()
@@ -191,8 +191,8 @@ private Q_SLOTS:
         PlayerScreenState state(args, fixture.services());
         state.onStart();
         waitForOpen(fixture);
-        QCOMPARE(state.queueIndex(), 1);
-        QCOMPARE(state.recovery().state().resumePositionMs, qint64(42'000));
+        QCOMPARE(state.session().queueIndex(), 1);
+        QCOMPARE(state.session().recovery().state().resumePositionMs, qint64(42'000));
         QCOMPARE(fixture.fake->commands.last(), QStringLiteral("open http://h/series/u/p/12.mkv"));
 
         // A track chosen on one item does not follow to the next: the open starts at "auto".
@@ -201,26 +201,62 @@ private Q_SLOTS:
         // A failure starts the ladder; a forced null output, a stall count and an error shown belong to the item.
         fixture.fake->reportError("timeout");
         fixture.clock.advance(1s);
-        QCOMPARE(state.recovery().state().attempts, 1);
+        QCOMPARE(state.session().recovery().state().attempts, 1);
         fixture.fake->reportAudioDevices({ AudioDevice { "auto", "Autoselect device" } });
         fixture.fake->reportLog("ao/coreaudio", "error", "can't start audio unit");
-        QVERIFY(state.audioRecovery().state().audioForcedNull);
+        QVERIFY(state.session().audioRecovery().state().audioForcedNull);
         state.playPrevious();
         waitForOpen(fixture, 3);
         QCOMPARE(fixture.fake->commands.last(), QStringLiteral("open http://h/series/u/p/11.mkv"));
         QCOMPARE(fixture.fake->currentAudioTrack().id, QStringLiteral("auto"));
         QCOMPARE(fixture.fake->currentSubtitleTrack().id, QStringLiteral("auto"));
-        QVERIFY(state.status().loading);
-        QVERIFY(!state.status().hasError);
-        QVERIFY(state.status().errorMessage.isEmpty());
-        QCOMPARE(state.watchdogs().state().stallReconnects, 0);
-        QVERIFY(!state.audioRecovery().state().audioForcedNull);
+        QVERIFY(state.session().status().loading);
+        QVERIFY(!state.session().status().hasError);
+        QVERIFY(state.session().status().errorMessage.isEmpty());
+        QCOMPARE(state.session().watchdogs().state().stallReconnects, 0);
+        QVERIFY(!state.session().audioRecovery().state().audioForcedNull);
         // Next and previous clear the retry count; opening an item again does not.
-        QCOMPARE(state.recovery().state().attempts, 0);
+        QCOMPARE(state.session().recovery().state().attempts, 0);
         fixture.fake->reportError("timeout");
         fixture.clock.advance(1s);
-        waitForTask(state.playItem(state.currentItem().url));
-        QCOMPARE(state.recovery().state().attempts, 1);
+        waitForTask(state.session().playItem(state.currentItem().url));
+        QCOMPARE(state.session().recovery().state().attempts, 1);
+    }
+
+    // A dismissed up-next card stays away for its item only until next or previous steps the queue: back on the
+    // same item, the card comes again.
+    void aDismissedUpNextCardComesBackAfterAQueueStep()
+    {
+        Fixture fixture;
+        PlayerScreenArgs args = movieArgs();
+        args.queue = QList<PlayQueueItem> {
+            { "Show - S01E01", "http://h/series/u/p/11.mkv", "", 5 },
+            { "Show - S01E02", "http://h/series/u/p/12.mkv", "", 5 },
+            { "Show - S01E03", "http://h/series/u/p/13.mkv", "", 5 },
+        };
+        args.startIndex = 1;
+        PlayerScreenState state(args, fixture.services());
+        state.onStart();
+        waitForOpen(fixture);
+        // Each item is a little longer, so that the player reports a new length and position for it.
+        auto nearTheEnd = [&](std::chrono::minutes length) {
+            fixture.fake->startLoad();
+            fixture.fake->reportDuration(length);
+            fixture.fake->reportPosition(length - 30s);
+        };
+        nearTheEnd(30min);
+        QVERIFY(state.isUpNextDue());
+        state.dismissUpNext();
+        QVERIFY(!state.isUpNextDue());
+
+        state.playPrevious();
+        nearTheEnd(31min);
+        QCOMPARE(state.session().queueIndex(), 0);
+        QVERIFY(state.isUpNextDue());
+        state.playNext();
+        nearTheEnd(32min);
+        QCOMPARE(state.session().queueIndex(), 1);
+        QVERIFY(state.isUpNextDue());
     }
 
     void playItemLogsTheAddressWithoutCredentials()
@@ -251,7 +287,7 @@ private Q_SLOTS:
         PlayerScreenState state(movieArgs(), fixture.services());
         state.onStart();
         waitForOpen(fixture);
-        waitForTask(state.playItem(state.currentItem().url));
+        waitForTask(state.session().playItem(state.currentItem().url));
         QCOMPARE(
             fixture.preferences.getString("last_live_channel_url"), std::optional<QString>("http://h/live/u/p/1.ts"));
     }
@@ -277,11 +313,11 @@ private Q_SLOTS:
         PlayerScreenState state(movieArgs("fd://3"), fixture.services());
         state.onStart();
         // Reported as a failed load: the ladder tries again, and every attempt is refused before the player.
-        for (int attempt = 0; attempt < 5 && !state.status().hasError; ++attempt)
+        for (int attempt = 0; attempt < 5 && !state.session().status().hasError; ++attempt)
             fixture.clock.advance(3s);
-        QTRY_VERIFY_WITH_TIMEOUT(state.status().hasError, 5000);
-        QCOMPARE(state.status().errorMessage, QStringLiteral("Playback failed.\n\nUnsupported stream address."));
-        QVERIFY(!state.status().loading);
+        QTRY_VERIFY_WITH_TIMEOUT(state.session().status().hasError, 5000);
+        QCOMPARE(state.session().status().errorMessage, QStringLiteral("Playback failed.\n\nUnsupported stream address."));
+        QVERIFY(!state.session().status().loading);
         QVERIFY(fixture.fake->commands.filter("open").isEmpty());
     }
 
@@ -292,29 +328,29 @@ private Q_SLOTS:
         QSignalSpy changed(&state, &PlayerScreenState::changed);
         state.onStart();
         waitForOpen(fixture);
-        QVERIFY(state.status().loading);
+        QVERIFY(state.session().status().loading);
 
         // The position moving on ends the loading.
         fixture.fake->reportPosition(400ms);
-        QVERIFY(!state.status().loading);
-        QCOMPARE(state.watchdogs().state().lastPositionAdvanceMs, fixture.clock.nowMs());
+        QVERIFY(!state.session().status().loading);
+        QCOMPARE(state.session().watchdogs().state().lastPositionAdvanceMs, fixture.clock.nowMs());
 
         // A buffering report right after the picture moved shows nothing; later it does.
         fixture.fake->reportBuffering(true);
-        QVERIFY(!state.status().loading);
+        QVERIFY(!state.session().status().loading);
         fixture.fake->reportBuffering(false);
         fixture.clock.advance(1500ms);
         fixture.fake->reportBuffering(true);
-        QVERIFY(state.status().loading);
+        QVERIFY(state.session().status().loading);
         fixture.fake->reportPlaying(true);
-        QVERIFY(!state.status().loading);
-        QVERIFY(state.status().playing);
+        QVERIFY(!state.session().status().loading);
+        QVERIFY(state.session().status().playing);
 
         // A failed load starts the retry ladder: a second later the item opens again, loading.
         fixture.fake->reportError("Failed to open stream.");
-        QVERIFY(!state.status().hasError);
+        QVERIFY(!state.session().status().hasError);
         fixture.clock.advance(1s);
-        QVERIFY(state.status().loading);
+        QVERIFY(state.session().status().loading);
         QVERIFY(changed.size() >= 4);
 
         // Nothing reported after the screen closed reaches it.
@@ -400,7 +436,7 @@ private Q_SLOTS:
     {
         Fixture fixture;
         RecordingScreenSaver screenSaver;
-        PlayerScreenState::Services services = fixture.services();
+        PlayerServices services = fixture.services();
         services.screenSaver = &screenSaver;
         PlayerScreenState state(movieArgs(), services);
         state.onStart();
@@ -416,13 +452,13 @@ private Q_SLOTS:
         fixture.fake->reportDuration(100min);
         fixture.fake->reportPosition(5min);
         fixture.fake->reportPosition(5min + 3s); // not yet saved: under 10 s from the last save
-        state.setInBackground(true);
+        state.session().setInBackground(true);
         QCOMPARE(screenSaver.calls.last(), QStringLiteral("uninhibit"));
         QTRY_COMPARE(fixture.fake->commands.last(), QStringLiteral("pause"));
         QCOMPARE(fixture.history.loadAll().value(0).positionMs, qint64(5 * 60'000 + 3'000));
         fixture.fake->reportPlaying(false);
         const int commands = fixture.fake->commands.size();
-        state.setInBackground(false);
+        state.session().setInBackground(false);
         QCOMPARE(fixture.fake->commands.size(), commands);
         QCOMPARE(screenSaver.calls, QStringList({ "inhibit", "uninhibit", "inhibit", "uninhibit" }));
 
@@ -438,7 +474,7 @@ private Q_SLOTS:
         QSignalSpy close(&state, &PlayerScreenState::closeRequested);
         state.onStart();
         waitForOpen(fixture);
-        auto exiting = state.exitPlayer();
+        auto exiting = state.session().exitPlayer();
         QVERIFY(close.isEmpty());
         fixture.clock.advance(100ms);
         QTRY_COMPARE_WITH_TIMEOUT(close.size(), 1, 5000);

@@ -116,7 +116,7 @@ struct Shell
 
     PlayerScreen* open(PlayerScreenArgs args)
     {
-        PlayerScreenState::Services services = fixture.services();
+        PlayerServices services = fixture.services();
         services.favorites = &favorites;
         auto* page = new PlayerScreen(std::move(args), services);
         screen = page;
@@ -284,9 +284,9 @@ private Q_SLOTS:
         QVERIFY(!c->speedLabel()->isVisible());
         QCOMPARE(c->volumeButton()->label(), QStringLiteral("100%"));
 
-        shell.screen->state().setVolume(33.6);
+        shell.screen->state().session().setVolume(33.6);
         QCOMPARE(c->volumeButton()->label(), QStringLiteral("34%"));
-        shell.screen->state().setVolume(0);
+        shell.screen->state().session().setVolume(0);
         QCOMPARE(c->volumeButton()->label(), QStringLiteral("Muted"));
 
         // Six presses of Speed pass 1.25, 1.5, 2.0, 0.5 and 0.75 and come back to 1.0.
@@ -331,19 +331,19 @@ private Q_SLOTS:
         PlayerScreenState& state = shell.screen->state();
         // Paused: the overlay stays.
         shell.fixture.clock.advance(6s);
-        QVERIFY(state.status().controlsVisible);
+        QVERIFY(state.view().controlsVisible);
         state.showControls();
         shell.playing();
         shell.fixture.clock.advance(4900ms);
-        QVERIFY(state.status().controlsVisible);
+        QVERIFY(state.view().controlsVisible);
         // A pointer move over the shown overlay does not restart the timer.
         state.onPointerHover();
         shell.fixture.clock.advance(200ms);
-        QVERIFY(!state.status().controlsVisible);
+        QVERIFY(!state.view().controlsVisible);
         QVERIFY(!shell.controls()->isVisible());
         QCOMPARE(shell.screen->cursor().shape(), Qt::BlankCursor);
         state.onPointerHover();
-        QVERIFY(state.status().controlsVisible);
+        QVERIFY(state.view().controlsVisible);
     }
 
     void theKeysOfAnOnDemandItem()
@@ -359,32 +359,32 @@ private Q_SLOTS:
         // Enter with the overlay hidden only shows it; a second Enter pauses.
         state.hideControls();
         WidgetTest::sendKey(Qt::Key_Return);
-        QVERIFY(state.status().controlsVisible);
+        QVERIFY(state.view().controlsVisible);
         QVERIFY(shell.commandsStartingWith("pause").isEmpty());
         WidgetTest::sendKey(Qt::Key_Return);
         QCOMPARE(shell.commandsStartingWith("pause").size(), 1);
-        QVERIFY(!state.status().playing);
+        QVERIFY(!state.session().status().playing);
 
         // Left seeks back the step, m mutes, + and - change the volume, f does nothing, Up toggles the overlay.
         WidgetTest::sendKey(Qt::Key_Left);
         QTRY_COMPARE(shell.seeks(), QStringList({ "590000" }));
         WidgetTest::sendKey(Qt::Key_Minus);
-        QCOMPARE(state.settings().volume, 95.0);
+        QCOMPARE(state.session().settings().volume, 95.0);
         WidgetTest::sendKey(Qt::Key_Plus);
-        QCOMPARE(state.settings().volume, 100.0);
+        QCOMPARE(state.session().settings().volume, 100.0);
         WidgetTest::sendKey(Qt::Key_M);
-        QCOMPARE(state.settings().volume, 0.0);
+        QCOMPARE(state.session().settings().volume, 0.0);
         WidgetTest::sendKey(Qt::Key_M);
-        QCOMPARE(state.settings().volume, 100.0);
-        const bool before = state.status().controlsVisible;
+        QCOMPARE(state.session().settings().volume, 100.0);
+        const bool before = state.view().controlsVisible;
         WidgetTest::sendKey(Qt::Key_F);
-        QCOMPARE(state.status().controlsVisible, before);
+        QCOMPARE(state.view().controlsVisible, before);
         WidgetTest::sendKey(Qt::Key_Up);
-        QCOMPARE(state.status().controlsVisible, !before);
+        QCOMPARE(state.view().controlsVisible, !before);
         WidgetTest::sendKey(Qt::Key_Space);
-        QCOMPARE(state.status().controlsVisible, before);
+        QCOMPARE(state.view().controlsVisible, before);
         WidgetTest::sendKey(Qt::Key_5);
-        QCOMPARE(state.status().controlsVisible, !before);
+        QCOMPARE(state.view().controlsVisible, !before);
     }
 
     void heldArrowsSpeedUpTheSeek_data()
@@ -431,20 +431,20 @@ private Q_SLOTS:
         shell.open(liveQueueArgs());
         PlayerScreenState& state = shell.screen->state();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(shell.screen));
-        QCOMPARE(state.queueIndex(), 1);
+        QCOMPARE(state.session().queueIndex(), 1);
         WidgetTest::sendKey(Qt::Key_Left);
-        QCOMPARE(state.queueIndex(), 0);
+        QCOMPARE(state.session().queueIndex(), 0);
         WidgetTest::sendKey(Qt::Key_Right);
         // The switch lock of next holds 2 s.
         shell.fixture.clock.advance(2s);
-        QCOMPARE(state.queueIndex(), 1);
+        QCOMPARE(state.session().queueIndex(), 1);
         WidgetTest::sendKey(Qt::Key_Up);
-        QCOMPARE(state.queueIndex(), 0);
+        QCOMPARE(state.session().queueIndex(), 0);
         // Up never hides the overlay of a live item; held arrows do nothing more.
-        QVERIFY(state.status().controlsVisible);
+        QVERIFY(state.view().controlsVisible);
         WidgetTest::sendAutoRepeatPress(Qt::Key_Right);
         WidgetTest::sendKeyRelease(Qt::Key_Right);
-        QCOMPARE(state.queueIndex(), 0);
+        QCOMPARE(state.session().queueIndex(), 0);
         QVERIFY(shell.seeks().isEmpty());
         // Escape leaves through exitPlayer.
         WidgetTest::sendKey(Qt::Key_Escape);
@@ -459,11 +459,11 @@ private Q_SLOTS:
         QVERIFY(shell.show());
         shell.open(movieArgs());
         PlayerScreenState& state = shell.screen->state();
-        QCOMPARE(state.settings().volume, 98.0);
+        QCOMPARE(state.session().settings().volume, 98.0);
         QTRY_VERIFY(shell.player().commands.contains("volume 98"));
 
         state.handleRemoteCommand("volume_up");
-        QCOMPARE(state.settings().volume, 100.0);
+        QCOMPARE(state.session().settings().volume, 100.0);
         QCOMPARE(shell.fixture.preferences.getDouble(PreferenceKeys::playerVolume.key()), std::optional<double>(100));
         QTRY_VERIFY(shell.player().commands.contains("volume 100"));
         QCOMPARE(shell.controls()->volumeButton()->label(), QStringLiteral("100%"));
@@ -479,10 +479,10 @@ private Q_SLOTS:
         shell.fixture.clock.advance(200ms);
         QTRY_VERIFY(shell.popped);
         shell.open(movieArgs());
-        QCOMPARE(shell.screen->state().settings().volume, 0.0);
+        QCOMPARE(shell.screen->state().session().settings().volume, 0.0);
         QCOMPARE(shell.controls()->volumeButton()->label(), QStringLiteral("Muted"));
         shell.screen->state().handleRemoteCommand("mute");
-        QCOMPARE(shell.screen->state().settings().volume, 100.0);
+        QCOMPARE(shell.screen->state().session().settings().volume, 100.0);
     }
 
     void aVerticalDragChangesTheVolume()
@@ -497,17 +497,17 @@ private Q_SLOTS:
         QTest::mouseMove(shell.screen, QPoint(400, 300));
         QTest::mouseMove(shell.screen, QPoint(400, 400));
         QVERIFY(shell.screen->volumeIndicator()->isVisible());
-        QCOMPARE(state.settings().volume, 50.0);
+        QCOMPARE(state.session().settings().volume, 50.0);
         shell.shot(QStringLiteral("player_volume_indicator"));
         QTest::mouseRelease(shell.screen, Qt::LeftButton, {}, QPoint(400, 400));
-        QVERIFY(!state.status().controlsVisible);
+        QVERIFY(!state.view().controlsVisible);
         shell.fixture.clock.advance(899ms);
         QVERIFY(shell.screen->volumeIndicator()->isVisible());
         shell.fixture.clock.advance(1ms);
         QVERIFY(!shell.screen->volumeIndicator()->isVisible());
         // A click toggles the overlay.
         QTest::mouseClick(shell.screen, Qt::LeftButton, {}, QPoint(400, 400));
-        QVERIFY(state.status().controlsVisible);
+        QVERIFY(state.view().controlsVisible);
     }
 
     void theUpNextCardComesFortySecondsBeforeTheEnd()
@@ -556,10 +556,10 @@ private Q_SLOTS:
         shell.open(movieArgs());
         shell.player().reportError(QStringLiteral("timeout"));
         // The ladder runs five more attempts (1 s, none, 2 s, none, 3 s) before the panel.
-        for (int i = 0; i < 10 && !shell.screen->state().status().hasError; ++i) {
+        for (int i = 0; i < 10 && !shell.screen->state().session().status().hasError; ++i) {
             shell.fixture.clock.advance(3s);
             QCoreApplication::processEvents();
-            if (!shell.screen->state().status().hasError)
+            if (!shell.screen->state().session().status().hasError)
                 shell.player().reportError(QStringLiteral("timeout"));
         }
         QTRY_VERIFY(shell.screen->errorPanel()->isVisible());
@@ -572,7 +572,7 @@ private Q_SLOTS:
         QTRY_COMPARE(shell.fixture.opens().size(), opens + 1);
         QVERIFY(!shell.screen->errorPanel()->isVisible());
         QVERIFY(shell.screen->loadingIndicator()->isVisible());
-        QCOMPARE(shell.screen->state().recovery().state().attempts, 0);
+        QCOMPARE(shell.screen->state().session().recovery().state().attempts, 0);
         shell.shot(QStringLiteral("player_loading"));
     }
 
@@ -662,7 +662,7 @@ private Q_SLOTS:
         QTRY_VERIFY(shell.window.findChild<QWidget*>(face));
         // The overlay hides under the sheet while the item plays on.
         shell.fixture.clock.advance(6s);
-        QTRY_VERIFY(!state.status().controlsVisible);
+        QTRY_VERIFY(!state.view().controlsVisible);
 
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_VERIFY(!shell.window.findChild<QWidget*>(face));
@@ -674,7 +674,7 @@ private Q_SLOTS:
         // Nothing changed, and the player's keys work again: Left seeks back and moves the focus along the row.
         QCOMPARE(state.options().fitModeIndex, 0);
         QCOMPARE(state.options().sleepMinutes, 0);
-        QCOMPARE(state.queueIndex(), 1);
+        QCOMPARE(state.session().queueIndex(), 1);
         WidgetTest::sendKey(Qt::Key_Left);
         QTRY_COMPARE(shell.seeks(), QStringList({ "590000" }));
         QVERIFY(QApplication::focusWidget() != opener);
@@ -682,7 +682,7 @@ private Q_SLOTS:
         shell.controls()->playPauseButton()->setFocus();
         WidgetTest::sendKey(Qt::Key_Return);
         QTRY_COMPARE(shell.commandsStartingWith("pause").size() + shell.commandsStartingWith("play").size(), 1);
-        QVERIFY(!state.status().playing);
+        QVERIFY(!state.session().status().playing);
     }
 
     void minimisingOrHidingTheWindowPauses_data()
@@ -707,7 +707,7 @@ private Q_SLOTS:
             shell.window.setWindowState(Qt::WindowMinimized);
         else
             shell.window.hide();
-        QTRY_VERIFY(state.isInBackground());
+        QTRY_VERIFY(state.session().isInBackground());
         QTRY_COMPARE(shell.commandsStartingWith("pause").size(), 1);
         shell.player().reportPlaying(false);
 
@@ -716,9 +716,9 @@ private Q_SLOTS:
             shell.window.setWindowState(Qt::WindowNoState);
         else
             shell.window.show();
-        QTRY_VERIFY(!state.isInBackground());
+        QTRY_VERIFY(!state.session().isInBackground());
         QVERIFY(shell.commandsStartingWith("play").isEmpty());
-        QVERIFY(!state.status().playing);
+        QVERIFY(!state.session().status().playing);
     }
 
     void theAudioAndSubtitlesSheetChoosesTracks()
@@ -800,7 +800,7 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Down);
         WidgetTest::sendKey(Qt::Key_Down);
         WidgetTest::sendKey(Qt::Key_Return);
-        QTRY_COMPARE(shell.screen->state().queueIndex(), 5);
+        QTRY_COMPARE(shell.screen->state().session().queueIndex(), 5);
         QTRY_COMPARE(shell.fixture.opens().last(), "open " + episode(6).url);
     }
 
@@ -874,8 +874,8 @@ private Q_SLOTS:
         auto* reopened = qobject_cast<PlayerScreen*>(shell.window.navigator().topPage());
         QVERIFY(reopened);
         QCOMPARE(reopened->state().args().resumePositionMs, milliseconds(30min).count());
-        QCOMPARE(reopened->state().queueIndex(), 1);
-        QCOMPARE(reopened->state().queue().size(), 3);
+        QCOMPARE(reopened->state().session().queueIndex(), 1);
+        QCOMPARE(reopened->state().session().queue().size(), 3);
         // The old player stopped and went.
         QTRY_VERIFY(player.isNull());
     }

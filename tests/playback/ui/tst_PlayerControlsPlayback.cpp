@@ -48,9 +48,9 @@ struct Shell
         window.navigator().replaceBase(base);
     }
 
-    PlayerScreenState::Services services()
+    PlayerServices services()
     {
-        PlayerScreenState::Services services;
+        PlayerServices services;
         services.preferences = preferences.get();
         services.playerOptions = { { "ao", "null" }, { "hwdec", "no" } };
         return services;
@@ -97,9 +97,9 @@ private Q_SLOTS:
         args.url = movie;
         PlayerScreen* screen = shell.open(args);
         PlayerScreenState& state = screen->state();
-        auto* player = qobject_cast<MpvPlayer*>(state.player());
+        auto* player = qobject_cast<MpvPlayer*>(state.session().player());
         QVERIFY(player);
-        QTRY_VERIFY_WITH_TIMEOUT(state.position() > 300ms, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.session().position() > 300ms, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(player->tracks().audio.size(), 5, 10000);
         state.showControls();
         StyledLabel* info = screen->controls()->mediaInfoLabel();
@@ -137,8 +137,8 @@ private Q_SLOTS:
         args.title = QStringLiteral("The Movie");
         args.url = movie;
         PlayerScreen* screen = shell.open(args);
-        QPointer<PlayerBackend> player = screen->state().player();
-        QTRY_VERIFY_WITH_TIMEOUT(screen->state().position() > 2s, 10000);
+        QPointer<PlayerBackend> player = screen->state().session().player();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->state().session().position() > 2s, 10000);
 
         spawn(screen->openMiniPlayer(), QStringLiteral("test"));
         MiniPlayer& mini = MiniPlayer::of(shell.window);
@@ -164,8 +164,8 @@ private Q_SLOTS:
         bool playedThrough = false;
         QVERIFY(QTest::qWaitFor(
             [&] {
-                PlayerBackend* now = reopened->state().player();
-                if (!now || !reopened->state().status().playing)
+                PlayerBackend* now = reopened->state().session().player();
+                if (!now || !reopened->state().session().status().playing)
                     return false;
                 const milliseconds at = now->position();
                 playedThrough = playedThrough || (at > 1s && at < expandedAt - 1s);
@@ -173,7 +173,7 @@ private Q_SLOTS:
             },
             10000));
         QVERIFY(!playedThrough);
-        const milliseconds resumedAt = reopened->state().position();
+        const milliseconds resumedAt = reopened->state().session().position();
         QVERIFY2(resumedAt >= expandedAt - 1s && resumedAt <= expandedAt + 1500ms,
             qPrintable(QStringLiteral("%1 vs %2").arg(resumedAt.count()).arg(expandedAt.count())));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reopened));

@@ -42,7 +42,7 @@ struct Window
 
     PlayerScreen* open(PlayerScreenArgs args, PreferenceStore& preferences, Clock* clock = nullptr)
     {
-        PlayerScreenState::Services services;
+        PlayerServices services;
         services.preferences = &preferences;
         services.clock = clock;
         services.playerOptions = { { "ao", "null" }, { "hwdec", "no" } };
@@ -94,17 +94,17 @@ private Q_SLOTS:
         WidgetTest::saveScreenshot(&shell.window, "player_loading");
 
         const PlayerScreenState& state = screen->state();
-        QTRY_VERIFY_WITH_TIMEOUT(state.position() > 500ms, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(state.status().playing, 10000);
-        QVERIFY(!state.status().loading);
+        QTRY_VERIFY_WITH_TIMEOUT(state.session().position() > 500ms, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.session().status().playing, 10000);
+        QVERIFY(!state.session().status().loading);
         QVERIFY(!screen->loadingIndicator()->isVisible());
         QVERIFY(!screen->errorPanel()->isVisible());
-        QVERIFY(state.duration() > 9s);
+        QVERIFY(state.session().duration() > 9s);
         WidgetTest::saveScreenshot(&shell.window, "player_playing");
         // An on-demand item is not a live channel to offer again.
         QVERIFY(!preferences->contains("last_live_channel_url"));
 
-        QPointer<PlayerBackend> player = state.player();
+        QPointer<PlayerBackend> player = state.session().player();
         QVERIFY(player);
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(shell.popped, 5000);
@@ -132,7 +132,7 @@ private Q_SLOTS:
         PlayerScreen* screen = shell.open(args, *preferences);
         QVERIFY(screen->state().isLive());
 
-        QTRY_VERIFY_WITH_TIMEOUT(screen->state().position() > 300ms, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->state().session().position() > 300ms, 10000);
         QVERIFY(!screen->loadingIndicator()->isVisible());
         QCOMPARE(preferences->getString("last_live_channel_url"), std::optional<QString>(args.url));
         QCOMPARE(preferences->getString("last_live_channel_name"), std::optional<QString>("News 24"));
@@ -166,7 +166,7 @@ private Q_SLOTS:
         // The retry ladder's waits pass four times as fast.
         ScaledClock clock(4.0);
         PlayerScreen* screen = shell.open(args, *preferences, &clock);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->state().status().hasError, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->state().session().status().hasError, 30000);
         QCOMPARE(server.requestCount(), 6);
         QVERIFY(!screen->loadingIndicator()->isVisible());
         QVERIFY(screen->errorPanel()->isVisible());
@@ -191,8 +191,8 @@ private Q_SLOTS:
         args.seriesId = 4;
         PlayerScreen* screen = shell.open(args, *preferences);
         PlayerScreenState& state = screen->state();
-        PlayerBackend* player = state.player();
-        QTRY_VERIFY_WITH_TIMEOUT(state.position() > 300ms, 10000);
+        PlayerBackend* player = state.session().player();
+        QTRY_VERIFY_WITH_TIMEOUT(state.session().position() > 300ms, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(player->tracks().audio.size(), 5, 10000);
 
         // The user picks French audio and no subtitles on the first episode.
@@ -205,10 +205,10 @@ private Q_SLOTS:
         QSignalSpy rebuilt(&state, &PlayerScreenState::changed);
         state.playNext();
         QVERIFY(!rebuilt.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(state.status().playing && !state.status().loading, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.session().status().playing && !state.session().status().loading, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(player->currentAudioTrack().id, QStringLiteral("1"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(player->currentSubtitleTrack().id, QStringLiteral("1"), 10000);
-        QCOMPARE(state.player(), player);
+        QCOMPARE(state.session().player(), player);
         QCOMPARE(AppLog::logLines().filter("[player] play ").size(), 2);
         QVERIFY(AppLog::logLines().filter("[player] play ").last().contains("\"Episode 2\""));
 

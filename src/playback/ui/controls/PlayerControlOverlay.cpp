@@ -121,7 +121,8 @@ PlayerControlOverlay::PlayerControlOverlay(PlayerScreenState& state, Actions act
     m_volumeSlider = new PlayerVolumeSlider(this);
     m_volumeSlider->hide();
     connect(m_volumeSlider, &PlayerVolumeSlider::dragStarted, this, [this] { m_state.cancelControlsHideTimer(); });
-    connect(m_volumeSlider, &PlayerVolumeSlider::volumeDragged, this, [this](double v) { m_state.setVolume(v); });
+    connect(
+        m_volumeSlider, &PlayerVolumeSlider::volumeDragged, this, [this](double v) { m_state.session().setVolume(v); });
     connect(m_volumeSlider, &PlayerVolumeSlider::dragEnded, this, [this] { m_state.showControls(); });
     connect(m_volumeSlider, &PlayerVolumeSlider::hoverChanged, this, [this] { updateVolumeHover(); });
     m_volume->installEventFilter(this);
@@ -168,7 +169,7 @@ QWidget* PlayerControlOverlay::buildTransportRow()
     });
     m_previousEpisode->setToolTip(PlayerTexts::previousEpisode());
     m_playPause = new PlayerTransportButton(PlayerIcon::playCircle, playSymbol, [this] {
-        m_state.togglePlayPause();
+        m_state.session().togglePlayPause();
         m_state.showControls();
     });
     m_skipForward = new PlayerTransportButton(PlayerIcon::forward10, skipSymbol, [this] { m_state.skipForward(); });
@@ -269,20 +270,21 @@ PlayerControlButton* PlayerControlOverlay::bottomFocusButton() const
 void PlayerControlOverlay::sync()
 {
     const PlayerScreenState& state = m_state;
-    const PlayerScreenState::Settings& settings = state.settings();
+    const PlaybackSession& session = state.session();
+    const PlaybackSession::Settings& settings = session.settings();
     const PlayerScreenState::Offline& offline = state.offline();
     const PlayerScreenState::Options& options = state.options();
     const bool live = state.isLive();
     const bool local = state.isLocalFile();
-    const bool inQueue = state.queue().size() >= 2;
+    const bool inQueue = session.queue().size() >= 2;
     const bool episodes = state.hasEpisodeNavigation();
-    const int index = state.queueIndex();
-    const int last = int(state.queue().size()) - 1;
+    const int index = session.queueIndex();
+    const int last = int(session.queue().size()) - 1;
     m_wide = width() > 800;
 
     // Top bar.
-    m_title->setText(dedupeTitle(applyNameRules(state.currentItem().title)));
-    const bool casting = state.services().hooks && state.services().hooks->isCasting();
+    m_title->setText(dedupeTitle(applyNameRules(session.currentItem().title)));
+    const bool casting = session.hooks().isCasting();
     m_cast->setVisible(!local);
     m_cast->setIcon(casting ? PlayerIcon::castConnected : PlayerIcon::cast);
     m_cast->setColor(casting ? theme().color.accent : theme().player.symbol);
@@ -291,7 +293,7 @@ void PlayerControlOverlay::sync()
 
     // Media information.
     QStringList info;
-    const TrackMemory* tracks = state.trackMemory();
+    const TrackMemory* tracks = session.trackMemory();
     if (tracks && tracks->videoWidth() && tracks->videoHeight()) {
         info << QStringLiteral("%1x%2").arg(*tracks->videoWidth()).arg(*tracks->videoHeight());
         if (!tracks->audioLabel().isEmpty())
@@ -309,7 +311,7 @@ void PlayerControlOverlay::sync()
     m_nextEpisode->setVisible(episodes);
     m_previousEpisode->setDimmed(index < 1);
     m_nextEpisode->setDimmed(index >= last);
-    m_playPause->setIcon(state.status().playing ? PlayerIcon::pauseCircle : PlayerIcon::playCircle);
+    m_playPause->setIcon(session.status().playing ? PlayerIcon::pauseCircle : PlayerIcon::playCircle);
 
     // Live or seek row.
     m_liveRow->setVisible(live);
@@ -321,11 +323,11 @@ void PlayerControlOverlay::sync()
     m_speedLabel->setTextStyle(m_speedLabel->textStyle().withSize(m_wide ? 14 : 12));
     m_seekBar->setValue(state.seekBarValue());
     const std::chrono::milliseconds shownPosition = state.view().seekDragging
-        ? std::chrono::milliseconds(std::llround(state.view().seekDragValue * double(state.duration().count())))
-        : state.position();
+        ? std::chrono::milliseconds(std::llround(state.view().seekDragValue * double(session.duration().count())))
+        : session.position();
     m_timeLabel->setText(PlayerOptionLists::formatPlayerTime(shownPosition) + QStringLiteral(" / ")
-        + PlayerOptionLists::formatPlayerTime(state.duration()));
-    m_nowNext->setVisible(live && m_nowNext->setPrograms(programs, state.currentTime()));
+        + PlayerOptionLists::formatPlayerTime(session.duration()));
+    m_nowNext->setVisible(live && m_nowNext->setPrograms(programs, session.currentTime()));
 
     // Bottom row.
     const double volume = settings.volume;

@@ -75,7 +75,7 @@ void PlayerSheets::closeAll()
 QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
 {
     AppWindow* window = m_screen ? AppWindow::of(m_screen) : nullptr;
-    PlayerBackend* player = m_state.player();
+    PlayerBackend* player = m_state.session().player();
     if (!window || !player)
         co_return;
     const bool dense = window->width() <= 800;
@@ -107,7 +107,7 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
         const bool current = track.id == currentAudio.id;
         auto* row
             = new PlayerChoiceRow(audio.labels.at(i), PlayerChoiceRow::Mark::check, current, [state, track, face] {
-                  if (TrackMemory* memory = mounted(state) ? state->trackMemory() : nullptr)
+                  if (TrackMemory* memory = mounted(state) ? state->session().trackMemory() : nullptr)
                       memory->chooseAudioTrack(track);
                   closeDialog(face);
               });
@@ -128,7 +128,7 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
     const TrackDescription currentSubtitle = player->currentSubtitleTrack();
     auto* offRow = new PlayerChoiceRow(
         PlayerTexts::off(), PlayerChoiceRow::Mark::check, currentSubtitle.isNone(), [state, face] {
-            if (TrackMemory* memory = mounted(state) ? state->trackMemory() : nullptr)
+            if (TrackMemory* memory = mounted(state) ? state->session().trackMemory() : nullptr)
                 memory->turnSubtitlesOff();
             closeDialog(face);
         });
@@ -140,7 +140,7 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
         const TrackDescription track = subtitles.tracks.at(i);
         auto* row = new PlayerChoiceRow(
             subtitles.labels.at(i), PlayerChoiceRow::Mark::check, track.id == currentSubtitle.id, [state, track, face] {
-                if (TrackMemory* memory = mounted(state) ? state->trackMemory() : nullptr)
+                if (TrackMemory* memory = mounted(state) ? state->session().trackMemory() : nullptr)
                     memory->chooseSubtitleTrack(track);
                 closeDialog(face);
             });
@@ -149,7 +149,7 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
         subtitleColumn->addWidget(row);
     }
     if (subtitles.tracks.isEmpty()) {
-        const bool burnedIn = parseReleaseTags(m_state.currentItem().title).hasSubtitles;
+        const bool burnedIn = parseReleaseTags(m_state.session().currentItem().title).hasSubtitles;
         auto* note = new StyledLabel(burnedIn ? PlayerTexts::burnedInSubtitles() : PlayerTexts::noSubtitles(),
             theme().text.label.withColor(theme().player.softText));
         note->setObjectName(QStringLiteral("subtitle-note"));
@@ -303,9 +303,9 @@ QCoro::Task<> PlayerSheets::showEpisodesSheet()
     QVBoxLayout* column = faceLayout(face, 16);
     column->addWidget(dialogTitle(PlayerTexts::episodes()));
     QStringList titles;
-    for (const PlayQueueItem& item : m_state.queue())
+    for (const PlayQueueItem& item : m_state.session().queue())
         titles << item.title;
-    auto* list = new PlayerEpisodeList(titles, m_state.queueIndex());
+    auto* list = new PlayerEpisodeList(titles, m_state.session().queueIndex());
     list->setObjectName(QStringLiteral("episode-list"));
     list->setMinimumHeight(std::min(int(titles.size()), 7) * PlayerEpisodeList::rowHeight + 8);
     column->addWidget(list, 1);

@@ -8,6 +8,7 @@
 #include "core/ui/window/AppWindow.h"
 #include "platform/ScreenSaverInhibitor.h"
 #include "platform/Spawn.h"
+#include "playback/screen/PlayerCastSheet.h"
 #include "playback/ui/TrayNotificationPresenter.h"
 #include "shell/root/AppRootCatalog.h"
 #include "shell/root/AppRootState.h"
@@ -17,6 +18,28 @@
 #include "shell/ui/root/ScreenFactory.h"
 
 #include <QCoreApplication>
+
+namespace {
+
+// Casting's device sheet over the casting services of the moment (a later subsystem may replace them).
+class CastDeviceSheetOverServices : public PlayerCastSheet
+{
+public:
+    explicit CastDeviceSheetOverServices(AppServices& services)
+        : m_services(services)
+    {
+    }
+
+    QCoro::Task<> showOver(PlayerScreenState& state, QWidget* screen) override
+    {
+        return CastDeviceSheet::showOver(m_services.casting(), state, screen);
+    }
+
+private:
+    AppServices& m_services;
+};
+
+} // namespace
 
 AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
     : QObject(parent)
@@ -31,11 +54,8 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
     ArtworkImage::setLoader(m_artwork);
     // A playing player keeps the desktop's screen saver away.
     services.setScreenSaverInhibitor(std::make_unique<DBusScreenSaverInhibitor>(QCoreApplication::applicationName()));
-    // The players' cast button opens casting's device sheet over the casting services of the moment.
-    AppServices* castingHolder = &services;
-    services.setCastDeviceSheet([castingHolder](PlayerScreenState& state, QWidget* screen) {
-        return CastDeviceSheet::showOver(castingHolder->casting(), state, screen);
-    });
+    // The players' cast button opens casting's device sheet.
+    services.setCastDeviceSheet(std::make_unique<CastDeviceSheetOverServices>(services));
     // The active playlist's client, merged over the other enabled playlists.
     m_catalog = std::make_unique<AppRootCatalog>(services, [this]() -> QCoro::Task<std::shared_ptr<PlaylistClient>> {
         auto choosing = m_catalog->activePlaylist();

@@ -3,6 +3,8 @@
 #include "core/log/CredentialRedaction.h"
 #include "platform/AppException.h"
 #include "platform/Clock.h"
+#include "platform/PreferenceKeys.h"
+#include "platform/PreferenceStore.h"
 #include "platform/Spawn.h"
 #include "playback/player/MpvPlayer.h"
 #include "playback/screen/AudioOutputRecovery.h"
@@ -10,8 +12,9 @@
 #include "playback/screen/LastLiveChannel.h"
 #include "playback/screen/PlaybackProgress.h"
 #include "playback/screen/PlaybackRecovery.h"
+#include "playback/screen/PlaybackSession.h"
+#include "playback/screen/PlayerBackendFactory.h"
 #include "playback/screen/PlayerHooks.h"
-#include "playback/screen/PlayerScreenState.h"
 #include "playback/screen/PlayerTitles.h"
 #include "playback/tracks/TrackMemory.h"
 
@@ -20,9 +23,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 // The order matters where a step needs an earlier one: the settings are read before the player is created
 // (the on-demand buffer size comes from them), and the view gets the player before the first item opens.
-void PlayerScreenState::onStart()
+void PlaybackSession::start()
 {
     if (m_started)
         return;
@@ -36,7 +41,6 @@ void PlayerScreenState::onStart()
         m_lifecycleSubscription = connect(app, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { onLifecycleChange(state); });
     }
-    hooks().installRemoteCommandHandler(*this);
     QTimer::singleShot(0, this, [this] {
         if (m_mounted)
             publishRemoteState();
@@ -48,9 +52,6 @@ void PlayerScreenState::onStart()
         QList<PlayQueueItem> { PlayQueueItem { m_args.title, m_args.url, m_args.icon, m_args.seriesId } });
 
     readPlayerSettings();
-    spawn(loadFavoriteState(), QStringLiteral("player.favorite"));
-    spawn(checkOfflineCopy(), QStringLiteral("player.offline"));
-    m_downloadSubscription = hooks().watchDownloadProgress(*this);
 
     // Orientation and system UI requests of a phone have nothing to do on a desktop.
 
@@ -58,54 +59,45 @@ void PlayerScreenState::onStart()
     m_trackMemory = std::make_unique<TrackMemory>(*m_player, *m_services.preferences,
         [this] { return TrackMemory::scopeFor(m_args.seriesId, currentItem().seriesId); });
     // The audio label and the picture size show in the media information line.
-    connect(m_trackMemory.get(), &TrackMemory::changed, this, [this] { rebuild(); });
+    connect(m_trackMemory.get(), &TrackMemory::changed, this, [this] { notifyChanged(); });
     spawn(m_trackMemory->restoreRememberedTracks(), QStringLiteral("player.tracks"));
     Q_EMIT playerCreated(m_player.get());
-
-    QTimer::singleShot(0, this, [this] {
-        if (m_mounted)
-            Q_EMIT focusRequested();
-    });
 
     spawn(applyMpvOptions(), QStringLiteral("player.options"));
     subscribeToPlayer();
     spawn(playItem(currentItem().url), QStringLiteral("player.play"));
-
-    // The control overlay's hide timer starts with the controls.
-    restartControlsHideTimer();
-    spawn(loadNowNext(), QStringLiteral("player.nownext"));
     spawn(loadAutoplayNextEpisode(), QStringLiteral("player.autoplay"));
 }
 
-QList<MpvOption> PlayerScreenState::playerConfiguration() const
+QList<MpvOption> PlaybackSession::playerConfiguration() const
 {
     return PlayerOptions::screenOptions(m_args.isLiveScreen(), m_settings.bufferSizeMb) + PlayerOptions::subtitleStyle()
         + m_services.playerOptions;
 }
 
-std::unique_ptr<PlayerBackend> PlayerScreenState::createPlayer()
+std::unique_ptr<PlayerBackend> PlaybackSession::createPlayer()
 {
     const QList<MpvOption> options = playerConfiguration();
-    if (m_services.createBackend)
-        return m_services.createBackend(options);
+    if (m_services.backendFactory)
+        return m_services.backendFactory->createPlayer(options);
     return std::make_unique<MpvPlayer>(options);
 }
 
-QCoro::Task<> PlayerScreenState::applyMpvOptions()
+QCoro::Task<> PlaybackSession::applyMpvOptions()
 {
     // Everything of the profile was set before the player initialised (createPlayer), so no write can land
     // after the first item opened.
     co_return;
 }
 
-QCoro::Task<> PlayerScreenState::setMpvProperty(PlayerBackend* player, QString name, QString value)
+QCoro::Task<> PlaybackSession::setMpvProperty(PlayerBackend* player, QString name, QString value)
 {
     if (!player)
         co_return;
     co_await player->setPlayerProperty(std::move(name), std::move(value));
 }
 
-QCoro::Task<> PlayerScreenState::trySetMpvProperty(PlayerBackend* player, QString name, QString value)
+QCoro::Task<> PlaybackSession::trySetMpvProperty(PlayerBackend* player, QString name, QString value)
 {
     try {
         co_await setMpvProperty(player, std::move(name), std::move(value));
@@ -113,7 +105,7 @@ QCoro::Task<> PlayerScreenState::trySetMpvProperty(PlayerBackend* player, QStrin
     }
 }
 
-QString PlayerScreenState::configuredAudioOutput() const
+QString PlaybackSession::configuredAudioOutput() const
 {
     QString output;
     for (const MpvOption& option : playerConfiguration()) {
@@ -123,10 +115,10 @@ QString PlayerScreenState::configuredAudioOutput() const
     return output;
 }
 
-void PlayerScreenState::subscribeToPlayer()
+void PlaybackSession::subscribeToPlayer()
 {
     PlayerBackend* player = m_player.get();
-    m_subscriptions << connect(player, &PlayerBackend::playingChanged, this, &PlayerScreenState::onPlayingChanged);
+    m_subscriptions << connect(player, &PlayerBackend::playingChanged, this, &PlaybackSession::onPlayingChanged);
     m_subscriptions << connect(player, &PlayerBackend::bufferingChanged, this,
         [this](bool buffering) { m_watchdogs->onBufferingChanged(buffering); });
     m_watchdogs->start();
@@ -150,7 +142,7 @@ void PlayerScreenState::subscribeToPlayer()
     // The picture size and the track lists go to the track memory, which subscribed itself.
 }
 
-QCoro::Task<> PlayerScreenState::playItem(QString url)
+QCoro::Task<> PlaybackSession::playItem(QString url)
 {
     QPointer self(this);
     const PlayQueueItem item = currentItem();
@@ -159,7 +151,7 @@ QCoro::Task<> PlayerScreenState::playItem(QString url)
     m_status.loading = true;
     m_status.hasError = false;
     m_status.errorMessage.clear();
-    rebuild();
+    notifyChanged();
 
     if (m_trackMemory)
         m_trackMemory->startItem();
@@ -221,7 +213,7 @@ QCoro::Task<> PlayerScreenState::playItem(QString url)
     LastLiveChannel::remember(*m_services.preferences, url, currentItem().title);
 }
 
-QCoro::Task<> PlayerScreenState::reopen(QString url, bool stopFirst)
+QCoro::Task<> PlaybackSession::reopen(QString url, bool stopFirst)
 {
     QPointer self(this);
     PlayerBackend* player = m_player.get();
@@ -246,4 +238,44 @@ QCoro::Task<> PlayerScreenState::reopen(QString url, bool stopFirst)
         if (self && m_mounted)
             onPlaybackError(error.message());
     }
+}
+
+// The preference store answers at once, so the reads are done before the player is created; the remembered
+// tracks need the player and are restored right after it exists.
+void PlaybackSession::readPlayerSettings()
+{
+    const PreferenceStore& preferences = *m_services.preferences;
+    try {
+        m_settings.skipSeconds = int(PreferenceKeys::settingSkipDuration.readInt(preferences));
+        // A damaged value must not give libmpv a buffer of nothing.
+        m_settings.bufferSizeMb
+            = int(std::clamp<qint64>(PreferenceKeys::settingBufferSize.readInt(preferences), 1, 1024));
+        if (preferences.contains(PreferenceKeys::settingAutoplayNext.key()))
+            m_settings.autoplayNext = PreferenceKeys::settingAutoplayNext.readBool(preferences);
+        m_settings.volume = std::clamp(PreferenceKeys::playerVolume.readDouble(preferences), 0.0, 100.0);
+        m_settings.lastAudibleVolume = m_settings.volume > 0 ? m_settings.volume : 100;
+    } catch (const std::exception&) {
+        // What was read so far stays; the rest keeps its default.
+    }
+}
+
+QCoro::Task<> PlaybackSession::loadPlayerSettings()
+{
+    readPlayerSettings();
+    if (m_trackMemory)
+        co_await m_trackMemory->restoreRememberedTracks();
+}
+
+// The player's own autoplay switch decides; the settings screen writes both keys (one setting).
+QCoro::Task<> PlaybackSession::loadAutoplayNextEpisode()
+{
+    try {
+        const bool value = PreferenceKeys::autoplayNextEpisode.readBool(*m_services.preferences);
+        if (m_mounted) {
+            m_settings.autoplayNext = value;
+            notifyChanged();
+        }
+    } catch (const std::exception&) {
+    }
+    co_return;
 }

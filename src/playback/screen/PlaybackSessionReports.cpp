@@ -2,12 +2,12 @@
 #include "platform/Spawn.h"
 #include "playback/screen/PlaybackProgress.h"
 #include "playback/screen/PlaybackRecovery.h"
-#include "playback/screen/PlayerScreenState.h"
+#include "playback/screen/PlaybackSession.h"
 
-// What the player reports that the state handles itself; position, duration, buffering, completion, the log and
+// What the player reports that the session handles itself; position, duration, buffering, completion, the log and
 // the audio devices go straight to the concern that owns them (subscribeToPlayer).
 
-void PlayerScreenState::onPlayingChanged(bool value)
+void PlaybackSession::onPlayingChanged(bool value)
 {
     if (!m_mounted)
         return;
@@ -16,7 +16,7 @@ void PlayerScreenState::onPlayingChanged(bool value)
         m_status.loading = false;
         m_status.hasError = false;
     }
-    rebuild();
+    notifyChanged();
     updateScreenAwake();
     if (!value)
         spawn(m_progress->saveProgress(), QStringLiteral("player.progress"));
@@ -25,7 +25,7 @@ void PlayerScreenState::onPlayingChanged(bool value)
         m_recovery->onPlaybackReady();
 }
 
-void PlayerScreenState::setInBackground(bool background)
+void PlaybackSession::setInBackground(bool background)
 {
     if (background == m_inBackground)
         return;
@@ -39,7 +39,7 @@ void PlayerScreenState::setInBackground(bool background)
     updateScreenAwake();
 }
 
-void PlayerScreenState::updateScreenAwake()
+void PlaybackSession::updateScreenAwake()
 {
     ScreenSaverInhibitor* screenSaver = m_services.screenSaver;
     const bool wanted = m_mounted && !m_inBackground && m_status.playing;
@@ -52,7 +52,7 @@ void PlayerScreenState::updateScreenAwake()
         screenSaver->uninhibit();
 }
 
-void PlayerScreenState::onPlaybackError(const QString& text)
+void PlaybackSession::onPlaybackError(const QString& text)
 {
     spawn(m_recovery->onPlaybackError(text), QStringLiteral("player.recovery"));
 }
