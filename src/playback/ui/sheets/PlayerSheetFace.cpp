@@ -1,5 +1,6 @@
 #include "playback/ui/sheets/PlayerSheetFace.h"
 
+#include "core/ui/Theme.h"
 #include "core/ui/BoxFrame.h"
 
 #include <QPainter>
@@ -30,7 +31,7 @@ QCoro::Task<QVariant> PlayerSheetFace::present(
 
 TextStyle PlayerSheetFace::titleStyle()
 {
-    return TextStyle { 18, 700, 0, theme().player.symbol };
+    return TextStyle { Theme::px(18), 700, 0, theme().player.symbol };
 }
 
 void PlayerSheetFace::paintEvent(QPaintEvent*)
