@@ -196,7 +196,7 @@ void MovieDetailsScreen::rebuild()
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(look.space.l);
-    const QSize posterSize(m_args.posterWidth, m_args.posterHeight);
+    const QSize posterSize = Theme::px(QSize(m_args.posterWidth, m_args.posterHeight));
     const QString posterUrl
         = enriched && enriched->posterUrl && !enriched->posterUrl->isEmpty() ? *enriched->posterUrl : movie.icon;
     auto* poster = new ArtworkImage(posterUrl, ArtworkImage::Fit::cover, 480);
@@ -327,7 +327,7 @@ void MovieDetailsScreen::rebuild()
             auto* column = new QVBoxLayout(entry);
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(Theme::px(2));
-            const QSize avatarSize(56, 56);
+            const QSize avatarSize = Theme::px(QSize(56, 56));
             QWidget* avatar = nullptr;
             if (member.profileUrl.isEmpty()) {
                 avatar = darkBox(QStringLiteral("👤"), avatarSize);
@@ -343,7 +343,7 @@ void MovieDetailsScreen::rebuild()
             name->setWordWrap(true);
             column->addWidget(name);
             auto* character = new StyledLabel(
-                QFontMetrics(look.text.caption.font()).elidedText(member.character, Qt::ElideRight, 84),
+                QFontMetrics(look.text.caption.font()).elidedText(member.character, Qt::ElideRight, Theme::px(84)),
                 look.text.caption.withColor(look.color.mutedText));
             character->setAlignment(Qt::AlignHCenter);
             column->addWidget(character);
