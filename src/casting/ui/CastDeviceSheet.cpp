@@ -10,7 +10,7 @@
 #include "platform/Spawn.h"
 #include "playback/screen/PlayerScreenState.h"
 #include "playback/screen/PlayerTitles.h"
-#include "playback/ui/controls/PlayerIcons.h"
+#include "core/ui/AppIcon.h"
 #include "playback/ui/sheets/PlayerChoiceRow.h"
 
 #include <QApplication>
@@ -23,7 +23,11 @@ namespace {
 const QString castTag = QStringLiteral("cast");
 constexpr int cornerRadius = 16;
 constexpr int padding = 16;
-constexpr int emptySymbol = 44;
+int emptySymbol()
+{
+    return Theme::px(44);
+}
+
 // The local sound while a receiver plays the item, and once the cast stopped.
 constexpr double silentWhileCasting = 0;
 constexpr double soundAfterCasting = 100;
@@ -73,26 +77,26 @@ CastDeviceSheet::CastDeviceSheet(CastingServices& casting, QWidget* parent)
     setObjectName(QStringLiteral("CastDeviceSheet"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(4);
+    column->setSpacing(Theme::px(4));
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addWidget(new PlayerIconView(PlayerIcon::cast, 24, theme().player.symbol));
+    header->setSpacing(Theme::px(12));
+    header->addWidget(new IconView(AppIcon::cast, 24, theme().player.symbol));
     auto* title = new StyledLabel(PlayerSheetFace::titleStyle());
     title->setTranslatedText(QStringLiteral("cast.title"));
     header->addWidget(title, 1);
     column->addLayout(header);
-    column->addSpacing(8);
+    column->addSpacing(Theme::px(8));
 
     m_rows = new QVBoxLayout;
-    m_rows->setSpacing(2);
+    m_rows->setSpacing(Theme::px(2));
     column->addLayout(m_rows);
 
     m_emptyState = new QWidget;
     auto* empty = new QVBoxLayout(m_emptyState);
-    empty->setContentsMargins(24, 16, 24, 24);
-    empty->setSpacing(10);
-    empty->addWidget(new PlayerIconView(PlayerIcon::cast, emptySymbol, theme().player.dimmed), 0, Qt::AlignHCenter);
+    empty->setContentsMargins(Theme::px(24), Theme::px(16), Theme::px(24), Theme::px(24));
+    empty->setSpacing(Theme::px(10));
+    empty->addWidget(new IconView(AppIcon::cast, emptySymbol(), theme().player.dimmed), 0, Qt::AlignHCenter);
     m_emptyTitle = new StyledLabel(theme().text.bodyLarge.withColor(theme().player.symbol).withWeight(600));
     m_emptyTitle->setObjectName(QStringLiteral("cast-empty-title"));
     m_emptyTitle->setAlignment(Qt::AlignCenter);
@@ -142,7 +146,7 @@ void CastDeviceSheet::rebuildRows()
             = new PlayerChoiceRow(translate(QStringLiteral("cast.stop")), PlayerChoiceRow::Mark::none, false, [this] {
                   closeDialog(this, QVariant::fromValue(Choice { true, {} }));
               });
-        m_stopRow->setLeadingIcon(PlayerIcon::castConnected);
+        m_stopRow->setLeadingIcon(AppIcon::castConnected);
         m_stopRow->setObjectName(QStringLiteral("cast-stop"));
         m_rows->addWidget(m_stopRow);
         if (stopFocused)
@@ -153,7 +157,7 @@ void CastDeviceSheet::rebuildRows()
         auto* row = new PlayerChoiceRow(device.name, PlayerChoiceRow::Mark::none, false, [this, device] {
             closeDialog(this, QVariant::fromValue(Choice { false, device }));
         });
-        row->setLeadingIcon(PlayerIcon::cast);
+        row->setLeadingIcon(AppIcon::cast);
         row->setTrailingText(kindText(device.kind));
         row->setProperty("deviceId", device.id);
         row->setObjectName(QStringLiteral("cast-device-") + device.id);

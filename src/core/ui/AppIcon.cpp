@@ -5,6 +5,8 @@
 #include <QSvgRenderer>
 #include <QtMath>
 
+#include <algorithm>
+
 // Outside any namespace: the macro declares the resource's initialiser by its global name.
 static void initIconResources()
 {
@@ -16,18 +18,58 @@ namespace {
 QString resourceName(AppIcon icon)
 {
     switch (icon) {
+    case AppIcon::addCircle:
+        return QStringLiteral("addCircle");
     case AppIcon::arrowBack:
         return QStringLiteral("arrowBack");
     case AppIcon::arrowForward:
         return QStringLiteral("arrowForward");
+    case AppIcon::aspectRatio:
+        return QStringLiteral("aspectRatio");
+    case AppIcon::backspace:
+        return QStringLiteral("backspace");
+    case AppIcon::bedtime:
+        return QStringLiteral("bedtime");
+    case AppIcon::bell:
+        return QStringLiteral("bell");
+    case AppIcon::bellFilled:
+        return QStringLiteral("bellFilled");
+    case AppIcon::calendar:
+        return QStringLiteral("calendar");
+    case AppIcon::cards:
+        return QStringLiteral("cards");
+    case AppIcon::cast:
+        return QStringLiteral("cast");
+    case AppIcon::castConnected:
+        return QStringLiteral("castConnected");
     case AppIcon::check:
         return QStringLiteral("check");
+    case AppIcon::chevronBack:
+        return QStringLiteral("chevronBack");
+    case AppIcon::clearAll:
+        return QStringLiteral("clearAll");
     case AppIcon::close:
         return QStringLiteral("close");
+    case AppIcon::collection:
+        return QStringLiteral("collection");
+    case AppIcon::downloadForOffline:
+        return QStringLiteral("downloadForOffline");
     case AppIcon::error:
         return QStringLiteral("error");
+    case AppIcon::favorite:
+        return QStringLiteral("favorite");
+    case AppIcon::favoriteBorder:
+        return QStringLiteral("favoriteBorder");
+    case AppIcon::flame:
+        return QStringLiteral("flame");
     case AppIcon::folder:
         return QStringLiteral("folder");
+    case AppIcon::forward10:
+        return QStringLiteral("forward10");
+    case AppIcon::home:
+        return QStringLiteral("home");
+    case AppIcon::hourglass:
+        return QStringLiteral("hourglass");
     case AppIcon::info:
         return QStringLiteral("info");
     case AppIcon::key:
@@ -36,41 +78,88 @@ QString resourceName(AppIcon icon)
         return QStringLiteral("link");
     case AppIcon::liveTv:
         return QStringLiteral("liveTv");
+    case AppIcon::location:
+        return QStringLiteral("location");
     case AppIcon::lock:
         return QStringLiteral("lock");
+    case AppIcon::moreHorizontal:
+        return QStringLiteral("moreHorizontal");
+    case AppIcon::movie:
+        return QStringLiteral("movie");
+    case AppIcon::openInFull:
+        return QStringLiteral("openInFull");
+    case AppIcon::pause:
+        return QStringLiteral("pause");
+    case AppIcon::pauseCircle:
+        return QStringLiteral("pauseCircle");
     case AppIcon::person:
         return QStringLiteral("person");
+    case AppIcon::pictureInPicture:
+        return QStringLiteral("pictureInPicture");
     case AppIcon::play:
         return QStringLiteral("play");
+    case AppIcon::playCircle:
+        return QStringLiteral("playCircle");
+    case AppIcon::playCircleOutline:
+        return QStringLiteral("playCircleOutline");
+    case AppIcon::playlistPlay:
+        return QStringLiteral("playlistPlay");
+    case AppIcon::playlistRemove:
+        return QStringLiteral("playlistRemove");
     case AppIcon::qr:
         return QStringLiteral("qr");
+    case AppIcon::radioOff:
+        return QStringLiteral("radioOff");
+    case AppIcon::radioOn:
+        return QStringLiteral("radioOn");
+    case AppIcon::refresh:
+        return QStringLiteral("refresh");
     case AppIcon::remote:
         return QStringLiteral("remote");
+    case AppIcon::replay10:
+        return QStringLiteral("replay10");
     case AppIcon::search:
         return QStringLiteral("search");
     case AppIcon::server:
         return QStringLiteral("server");
-    case AppIcon::upload:
-        return QStringLiteral("upload");
-    case AppIcon::backspace:
-        return QStringLiteral("backspace");
-    case AppIcon::clearAll:
-        return QStringLiteral("clearAll");
-    case AppIcon::movie:
-        return QStringLiteral("movie");
+    case AppIcon::settings:
+        return QStringLiteral("settings");
+    case AppIcon::skipNext:
+        return QStringLiteral("skipNext");
+    case AppIcon::skipNextOutlined:
+        return QStringLiteral("skipNextOutlined");
+    case AppIcon::skipPrevious:
+        return QStringLiteral("skipPrevious");
     case AppIcon::spaceBar:
         return QStringLiteral("spaceBar");
+    case AppIcon::speed:
+        return QStringLiteral("speed");
+    case AppIcon::subtitles:
+        return QStringLiteral("subtitles");
     case AppIcon::tv:
         return QStringLiteral("tv");
+    case AppIcon::upload:
+        return QStringLiteral("upload");
+    case AppIcon::videoLibrary:
+        return QStringLiteral("videoLibrary");
     case AppIcon::visibilityOff:
         return QStringLiteral("visibilityOff");
+    case AppIcon::volumeDown:
+        return QStringLiteral("volumeDown");
+    case AppIcon::volumeMute:
+        return QStringLiteral("volumeMute");
+    case AppIcon::volumeOff:
+        return QStringLiteral("volumeOff");
+    case AppIcon::volumeUp:
+        return QStringLiteral("volumeUp");
     }
     return {};
 }
 
 bool turnsInRightToLeft(AppIcon icon)
 {
-    return icon == AppIcon::arrowBack || icon == AppIcon::arrowForward || icon == AppIcon::backspace;
+    return icon == AppIcon::arrowBack || icon == AppIcon::arrowForward || icon == AppIcon::backspace
+        || icon == AppIcon::chevronBack;
 }
 
 } // namespace
@@ -79,7 +168,7 @@ QPixmap AppIcons::pixmap(AppIcon icon, int size, const QColor& color, qreal devi
 {
     static const bool loaded = (initIconResources(), true);
     Q_UNUSED(loaded);
-    // Icons are few and small; a screen draws the same ones again on every rebuild.
+    // Icons are few and small; a screen draws the same ones again on every rebuild and a delegate on every paint.
     static QHash<QString, QPixmap> cache;
     const QString key = QStringLiteral("%1/%2/%3/%4").arg(int(icon)).arg(size).arg(color.rgba()).arg(devicePixelRatio);
     if (const auto found = cache.constFind(key); found != cache.constEnd())
@@ -102,6 +191,34 @@ QPixmap AppIcons::pixmap(AppIcon icon, int size, const QColor& color, qreal devi
     return result;
 }
 
+void AppIcons::paint(QPainter& painter, AppIcon icon, const QRectF& box, const QColor& color)
+{
+    const qreal side = std::min(box.width(), box.height());
+    if (side <= 0)
+        return;
+    const QRectF square(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (turnsInRightToLeft(icon) && painter.layoutDirection() == Qt::RightToLeft) {
+        painter.translate(square.center().x() * 2, 0);
+        painter.scale(-1, 1);
+    }
+    painter.drawPixmap(square.topLeft(), pixmap(icon, qCeil(side), color, ratio));
+    painter.restore();
+}
+
+AppIcon AppIcons::volumeIcon(double volume)
+{
+    if (volume <= 0)
+        return AppIcon::volumeOff;
+    if (volume < 34)
+        return AppIcon::volumeMute;
+    if (volume < 67)
+        return AppIcon::volumeDown;
+    return AppIcon::volumeUp;
+}
+
 IconView::IconView(AppIcon icon, int size, const QColor& color, QWidget* parent)
     : QWidget(parent)
     , m_icon(icon)
@@ -115,12 +232,16 @@ IconView::IconView(AppIcon icon, int size, const QColor& color, QWidget* parent)
 
 void IconView::setIcon(AppIcon icon)
 {
+    if (m_icon == icon)
+        return;
     m_icon = icon;
     update();
 }
 
 void IconView::setColor(const QColor& color)
 {
+    if (m_color == color)
+        return;
     m_color = color;
     update();
 }

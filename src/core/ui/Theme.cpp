@@ -442,6 +442,34 @@ TextStyle TextStyle::withColor(const QColor& newColor) const
     return style;
 }
 
+QString TextStyle::styleSheet() const
+{
+    return QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+        .arg(color.name(QColor::HexArgb))
+        .arg(qMax(1, size))
+        .arg(weight);
+}
+
+BoxStyle BoxStyle::withFrame(const QColor& color, qreal units) const
+{
+    BoxStyle style = *this;
+    style.frame = color;
+    style.frameWidth = units * g_scale;
+    return style;
+}
+
+QString BoxStyle::styleSheet(const QString& objectName) const
+{
+    QString body = QStringLiteral("background: %1; border-radius: %2px;")
+                       .arg(fill.name(QColor::HexArgb))
+                       .arg(qRound(radius));
+    if (frameWidth > 0 && frame.alpha() > 0)
+        body += QStringLiteral(" border: %1px solid %2;").arg(qMax(1, qRound(frameWidth))).arg(frame.name(QColor::HexArgb));
+    if (objectName.isEmpty())
+        return body;
+    return QStringLiteral("#%1 { %2 }").arg(objectName, body);
+}
+
 BoxStyle BoxStyle::withFill(const QColor& newFill) const
 {
     BoxStyle style = *this;

@@ -24,6 +24,9 @@ struct TextStyle
     TextStyle withSize(int units) const;
     TextStyle withWeight(int newWeight) const;
     TextStyle withColor(const QColor& newColor) const;
+    // The style sheet of a label in this style on a transparent background, for the few widgets Qt draws from a
+    // sheet; every sheet of the program is built here from the theme's values.
+    QString styleSheet() const;
 };
 
 // A painted box: fill, frame and corner radius (a transparent colour draws nothing).
@@ -37,6 +40,10 @@ struct BoxStyle
 
     BoxStyle withFill(const QColor& newFill) const;
     BoxStyle withRadius(qreal units) const; // scaled as the theme is
+    BoxStyle withFrame(const QColor& color, qreal units) const; // scaled as the theme is
+    // The style sheet that fills and frames the widget named objectName as this box (it needs
+    // Qt::WA_StyledBackground); with no name, the sheet applies to the widget it is set on.
+    QString styleSheet(const QString& objectName = {}) const;
 };
 
 // The ring a focused control shows. A gap of the screen's own colour between the ring and a filled face keeps

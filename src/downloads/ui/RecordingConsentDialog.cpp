@@ -16,7 +16,7 @@ QCoro::Task<bool> askRecordingConsent(QWidget* context)
     const Theme& look = theme();
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("recordingConsent"));
-    panel->setMaximumWidth(460);
+    panel->setMaximumWidth(Theme::px(460));
     auto* column = new QVBoxLayout(panel);
     column->setSpacing(look.space.l);
     column->addWidget(new StyledLabel(QStringLiteral("Local Recording"), look.text.title));

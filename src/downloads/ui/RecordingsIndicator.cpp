@@ -3,12 +3,24 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/controls/BusySpinner.h"
 #include "core/ui/controls/FocusableTile.h"
+#include "core/ui/Theme.h"
 #include "downloads/SavedContentFormat.h"
 #include "downloads/engine/DownloadManager.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
+
+namespace {
+
+constexpr int chipRadius = 14;
+
+BoxStyle chipBox()
+{
+    return theme().card.withFill(theme().color.surface).withRadius(chipRadius);
+}
+
+} // namespace
 
 RecordingsIndicator::RecordingsIndicator(DownloadManager& manager, std::function<void()> onTap, QWidget* parent)
     : QWidget(parent)
@@ -18,12 +30,11 @@ RecordingsIndicator::RecordingsIndicator(DownloadManager& manager, std::function
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("recordingsChip"));
     body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(QStringLiteral("#recordingsChip { background: %1; border-radius: 14px; }")
-                            .arg(AppStyles::surface().name(QColor::HexArgb)));
+    body->setStyleSheet(chipBox().styleSheet(body->objectName()));
     auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(10, 4, 12, 4);
-    row->setSpacing(6);
-    m_spinner = new BusySpinner(14, AppStyles::accent());
+    row->setContentsMargins(Theme::px(QMargins(10, 4, 12, 4)));
+    row->setSpacing(Theme::px(6));
+    m_spinner = new BusySpinner(Theme::px(14), AppStyles::accent());
     row->addWidget(m_spinner);
     m_stillRing = new QLabel(QStringLiteral("◯"));
     row->addWidget(m_stillRing);
@@ -31,7 +42,7 @@ RecordingsIndicator::RecordingsIndicator(DownloadManager& manager, std::function
     row->addWidget(m_label);
     m_chip = new FocusableTile(body, std::move(onTap));
     m_chip->setObjectName(QStringLiteral("recordingsChipTile"));
-    m_chip->setBorderRadius(14);
+    m_chip->setBorderRadius(Theme::px(chipRadius));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_chip);
@@ -90,8 +101,7 @@ void RecordingsIndicator::rebuild()
     const QColor color = m_running > 0 ? AppStyles::accent() : AppStyles::mutedText();
     m_spinner->setVisible(m_running > 0);
     m_stillRing->setVisible(m_running == 0);
-    const QString style = QStringLiteral("color: %1; font-size: 12px; font-weight: 600; background: transparent;")
-                              .arg(color.name(QColor::HexArgb));
+    const QString style = theme().text.caption.withWeight(600).withColor(color).styleSheet();
     m_stillRing->setStyleSheet(style);
     m_label->setStyleSheet(style);
     m_label->setText(labelText());

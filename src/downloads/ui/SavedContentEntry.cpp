@@ -3,6 +3,7 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/controls/FocusableTile.h"
+#include "core/ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,17 +23,15 @@ FocusableTile* makeButton(std::function<void()> onTap)
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("savedContentButtonBody"));
     body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(QStringLiteral("#savedContentButtonBody { background: %1; border-radius: 14px; }")
-                            .arg(AppStyles::surface().name(QColor::HexArgb)));
+    body->setStyleSheet(theme().card.withFill(theme().color.surface).withRadius(14).styleSheet(body->objectName()));
     auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(12, 4, 12, 4);
+    row->setContentsMargins(Theme::px(QMargins(12, 4, 12, 4)));
     auto* text = new QLabel(QStringLiteral("🎞 Saved"));
-    text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600; background: transparent;")
-                            .arg(AppStyles::lightText().name(QColor::HexArgb)));
+    text->setStyleSheet(theme().text.label.withSize(13).withWeight(600).withColor(theme().color.lightText).styleSheet());
     row->addWidget(text);
     auto* tile = new FocusableTile(body, std::move(onTap));
     tile->setObjectName(QStringLiteral("savedContentButton"));
-    tile->setBorderRadius(14);
+    tile->setBorderRadius(Theme::px(14));
     return tile;
 }
 

@@ -7,6 +7,7 @@
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/TvScrollArea.h"
 #include "core/ui/window/WideLayout.h"
+#include "core/ui/Theme.h"
 #include "downloads/SavedContentFormat.h"
 #include "downloads/engine/DownloadManager.h"
 #include "downloads/records/DownloadLimits.h"
@@ -27,30 +28,35 @@ namespace {
 
 namespace Format = SavedContentFormat;
 
+// size: of a 1280x720 window, scaled as the theme is.
+TextStyle textStyle(int size, const QColor& color, int weight = 400)
+{
+    return theme().text.label.withSize(size).withWeight(weight).withColor(color);
+}
+
 QLabel* label(const QString& text, int size, const QColor& color, int weight = 400)
 {
     auto* l = new QLabel(text);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                         .arg(color.name(QColor::HexArgb))
-                         .arg(size)
-                         .arg(weight));
+    l->setStyleSheet(textStyle(size, color, weight).styleSheet());
     return l;
 }
 
 void setLabelColor(QLabel* l, const QColor& color, int size)
 {
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: transparent;")
-                         .arg(color.name(QColor::HexArgb))
-                         .arg(size));
+    l->setStyleSheet(textStyle(size, color).styleSheet());
 }
 
-QWidget* card(const QString& name)
+BoxStyle cardBox()
+{
+    return theme().card.withFill(theme().color.surface).withRadius(12);
+}
+
+QWidget* card(const QString& name, const BoxStyle& box = cardBox())
 {
     auto* body = new QWidget;
     body->setObjectName(name);
     body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }")
-                            .arg(name, AppStyles::surface().name(QColor::HexArgb)));
+    body->setStyleSheet(box.styleSheet(name));
     return body;
 }
 
@@ -65,12 +71,11 @@ SavedContentScreen::SavedContentScreen(
 {
     setObjectName(QStringLiteral("savedContentScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#savedContentScreen { background: %1; }").arg(AppStyles::background().name(QColor::HexArgb)));
+    setStyleSheet(BoxStyle().withFill(theme().color.screen).styleSheet(objectName()));
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 16, 24, 16);
-    column->setSpacing(12);
+    column->setContentsMargins(Theme::px(QMargins(24, 16, 24, 16)));
+    column->setSpacing(Theme::px(12));
 
     auto* header = new QHBoxLayout;
     header->addWidget(button(QStringLiteral("back"), QStringLiteral("←"), false, [this] { finish(); }));
@@ -85,7 +90,7 @@ SavedContentScreen::SavedContentScreen(
 
     auto* storage = card(QStringLiteral("storageCard"));
     auto* storageColumn = new QVBoxLayout(storage);
-    storageColumn->setContentsMargins(16, 12, 16, 12);
+    storageColumn->setContentsMargins(Theme::px(QMargins(16, 12, 16, 12)));
     auto* storageRow = new QHBoxLayout;
     storageRow->addWidget(label(QStringLiteral("💾"), 16, AppStyles::accent()));
     m_storageText = label(QString(), 14, AppStyles::lightText(), 600);
@@ -94,7 +99,7 @@ SavedContentScreen::SavedContentScreen(
     m_speedText = label(QString(), 14, AppStyles::accent(), 600);
     storageRow->addWidget(m_speedText);
     storageColumn->addLayout(storageRow);
-    m_storageBar = new StorageBar(6);
+    m_storageBar = new StorageBar(Theme::px(6));
     storageColumn->addWidget(m_storageBar);
     column->addWidget(storage);
 
@@ -108,18 +113,18 @@ SavedContentScreen::SavedContentScreen(
     auto* divider = new QWidget;
     divider->setFixedHeight(1);
     divider->setAttribute(Qt::WA_StyledBackground);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppStyles::outline().name(QColor::HexArgb)));
+    divider->setStyleSheet(theme().divider.styleSheet());
     column->addWidget(divider);
 
     auto* scroll = new TvScrollArea;
     scroll->setObjectName(QStringLiteral("savedContentList"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    scroll->setStyleSheet(BoxStyle().styleSheet());
     m_body = new QWidget;
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_bodyLayout->setSpacing(10);
+    m_bodyLayout->setSpacing(Theme::px(10));
     scroll->setWidget(m_body);
     column->addWidget(scroll, 1);
 
@@ -187,16 +192,16 @@ FocusableTile* SavedContentScreen::button(
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("savedButton"));
     body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(QStringLiteral("#savedButton { background: %1; border-radius: 8px; }")
-                            .arg((danger ? AppStyles::danger() : AppStyles::outline()).name(QColor::HexArgb)));
+    body->setStyleSheet(
+        BoxStyle().withFill(danger ? AppStyles::danger() : AppStyles::outline()).withRadius(8).styleSheet(body->objectName()));
     auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(12, 6, 12, 6);
+    row->setContentsMargins(Theme::px(QMargins(12, 6, 12, 6)));
     auto* text_ = label(text, 13, AppStyles::lightText(), 600);
     text_->setAlignment(Qt::AlignCenter);
     row->addWidget(text_);
     auto* tile = new FocusableTile(body, std::move(onTap));
     tile->setObjectName(name);
-    tile->setBorderRadius(8);
+    tile->setBorderRadius(Theme::px(8));
     return tile;
 }
 
@@ -267,19 +272,14 @@ QWidget* SavedContentScreen::buildItem(const DownloadRecord& record)
     const bool running = isRunning(record);
     const bool queued = isQueued(record);
     const bool failed = !running && !queued && record.status == DownloadStatus::failed;
-    auto* row = card(QStringLiteral("savedItem"));
-    if (failed) {
-        row->setStyleSheet(row->styleSheet().replace(QStringLiteral("border-radius: 12px;"),
-            QStringLiteral("border-radius: 12px; border: 1px solid %1;")
-                .arg(AppStyles::danger().name(QColor::HexArgb))));
-    }
+    auto* row = card(QStringLiteral("savedItem"), failed ? cardBox().withFrame(AppStyles::danger(), 1) : cardBox());
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 10, 12, 10);
-    line->setSpacing(12);
+    line->setContentsMargins(Theme::px(QMargins(12, 10, 12, 10)));
+    line->setSpacing(Theme::px(12));
 
     const bool wide = WideLayout::isWide(this);
     auto* thumb = new ArtworkImage(record.icon, ArtworkImage::Fit::cover, 480);
-    thumb->setFixedSize(wide ? QSize(100, 70) : QSize(70, 50));
+    thumb->setFixedSize(Theme::px(wide ? QSize(100, 70) : QSize(70, 50)));
     const auto movieIcon = [] {
         auto* icon = label(QStringLiteral("🎬"), 24, AppStyles::hintText());
         icon->setAlignment(Qt::AlignCenter);
@@ -292,10 +292,10 @@ QWidget* SavedContentScreen::buildItem(const DownloadRecord& record)
     auto* text = new QVBoxLayout;
     auto* title = label(record.title, 15, AppStyles::lightText(), 600);
     title->setWordWrap(true);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 4);
+    title->setMaximumHeight(QFontMetrics(textStyle(15, AppStyles::lightText(), 600).font()).lineSpacing() * 2 + Theme::px(4));
     text->addWidget(title);
     if (running) {
-        auto* bar = new StorageBar(3);
+        auto* bar = new StorageBar(Theme::px(3));
         auto* status = label(QString(), 12, AppStyles::accent());
         status->setWordWrap(true);
         text->addWidget(bar);
@@ -466,8 +466,8 @@ QCoro::Task<> SavedContentScreen::confirmClearAll()
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("clearAllDialog"));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
+    column->setContentsMargins(Theme::px(QMargins(20, 20, 20, 20)));
+    column->setSpacing(Theme::px(12));
     column->addWidget(label(QStringLiteral("Clear All Saved Content"), 18, AppStyles::lightText(), 700));
     auto* text = label(
         QStringLiteral("This will permanently remove all saved content from your device."), 14, AppStyles::mutedText());

@@ -7,15 +7,31 @@
 
 namespace {
 
-constexpr int chipHeight = 22;
-constexpr int chipGap = 6;
-constexpr int padding = 8;
-constexpr int chevronWidth = 14;
+int chipHeight()
+{
+    return Theme::px(22);
+}
+
+int chipGap()
+{
+    return Theme::px(6);
+}
+
+int padding()
+{
+    return Theme::px(8);
+}
+
+int chevronWidth()
+{
+    return Theme::px(14);
+}
+
 
 QFont chipFont(const QFont& base, bool badge)
 {
     QFont font = theme().text.caption.font(base);
-    font.setPixelSize(11);
+    font.setPixelSize(Theme::px(11));
     font.setWeight(badge ? QFont::Bold : QFont::DemiBold);
     return font;
 }
@@ -54,15 +70,15 @@ QList<QRectF> AdvisoryChips::layoutFor(int width) const
     const auto place = [&](qreal w) {
         if (x > 0 && x + w > width) {
             x = 0;
-            y += chipHeight + chipGap;
+            y += chipHeight() + chipGap();
         }
-        rects.append(QRectF(x, y, w, chipHeight));
-        x += w + chipGap;
+        rects.append(QRectF(x, y, w, chipHeight()));
+        x += w + chipGap();
     };
     for (const Chip& chip : m_chips)
-        place(QFontMetricsF(chipFont(font(), chip.badge)).horizontalAdvance(chip.label) + padding * 2);
+        place(QFontMetricsF(chipFont(font(), chip.badge)).horizontalAdvance(chip.label) + padding() * 2);
     if (m_chevron)
-        place(chevronWidth);
+        place(chevronWidth());
     return rects;
 }
 
@@ -75,12 +91,12 @@ int AdvisoryChips::heightForWidth(int width) const
 QSize AdvisoryChips::sizeHint() const
 {
     const QList<QRectF> rects = layoutFor(100000);
-    return QSize(rects.isEmpty() ? 0 : int(rects.last().right()) + 1, chipHeight);
+    return QSize(rects.isEmpty() ? 0 : int(rects.last().right()) + 1, chipHeight());
 }
 
 QSize AdvisoryChips::minimumSizeHint() const
 {
-    return QSize(60, chipHeight);
+    return QSize(60, chipHeight());
 }
 
 void AdvisoryChips::paintEvent(QPaintEvent*)

@@ -24,8 +24,8 @@ public:
     explicit ShareBar(double share)
         : m_share(share)
     {
-        setFixedHeight(6);
-        setMinimumWidth(120);
+        setFixedHeight(Theme::px(6));
+        setMinimumWidth(Theme::px(120));
     }
 
 protected:
@@ -62,7 +62,7 @@ QWidget* topicRow(const AdvisoryTopic& topic)
     auto* row = new QWidget;
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(Theme::px(4));
     auto* description = new StyledLabel(topic.description, t.text.body.withColor(t.color.lightText));
     description->setWordWrap(true);
     column->addWidget(description);

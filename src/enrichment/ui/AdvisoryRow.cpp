@@ -36,7 +36,7 @@ AdvisoryRow::AdvisoryRow(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_tile->setObjectName(QStringLiteral("advisoryTile"));
-    m_tile->setBorderRadius(8);
+    m_tile->setBorderRadius(Theme::px(8));
     m_tile->setContent(m_tileChips);
     m_tile->setOnTap([this] {
         if (m_advisory)

@@ -35,8 +35,8 @@ QWidget* chip(const QString& text, const QColor& color)
 {
     const Theme& look = theme();
     auto* label = new StyledLabel(text, look.text.caption.withWeight(700).withColor(color));
-    label->setContentsMargins(8, 2, 8, 2);
-    label->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 6px; }").arg(color.name()));
+    label->setContentsMargins(Theme::px(QMargins(8, 2, 8, 2)));
+    label->setStyleSheet(BoxStyle().withFrame(color, 1).withRadius(6).styleSheet());
     return label;
 }
 
@@ -55,7 +55,7 @@ QWidget* darkBox(const QString& glyph, QSize size)
     auto* box = new StyledLabel(glyph, look.text.headline.withColor(look.color.mutedText));
     box->setAlignment(Qt::AlignCenter);
     box->setFixedSize(size);
-    box->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 14px; }").arg(look.color.card.name()));
+    box->setStyleSheet(look.card.withFill(look.color.card).withRadius(14).styleSheet());
     return box;
 }
 
@@ -85,7 +85,7 @@ MovieDetailsScreen::MovieDetailsScreen(Args args, MovieDetailsState::Services se
     scroll->setMaximumHeight(m_maxBodyHeight);
     m_body = new QWidget;
     m_bodyLayout = new QVBoxLayout(m_body);
-    m_bodyLayout->setContentsMargins(4, 4, 4, 4);
+    m_bodyLayout->setContentsMargins(Theme::px(4), Theme::px(4), Theme::px(4), Theme::px(4));
     m_bodyLayout->setSpacing(look.space.m);
     scroll->setWidget(m_body);
     outer->addWidget(scroll);
@@ -196,7 +196,7 @@ void MovieDetailsScreen::rebuild()
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(look.space.l);
-    const QSize posterSize(m_args.posterWidth, m_args.posterHeight);
+    const QSize posterSize = Theme::px(QSize(m_args.posterWidth, m_args.posterHeight));
     const QString posterUrl
         = enriched && enriched->posterUrl && !enriched->posterUrl->isEmpty() ? *enriched->posterUrl : movie.icon;
     auto* poster = new ArtworkImage(posterUrl, ArtworkImage::Fit::cover, 480);
@@ -323,11 +323,11 @@ void MovieDetailsScreen::rebuild()
         castRow->setSpacing(look.space.m);
         for (const CastMember& member : enriched->cast.mid(0, 12)) {
             auto* entry = new QWidget;
-            entry->setFixedWidth(84);
+            entry->setFixedWidth(Theme::px(84));
             auto* column = new QVBoxLayout(entry);
             column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(2);
-            const QSize avatarSize(56, 56);
+            column->setSpacing(Theme::px(2));
+            const QSize avatarSize = Theme::px(QSize(56, 56));
             QWidget* avatar = nullptr;
             if (member.profileUrl.isEmpty()) {
                 avatar = darkBox(QStringLiteral("👤"), avatarSize);
@@ -343,7 +343,7 @@ void MovieDetailsScreen::rebuild()
             name->setWordWrap(true);
             column->addWidget(name);
             auto* character = new StyledLabel(
-                QFontMetrics(look.text.caption.font()).elidedText(member.character, Qt::ElideRight, 84),
+                QFontMetrics(look.text.caption.font()).elidedText(member.character, Qt::ElideRight, Theme::px(84)),
                 look.text.caption.withColor(look.color.mutedText));
             character->setAlignment(Qt::AlignHCenter);
             column->addWidget(character);
@@ -355,7 +355,7 @@ void MovieDetailsScreen::rebuild()
         auto* castScroll = new TvScrollArea;
         castScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         castScroll->setWidget(castBox);
-        castScroll->setFixedHeight(130);
+        castScroll->setFixedHeight(Theme::px(130));
         m_bodyLayout->addWidget(castScroll);
     }
     alignTextsToReadingSide(*this);

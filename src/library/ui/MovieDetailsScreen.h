@@ -33,6 +33,7 @@ public:
     {
         Movie movie;
         bool wide = true;
+        // The poster's size in units of a 1280x720 window, scaled as the theme is.
         int posterWidth = 120;
         int posterHeight = 180;
         std::function<void()> onPlay;

@@ -13,7 +13,11 @@
 namespace {
 
 constexpr int nameLines = 2;
-constexpr int starRow = 16;
+int starRow()
+{
+    return Theme::px(16);
+}
+
 constexpr qreal radius = 10;
 
 // The name in at most two lines, the last one elided.
@@ -60,7 +64,7 @@ void MovieTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QFont nameFont = look.text.caption.withSize(12).font(option.font);
     const int textHeight = QFontMetrics(nameFont).height() * nameLines + 4;
     const int rating = MovieDetailsTexts::providerStars(index.data(MovieGridModel::ratingRole).toString());
-    const int below = textHeight + (rating >= 0 ? starRow : 0) + 6;
+    const int below = textHeight + (rating >= 0 ? starRow() : 0) + 6;
     const QRect posterRect(tile.left(), tile.top(), tile.width(), qMax(20, tile.height() - below));
 
     QPainterPath clip;
@@ -86,16 +90,16 @@ void MovieTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     int y = posterRect.bottom() + 6;
     if (rating >= 0) {
         QFont starFont = nameFont;
-        starFont.setPixelSize(12);
+        starFont.setPixelSize(Theme::px(12));
         painter->setFont(starFont);
         const int step = 13;
         const bool rightToLeft = option.direction == Qt::RightToLeft;
         for (int i = 0; i < 5; ++i) {
             painter->setPen(i < rating ? look.color.warning : look.color.outline);
             const int x = rightToLeft ? tile.right() - (i + 1) * step : tile.left() + i * step;
-            painter->drawText(QRect(x, y, step, starRow), Qt::AlignCenter, QStringLiteral("★"));
+            painter->drawText(QRect(x, y, step, starRow()), Qt::AlignCenter, QStringLiteral("★"));
         }
-        y += starRow;
+        y += starRow();
     }
     painter->setFont(nameFont);
     painter->setPen(look.color.lightText);

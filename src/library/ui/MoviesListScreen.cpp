@@ -71,10 +71,10 @@ MoviesListScreen::MoviesListScreen(MoviesListState::Services services, MovieOpen
     m_sidebar = new QWidget;
     m_sidebar->setObjectName(QStringLiteral("moviesSidebar"));
     auto* sideColumn = new QVBoxLayout(m_sidebar);
-    sideColumn->setContentsMargins(0, 12, 0, 0);
-    sideColumn->setSpacing(8);
+    sideColumn->setContentsMargins(0, Theme::px(12), 0, 0);
+    sideColumn->setSpacing(Theme::px(8));
     m_sidebarTitle = new StyledLabel(look.text.heading);
-    m_sidebarTitle->setContentsMargins(16, 0, 16, 0);
+    m_sidebarTitle->setContentsMargins(Theme::px(16), 0, Theme::px(16), 0);
     sideColumn->addWidget(m_sidebarTitle);
     sideColumn->addWidget(divider(false));
     m_categories = new CategoryColumn(28);
@@ -87,11 +87,11 @@ MoviesListScreen::MoviesListScreen(MoviesListState::Services services, MovieOpen
     // The search field, the count and the chips, the grid.
     auto* area = new QWidget;
     auto* areaColumn = new QVBoxLayout(area);
-    areaColumn->setContentsMargins(0, 12, 0, 0);
-    areaColumn->setSpacing(10);
+    areaColumn->setContentsMargins(0, Theme::px(12), 0, 0);
+    areaColumn->setSpacing(Theme::px(10));
     auto* searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(16, 0, 16, 0);
-    searchRow->setSpacing(10);
+    searchRow->setContentsMargins(Theme::px(16), 0, Theme::px(16), 0);
+    searchRow->setSpacing(Theme::px(10));
     m_search = new TvTextField;
     m_search->setObjectName(QStringLiteral("moviesSearch"));
     m_search->setPlaceholderText(LibraryTexts::searchAllMoviesHint());
@@ -112,14 +112,14 @@ MoviesListScreen::MoviesListScreen(MoviesListState::Services services, MovieOpen
     clearLabel->setAlignment(Qt::AlignCenter);
     m_clearSearch = new FocusableTile(clearLabel, [this] { m_search->clear(); });
     m_clearSearch->setObjectName(QStringLiteral("moviesSearchClear"));
-    m_clearSearch->setFixedSize(40, 40);
+    m_clearSearch->setFixedSize(Theme::px(40), Theme::px(40));
     m_clearSearch->setVisible(false);
     searchRow->addWidget(m_clearSearch);
     areaColumn->addLayout(searchRow);
 
     auto* chipRow = new QHBoxLayout;
-    chipRow->setContentsMargins(16, 0, 16, 0);
-    chipRow->setSpacing(8);
+    chipRow->setContentsMargins(Theme::px(16), 0, Theme::px(16), 0);
+    chipRow->setSpacing(Theme::px(8));
     m_count = new StyledLabel(look.text.label.withColor(look.color.mutedText));
     m_count->setObjectName(QStringLiteral("moviesCount"));
     chipRow->addWidget(m_count);
@@ -127,11 +127,11 @@ MoviesListScreen::MoviesListScreen(MoviesListState::Services services, MovieOpen
     for (const ChipSpec& spec : kChips) {
         auto* label = new StyledLabel(spec.label(), look.text.label);
         label->setAlignment(Qt::AlignCenter);
-        label->setContentsMargins(12, 4, 12, 4);
+        label->setContentsMargins(Theme::px(12), Theme::px(4), Theme::px(12), Theme::px(4));
         auto* chip = new FocusableTile(label, [this, key = spec.key] { spawn(m_state->onSortChip(key), logTag); });
         chip->setObjectName(QStringLiteral("sortChip_") + spec.key);
         chip->setTileStyle(look.tab);
-        chip->setBorderRadius(16);
+        chip->setBorderRadius(Theme::px(16));
         chipRow->addWidget(chip);
         m_chips.append(chip);
         m_chipLabels.append(label);
@@ -239,7 +239,7 @@ void MoviesListScreen::applyChips()
         m_chipLabels[i]->setTextStyle(current ? look.text.label.withWeight(700).withColor(look.color.accent)
                                               : look.text.label.withColor(look.color.lightText));
         m_chips[i]->setTileStyle(current ? look.selectedTab : look.tab);
-        m_chips[i]->setBorderRadius(16);
+        m_chips[i]->setBorderRadius(Theme::px(16));
     }
 }
 

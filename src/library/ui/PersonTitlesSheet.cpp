@@ -52,7 +52,7 @@ QWidget* posterTile(const Movie& movie)
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(Theme::px(4));
     const int height = int(tileWidth / aspect);
     const QSize posterSize(tileWidth, height - 40);
     if (movie.icon.isEmpty()) {
@@ -103,8 +103,8 @@ public:
     {
         setObjectName(QStringLiteral("personTitlesHandle"));
         setTileStyle(theme().tile);
-        setBorderRadius(10);
-        setFixedSize(72, 22);
+        setBorderRadius(Theme::px(10));
+        setFixedSize(Theme::px(72), Theme::px(22));
         setCursor(Qt::SizeVerCursor);
     }
 
@@ -182,14 +182,14 @@ PersonTitlesSheet::PersonTitlesSheet(
     closeLabel->setAlignment(Qt::AlignCenter);
     auto* close = new FocusableTile(closeLabel, [this] { closeDialog(this); });
     close->setObjectName(QStringLiteral("personTitlesClose"));
-    close->setFixedSize(40, 40);
+    close->setFixedSize(Theme::px(40), Theme::px(40));
     headerRow->addWidget(close);
     column->addLayout(headerRow);
 
     auto* grid = new QWidget;
     auto* gridLayout = new QGridLayout(grid);
     // Room for the focus ring of the tiles along the edges.
-    gridLayout->setContentsMargins(8, 8, 8, 8);
+    gridLayout->setContentsMargins(Theme::px(8), Theme::px(8), Theme::px(8), Theme::px(8));
     gridLayout->setHorizontalSpacing(gap);
     gridLayout->setVerticalSpacing(gap);
     const int columns = qMax(1, (availableWidth - 32 + gap) / (tileWidth + gap));
@@ -202,7 +202,7 @@ PersonTitlesSheet::PersonTitlesSheet(
         });
         tile->setObjectName(QStringLiteral("personTitle_") + QString::number(i));
         tile->setTileStyle(theme().tile);
-        tile->setBorderRadius(8);
+        tile->setBorderRadius(Theme::px(8));
         if (i == 0)
             tile->setAutofocus(true);
         gridLayout->addWidget(tile, i / columns, i % columns, Qt::AlignTop | Qt::AlignLeft);

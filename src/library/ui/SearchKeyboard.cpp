@@ -44,7 +44,7 @@ SearchKeyboard::SearchKeyboard(Actions actions, QWidget* parent)
         auto* key = new FocusableTile(face, std::move(run));
         key->setObjectName(QStringLiteral("searchKey_") + name);
         key->setTileStyle(theme().tab);
-        key->setBorderRadius(8);
+        key->setBorderRadius(Theme::px(8));
         key->setFixedSize(width, keySize);
         key->setEnterVeto(m_actions.enterVeto);
         m_keys.append(key);
@@ -88,13 +88,13 @@ SearchKeyboard::SearchKeyboard(Actions actions, QWidget* parent)
             m_actions.clear();
     }));
     wideKeys->addStretch(1);
-    column->addSpacing(4);
+    column->addSpacing(Theme::px(4));
     column->addLayout(wideKeys);
 
     m_tip = new StyledLabel(LibraryTexts::keyboardTip(), theme().text.caption.withColor(theme().color.hintText));
     m_tip->setWordWrap(true);
     alignTip();
-    column->addSpacing(10);
+    column->addSpacing(Theme::px(10));
     column->addWidget(m_tip);
     column->addStretch(1);
 }

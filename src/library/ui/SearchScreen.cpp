@@ -75,13 +75,13 @@ SearchScreen::SearchScreen(Services services, QWidget* parent)
     m_state = new SearchScreenState(std::move(stateServices), this);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 0);
-    column->setSpacing(12);
+    column->setContentsMargins(Theme::px(16), Theme::px(12), Theme::px(16), 0);
+    column->setSpacing(Theme::px(12));
     column->addWidget(buildHeader());
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(20);
+    body->setSpacing(Theme::px(20));
     auto* keyboardScroll = new TvScrollArea;
     keyboardScroll->setObjectName(QStringLiteral("searchKeyboardColumn"));
     keyboardScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -91,15 +91,15 @@ SearchScreen::SearchScreen(Services services, QWidget* parent)
     keys.clear = [this] { m_state->clearQuery(); };
     keys.enterVeto = [this] { return m_state->typedRecently(); };
     m_keyboard = new SearchKeyboard(std::move(keys));
-    m_keyboard->setContentsMargins(4, 4, 4, 12);
+    m_keyboard->setContentsMargins(Theme::px(4), Theme::px(4), Theme::px(4), Theme::px(12));
     keyboardScroll->setWidget(m_keyboard);
-    keyboardScroll->setFixedWidth(330);
+    keyboardScroll->setFixedWidth(Theme::px(330));
     m_keyboardColumn = keyboardScroll;
     body->addWidget(m_keyboardColumn);
 
     auto* right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
-    right->setSpacing(10);
+    right->setSpacing(Theme::px(10));
     right->addWidget(buildChips());
     right->addWidget(buildResultArea(), 1);
     body->addLayout(right, 1);
@@ -126,7 +126,7 @@ QWidget* SearchScreen::buildHeader()
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    row->setSpacing(Theme::px(12));
     auto* backFace = new QWidget;
     auto* backRow = new QHBoxLayout(backFace);
     backRow->setContentsMargins(0, 0, 0, 0);
@@ -134,7 +134,7 @@ QWidget* SearchScreen::buildHeader()
     m_back = new FocusableTile(backFace, [this] { finish(); });
     m_back->setObjectName(QStringLiteral("searchBack"));
     m_back->setTileStyle(look.iconButton);
-    m_back->setFixedSize(44, 44);
+    m_back->setFixedSize(Theme::px(44), Theme::px(44));
     row->addWidget(m_back);
 
     m_field = new TvTextField;
@@ -157,25 +157,25 @@ QWidget* SearchScreen::buildHeader()
     });
     m_clear->setObjectName(QStringLiteral("searchClear"));
     m_clear->setTileStyle(look.iconButton);
-    m_clear->setFixedSize(44, 44);
+    m_clear->setFixedSize(Theme::px(44), Theme::px(44));
     row->addWidget(m_clear);
 
     m_display = new QWidget;
     m_display->setObjectName(QStringLiteral("searchDisplay"));
     auto* displayRow = new QHBoxLayout(m_display);
-    displayRow->setContentsMargins(12, 0, 12, 0);
-    displayRow->setSpacing(10);
+    displayRow->setContentsMargins(Theme::px(12), 0, Theme::px(12), 0);
+    displayRow->setSpacing(Theme::px(10));
     displayRow->addWidget(new IconView(AppIcon::search, 24, look.color.mutedText));
     m_displayText = new StyledLabel(look.text.appBar);
     m_displayText->setObjectName(QStringLiteral("searchDisplayText"));
     m_displayText->setTextFormat(Qt::PlainText);
-    m_displayText->setMinimumWidth(40);
+    m_displayText->setMinimumWidth(Theme::px(40));
     m_displayText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     displayRow->addWidget(m_displayText, 1);
     m_displayCount = new StyledLabel(look.text.label.withColor(look.color.mutedText));
     m_displayCount->setObjectName(QStringLiteral("searchDisplayCount"));
     displayRow->addWidget(m_displayCount);
-    m_display->setFixedHeight(44);
+    m_display->setFixedHeight(Theme::px(44));
     row->addWidget(m_display, 1);
     return header;
 }
@@ -186,15 +186,15 @@ QWidget* SearchScreen::buildChips()
     auto* chips = new QWidget;
     auto* column = new QVBoxLayout(chips);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Theme::px(8));
 
     auto* typeRow = new QHBoxLayout;
-    typeRow->setContentsMargins(4, 4, 4, 0);
-    typeRow->setSpacing(8);
+    typeRow->setContentsMargins(Theme::px(4), Theme::px(4), Theme::px(4), 0);
+    typeRow->setSpacing(Theme::px(8));
     for (const TypeChip& spec : kTypeChips) {
         auto* label = new StyledLabel(spec.text(), look.text.label);
         label->setAlignment(Qt::AlignCenter);
-        label->setContentsMargins(14, 6, 14, 6);
+        label->setContentsMargins(Theme::px(14), Theme::px(6), Theme::px(14), Theme::px(6));
         auto* chip
             = new FocusableTile(label, [this, type = spec.type] { spawn(m_state->setTypeFilter(type), logTag); });
         chip->setObjectName(QStringLiteral("searchType_") + QLatin1String(spec.name));
@@ -214,13 +214,13 @@ QWidget* SearchScreen::buildChips()
     advisoryScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* advisoryRowWidget = new QWidget;
     auto* advisoryRow = new QHBoxLayout(advisoryRowWidget);
-    advisoryRow->setContentsMargins(4, 4, 4, 4);
-    advisoryRow->setSpacing(8);
+    advisoryRow->setContentsMargins(Theme::px(4), Theme::px(4), Theme::px(4), Theme::px(4));
+    advisoryRow->setSpacing(Theme::px(8));
     for (const AdvisoryChips::Chip& spec : AdvisoryChips::all()) {
         auto* face = new QWidget;
         auto* faceRow = new QHBoxLayout(face);
-        faceRow->setContentsMargins(12, 5, 12, 5);
-        faceRow->setSpacing(6);
+        faceRow->setContentsMargins(Theme::px(12), Theme::px(5), Theme::px(12), Theme::px(5));
+        faceRow->setSpacing(Theme::px(6));
         auto* icon = new IconView(AppIcon::visibilityOff, 16, look.color.accent);
         faceRow->addWidget(icon);
         auto* label = new StyledLabel(AdvisoryChips::text(spec), look.text.caption);
@@ -253,14 +253,14 @@ QWidget* SearchScreen::buildResultArea()
     auto* hits = new QWidget;
     auto* hitsColumn = new QVBoxLayout(hits);
     hitsColumn->setContentsMargins(0, 0, 0, 0);
-    hitsColumn->setSpacing(6);
+    hitsColumn->setSpacing(Theme::px(6));
     m_corrected = new StyledLabel(look.text.label.withColor(look.color.mutedText));
     m_corrected->setObjectName(QStringLiteral("searchCorrected"));
     m_corrected->setTextFormat(Qt::PlainText);
     QFont italic = m_corrected->font();
     italic.setItalic(true);
     m_corrected->setFont(italic);
-    m_corrected->setContentsMargins(6, 0, 6, 0);
+    m_corrected->setContentsMargins(Theme::px(6), 0, Theme::px(6), 0);
     hitsColumn->addWidget(m_corrected);
     m_results = new SearchResultsView(*m_model, *m_posters);
     connect(m_results, &SearchResultsView::resultActivated, this, [this](int row) {
@@ -272,7 +272,7 @@ QWidget* SearchScreen::buildResultArea()
 
     auto* prompt = new QWidget;
     auto* promptColumn = new QVBoxLayout(prompt);
-    promptColumn->setSpacing(12);
+    promptColumn->setSpacing(Theme::px(12));
     m_promptIcon = new IconView(AppIcon::search, 72, look.color.outline);
     promptColumn->addWidget(m_promptIcon, 0, Qt::AlignHCenter);
     m_prompt = new StyledLabel(look.text.bodyLarge.withColor(look.color.mutedText));
@@ -520,7 +520,7 @@ void SearchScreen::applyState()
     for (int i = 0; i < m_typeChips.size(); ++i) {
         const bool chosen = kTypeChips[i].type == state.typeFilter();
         m_typeChips[i]->setTileStyle(chosen ? look.selectedTab : look.tab);
-        m_typeChips[i]->setBorderRadius(18);
+        m_typeChips[i]->setBorderRadius(Theme::px(18));
         m_typeChipLabels[i]->setTextStyle(chosen ? look.text.label.withWeight(700).withColor(look.color.accent)
                                                  : look.text.label.withColor(look.color.lightText));
     }
@@ -528,7 +528,7 @@ void SearchScreen::applyState()
     for (int i = 0; i < chips.size(); ++i) {
         const bool on = state.excludedAdvisories().contains(chips[i].name);
         m_advisoryChips[i]->setTileStyle(on ? look.selectedTab : look.tab);
-        m_advisoryChips[i]->setBorderRadius(16);
+        m_advisoryChips[i]->setBorderRadius(Theme::px(16));
         m_advisoryChipIcons[i]->setVisible(on);
         m_advisoryChipLabels[i]->setTextStyle(on ? look.text.caption.withWeight(700).withColor(look.color.accent)
                                                  : look.text.caption.withColor(look.color.mutedText));

@@ -13,7 +13,7 @@
 #include "playback/ui/MpvVideoWidget.h"
 #include "playback/ui/controls/PlayerControlButton.h"
 #include "playback/ui/controls/PlayerElidedLabel.h"
-#include "playback/ui/controls/PlayerIcons.h"
+#include "core/ui/AppIcon.h"
 #include "playback/ui/controls/PlayerSeekBar.h"
 
 #include <QApplication>
@@ -41,8 +41,8 @@ constexpr double dragThreshold = 6;
 class RoundButton : public FocusableTile
 {
 public:
-    RoundButton(PlayerIcon icon, int symbol, int diameter, std::function<void()> onTap)
-        : m_icon(new PlayerIconView(icon, symbol, theme().player.symbol))
+    RoundButton(AppIcon icon, int symbol, int diameter, std::function<void()> onTap)
+        : m_icon(new IconView(icon, symbol, theme().player.symbol))
     {
         TileStyle style = PlayerControlButton::buttonStyle();
         style.box = BoxStyle {}.withFill(theme().player.miniButton).withRadius(diameter / 2.0);
@@ -60,8 +60,8 @@ public:
         connect(this, &FocusableTile::focusedChanged, this,
             [this](bool focused) { m_icon->setColor(focused ? theme().color.accent : theme().player.symbol); });
     }
-    void setIcon(PlayerIcon icon) { m_icon->setIcon(icon); }
-    PlayerIcon icon() const { return m_icon->icon(); }
+    void setIcon(AppIcon icon) { m_icon->setIcon(icon); }
+    AppIcon icon() const { return m_icon->icon(); }
 
 protected:
     // A press on a button is no start of a drag of the window.
@@ -72,7 +72,7 @@ protected:
     }
 
 private:
-    PlayerIconView* m_icon;
+    IconView* m_icon;
 };
 
 } // namespace
@@ -81,9 +81,9 @@ MiniPlayerOverlay::MiniPlayerOverlay(MiniPlayer& mini, QWidget* window)
     : FloatingLayer(window)
     , m_mini(mini)
     , m_controls(new QWidget(this))
-    , m_title(new PlayerElidedLabel(TextStyle { 12, 600, 0, theme().player.symbol }, 2))
-    , m_positionText(new StyledLabel(TextStyle { 10, 500, 0, theme().player.softText }))
-    , m_durationText(new StyledLabel(TextStyle { 10, 500, 0, theme().player.softText }))
+    , m_title(new PlayerElidedLabel(TextStyle { Theme::px(12), 600, 0, theme().player.symbol }, 2))
+    , m_positionText(new StyledLabel(TextStyle { Theme::px(10), 500, 0, theme().player.softText }))
+    , m_durationText(new StyledLabel(TextStyle { Theme::px(10), 500, 0, theme().player.softText }))
     , m_progress(new PlayerSeekBar)
 {
     setObjectName(QStringLiteral("MiniPlayerOverlay"));
@@ -100,17 +100,17 @@ MiniPlayerOverlay::MiniPlayerOverlay(MiniPlayer& mini, QWidget* window)
         video->show();
     }
 
-    m_close = new RoundButton(PlayerIcon::close, 15, 28, [this] { closeMini(); });
-    m_expand = new RoundButton(PlayerIcon::openInFull, 15, 28, [this] { expandMini(); });
-    m_back10 = new RoundButton(PlayerIcon::replay10, 20, 36, [this] { seekBy(-seekStep); });
-    m_playPause = new RoundButton(PlayerIcon::pause, 28, 46, [this] { togglePlaying(); });
-    m_forward10 = new RoundButton(PlayerIcon::forward10, 20, 36, [this] { seekBy(seekStep); });
+    m_close = new RoundButton(AppIcon::close, 15, 28, [this] { closeMini(); });
+    m_expand = new RoundButton(AppIcon::openInFull, 15, 28, [this] { expandMini(); });
+    m_back10 = new RoundButton(AppIcon::replay10, 20, 36, [this] { seekBy(-seekStep); });
+    m_playPause = new RoundButton(AppIcon::pause, 28, 46, [this] { togglePlaying(); });
+    m_forward10 = new RoundButton(AppIcon::forward10, 20, 36, [this] { seekBy(seekStep); });
     m_progress->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_progress->setFixedHeight(10);
+    m_progress->setFixedHeight(Theme::px(10));
 
     auto* column = new QVBoxLayout(m_controls);
-    column->setContentsMargins(8, 8, 8, 6);
-    column->setSpacing(2);
+    column->setContentsMargins(Theme::px(8), Theme::px(8), Theme::px(8), Theme::px(6));
+    column->setSpacing(Theme::px(2));
     auto* top = new QHBoxLayout;
     top->addWidget(m_close);
     top->addStretch(1);
@@ -120,7 +120,7 @@ MiniPlayerOverlay::MiniPlayerOverlay(MiniPlayer& mini, QWidget* window)
     transportRow->setLayoutDirection(Qt::LeftToRight);
     auto* transport = new QHBoxLayout(transportRow);
     transport->setContentsMargins(0, 0, 0, 0);
-    transport->setSpacing(14);
+    transport->setSpacing(Theme::px(14));
     transport->addStretch(1);
     transport->addWidget(m_back10, 0, Qt::AlignVCenter);
     transport->addWidget(m_playPause, 0, Qt::AlignVCenter);
@@ -133,7 +133,7 @@ MiniPlayerOverlay::MiniPlayerOverlay(MiniPlayer& mini, QWidget* window)
     progressRow->setLayoutDirection(Qt::LeftToRight);
     auto* progress = new QHBoxLayout(progressRow);
     progress->setContentsMargins(0, 0, 0, 0);
-    progress->setSpacing(6);
+    progress->setSpacing(Theme::px(6));
     progress->addWidget(m_positionText);
     progress->addWidget(m_progress, 1);
     progress->addWidget(m_durationText);
@@ -202,7 +202,7 @@ void MiniPlayerOverlay::setControlsShown(bool shown, std::optional<milliseconds>
 
 void MiniPlayerOverlay::sync()
 {
-    static_cast<RoundButton*>(m_playPause)->setIcon(m_playing ? PlayerIcon::pause : PlayerIcon::play);
+    static_cast<RoundButton*>(m_playPause)->setIcon(m_playing ? AppIcon::pause : AppIcon::play);
     m_positionText->setText(PlayerOptionLists::formatPlayerTime(m_position));
     m_durationText->setText(PlayerOptionLists::formatPlayerTime(m_duration));
     m_progress->setValue(m_duration < milliseconds(1)

@@ -11,7 +11,7 @@
 
 class MiniPlayer;
 class PlayerElidedLabel;
-class PlayerIconView;
+class IconView;
 class PlayerSeekBar;
 class StyledLabel;
 

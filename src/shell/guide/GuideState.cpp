@@ -82,11 +82,31 @@ QList<QDateTime> GuideState::timeSlots() const
     return times;
 }
 
+void GuideState::setZoom(qreal zoom)
+{
+    m_zoom = std::max<qreal>(1, zoom);
+}
+
+int GuideState::rowPixels() const
+{
+    return qRound(rowHeight * m_zoom);
+}
+
+int GuideState::headerPixels() const
+{
+    return qRound(headerHeight * m_zoom);
+}
+
+int GuideState::slotPixels() const
+{
+    return qRound(slotWidth * m_zoom);
+}
+
 int GuideState::xOf(const QDateTime& time) const
 {
     // Whole minutes, truncated towards zero.
     const qint64 minutes = m_windowStart.msecsTo(time) / 60'000;
-    return int(minutes * pixelsPerMinute);
+    return qRound(minutes * pixelsPerMinute * m_zoom);
 }
 
 std::optional<QRect> GuideState::blockOf(const EpgProgram& program) const
@@ -96,8 +116,8 @@ std::optional<QRect> GuideState::blockOf(const EpgProgram& program) const
     const int left = std::max(0, xOf(program.start));
     // The full length, even when the start was moved up to the window's edge.
     const qint64 minutes = program.start.msecsTo(program.end) / 60'000;
-    const int width = std::max<int>(2, int(minutes * pixelsPerMinute));
-    return QRect(left, 0, width, rowHeight);
+    const int width = std::max<int>(2, qRound(minutes * pixelsPerMinute * m_zoom));
+    return QRect(left, 0, width, rowPixels());
 }
 
 QCoro::Task<> GuideState::loadChannels()

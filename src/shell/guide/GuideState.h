@@ -19,7 +19,8 @@ class PlaylistClient;
 
 // The state of the programme guide: every live channel (from the catalog database, or the provider when the
 // database has none), each channel's short guide fetched five channels at a time, and a time window of twelve
-// and a half hours around the moment the screen opened, on a scale of four pixels per minute. Reminders set
+// and a half hours around the moment the screen opened, on a scale of four units per minute (a unit is a pixel of
+// a 1280x720 window; the grid sets the zoom that turns units into its window's pixels). Reminders set
 // from it notify fifteen minutes before a programme starts, for as long as the process runs.
 class GuideState : public QObject
 {
@@ -60,11 +61,19 @@ public:
     const QDateTime& windowEnd() const { return m_windowEnd; }
     // The start of every half-hour slot before the window's end.
     QList<QDateTime> timeSlots() const;
-    // Where a moment lies on the programme area: whole minutes from the window's start, times four.
+    // Pixels per unit of the geometry below (at least 1): the window's scale, set by the view that draws it.
+    void setZoom(qreal zoom);
+    qreal zoom() const { return m_zoom; }
+    // The geometry in pixels at the zoom: a channel's row, the time header, a half-hour slot.
+    int rowPixels() const;
+    int headerPixels() const;
+    int slotPixels() const;
+    // Where a moment lies on the programme area: whole minutes from the window's start, times four, in pixels at
+    // the zoom.
     int xOf(const QDateTime& time) const;
     int areaWidth() const { return xOf(m_windowEnd); }
     // The block of a programme: from max(0, x of its start), as wide as its whole minutes times four (at least
-    // 2); none when it ends before the window or starts after it.
+    // 2) at the zoom, a row high; none when it ends before the window or starts after it.
     std::optional<QRect> blockOf(const EpgProgram& program) const;
 
     QCoro::Task<> loadChannels();
@@ -95,6 +104,7 @@ private:
     QHash<qint64, EpgProgramList> m_programmes;
     QSet<QString> m_reminderKeys;
     bool m_loading = true;
+    qreal m_zoom = 1;
     QDateTime m_now;
     QDateTime m_windowStart;
     QDateTime m_windowEnd;

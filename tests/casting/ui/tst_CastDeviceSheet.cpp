@@ -12,7 +12,7 @@
 #include "playback/ui/PlayerScreen.h"
 #include "playback/ui/controls/PlayerControlButton.h"
 #include "playback/ui/controls/PlayerControlOverlay.h"
-#include "playback/ui/controls/PlayerIcons.h"
+#include "core/ui/AppIcon.h"
 #include "playback/ui/sheets/PlayerChoiceRow.h"
 #include "shell/services/AppServices.h"
 #include "shell/ui/root/AppShell.h"
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QTRY_COMPARE(shell.volumes(), QStringList { "0" });
         QCOMPARE(shell.state().session().settings().volume, 0.0);
         QCOMPARE(shell.window.snackbarText(), QStringLiteral("Casting to Bedroom Chromecast"));
-        QCOMPARE(shell.castButton()->icon(), PlayerIcon::castConnected);
+        QCOMPARE(shell.castButton()->icon(), AppIcon::castConnected);
         // The silence is the cast's: the volume the user chose stays stored for the next player.
         QVERIFY(!shell.fixture.preferences.contains(PreferenceKeys::playerVolume.key()));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(shell.castButton()));
@@ -311,7 +311,7 @@ private Q_SLOTS:
         QTRY_COMPARE(shell.casting.calls.last(), QStringLiteral("stop"));
         QTRY_COMPARE(shell.volumes(), (QStringList { "0", "100" }));
         QCOMPARE(shell.state().session().settings().volume, 100.0);
-        QCOMPARE(shell.castButton()->icon(), PlayerIcon::cast);
+        QCOMPARE(shell.castButton()->icon(), AppIcon::cast);
         QVERIFY(!*shell.popped);
     }
 
@@ -334,7 +334,7 @@ private Q_SLOTS:
         QCOMPARE(castLog(), QStringList { "cast failed: The TV did not answer" });
         // The local player plays on as before.
         QVERIFY(shell.volumes().isEmpty());
-        QCOMPARE(shell.castButton()->icon(), PlayerIcon::cast);
+        QCOMPARE(shell.castButton()->icon(), AppIcon::cast);
     }
 
     // The app's own players, over its casting that finds nothing yet.
@@ -366,7 +366,7 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_VERIFY(!window.findChild<CastDeviceSheet*>() || !window.findChild<CastDeviceSheet*>()->isVisible());
         QCOMPARE(window.navigator().topPage(), static_cast<QWidget*>(player));
-        QCOMPARE(player->controls()->castButton()->icon(), PlayerIcon::cast);
+        QCOMPARE(player->controls()->castButton()->icon(), AppIcon::cast);
     }
 
     void theSheetInArabic()

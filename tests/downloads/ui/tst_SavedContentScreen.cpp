@@ -244,6 +244,55 @@ private Q_SLOTS:
         QVERIFY(shell.rig.record(paused.id));
     }
 
+    // The screen is read from across the room: its text grows with the window (1.5 times at 1920x1080, as at
+    // 1280x720 on a smaller window), and at every size every control stays on screen.
+    void textGrowsWithTheWindowAndEveryControlFits()
+    {
+        struct Size
+        {
+            QSize window;
+            qreal scale;
+            const char* language;
+        };
+        const Size sizes[] = { { QSize(1280, 720), 1, "en" }, { QSize(1920, 1080), 1.5, "en" },
+            { QSize(800, 600), 1, "en" }, { QSize(1920, 1080), 1.5, "ar" }, { QSize(800, 600), 1, "ar" } };
+        int baseTitle = 0;
+        for (const Size& size : sizes) {
+            UiLocale::instance().set(QLocale(QString::fromLatin1(size.language)));
+            const QString name = QStringLiteral("saved_content_%1x%2_%3")
+                                     .arg(size.window.width())
+                                     .arg(size.window.height())
+                                     .arg(QString::fromLatin1(size.language));
+            Shell shell;
+            QVERIFY(WidgetTest::showAndActivate(&shell.window, size.window));
+            shell.put(QStringLiteral("/movie/u/p/2.mp4"), QStringLiteral("Half Way"), DownloadStatus::paused,
+                3 * 1024 * 1024);
+            shell.put(QStringLiteral("/movie/u/p/3.mp4"), QStringLiteral("Refused"), DownloadStatus::failed, 0,
+                QStringLiteral("Server error (HTTP 404)"));
+            shell.open();
+            QTRY_VERIFY(!shell.screen->model().loading);
+            QLabel* title = nullptr;
+            for (QLabel* label : shell.screen->findChildren<QLabel*>()) {
+                if (label->text() == QStringLiteral("Saved Content"))
+                    title = label;
+            }
+            QVERIFY2(title, qPrintable(name));
+            title->ensurePolished();
+            const int titleHeight = title->fontInfo().pixelSize();
+            if (!baseTitle)
+                baseTitle = titleHeight;
+            QVERIFY2(titleHeight >= baseTitle * size.scale, qPrintable(name));
+            const QRect windowRect = shell.window.rect();
+            for (FocusableTile* tile : shell.screen->findChildren<FocusableTile*>()) {
+                if (!tile->isVisibleTo(shell.screen) || tile->visibleRegion().isEmpty())
+                    continue;
+                const QRect placed(tile->mapTo(&shell.window, QPoint(0, 0)), tile->size());
+                QVERIFY2(windowRect.contains(placed), qPrintable(name + QLatin1Char(' ') + tile->objectName()));
+            }
+            WidgetTest::saveScreenshot(&shell.window, name);
+        }
+    }
+
     void missingFileShowsASnackbarAndTheItemGoes()
     {
         Shell shell;

@@ -6,6 +6,8 @@
 #include "core/ui/window/Navigator.h"
 #include "core/ui/window/Snackbar.h"
 #include "core/ui/controls/TvButton.h"
+#include "core/ui/window/WideLayout.h"
+#include "core/ui/Theme.h"
 #include "downloads/DownloadRig.h"
 #include "enrichment/EnrichmentServices.h"
 #include "enrichment/ui/AdvisoryPanel.h"
@@ -185,17 +187,22 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("width");
-        QTest::newRow("English 801") << QStringLiteral("en") << 801;
-        QTest::newRow("English 800") << QStringLiteral("en") << 800;
-        QTest::newRow("Arabic 801") << QStringLiteral("ar") << 801;
-        QTest::newRow("Arabic 800") << QStringLiteral("ar") << 800;
+        QTest::addColumn<int>("height");
+        QTest::newRow("English 801") << QStringLiteral("en") << 801 << 720;
+        QTest::newRow("English 800") << QStringLiteral("en") << 800 << 720;
+        QTest::newRow("Arabic 801") << QStringLiteral("ar") << 801 << 720;
+        QTest::newRow("Arabic 800") << QStringLiteral("ar") << 800 << 720;
+        // A TV: everything 1.5 times larger, the wide layout.
+        QTest::newRow("English 1920") << QStringLiteral("en") << 1920 << 1080;
+        QTest::newRow("Arabic 1920") << QStringLiteral("ar") << 1920 << 1080;
     }
     void showsTheEnrichmentAndRecords()
     {
         QFETCH(QString, language);
         QFETCH(int, width);
+        QFETCH(int, height);
         UiLocale::instance().set(QLocale(language));
-        const bool wide = width > 800;
+        const bool wide = WideLayout::isWideWidth(qRound(width / Theme::scaleFor(QSize(width, height))));
         const QString suffix = language + u'_' + QString::number(width);
         Fixture fixture;
         fixture.enrichment = enrichedHarbor(13);
@@ -204,7 +211,7 @@ private slots:
         QVERIFY(media.open(QIODevice::ReadOnly));
         fixture.rig.server.enqueue(
             QStringLiteral("/movie/u/p/42.mkv"), ScriptedAnswer::text(media.readAll(), "video/x-matroska"));
-        QVERIFY(WidgetTest::showAndActivate(&fixture.window, QSize(width, 720)));
+        QVERIFY(WidgetTest::showAndActivate(&fixture.window, QSize(width, height)));
         fixture.open(wide, fixture.rig.url(QStringLiteral("/movie/u/p/42.mkv")));
         MovieDetailsScreen& dialog = *fixture.dialog;
         QTRY_VERIFY(dialog.texts().contains(QStringLiteral("Director: Ada Lindqvist")));

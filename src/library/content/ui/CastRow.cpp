@@ -73,12 +73,12 @@ CastRow::CastRow(QWidget* parent)
         new StyledLabel(QStringLiteral("Cast"), t.text.label.withColor(t.color.lightText).withWeight(700)));
     auto* scroll = new TvScrollArea;
     scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(140);
+    scroll->setFixedHeight(Theme::px(140));
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* holder = new QWidget;
     m_members = new QHBoxLayout(holder);
-    m_members->setContentsMargins(4, 4, 4, 4);
-    m_members->setSpacing(12);
+    m_members->setContentsMargins(Theme::px(4), Theme::px(4), Theme::px(4), Theme::px(4));
+    m_members->setSpacing(Theme::px(12));
     m_members->addStretch();
     scroll->setWidget(holder);
     column->addWidget(scroll);
@@ -99,8 +99,8 @@ void CastRow::setCast(const QList<CastMember>& cast)
         const CastMember& member = cast[i];
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 2, 0, 2);
-        column->setSpacing(4);
+        column->setContentsMargins(0, Theme::px(2), 0, Theme::px(2));
+        column->setSpacing(Theme::px(4));
         column->addWidget(new Avatar(member.profileUrl), 0, Qt::AlignHCenter);
         auto* name = new StyledLabel(member.name, t.text.caption.withColor(t.color.lightText).withSize(11));
         name->setAlignment(Qt::AlignHCenter);
@@ -120,7 +120,7 @@ void CastRow::setCast(const QList<CastMember>& cast)
         });
         tile->setObjectName(QStringLiteral("cast_") + QString::number(i));
         tile->setFixedWidth(tileWidth);
-        tile->setBorderRadius(10);
+        tile->setBorderRadius(Theme::px(10));
         m_members->insertWidget(m_members->count() - 1, tile);
     }
 }

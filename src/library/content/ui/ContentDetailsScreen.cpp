@@ -43,7 +43,7 @@ QWidget* spinner()
     auto* holder = new QWidget;
     auto* layout = new QVBoxLayout(holder);
     layout->addWidget(new BusySpinner(theme().pageSpinner, theme().color.accent), 0, Qt::AlignCenter);
-    holder->setMinimumHeight(120);
+    holder->setMinimumHeight(Theme::px(120));
     return holder;
 }
 
@@ -164,15 +164,15 @@ void ContentDetailsScreen::buildNarrow()
     auto* content = new QWidget;
     scroll->setWidget(content);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 40);
+    column->setContentsMargins(0, 0, 0, Theme::px(40));
     column->setSpacing(t.space.m);
 
     n.backdrop = new CoverBackdrop;
-    n.backdrop->setFixedHeight(320);
+    n.backdrop->setFixedHeight(Theme::px(320));
     n.backdrop->setShade(0.3, 0);
     n.backdrop->setFade(true);
     auto* header = new QVBoxLayout(n.backdrop);
-    header->setContentsMargins(20, 8, 20, 12);
+    header->setContentsMargins(Theme::px(20), Theme::px(8), Theme::px(20), Theme::px(12));
     auto* close = new TvButton(t.iconButton, [this] { finish(); });
     close->setObjectName(QStringLiteral("close"));
     close->setIcon(AppIcon::close);
@@ -189,7 +189,7 @@ void ContentDetailsScreen::buildNarrow()
     column->addWidget(n.backdrop);
 
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(20, 0, 20, 0);
+    body->setContentsMargins(Theme::px(20), 0, Theme::px(20), 0);
     body->setSpacing(t.space.m);
     n.play = new TvButton(playStyle(48), [this] { spawn(m_state->playItem(), tag); });
     n.play->setObjectName(QStringLiteral("play"));
@@ -222,7 +222,7 @@ void ContentDetailsScreen::buildNarrow()
     n.seasonsBar = new QWidget;
     n.chipLayout = new QHBoxLayout(n.seasonsBar);
     n.chipLayout->setContentsMargins(0, 0, 0, 0);
-    n.chipLayout->setSpacing(8);
+    n.chipLayout->setSpacing(Theme::px(8));
     n.chipLayout->addStretch();
     body->addWidget(n.seasonsBar);
     n.episodes = new EpisodeListView;
@@ -268,7 +268,7 @@ void ContentDetailsScreen::buildWide()
     auto* info = new QWidget;
     infoScroll->setWidget(info);
     auto* infoColumn = new QVBoxLayout(info);
-    infoColumn->setContentsMargins(2, 2, 2, 2);
+    infoColumn->setContentsMargins(Theme::px(2), Theme::px(2), Theme::px(2), Theme::px(2));
     infoColumn->setSpacing(t.space.m);
     auto* back = new TvButton(t.iconButton, [this] { finish(); });
     back->setObjectName(QStringLiteral("back"));
@@ -280,10 +280,10 @@ void ContentDetailsScreen::buildWide()
     poster->setObjectName(QStringLiteral("poster"));
     poster->setShade(0, 0);
     poster->setPosterForm(8, QStringLiteral("🎬"));
-    poster->setFixedSize(90, 130);
+    poster->setFixedSize(Theme::px(90), Theme::px(130));
     identity->addWidget(poster, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(6);
+    texts->setSpacing(Theme::px(6));
     w.title = label(
         t.text.bodyLarge.withSize(16).withWeight(800).withColor(t.color.white), QStringLiteral("detailsTitle"), true);
     texts->addWidget(w.title);
@@ -322,8 +322,8 @@ void ContentDetailsScreen::buildWide()
     right->setSpacing(t.space.m);
     w.seasonsBar = new QWidget;
     w.chipLayout = new QHBoxLayout(w.seasonsBar);
-    w.chipLayout->setContentsMargins(2, 2, 2, 2);
-    w.chipLayout->setSpacing(8);
+    w.chipLayout->setContentsMargins(Theme::px(2), Theme::px(2), Theme::px(2), Theme::px(2));
+    w.chipLayout->setSpacing(Theme::px(8));
     w.chipLayout->addStretch();
     right->addWidget(w.seasonsBar);
     w.content = new QStackedWidget;
@@ -331,7 +331,7 @@ void ContentDetailsScreen::buildWide()
     episodesScroll->setWidgetResizable(true);
     auto* episodesHolder = new QWidget;
     auto* episodesColumn = new QVBoxLayout(episodesHolder);
-    episodesColumn->setContentsMargins(2, 2, 2, 2);
+    episodesColumn->setContentsMargins(Theme::px(2), Theme::px(2), Theme::px(2), Theme::px(2));
     w.episodes = new EpisodeListView;
     episodesColumn->addWidget(w.episodes);
     episodesColumn->addStretch();
@@ -348,7 +348,7 @@ void ContentDetailsScreen::buildWide()
     auto* retry = new TvButton(t.textButton, [this] { spawn(m_state->retryLoad(), tag); });
     retry->setObjectName(QStringLiteral("retry"));
     retry->setText(QStringLiteral("⟳ Retry"));
-    failedColumn->addSpacing(12);
+    failedColumn->addSpacing(Theme::px(12));
     failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
     failedColumn->addStretch();
     w.content->insertWidget(failedPage, failed);

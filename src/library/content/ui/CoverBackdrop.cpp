@@ -44,7 +44,7 @@ void CoverBackdrop::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), m_layer > 0 ? t.library.detailsScreen : t.library.row);
         if (!m_mark.isEmpty() && m_url.isEmpty()) {
             QFont font = painter.font();
-            font.setPixelSize(28);
+            font.setPixelSize(Theme::px(28));
             painter.setFont(font);
             painter.setPen(t.color.mutedText);
             painter.drawText(rect(), Qt::AlignCenter, m_mark);

@@ -29,7 +29,7 @@ ChipButton::ChipButton(const QString& text, Callback onTap, QWidget* parent)
 {
     auto* holder = new QWidget;
     auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(16, 0, 16, 0);
+    row->setContentsMargins(Theme::px(16), 0, Theme::px(16), 0);
     row->addWidget(m_label);
     setContent(holder);
     setOnTap(std::move(onTap));

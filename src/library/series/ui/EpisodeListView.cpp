@@ -37,8 +37,16 @@ public:
     }
 };
 
-constexpr int gap = 6;
-constexpr int controlWidth = 96;
+int gap()
+{
+    return Theme::px(6);
+}
+
+int controlWidth()
+{
+    return Theme::px(96);
+}
+
 
 } // namespace
 
@@ -53,7 +61,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        return QSize(100, m_view->m_rowHeight + gap);
+        return QSize(100, m_view->m_rowHeight + gap());
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -65,7 +73,7 @@ public:
         const bool controlFocus = focusedRow && m_view->m_controlFocused;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(option.rect).adjusted(1, 1, -1, -gap - 1);
+        const QRectF box = QRectF(option.rect).adjusted(1, 1, -1, -gap() - 1);
         QPainterPath shape;
         shape.addRoundedRect(box, 10, 10);
         QColor fill = t.library.row;
@@ -93,7 +101,7 @@ public:
         } else {
             painter->fillPath(leadShape, t.library.chip);
             QFont font = t.text.label.font(painter->font());
-            font.setPixelSize(14);
+            font.setPixelSize(Theme::px(14));
             font.setWeight(QFont::Bold);
             painter->setFont(font);
             painter->setPen(look.current ? t.color.accent : t.color.mutedText);
@@ -101,7 +109,7 @@ public:
         }
         // Trailing: the record control, then the play mark.
         const QRectF play(rtl ? box.left() + 12 : box.right() - 12 - 28, box.center().y() - 14, 28, 28);
-        const QRectF control = QRectF(m_view->controlRect(option.rect)).adjusted(0, 1, 0, -gap - 1);
+        const QRectF control = QRectF(m_view->controlRect(option.rect)).adjusted(0, 1, 0, -gap() - 1);
         if (controlFocus) {
             painter->setPen(QPen(t.color.white, 2));
             painter->setBrush(Qt::NoBrush);
@@ -134,7 +142,7 @@ public:
         const qreal textRight = rtl ? lead.left() - 12 : control.left() - 8;
         const QRectF textBox(textLeft, box.top() + 8, textRight - textLeft, box.height() - 16);
         QFont titleFont = t.text.body.font(painter->font());
-        titleFont.setPixelSize(13);
+        titleFont.setPixelSize(Theme::px(13));
         painter->setFont(titleFont);
         painter->setPen(look.current ? t.color.accent : t.color.lightText);
         // Absolute: the painter would mirror the side once more in a right-to-left view.
@@ -160,7 +168,7 @@ public:
                 painter->setPen(t.color.white);
                 QFont bold = small;
                 bold.setWeight(QFont::Bold);
-                bold.setPixelSize(10);
+                bold.setPixelSize(Theme::px(10));
                 painter->setFont(bold);
                 painter->drawText(badge, Qt::AlignCenter, QStringLiteral("NOW"));
             }
@@ -254,7 +262,7 @@ void EpisodeListView::focusRow(int row)
 
 QSize EpisodeListView::sizeHint() const
 {
-    return QSize(200, m_model->rowCount() * (m_rowHeight + gap));
+    return QSize(200, m_model->rowCount() * (m_rowHeight + gap()));
 }
 
 QSize EpisodeListView::minimumSizeHint() const
@@ -265,9 +273,9 @@ QSize EpisodeListView::minimumSizeHint() const
 QRect EpisodeListView::controlRect(const QRect& rowRect) const
 {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    // The control sits before the play mark (12 px margin, 28 px mark, 8 px gap).
-    return rtl ? QRect(rowRect.left() + 48, rowRect.top(), controlWidth, rowRect.height())
-               : QRect(rowRect.right() - 48 - controlWidth, rowRect.top(), controlWidth, rowRect.height());
+    // The control sits before the play mark (12 px margin, 28 px mark, 8 px gap()).
+    return rtl ? QRect(rowRect.left() + 48, rowRect.top(), controlWidth(), rowRect.height())
+               : QRect(rowRect.right() - 48 - controlWidth(), rowRect.top(), controlWidth(), rowRect.height());
 }
 
 void EpisodeListView::activateControl(int row)

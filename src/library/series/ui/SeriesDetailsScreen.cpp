@@ -90,7 +90,7 @@ SeriesDetailsScreen::SeriesDetailsScreen(
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* chipHolder = new QWidget;
     m_chipLayout = new QHBoxLayout(chipHolder);
-    m_chipLayout->setContentsMargins(2, 4, 2, 4);
+    m_chipLayout->setContentsMargins(Theme::px(2), Theme::px(4), Theme::px(2), Theme::px(4));
     m_chipLayout->setSpacing(t.space.s);
     m_chipLayout->addStretch();
     chipScroll->setWidget(chipHolder);
@@ -105,7 +105,7 @@ SeriesDetailsScreen::SeriesDetailsScreen(
     auto* spinnerHolder = new QWidget;
     auto* spinnerLayout = new QVBoxLayout(spinnerHolder);
     spinnerLayout->addWidget(new BusySpinner(t.pageSpinner, t.color.accent), 0, Qt::AlignCenter);
-    spinnerHolder->setMinimumHeight(160);
+    spinnerHolder->setMinimumHeight(Theme::px(160));
     m_body->addWidget(spinnerHolder);
     m_episodes = new EpisodeListView;
     m_body->addWidget(m_episodes);

@@ -17,8 +17,16 @@ namespace {
 
 enum Role { nameRole = Qt::UserRole + 1, coverRole, ratingRole };
 
-constexpr qreal nameHeight = 38;
-constexpr qreal starsHeight = 16;
+qreal nameHeight()
+{
+    return qreal(Theme::px(38));
+}
+
+qreal starsHeight()
+{
+    return qreal(Theme::px(16));
+}
+
 
 // Paints one tile: the poster (or a TV mark on a dark box), the stars and the name.
 class SeriesTileDelegate : public QStyledItemDelegate
@@ -45,7 +53,7 @@ public:
         const QString rating = index.data(ratingRole).toString();
         const bool rated = !rating.isEmpty() && rating != QStringLiteral("0");
         const QRectF posterRect(
-            tile.left(), tile.top(), tile.width(), tile.height() - nameHeight - (rated ? starsHeight : 0));
+            tile.left(), tile.top(), tile.width(), tile.height() - nameHeight() - (rated ? starsHeight() : 0));
         QPainterPath clip;
         clip.addRoundedRect(posterRect, 10, 10);
         const QPixmap poster = m_posters->poster(
@@ -60,15 +68,15 @@ public:
         }
         qreal y = posterRect.bottom() + 4;
         if (rated) {
-            SeriesPainting::stars(*painter, QRectF(tile.left(), y, tile.width(), starsHeight - 4),
+            SeriesPainting::stars(*painter, QRectF(tile.left(), y, tile.width(), starsHeight() - 4),
                 SeriesSort::ratingValue(rating), t.library.rating, t.color.hintText);
-            y += starsHeight;
+            y += starsHeight();
         }
         QFont font = t.text.caption.font(painter->font());
-        font.setPixelSize(13);
+        font.setPixelSize(Theme::px(13));
         painter->setFont(font);
         painter->setPen(focused ? t.color.accent : t.color.lightText);
-        painter->drawText(QRectF(tile.left(), y, tile.width(), nameHeight - 4),
+        painter->drawText(QRectF(tile.left(), y, tile.width(), nameHeight() - 4),
             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
             painter->fontMetrics().elidedText(
                 index.data(nameRole).toString(), Qt::ElideRight, int(tile.width() * 2 - 8)));

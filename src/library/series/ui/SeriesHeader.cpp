@@ -17,7 +17,7 @@ class StarsStrip : public QWidget
 {
 public:
     double rating = 0;
-    StarsStrip() { setFixedSize(96, 16); }
+    StarsStrip() { setFixedSize(Theme::px(96), Theme::px(16)); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -38,7 +38,7 @@ SeriesHeader::SeriesHeader(QWidget* parent)
     m_texts = new QWidget(this);
     auto* column = new QVBoxLayout(m_texts);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Theme::px(6));
     column->addStretch();
     m_title = new StyledLabel(QString(), t.text.headline.withWeight(800));
     m_title->setObjectName(QStringLiteral("seriesTitle"));
@@ -81,7 +81,7 @@ void SeriesHeader::setStars(double rating)
 void SeriesHeader::setWide(bool wide)
 {
     m_wide = wide;
-    setFixedHeight(wide ? 400 : 250);
+    setFixedHeight(Theme::px(wide ? 400 : 250));
     placeTexts();
     update();
 }

@@ -23,9 +23,9 @@ TileStyle PlayerControlButton::buttonStyle()
     return style;
 }
 
-PlayerControlButton::PlayerControlButton(PlayerIcon icon, const QString& label, Callback onPressed, QWidget* parent)
+PlayerControlButton::PlayerControlButton(AppIcon icon, const QString& label, Callback onPressed, QWidget* parent)
     : FocusableTile(parent)
-    , m_icon(new PlayerIconView(icon, symbolSize, theme().player.symbol))
+    , m_icon(new IconView(icon, symbolSize, theme().player.symbol))
     , m_label(new StyledLabel(label, theme().text.label.withSize(labelWide).withWeight(500)))
 {
     setTileStyle(buttonStyle());
@@ -34,8 +34,8 @@ PlayerControlButton::PlayerControlButton(PlayerIcon icon, const QString& label, 
     auto* content = new QWidget;
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(10, 6, 10, 6);
-    column->setSpacing(4);
+    column->setContentsMargins(Theme::px(10), Theme::px(6), Theme::px(10), Theme::px(6));
+    column->setSpacing(Theme::px(4));
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
     column->addWidget(m_label, 0, Qt::AlignHCenter);
     setContent(content);
@@ -43,7 +43,7 @@ PlayerControlButton::PlayerControlButton(PlayerIcon icon, const QString& label, 
     applyColors();
 }
 
-void PlayerControlButton::setIcon(PlayerIcon icon)
+void PlayerControlButton::setIcon(AppIcon icon)
 {
     m_icon->setIcon(icon);
 }
@@ -103,9 +103,9 @@ void PlayerControlButton::applyColors()
     m_label->setTextStyle(m_label->textStyle().withColor(text));
 }
 
-PlayerTransportButton::PlayerTransportButton(PlayerIcon icon, int size, Callback onPressed, QWidget* parent)
+PlayerTransportButton::PlayerTransportButton(AppIcon icon, int size, Callback onPressed, QWidget* parent)
     : FocusableTile(parent)
-    , m_icon(new PlayerIconView(icon, size, theme().player.symbol))
+    , m_icon(new IconView(icon, size, theme().player.symbol))
     , m_onPressed(std::move(onPressed))
     , m_color(theme().player.symbol)
 {
@@ -119,14 +119,14 @@ PlayerTransportButton::PlayerTransportButton(PlayerIcon icon, int size, Callback
     auto* content = new QWidget;
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* box = new QVBoxLayout(content);
-    box->setContentsMargins(4, 4, 4, 4);
+    box->setContentsMargins(Theme::px(4), Theme::px(4), Theme::px(4), Theme::px(4));
     box->addWidget(m_icon, 0, Qt::AlignCenter);
     setContent(content);
     connect(this, &FocusableTile::focusedChanged, this, [this] { applyColors(); });
     applyColors();
 }
 
-void PlayerTransportButton::setIcon(PlayerIcon icon)
+void PlayerTransportButton::setIcon(AppIcon icon)
 {
     m_icon->setIcon(icon);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ui/controls/FocusableTile.h"
-#include "playback/ui/controls/PlayerIcons.h"
+#include "core/ui/AppIcon.h"
 
 class StyledLabel;
 
@@ -12,9 +12,9 @@ class PlayerControlButton : public FocusableTile
 {
     Q_OBJECT
 public:
-    PlayerControlButton(PlayerIcon icon, const QString& label, Callback onPressed, QWidget* parent = nullptr);
+    PlayerControlButton(AppIcon icon, const QString& label, Callback onPressed, QWidget* parent = nullptr);
 
-    void setIcon(PlayerIcon icon);
+    void setIcon(AppIcon icon);
     void setLabel(const QString& label);
     QString label() const;
     // Drawn in place of the symbol (the saving button's progress ring); null: the symbol again.
@@ -30,7 +30,7 @@ protected:
 private:
     void applyColors();
 
-    PlayerIconView* m_icon;
+    IconView* m_icon;
     QWidget* m_iconWidget = nullptr;
     StyledLabel* m_label;
 };
@@ -41,10 +41,10 @@ class PlayerTransportButton : public FocusableTile
 {
     Q_OBJECT
 public:
-    PlayerTransportButton(PlayerIcon icon, int size, Callback onPressed, QWidget* parent = nullptr);
+    PlayerTransportButton(AppIcon icon, int size, Callback onPressed, QWidget* parent = nullptr);
 
-    void setIcon(PlayerIcon icon);
-    PlayerIcon icon() const { return m_icon->icon(); }
+    void setIcon(AppIcon icon);
+    AppIcon icon() const { return m_icon->icon(); }
     // Dimmed: the disabled colour, and a press does nothing.
     void setDimmed(bool dimmed);
     bool isDimmed() const { return m_dimmed; }
@@ -56,7 +56,7 @@ protected:
 private:
     void applyColors();
 
-    PlayerIconView* m_icon;
+    IconView* m_icon;
     Callback m_onPressed;
     QColor m_color;
     bool m_dimmed = false;

@@ -28,11 +28,31 @@
 
 namespace {
 
-constexpr int topSymbol = 26;
-constexpr int skipSymbol = 44;
-constexpr int stepSymbol = 40;
-constexpr int playSymbol = 68;
-constexpr int sidePadding = 24;
+int topSymbol()
+{
+    return Theme::px(26);
+}
+
+int skipSymbol()
+{
+    return Theme::px(44);
+}
+
+int stepSymbol()
+{
+    return Theme::px(40);
+}
+
+int playSymbol()
+{
+    return Theme::px(68);
+}
+
+int sidePadding()
+{
+    return Theme::px(24);
+}
+
 
 // The saving button's ring while a recording runs: the share done, or turning while it is unknown, around a
 // small square (the stop sign of a recording).
@@ -41,7 +61,7 @@ class SaveProgressRing : public QWidget
 public:
     SaveProgressRing()
     {
-        setFixedSize(22, 22);
+        setFixedSize(Theme::px(22), Theme::px(22));
         m_spin.setInterval(50);
         QObject::connect(&m_spin, &QTimer::timeout, this, [this] {
             m_angle = (m_angle + 18) % 360;
@@ -99,13 +119,13 @@ PlayerControlOverlay::PlayerControlOverlay(PlayerScreenState& state, Actions act
 {
     setObjectName(QStringLiteral("PlayerControlOverlay"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(sidePadding, 12, sidePadding, 12);
-    column->setSpacing(8);
+    column->setContentsMargins(sidePadding(), Theme::px(12), sidePadding(), Theme::px(12));
+    column->setSpacing(Theme::px(8));
     column->addWidget(buildTopBar());
     m_mediaInfoBand = new BoxFrame(BoxStyle { theme().player.infoBand, Qt::transparent, 0, 6, {} });
-    m_mediaInfo = new StyledLabel(TextStyle { 11, 400, 0, theme().player.softText });
+    m_mediaInfo = new StyledLabel(TextStyle { Theme::px(11), 400, 0, theme().player.softText });
     auto* band = new QHBoxLayout(m_mediaInfoBand);
-    band->setContentsMargins(8, 3, 8, 3);
+    band->setContentsMargins(Theme::px(8), Theme::px(3), Theme::px(8), Theme::px(3));
     band->addWidget(m_mediaInfo);
     column->addWidget(m_mediaInfoBand, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -133,20 +153,20 @@ QWidget* PlayerControlOverlay::buildTopBar()
 {
     QHBoxLayout* layout = nullptr;
     QWidget* bar = row(layout, 4);
-    m_back = new PlayerTransportButton(PlayerIcon::back, topSymbol, [this] { m_state.requestExit(); });
-    m_title = new PlayerElidedLabel(TextStyle { 14, 600, 0, theme().player.symbol });
+    m_back = new PlayerTransportButton(AppIcon::chevronBack, topSymbol(), [this] { m_state.requestExit(); });
+    m_title = new PlayerElidedLabel(TextStyle { Theme::px(14), 600, 0, theme().player.symbol });
     m_title->setAlignment(Qt::AlignCenter);
-    m_cast = new PlayerTransportButton(PlayerIcon::cast, topSymbol, [this] {
+    m_cast = new PlayerTransportButton(AppIcon::cast, topSymbol(), [this] {
         if (m_actions.openCast)
             m_actions.openCast();
     });
-    m_favorite = new PlayerTransportButton(PlayerIcon::favoriteBorder, topSymbol,
+    m_favorite = new PlayerTransportButton(AppIcon::favoriteBorder, topSymbol(),
         [this] { spawn(m_state.toggleFavorite(), QStringLiteral("player.favorite")); });
-    m_mini = new PlayerTransportButton(PlayerIcon::pictureInPicture, topSymbol, [this] {
+    m_mini = new PlayerTransportButton(AppIcon::pictureInPicture, topSymbol(), [this] {
         if (m_actions.openMiniPlayer)
             m_actions.openMiniPlayer();
     });
-    m_close = new PlayerTransportButton(PlayerIcon::close, topSymbol, [this] { m_state.requestExit(); });
+    m_close = new PlayerTransportButton(AppIcon::close, topSymbol(), [this] { m_state.requestExit(); });
     layout->addWidget(m_back);
     layout->addWidget(m_title, 1);
     layout->addWidget(m_cast);
@@ -160,35 +180,35 @@ QWidget* PlayerControlOverlay::buildTransportRow()
 {
     QHBoxLayout* layout = nullptr;
     QWidget* transport = row(layout, 0);
-    m_skipBack = new PlayerTransportButton(PlayerIcon::replay10, skipSymbol, [this] { m_state.skipBack(); });
+    m_skipBack = new PlayerTransportButton(AppIcon::replay10, skipSymbol(), [this] { m_state.skipBack(); });
     m_previousItem
-        = new PlayerTransportButton(PlayerIcon::skipPrevious, stepSymbol, [this] { m_state.playPrevious(); });
-    m_previousEpisode = new PlayerTransportButton(PlayerIcon::skipPrevious, stepSymbol, [this] {
+        = new PlayerTransportButton(AppIcon::skipPrevious, stepSymbol(), [this] { m_state.playPrevious(); });
+    m_previousEpisode = new PlayerTransportButton(AppIcon::skipPrevious, stepSymbol(), [this] {
         m_state.playPrevious();
         m_state.showControls();
     });
     m_previousEpisode->setToolTip(PlayerTexts::previousEpisode());
-    m_playPause = new PlayerTransportButton(PlayerIcon::playCircle, playSymbol, [this] {
+    m_playPause = new PlayerTransportButton(AppIcon::playCircle, playSymbol(), [this] {
         m_state.session().togglePlayPause();
         m_state.showControls();
     });
-    m_skipForward = new PlayerTransportButton(PlayerIcon::forward10, skipSymbol, [this] { m_state.skipForward(); });
-    m_nextItem = new PlayerTransportButton(PlayerIcon::skipNext, stepSymbol, [this] { m_state.playNext(); });
-    m_nextEpisode = new PlayerTransportButton(PlayerIcon::skipNext, stepSymbol, [this] {
+    m_skipForward = new PlayerTransportButton(AppIcon::forward10, skipSymbol(), [this] { m_state.skipForward(); });
+    m_nextItem = new PlayerTransportButton(AppIcon::skipNext, stepSymbol(), [this] { m_state.playNext(); });
+    m_nextEpisode = new PlayerTransportButton(AppIcon::skipNext, stepSymbol(), [this] {
         m_state.playNext();
         m_state.showControls();
     });
     m_nextEpisode->setToolTip(PlayerTexts::nextEpisode());
     layout->addWidget(m_skipBack);
     layout->addWidget(m_previousItem);
-    layout->addSpacing(24);
+    layout->addSpacing(Theme::px(24));
     layout->addWidget(m_previousEpisode);
-    layout->addSpacing(40);
+    layout->addSpacing(Theme::px(40));
     layout->addWidget(m_playPause);
-    layout->addSpacing(40);
+    layout->addSpacing(Theme::px(40));
     layout->addWidget(m_skipForward);
     layout->addWidget(m_nextItem);
-    layout->addSpacing(24);
+    layout->addSpacing(Theme::px(24));
     layout->addWidget(m_nextEpisode);
     // Media transport reads left to right in every language (back on the left, forward on the right), as the
     // time line does.
@@ -206,18 +226,18 @@ QWidget* PlayerControlOverlay::buildSeekRows()
     QHBoxLayout* live = nullptr;
     m_liveRow = row(live, 8);
     auto* dot = new BoxFrame(BoxStyle { theme().player.liveRed, Qt::transparent, 0, 4, {} });
-    dot->setFixedSize(8, 8);
+    dot->setFixedSize(Theme::px(8), Theme::px(8));
     live->addWidget(dot);
-    live->addWidget(new StyledLabel(PlayerTexts::live(), TextStyle { 14, 700, 0, theme().player.liveRed }));
-    m_liveTitle = new PlayerElidedLabel(TextStyle { 13, 400, 0, theme().player.softText });
+    live->addWidget(new StyledLabel(PlayerTexts::live(), TextStyle { Theme::px(14), 700, 0, theme().player.liveRed }));
+    m_liveTitle = new PlayerElidedLabel(TextStyle { Theme::px(13), 400, 0, theme().player.softText });
     live->addWidget(m_liveTitle, 1);
     stack->addWidget(m_liveRow);
 
     QHBoxLayout* seek = nullptr;
     m_seekRow = row(seek, 12);
-    m_speedLabel = new StyledLabel(TextStyle { 14, 600, 0, theme().player.softText });
+    m_speedLabel = new StyledLabel(TextStyle { Theme::px(14), 600, 0, theme().player.softText });
     m_seekBar = new PlayerSeekBar;
-    m_timeLabel = new StyledLabel(TextStyle { 13, 500, 0, theme().player.symbol });
+    m_timeLabel = new StyledLabel(TextStyle { Theme::px(13), 500, 0, theme().player.symbol });
     seek->addWidget(m_speedLabel);
     seek->addWidget(m_seekBar, 1);
     seek->addWidget(m_timeLabel);
@@ -238,21 +258,21 @@ QWidget* PlayerControlOverlay::buildBottomRow()
                 action();
         };
     };
-    m_volume = new PlayerControlButton(PlayerIcon::volumeUp, QString(), [this] { m_state.toggleMute(); });
+    m_volume = new PlayerControlButton(AppIcon::volumeUp, QString(), [this] { m_state.toggleMute(); });
     m_episodes
-        = new PlayerControlButton(PlayerIcon::videoLibrary, PlayerTexts::episodes(), open(m_actions.openEpisodes));
-    m_save = new PlayerControlButton(PlayerIcon::downloadForOffline, PlayerTexts::record(),
+        = new PlayerControlButton(AppIcon::videoLibrary, PlayerTexts::episodes(), open(m_actions.openEpisodes));
+    m_save = new PlayerControlButton(AppIcon::downloadForOffline, PlayerTexts::record(),
         [this] { spawn(m_state.recordCurrentStream(), QStringLiteral("player.record")); });
     m_audioSubtitles = new PlayerControlButton(
-        PlayerIcon::subtitles, PlayerTexts::audioAndSubtitles(), open(m_actions.openAudioSubtitles));
+        AppIcon::subtitles, PlayerTexts::audioAndSubtitles(), open(m_actions.openAudioSubtitles));
     m_speed
-        = new PlayerControlButton(PlayerIcon::speed, PlayerTexts::speed(), [this] { m_state.cyclePlaybackSpeed(); });
-    m_fit = new PlayerControlButton(PlayerIcon::aspectRatio, PlayerTexts::fit(), open(m_actions.openFit));
-    m_sleep = new PlayerControlButton(PlayerIcon::bedtime, PlayerTexts::sleep(), open(m_actions.openSleepTimer));
+        = new PlayerControlButton(AppIcon::speed, PlayerTexts::speed(), [this] { m_state.cyclePlaybackSpeed(); });
+    m_fit = new PlayerControlButton(AppIcon::aspectRatio, PlayerTexts::fit(), open(m_actions.openFit));
+    m_sleep = new PlayerControlButton(AppIcon::bedtime, PlayerTexts::sleep(), open(m_actions.openSleepTimer));
     m_autoplay = new PlayerControlButton(
-        PlayerIcon::playlistPlay, PlayerTexts::autoOn(), [this] { m_state.toggleAutoplayNext(); });
+        AppIcon::playlistPlay, PlayerTexts::autoOn(), [this] { m_state.toggleAutoplayNext(); });
     m_next = new PlayerControlButton(
-        PlayerIcon::skipNextOutlined, PlayerTexts::nextButton(), [this] { m_state.playNext(); });
+        AppIcon::skipNextOutlined, PlayerTexts::nextButton(), [this] { m_state.playNext(); });
     for (PlayerControlButton* button :
         { m_volume, m_episodes, m_save, m_audioSubtitles, m_speed, m_fit, m_sleep, m_autoplay, m_next }) {
         m_bottomRow->addStretch(1);
@@ -286,9 +306,9 @@ void PlayerControlOverlay::sync()
     m_title->setText(dedupeTitle(applyNameRules(session.currentItem().title)));
     const bool casting = session.hooks().isCasting();
     m_cast->setVisible(!local);
-    m_cast->setIcon(casting ? PlayerIcon::castConnected : PlayerIcon::cast);
+    m_cast->setIcon(casting ? AppIcon::castConnected : AppIcon::cast);
     m_cast->setColor(casting ? theme().color.accent : theme().player.symbol);
-    m_favorite->setIcon(offline.isFavorite ? PlayerIcon::favorite : PlayerIcon::favoriteBorder);
+    m_favorite->setIcon(offline.isFavorite ? AppIcon::favorite : AppIcon::favoriteBorder);
     m_favorite->setColor(offline.isFavorite ? theme().player.favorite : theme().player.symbol);
 
     // Media information.
@@ -311,7 +331,7 @@ void PlayerControlOverlay::sync()
     m_nextEpisode->setVisible(episodes);
     m_previousEpisode->setDimmed(index < 1);
     m_nextEpisode->setDimmed(index >= last);
-    m_playPause->setIcon(session.status().playing ? PlayerIcon::pauseCircle : PlayerIcon::playCircle);
+    m_playPause->setIcon(session.status().playing ? AppIcon::pauseCircle : AppIcon::playCircle);
 
     // Live or seek row.
     m_liveRow->setVisible(live);
@@ -331,7 +351,7 @@ void PlayerControlOverlay::sync()
 
     // Bottom row.
     const double volume = settings.volume;
-    m_volume->setIcon(PlayerIcons::volumeIcon(volume));
+    m_volume->setIcon(AppIcons::volumeIcon(volume));
     m_volume->setLabel(volume > 0 ? QString::number(std::lround(volume)) + QLatin1Char('%') : PlayerTexts::muted());
     m_episodes->setVisible(inQueue);
     m_save->setVisible(!live && !local);
@@ -339,7 +359,7 @@ void PlayerControlOverlay::sync()
     const int sleepMinutes = options.sleepMinutes < 1 ? 0 : options.sleepRemainingSeconds / 60;
     m_sleep->setLabel(options.sleepMinutes < 1 ? PlayerTexts::sleep() : PlayerTexts::sleepMinutesLeft(sleepMinutes));
     m_autoplay->setVisible(inQueue);
-    m_autoplay->setIcon(settings.autoplayNext ? PlayerIcon::playlistPlay : PlayerIcon::playlistRemove);
+    m_autoplay->setIcon(settings.autoplayNext ? AppIcon::playlistPlay : AppIcon::playlistRemove);
     m_autoplay->setLabel(settings.autoplayNext ? PlayerTexts::autoOn() : PlayerTexts::autoOff());
     m_next->setVisible(inQueue && index < last);
     for (PlayerControlButton* button :
@@ -372,13 +392,13 @@ void PlayerControlOverlay::syncSaveButton()
     }
     m_save->setIconWidget(nullptr);
     if (offline.savedOffline) {
-        m_save->setIcon(PlayerIcon::checkCircle);
+        m_save->setIcon(AppIcon::check);
         m_save->setLabel(PlayerTexts::saved());
     } else if (offline.downloadPaused) {
-        m_save->setIcon(PlayerIcon::playCircleOutline);
+        m_save->setIcon(AppIcon::playCircleOutline);
         m_save->setLabel(PlayerTexts::resume());
     } else {
-        m_save->setIcon(PlayerIcon::downloadForOffline);
+        m_save->setIcon(AppIcon::downloadForOffline);
         m_save->setLabel(PlayerTexts::record());
     }
 }

@@ -6,7 +6,7 @@
 #include "core/ui/Theme.h"
 #include "playback/screen/PlayerTexts.h"
 #include "playback/ui/controls/PlayerElidedLabel.h"
-#include "playback/ui/controls/PlayerIcons.h"
+#include "core/ui/AppIcon.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -30,38 +30,38 @@ FocusableTile* panelButton(QWidget* content, const TileStyle& face, std::functio
 
 PlayerErrorPanel::PlayerErrorPanel(std::function<void()> onRetry, std::function<void()> onBack, QWidget* parent)
     : QWidget(parent)
-    , m_message(new PlayerElidedLabel(TextStyle { 13, 400, 0, theme().color.lightText }, 4))
+    , m_message(new PlayerElidedLabel(TextStyle { Theme::px(13), 400, 0, theme().color.lightText }, 4))
 {
     setFixedWidth(cardWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 28);
+    column->setContentsMargins(Theme::px(28), Theme::px(28), Theme::px(28), Theme::px(28));
     column->setSpacing(0);
-    column->addWidget(new PlayerIconView(PlayerIcon::errorCircle, 48, theme().player.errorSymbol), 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    auto* title = new StyledLabel(PlayerTexts::playbackError(), TextStyle { 20, 600, 0, theme().color.lightText });
+    column->addWidget(new IconView(AppIcon::error, 48, theme().player.errorSymbol), 0, Qt::AlignHCenter);
+    column->addSpacing(Theme::px(16));
+    auto* title = new StyledLabel(PlayerTexts::playbackError(), TextStyle { Theme::px(20), 600, 0, theme().color.lightText });
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    column->addSpacing(8);
+    column->addSpacing(Theme::px(8));
     m_message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(m_message);
-    column->addSpacing(24);
+    column->addSpacing(Theme::px(24));
 
     auto* retryContent = new QWidget;
     auto* retryRow = new QHBoxLayout(retryContent);
-    retryRow->setContentsMargins(20, 10, 22, 10);
-    retryRow->setSpacing(8);
-    retryRow->addWidget(new PlayerIconView(PlayerIcon::refresh, 18, theme().color.onAccent));
+    retryRow->setContentsMargins(Theme::px(20), Theme::px(10), Theme::px(22), Theme::px(10));
+    retryRow->setSpacing(Theme::px(8));
+    retryRow->addWidget(new IconView(AppIcon::refresh, 18, theme().color.onAccent));
     retryRow->addWidget(new StyledLabel(PlayerTexts::retry(), theme().text.button));
     m_retry = panelButton(retryContent, theme().primaryButton.withHeight(0), std::move(onRetry));
 
     auto* backContent = new QWidget;
     auto* backRow = new QHBoxLayout(backContent);
-    backRow->setContentsMargins(20, 10, 20, 10);
+    backRow->setContentsMargins(Theme::px(20), Theme::px(10), Theme::px(20), Theme::px(10));
     backRow->addWidget(new StyledLabel(PlayerTexts::back(), theme().text.label.withWeight(600)));
     m_back = panelButton(backContent, theme().textButton, std::move(onBack));
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
+    buttons->setSpacing(Theme::px(12));
     buttons->addStretch(1);
     buttons->addWidget(m_retry);
     buttons->addWidget(m_back);

@@ -21,7 +21,7 @@ public:
     explicit ProgressBar(QWidget* parent = nullptr)
         : QWidget(parent)
     {
-        setFixedHeight(3);
+        setFixedHeight(Theme::px(3));
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     void setProgress(double progress)
@@ -66,33 +66,33 @@ void addTag(QHBoxLayout* row, const QString& tag, const TextStyle& style)
 PlayerNowNextPanel::PlayerNowNextPanel(QWidget* parent)
     : QWidget(parent)
     , m_nowLine(new QWidget)
-    , m_nowTitle(new PlayerElidedLabel(TextStyle { 12, 500, 0, theme().player.symbol }))
-    , m_nowRange(new StyledLabel(TextStyle { 10, 400, 0, theme().player.faintText }))
+    , m_nowTitle(new PlayerElidedLabel(TextStyle { Theme::px(12), 500, 0, theme().player.symbol }))
+    , m_nowRange(new StyledLabel(TextStyle { Theme::px(10), 400, 0, theme().player.faintText }))
     , m_progress(new ProgressBar)
     , m_nextLine(new QWidget)
-    , m_nextTitle(new PlayerElidedLabel(TextStyle { 11, 400, 0, theme().player.faintText }))
-    , m_nextStart(new StyledLabel(TextStyle { 10, 400, 0, theme().player.fainterText }))
+    , m_nextTitle(new PlayerElidedLabel(TextStyle { Theme::px(11), 400, 0, theme().player.faintText }))
+    , m_nextStart(new StyledLabel(TextStyle { Theme::px(10), 400, 0, theme().player.fainterText }))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* nowRow = new QHBoxLayout(m_nowLine);
     nowRow->setContentsMargins(0, 0, 0, 0);
     nowRow->setSpacing(0);
-    addTag(nowRow, PlayerTexts::now(), TextStyle { 10, 700, 0.5, theme().color.accent });
+    addTag(nowRow, PlayerTexts::now(), TextStyle { Theme::px(10), 700, 0.5, theme().color.accent });
     nowRow->addWidget(m_nowTitle, 1);
-    nowRow->addSpacing(8);
+    nowRow->addSpacing(Theme::px(8));
     nowRow->addWidget(m_nowRange);
 
     auto* nextRow = new QHBoxLayout(m_nextLine);
     nextRow->setContentsMargins(0, 0, 0, 0);
     nextRow->setSpacing(0);
-    addTag(nextRow, PlayerTexts::next(), TextStyle { 10, 700, 0.5, theme().player.fainterText });
+    addTag(nextRow, PlayerTexts::next(), TextStyle { Theme::px(10), 700, 0.5, theme().player.fainterText });
     nextRow->addWidget(m_nextTitle, 1);
-    nextRow->addSpacing(8);
+    nextRow->addSpacing(Theme::px(8));
     nextRow->addWidget(m_nextStart);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 8, 12, 8);
-    column->setSpacing(4);
+    column->setContentsMargins(Theme::px(12), Theme::px(8), Theme::px(12), Theme::px(8));
+    column->setSpacing(Theme::px(4));
     column->addWidget(m_nowLine);
     column->addWidget(m_progress);
     column->addWidget(m_nextLine);

@@ -7,7 +7,7 @@
 #include "core/ui/Theme.h"
 #include "playback/screen/PlayerTexts.h"
 #include "playback/ui/controls/PlayerElidedLabel.h"
-#include "playback/ui/controls/PlayerIcons.h"
+#include "core/ui/AppIcon.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -39,35 +39,35 @@ FocusableTile* tile(QWidget* content, const QColor& fill, std::function<void()> 
 
 PlayerUpNextCard::PlayerUpNextCard(std::function<void()> onPlayNext, std::function<void()> onDismiss, QWidget* parent)
     : QWidget(parent)
-    , m_heading(new StyledLabel(TextStyle { 12, 600, 0.4, theme().player.softText }))
-    , m_title(new PlayerElidedLabel(TextStyle { 15, 700, 0, theme().player.symbol }, 2))
+    , m_heading(new StyledLabel(TextStyle { Theme::px(12), 600, 0.4, theme().player.softText }))
+    , m_title(new PlayerElidedLabel(TextStyle { Theme::px(15), 700, 0, theme().player.symbol }, 2))
 {
     setMaximumWidth(maxWidth + 2 * shadowRoom);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(shadowRoom + 16, shadowRoom + 14, shadowRoom + 16, shadowRoom + 14);
     column->setSpacing(0);
     column->addWidget(m_heading);
-    column->addSpacing(6);
+    column->addSpacing(Theme::px(6));
     m_title->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     column->addWidget(m_title);
-    column->addSpacing(12);
+    column->addSpacing(Theme::px(12));
 
     auto* playContent = new QWidget;
     auto* playRow = new QHBoxLayout(playContent);
-    playRow->setContentsMargins(12, 8, 14, 8);
-    playRow->setSpacing(6);
-    playRow->addWidget(new PlayerIconView(PlayerIcon::play, 20, theme().player.onAccent));
-    playRow->addWidget(new StyledLabel(PlayerTexts::playNext(), TextStyle { 14, 800, 0, theme().player.onAccent }));
+    playRow->setContentsMargins(Theme::px(12), Theme::px(8), Theme::px(14), Theme::px(8));
+    playRow->setSpacing(Theme::px(6));
+    playRow->addWidget(new IconView(AppIcon::play, 20, theme().player.onAccent));
+    playRow->addWidget(new StyledLabel(PlayerTexts::playNext(), TextStyle { Theme::px(14), 800, 0, theme().player.onAccent }));
     m_playNext = tile(playContent, theme().color.accent, std::move(onPlayNext));
 
     auto* dismissContent = new QWidget;
     auto* dismissRow = new QHBoxLayout(dismissContent);
-    dismissRow->setContentsMargins(14, 8, 14, 8);
-    dismissRow->addWidget(new StyledLabel(PlayerTexts::dismiss(), TextStyle { 14, 600, 0, theme().player.symbol }));
+    dismissRow->setContentsMargins(Theme::px(14), Theme::px(8), Theme::px(14), Theme::px(8));
+    dismissRow->addWidget(new StyledLabel(PlayerTexts::dismiss(), TextStyle { Theme::px(14), 600, 0, theme().player.symbol }));
     m_dismiss = tile(dismissContent, theme().player.quietFill, std::move(onDismiss));
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
+    buttons->setSpacing(Theme::px(10));
     buttons->addWidget(m_playNext);
     buttons->addWidget(m_dismiss);
     buttons->addStretch(1);

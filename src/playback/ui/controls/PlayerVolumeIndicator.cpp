@@ -2,7 +2,7 @@
 
 #include "core/ui/controls/BoxFrame.h"
 #include "core/ui/Theme.h"
-#include "playback/ui/controls/PlayerIcons.h"
+#include "core/ui/AppIcon.h"
 
 #include <QPainter>
 
@@ -28,17 +28,17 @@ void PlayerVolumeIndicator::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     BoxFrame::paintBox(painter, rect(), BoxStyle { theme().player.volumeCard, Qt::transparent, 0, 16, {} });
-    const int symbol = 22;
-    const int top = 14;
+    const int symbol = Theme::px(22);
+    const int top = Theme::px(14);
     painter.drawPixmap((width() - symbol) / 2, top,
-        PlayerIcons::pixmap(PlayerIcons::volumeIcon(m_volume), symbol, theme().player.symbol, devicePixelRatioF()));
+        AppIcons::pixmap(AppIcons::volumeIcon(m_volume), symbol, theme().player.symbol, devicePixelRatioF()));
 
     QFont font = painter.font();
-    font.setPixelSize(13);
+    font.setPixelSize(Theme::px(13));
     font.setWeight(QFont::Bold);
     painter.setFont(font);
     const int textHeight = QFontMetrics(font).height();
-    const int textTop = height() - 12 - textHeight;
+    const int textTop = height() - Theme::px(12) - textHeight;
     painter.setPen(theme().player.symbol);
     painter.drawText(QRect(0, textTop, width(), textHeight), Qt::AlignCenter, QString::number(std::lround(m_volume)));
 

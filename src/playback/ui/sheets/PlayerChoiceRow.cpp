@@ -7,10 +7,10 @@
 
 PlayerChoiceRow::PlayerChoiceRow(const QString& label, Mark mark, bool current, Callback onChoose, QWidget* parent)
     : FocusableTile(parent)
-    , m_label(new StyledLabel(label, TextStyle { 15, current ? 600 : 400, 0, theme().player.symbol }))
-    , m_leadingText(new StyledLabel(TextStyle { 14, 500, 0, theme().player.softText }))
-    , m_trailingText(new StyledLabel(TextStyle { 13, 400, 0, theme().player.faintText }))
-    , m_mark(new PlayerIconView(PlayerIcon::radioOff, 22, theme().player.softText))
+    , m_label(new StyledLabel(label, TextStyle { Theme::px(15), current ? 600 : 400, 0, theme().player.symbol }))
+    , m_leadingText(new StyledLabel(TextStyle { Theme::px(14), 500, 0, theme().player.softText }))
+    , m_trailingText(new StyledLabel(TextStyle { Theme::px(13), 400, 0, theme().player.faintText }))
+    , m_mark(new IconView(AppIcon::radioOff, 22, theme().player.softText))
     , m_kind(mark)
     , m_current(current)
 {
@@ -18,11 +18,11 @@ PlayerChoiceRow::PlayerChoiceRow(const QString& label, Mark mark, bool current, 
     auto* content = new QWidget;
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(14, 12, 14, 12);
-    row->setSpacing(14);
+    row->setContentsMargins(Theme::px(14), Theme::px(12), Theme::px(14), Theme::px(12));
+    row->setSpacing(Theme::px(14));
     row->addWidget(m_mark);
     row->addWidget(m_leadingText);
-    m_leadingText->setMinimumWidth(22);
+    m_leadingText->setMinimumWidth(Theme::px(22));
     m_leadingText->hide();
     m_label->setWordWrap(true);
     row->addWidget(m_label, 1);
@@ -41,10 +41,10 @@ QString PlayerChoiceRow::label() const
 
 void PlayerChoiceRow::setDense(bool dense)
 {
-    content()->layout()->setContentsMargins(14, dense ? 6 : 12, 14, dense ? 6 : 12);
+    content()->layout()->setContentsMargins(Theme::px(14), Theme::px(dense ? 6 : 12), Theme::px(14), Theme::px(dense ? 6 : 12));
 }
 
-void PlayerChoiceRow::setLeadingIcon(PlayerIcon icon)
+void PlayerChoiceRow::setLeadingIcon(AppIcon icon)
 {
     m_kind = Mark::none;
     m_mark->setIcon(icon);
@@ -80,9 +80,9 @@ void PlayerChoiceRow::applyLook()
     setTileStyle(style);
     const QColor accent = theme().color.accent;
     if (m_kind == Mark::check)
-        m_mark->setIcon(m_current ? PlayerIcon::checkCircle : PlayerIcon::radioOff);
+        m_mark->setIcon(m_current ? AppIcon::check : AppIcon::radioOff);
     else if (m_kind == Mark::radio)
-        m_mark->setIcon(m_current ? PlayerIcon::radioOn : PlayerIcon::radioOff);
+        m_mark->setIcon(m_current ? AppIcon::radioOn : AppIcon::radioOff);
     m_mark->setColor(m_current ? accent : theme().player.softText);
     m_label->setTextStyle(m_label->textStyle().withColor(m_current ? accent : theme().player.symbol));
 }

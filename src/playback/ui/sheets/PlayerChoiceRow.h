@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ui/controls/FocusableTile.h"
-#include "playback/ui/controls/PlayerIcons.h"
+#include "core/ui/AppIcon.h"
 
 class StyledLabel;
 
@@ -21,7 +21,7 @@ public:
     // The narrow window's denser row.
     void setDense(bool dense);
     // A leading symbol of its own in place of the mark (the Episodes sheet's play mark).
-    void setLeadingIcon(PlayerIcon icon);
+    void setLeadingIcon(AppIcon icon);
     // A leading text in place of the mark (the Episodes sheet's position).
     void setLeadingText(const QString& text);
     // A quieter text at the end of the row (the cast sheet's kind of device).
@@ -34,7 +34,7 @@ private:
     StyledLabel* m_label;
     StyledLabel* m_leadingText;
     StyledLabel* m_trailingText;
-    PlayerIconView* m_mark;
+    IconView* m_mark;
     Mark m_kind;
     bool m_current;
 };

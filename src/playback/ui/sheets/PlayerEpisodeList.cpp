@@ -2,7 +2,7 @@
 
 #include "core/ui/Theme.h"
 #include "core/ui/focus/TvKeys.h"
-#include "playback/ui/controls/PlayerIcons.h"
+#include "core/ui/AppIcon.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -38,24 +38,24 @@ public:
             painter->drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), 10, 10);
         }
         const bool rtl = option.direction == Qt::RightToLeft;
-        const int lead = 44;
+        const int lead = Theme::px(44);
         const QRect mark = rtl ? QRect(row.right() - lead, row.top(), lead, row.height())
                                : QRect(row.left(), row.top(), lead, row.height());
         const QRect text = rtl ? row.adjusted(8, 0, -lead - 4, 0) : row.adjusted(lead + 4, 0, -8, 0);
         if (playing) {
-            const int size = 22;
+            const int size = Theme::px(22);
             painter->drawPixmap(mark.center().x() - size / 2, mark.center().y() - size / 2,
-                PlayerIcons::pixmap(PlayerIcon::playCircle, size, accent, painter->device()->devicePixelRatioF()));
+                AppIcons::pixmap(AppIcon::playCircle, size, accent, painter->device()->devicePixelRatioF()));
         } else {
             QFont number = option.font;
-            number.setPixelSize(14);
+            number.setPixelSize(Theme::px(14));
             number.setWeight(QFont::Medium);
             painter->setFont(number);
             painter->setPen(theme().player.softText);
             painter->drawText(mark, Qt::AlignCenter, QString::number(index.row() + 1));
         }
         QFont title = option.font;
-        title.setPixelSize(15);
+        title.setPixelSize(Theme::px(15));
         title.setWeight(playing ? QFont::DemiBold : QFont::Normal);
         painter->setFont(title);
         painter->setPen(playing ? accent : theme().player.symbol);

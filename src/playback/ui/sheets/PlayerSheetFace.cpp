@@ -1,6 +1,7 @@
 #include "playback/ui/sheets/PlayerSheetFace.h"
 
 #include "core/ui/controls/BoxFrame.h"
+#include "core/ui/Theme.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -30,7 +31,7 @@ QCoro::Task<QVariant> PlayerSheetFace::present(
 
 TextStyle PlayerSheetFace::titleStyle()
 {
-    return TextStyle { 18, 700, 0, theme().player.symbol };
+    return TextStyle { Theme::px(18), 700, 0, theme().player.symbol };
 }
 
 void PlayerSheetFace::paintEvent(QPaintEvent*)

@@ -31,7 +31,7 @@ QVBoxLayout* faceLayout(QWidget* face, int padding)
 {
     auto* column = new QVBoxLayout(face);
     column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(4);
+    column->setSpacing(Theme::px(4));
     return column;
 }
 
@@ -85,7 +85,7 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
     face->setObjectName(QStringLiteral("AudioSubtitlesSheet"));
     QVBoxLayout* column = faceLayout(face, 16);
     auto* tabs = new QHBoxLayout;
-    tabs->setSpacing(8);
+    tabs->setSpacing(Theme::px(8));
     column->addLayout(tabs);
     auto* pages = new QStackedWidget;
     pages->setFixedHeight(trackPageHeight);
@@ -94,8 +94,8 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
     // Audio.
     auto* audioPage = new QWidget;
     auto* audioColumn = new QVBoxLayout(audioPage);
-    audioColumn->setContentsMargins(0, 8, 0, 0);
-    audioColumn->setSpacing(2);
+    audioColumn->setContentsMargins(0, Theme::px(8), 0, 0);
+    audioColumn->setSpacing(Theme::px(2));
     const LabelledTracks audio = labelAudioTracks(player->tracks().audio);
     const TrackDescription currentAudio = player->currentAudioTrack();
     QWidget* audioFocus = nullptr;
@@ -123,8 +123,8 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
     // Subtitles.
     auto* subtitlePage = new QWidget;
     auto* subtitleColumn = new QVBoxLayout(subtitlePage);
-    subtitleColumn->setContentsMargins(0, 8, 0, 0);
-    subtitleColumn->setSpacing(2);
+    subtitleColumn->setContentsMargins(0, Theme::px(8), 0, 0);
+    subtitleColumn->setSpacing(Theme::px(2));
     const TrackDescription currentSubtitle = player->currentSubtitleTrack();
     auto* offRow = new PlayerChoiceRow(
         PlayerTexts::off(), PlayerChoiceRow::Mark::check, currentSubtitle.isNone(), [state, face] {
@@ -154,7 +154,7 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
             theme().text.label.withColor(theme().player.softText));
         note->setObjectName(QStringLiteral("subtitle-note"));
         note->setWordWrap(true);
-        note->setContentsMargins(14, 8, 14, 8);
+        note->setContentsMargins(Theme::px(14), Theme::px(8), Theme::px(14), Theme::px(8));
         subtitleColumn->addWidget(note);
     }
     subtitleColumn->addStretch(1);
@@ -162,15 +162,15 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
     // Size.
     auto* sizePage = new QWidget;
     auto* sizeColumn = new QVBoxLayout(sizePage);
-    sizeColumn->setContentsMargins(0, 12, 0, 0);
-    sizeColumn->setSpacing(12);
+    sizeColumn->setContentsMargins(0, Theme::px(12), 0, 0);
+    sizeColumn->setSpacing(Theme::px(12));
     sizeColumn->addWidget(dialogTitle(PlayerTexts::subtitleFontSize()));
-    auto* preview = new StyledLabel(PlayerTexts::sampleSubtitleText(), TextStyle { 16, 400, 0, theme().player.symbol });
+    auto* preview = new StyledLabel(PlayerTexts::sampleSubtitleText(), TextStyle { Theme::px(16), 400, 0, theme().player.symbol });
     preview->setObjectName(QStringLiteral("subtitle-preview"));
     preview->setAlignment(Qt::AlignCenter);
     sizeColumn->addWidget(preview, 1);
     auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    chips->setSpacing(Theme::px(8));
     auto sizeChips = std::make_shared<QList<FocusableTile*>>();
     auto applyChips = [state, sizeChips, preview] {
         if (!mounted(state))
@@ -184,7 +184,7 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
     for (int i = 0; i < PlayerOptionLists::subtitleScaleLabels.size(); ++i) {
         auto* label = new StyledLabel(PlayerOptionLists::subtitleScaleLabels.at(i), theme().text.label.withWeight(600));
         label->setAlignment(Qt::AlignCenter);
-        label->setContentsMargins(16, 8, 16, 8);
+        label->setContentsMargins(Theme::px(16), Theme::px(8), Theme::px(16), Theme::px(8));
         auto* chip = new FocusableTile(label, [state, i, applyChips] {
             if (mounted(state))
                 state->setSubtitleScale(i);
@@ -207,7 +207,7 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
     auto tabList = std::make_shared<QList<FocusableTile*>>();
     for (int i = 0; i < tabNames.size(); ++i) {
         auto* label = new StyledLabel(tabNames.at(i), theme().text.label.withWeight(600));
-        label->setContentsMargins(18, 8, 18, 8);
+        label->setContentsMargins(Theme::px(18), Theme::px(8), Theme::px(18), Theme::px(8));
         auto* tab = new FocusableTile(label, [pages, tabList, i] {
             pages->setCurrentIndex(i);
             for (int t = 0; t < tabList->size(); ++t)
@@ -239,7 +239,7 @@ QCoro::Task<> PlayerSheets::showFitDialog()
     face->setFixedWidth(dialogWidth + 40);
     QVBoxLayout* column = faceLayout(face, 20);
     column->addWidget(dialogTitle(PlayerTexts::displayMode()));
-    column->addSpacing(8);
+    column->addSpacing(Theme::px(8));
     QWidget* focus = nullptr;
     for (int i = 0; i < PlayerOptionLists::fitModeLabels.size(); ++i) {
         const bool current = i == m_state.options().fitModeIndex;
@@ -269,7 +269,7 @@ QCoro::Task<> PlayerSheets::showSleepTimerMenu()
     face->setFixedWidth(dialogWidth + 40);
     QVBoxLayout* column = faceLayout(face, 20);
     column->addWidget(dialogTitle(PlayerTexts::sleepTimer()));
-    column->addSpacing(8);
+    column->addSpacing(Theme::px(8));
     QWidget* focus = nullptr;
     for (const PlayerOptionLists::SleepChoice& choice : PlayerOptionLists::sleepChoices) {
         const bool current = choice.minutes == m_state.options().sleepMinutes;
@@ -325,14 +325,14 @@ QCoro::Task<std::optional<bool>> PlayerSheets::showRecordingConsentDialog()
         co_return std::nullopt;
     auto* face = new PlayerSheetFace(theme().player.dialog, 20, false);
     face->setObjectName(QStringLiteral("RecordingConsentDialog"));
-    face->setFixedWidth(420);
+    face->setFixedWidth(Theme::px(420));
     QVBoxLayout* column = faceLayout(face, 24);
     column->addWidget(dialogTitle(PlayerTexts::localRecording()));
-    column->addSpacing(8);
+    column->addSpacing(Theme::px(8));
     auto* text = new StyledLabel(PlayerTexts::recordingTerms(), theme().text.body.withColor(theme().player.softText));
     text->setWordWrap(true);
     column->addWidget(text);
-    column->addSpacing(16);
+    column->addSpacing(Theme::px(16));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new TvButton(theme().textButton, [face] { closeDialog(face, false); });

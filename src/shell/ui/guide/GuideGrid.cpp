@@ -4,7 +4,9 @@
 #include "core/ui/artwork/PosterImages.h"
 #include "core/ui/focus/TvKeys.h"
 #include "shell/guide/GuideState.h"
-#include "shell/ui/kit/TvGlyphs.h"
+#include "core/ui/Theme.h"
+#include "shell/ui/kit/ElideLines.h"
+#include "core/ui/AppIcon.h"
 
 #include <QEasingCurve>
 #include <QKeyEvent>
@@ -14,9 +16,7 @@
 
 namespace {
 
-constexpr int rowHeight = GuideState::rowHeight;
-constexpr int headerHeight = GuideState::headerHeight;
-constexpr int bellSize = 16;
+constexpr int bellUnits = 16;
 
 QColor withAlpha(QColor color, qreal alpha)
 {
@@ -39,14 +39,38 @@ GuideGrid::GuideGrid(GuideState& state, PosterImages& logos, QWidget* parent)
     viewport()->setLayoutDirection(Qt::LeftToRight);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    horizontalScrollBar()->setSingleStep(GuideState::slotWidth / 2);
-    verticalScrollBar()->setSingleStep(rowHeight);
+    horizontalScrollBar()->setSingleStep(m_state.slotPixels() / 2);
+    verticalScrollBar()->setSingleStep(rowHeight());
     connect(&logos, &PosterImages::ready, viewport(), [this] { viewport()->update(); });
+}
+
+int GuideGrid::channelColumnWidth() const
+{
+    return Theme::px(m_wide ? 200 : 120);
+}
+
+int GuideGrid::rowHeight() const
+{
+    return m_state.rowPixels();
+}
+
+int GuideGrid::headerHeight() const
+{
+    return m_state.headerPixels();
+}
+
+int GuideGrid::bellSize() const
+{
+    return Theme::px(bellUnits);
 }
 
 void GuideGrid::setWide(bool wide)
 {
     m_wide = wide;
+    // The layout flips and the scale changes both land here: the geometry follows the window's scale.
+    m_state.setZoom(Theme::scale());
+    horizontalScrollBar()->setSingleStep(m_state.slotPixels() / 2);
+    verticalScrollBar()->setSingleStep(rowHeight());
     updateScrollBars();
     viewport()->update();
 }
@@ -79,8 +103,8 @@ void GuideGrid::updateScrollBars()
     const int areaWidth = viewport()->width() - channelColumnWidth();
     horizontalScrollBar()->setRange(0, std::max(0, m_state.areaWidth() - areaWidth));
     horizontalScrollBar()->setPageStep(std::max(1, areaWidth));
-    const int rowsHeight = viewport()->height() - headerHeight;
-    verticalScrollBar()->setRange(0, std::max<int>(0, int(m_state.channels().size()) * rowHeight - rowsHeight));
+    const int rowsHeight = viewport()->height() - headerHeight();
+    verticalScrollBar()->setRange(0, std::max<int>(0, int(m_state.channels().size()) * rowHeight() - rowsHeight));
     verticalScrollBar()->setPageStep(std::max(1, rowsHeight));
 }
 
@@ -97,9 +121,7 @@ void GuideGrid::scrollContentsBy(int, int)
 
 void GuideGrid::scrollToNow(bool animate)
 {
-    const qint64 minutes = m_state.windowStart().msecsTo(m_state.now()) / 60'000;
-    const int target
-        = std::max<int>(0, int(minutes * GuideState::pixelsPerMinute - (window()->width() - channelColumnWidth()) / 2));
+    const int target = std::max<int>(0, m_state.xOf(m_state.now()) - (window()->width() - channelColumnWidth()) / 2);
     QScrollBar* bar = horizontalScrollBar();
     const int duration = AppStyles::animationMs(400);
     if (!animate || duration <= 0) {
@@ -139,8 +161,9 @@ QRect GuideGrid::blockRect(int row, int program) const
     const auto block = m_state.blockOf(programs->at(program));
     if (!block)
         return {};
-    const int top = headerHeight + row * rowHeight - verticalScrollBar()->value();
-    return QRect(areaLeft() + block->left(), top + 2, block->width() - 1, 52);
+    const int top = headerHeight() + row * rowHeight() - verticalScrollBar()->value();
+    const int gap = Theme::px(2);
+    return QRect(areaLeft() + block->left(), top + gap, block->width() - 1, rowHeight() - 2 * gap);
 }
 
 QRect GuideGrid::bellRect(int row, int program) const
@@ -148,7 +171,7 @@ QRect GuideGrid::bellRect(int row, int program) const
     const QRect block = blockRect(row, program);
     if (block.isEmpty())
         return {};
-    return QRect(block.right() - 6 - bellSize, block.center().y() - bellSize / 2, bellSize, bellSize);
+    return QRect(block.right() - Theme::px(6) - bellSize(), block.center().y() - bellSize() / 2, bellSize(), bellSize());
 }
 
 void GuideGrid::paintEvent(QPaintEvent*)
@@ -162,25 +185,25 @@ void GuideGrid::paintEvent(QPaintEvent*)
     for (const QDateTime& slot : m_state.timeSlots())
         m_slotXs.append(m_state.xOf(slot));
     painter.setRenderHint(QPainter::Antialiasing);
-    const int first = std::max(0, verticalScrollBar()->value() / rowHeight);
-    const int visibleRows = viewport()->height() / rowHeight + 2;
+    const int first = std::max(0, verticalScrollBar()->value() / rowHeight());
+    const int visibleRows = viewport()->height() / rowHeight() + 2;
     const int last = std::min<int>(int(m_state.channels().size()) - 1, first + visibleRows);
     // The programme rows under the channel column and the header.
     painter.save();
-    painter.setClipRect(QRect(channelColumnWidth(), headerHeight, viewport()->width(), viewport()->height()));
+    painter.setClipRect(QRect(channelColumnWidth(), headerHeight(), viewport()->width(), viewport()->height()));
     for (int row = first; row <= last; ++row)
-        paintRow(painter, row, headerHeight + row * rowHeight - verticalScrollBar()->value());
+        paintRow(painter, row, headerHeight() + row * rowHeight() - verticalScrollBar()->value());
     // The present-time line over every row.
-    const int rowsBottom = headerHeight + int(m_state.channels().size()) * rowHeight - verticalScrollBar()->value();
+    const int rowsBottom = headerHeight() + int(m_state.channels().size()) * rowHeight() - verticalScrollBar()->value();
     painter.fillRect(
-        QRectF(nowLineX() - 1, headerHeight, 2, std::max(0, rowsBottom - headerHeight)), AppStyles::accent());
+        QRectF(nowLineX() - 1, headerHeight(), 2, std::max(0, rowsBottom - headerHeight())), AppStyles::accent());
     painter.restore();
 
     painter.save();
-    painter.setClipRect(QRect(0, headerHeight, channelColumnWidth(), viewport()->height()));
+    painter.setClipRect(QRect(0, headerHeight(), channelColumnWidth(), viewport()->height()));
     for (int row = first; row <= last; ++row)
         paintChannel(
-            painter, m_state.channels().at(row), row, headerHeight + row * rowHeight - verticalScrollBar()->value());
+            painter, m_state.channels().at(row), row, headerHeight() + row * rowHeight() - verticalScrollBar()->value());
     painter.restore();
     paintHeader(painter);
 }
@@ -188,74 +211,75 @@ void GuideGrid::paintEvent(QPaintEvent*)
 void GuideGrid::paintHeader(QPainter& painter)
 {
     const int column = channelColumnWidth();
-    painter.fillRect(QRect(0, 0, viewport()->width(), headerHeight), AppStyles::surface());
+    painter.fillRect(QRect(0, 0, viewport()->width(), headerHeight()), AppStyles::surface());
     QFont font = painter.font();
-    font.setPixelSize(m_wide ? 13 : 11);
+    font.setPixelSize(Theme::px(m_wide ? 13 : 11));
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);
     painter.setPen(AppStyles::mutedText());
     painter.drawText(
-        QRect(12, 0, column - 12, headerHeight), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Channel"));
+        QRect(Theme::px(12), 0, column - Theme::px(12), headerHeight()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Channel"));
     painter.save();
-    painter.setClipRect(QRect(column, 0, viewport()->width() - column, headerHeight));
-    font.setPixelSize(m_wide ? 12 : 10);
+    painter.setClipRect(QRect(column, 0, viewport()->width() - column, headerHeight()));
+    font.setPixelSize(Theme::px(m_wide ? 12 : 10));
     font.setWeight(QFont::Normal);
     painter.setFont(font);
     for (const QDateTime& slot : m_state.timeSlots()) {
         const int x = areaLeft() + m_state.xOf(slot);
-        if (x + GuideState::slotWidth < column || x > viewport()->width())
+        if (x + m_state.slotPixels() < column || x > viewport()->width())
             continue;
         painter.setPen(AppStyles::outline());
-        painter.drawLine(x, headerHeight - 8, x, headerHeight);
+        painter.drawLine(x, headerHeight() - Theme::px(8), x, headerHeight());
         painter.setPen(AppStyles::lightText());
-        painter.drawText(QRect(x + 6, 0, GuideState::slotWidth - 6, headerHeight), Qt::AlignVCenter | Qt::AlignLeft,
+        painter.drawText(QRect(x + Theme::px(6), 0, m_state.slotPixels() - Theme::px(6), headerHeight()), Qt::AlignVCenter | Qt::AlignLeft,
             slot.toString(QStringLiteral("HH:mm")));
     }
     painter.restore();
-    painter.fillRect(QRect(0, headerHeight - 1, viewport()->width(), 1), AppStyles::outline());
+    painter.fillRect(QRect(0, headerHeight() - 1, viewport()->width(), 1), AppStyles::outline());
 }
 
 void GuideGrid::paintChannel(QPainter& painter, const LiveChannel& channel, int row, int top)
 {
     const int column = channelColumnWidth();
-    painter.fillRect(QRect(0, top, column, rowHeight),
+    painter.fillRect(QRect(0, top, column, rowHeight()),
         row % 2 == 0 ? withAlpha(AppStyles::surface(), 0.95) : AppStyles::background());
-    painter.fillRect(QRect(column - 1, top, 1, rowHeight), AppStyles::outline());
-    const int logoSide = m_wide ? 32 : 24;
-    const QRectF logoBox(8, top + (rowHeight - logoSide) / 2.0, logoSide, logoSide);
+    painter.fillRect(QRect(column - 1, top, 1, rowHeight()), AppStyles::outline());
+    const int logoSide = Theme::px(m_wide ? 32 : 24);
+    const int pad = Theme::px(8);
+    const QRectF logoBox(pad, top + (rowHeight() - logoSide) / 2.0, logoSide, logoSide);
     const QPixmap logo = m_logos.logo(channel.icon, logoSide);
     if (!logo.isNull())
         painter.drawPixmap(
             QPointF(logoBox.center().x() - logo.width() / 2.0, logoBox.center().y() - logo.height() / 2.0), logo);
     else
-        TvGlyphs::paintTv(painter, logoBox.adjusted(3, 3, -3, -3), AppStyles::mutedText());
+        AppIcons::paint(painter, AppIcon::liveTv, logoBox.adjusted(logoSide / 8.0, logoSide / 8.0, -logoSide / 8.0, -logoSide / 8.0), AppStyles::mutedText());
     QFont font = painter.font();
-    font.setPixelSize(m_wide ? 12 : 10);
+    font.setPixelSize(Theme::px(m_wide ? 12 : 10));
     font.setWeight(QFont::Medium);
     painter.setFont(font);
     painter.setPen(AppStyles::lightText());
-    const int textLeft = 8 + logoSide + 8;
-    const int textWidth = column - textLeft - 6;
-    painter.drawText(QRect(textLeft, top, textWidth, rowHeight), Qt::AlignVCenter | Qt::AlignLeft,
-        TvGlyphs::elideLines(channel.shownName(), font, textWidth, 2));
+    const int textLeft = pad + logoSide + pad;
+    const int textWidth = column - textLeft - Theme::px(6);
+    painter.drawText(QRect(textLeft, top, textWidth, rowHeight()), Qt::AlignVCenter | Qt::AlignLeft,
+        elideLines(channel.shownName(), font, textWidth, 2));
 }
 
 void GuideGrid::paintRow(QPainter& painter, int row, int top)
 {
     const int column = channelColumnWidth();
-    const QRect area(column, top, viewport()->width() - column, rowHeight);
+    const QRect area(column, top, viewport()->width() - column, rowHeight());
     painter.fillRect(area, row % 2 == 0 ? withAlpha(AppStyles::lightText(), 0.02) : QColor(Qt::transparent));
     painter.setPen(withAlpha(AppStyles::outline(), 0.8));
     for (const int slotX : std::as_const(m_slotXs)) {
         const int x = areaLeft() + slotX;
         if (x >= column && x <= viewport()->width())
-            painter.drawLine(x, top, x, top + rowHeight);
+            painter.drawLine(x, top, x, top + rowHeight());
     }
     const LiveChannel& channel = m_state.channels().at(row);
     const EpgProgramList* programs = m_state.programmesOf(channel.streamId);
     QFont font = painter.font();
     if (!programs) {
-        font.setPixelSize(m_wide ? 11 : 9);
+        font.setPixelSize(Theme::px(m_wide ? 11 : 9));
         painter.setFont(font);
         painter.setPen(AppStyles::hintText());
         painter.drawText(area, Qt::AlignCenter, QStringLiteral("Loading..."));
@@ -281,45 +305,57 @@ void GuideGrid::paintRow(QPainter& painter, int row, int top)
                                  : AppStyles::surface());
         const qreal inset = current ? 1.5 : 0.5;
         painter.drawRoundedRect(QRectF(block).adjusted(inset, inset, -inset, -inset), 4, 4);
-        if (block.width() < 20)
+        if (block.width() < Theme::px(20))
             continue;
         const bool bell = !program.title.isEmpty() && program.start > shownNow;
-        const int textRight = bell ? block.right() - 8 - bellSize - 4 : block.right() - 8;
-        const QRect textBox(
-            block.left() + 8, block.top() + 2, std::max(0, textRight - block.left() - 8), block.height() - 4);
+        const int pad = Theme::px(8);
+        const int textRight = bell ? block.right() - pad - bellSize() - Theme::px(4) : block.right() - pad;
+        const QRect textBox(block.left() + pad, block.top() + Theme::px(2), std::max(0, textRight - block.left() - pad),
+            block.height() - Theme::px(4));
         painter.save();
         painter.setClipRect(block.intersected(area));
-        font.setPixelSize(m_wide ? 11 : 9);
-        font.setWeight(airing ? QFont::DemiBold : QFont::Normal);
-        painter.setFont(font);
+        painter.setFont(programmeTitleFont(airing));
         painter.setPen(airing ? AppStyles::accent() : AppStyles::lightText());
-        const QFontMetrics titleMetrics(font);
+        const QFontMetrics titleMetrics(painter.font());
         const QString title = program.title.isEmpty() ? QStringLiteral("No Title") : program.title;
-        painter.drawText(QRect(textBox.left(), textBox.top() + 6, textBox.width(), titleMetrics.height()),
+        painter.drawText(QRect(textBox.left(), textBox.top() + Theme::px(6), textBox.width(), titleMetrics.height()),
             Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(title, Qt::ElideRight, textBox.width()));
-        font.setPixelSize(m_wide ? 9 : 7);
-        font.setWeight(QFont::Normal);
-        painter.setFont(font);
+        painter.setFont(programmeTimeFont());
         painter.setPen(AppStyles::mutedText());
-        const QFontMetrics timeMetrics(font);
+        const QFontMetrics timeMetrics(painter.font());
         painter.drawText(
-            QRect(textBox.left(), textBox.top() + 8 + titleMetrics.height(), textBox.width(), timeMetrics.height()),
+            QRect(textBox.left(), textBox.top() + pad + titleMetrics.height(), textBox.width(), timeMetrics.height()),
             Qt::AlignLeft | Qt::AlignVCenter,
             timeMetrics.elidedText(program.timeRangeLabel(), Qt::ElideRight, textBox.width()));
         if (airing) {
-            const QRectF track(block.left() + 8, block.bottom() - 7, block.width() - 16, 2);
+            const QRectF track(block.left() + pad, block.bottom() - Theme::px(7), block.width() - 2 * pad, Theme::px(2));
             painter.fillRect(track, withAlpha(AppStyles::lightText(), 0.15));
             painter.fillRect(
-                QRectF(track.left(), track.top(), track.width() * program.progress(shownNow), 2), AppStyles::accent());
+                QRectF(track.left(), track.top(), track.width() * program.progress(shownNow), track.height()), AppStyles::accent());
         }
         painter.restore();
         if (bell) {
             const QString key = GuideState::reminderKey(channel.streamId, program);
             const bool set = m_state.hasReminder(key);
-            TvGlyphs::paintBell(
-                painter, bellRect(row, int(i)), set ? AppStyles::accent() : AppStyles::mutedText(), set);
+            AppIcons::paint(painter, set ? AppIcon::bellFilled : AppIcon::bell, bellRect(row, int(i)),
+                set ? AppStyles::accent() : AppStyles::mutedText());
         }
     }
+}
+
+QFont GuideGrid::programmeTitleFont(bool airing) const
+{
+    QFont result = font();
+    result.setPixelSize(Theme::px(m_wide ? 11 : 9));
+    result.setWeight(airing ? QFont::DemiBold : QFont::Normal);
+    return result;
+}
+
+QFont GuideGrid::programmeTimeFont() const
+{
+    QFont result = font();
+    result.setPixelSize(Theme::px(m_wide ? 9 : 7));
+    return result;
 }
 
 void GuideGrid::setCursor(int row, int program)
@@ -334,13 +370,13 @@ void GuideGrid::ensureCursorVisible()
 {
     if (m_cursorRow < 0)
         return;
-    const int top = m_cursorRow * rowHeight;
-    const int rowsHeight = viewport()->height() - headerHeight;
+    const int top = m_cursorRow * rowHeight();
+    const int rowsHeight = viewport()->height() - headerHeight();
     QScrollBar* vertical = verticalScrollBar();
     if (top < vertical->value())
         vertical->setValue(top);
-    else if (top + rowHeight > vertical->value() + rowsHeight)
-        vertical->setValue(top + rowHeight - rowsHeight);
+    else if (top + rowHeight() > vertical->value() + rowsHeight)
+        vertical->setValue(top + rowHeight() - rowsHeight);
     const EpgProgramList* programs = m_state.programmesOf(m_state.channels().at(m_cursorRow).streamId);
     if (!programs || m_cursorProgram < 0 || m_cursorProgram >= programs->size())
         return;
@@ -360,7 +396,7 @@ void GuideGrid::focusInEvent(QFocusEvent* event)
     QAbstractScrollArea::focusInEvent(event);
     if (m_cursorRow < 0 && !m_state.channels().isEmpty()) {
         // The first drawn programme of the first row in sight, or the row itself.
-        const int row = std::min<int>(int(m_state.channels().size()) - 1, verticalScrollBar()->value() / rowHeight);
+        const int row = std::min<int>(int(m_state.channels().size()) - 1, verticalScrollBar()->value() / rowHeight());
         const QList<int> drawn = drawnPrograms(row);
         int chosen = drawn.isEmpty() ? -1 : drawn.first();
         for (int program : drawn) {
@@ -457,9 +493,9 @@ void GuideGrid::keyPressEvent(QKeyEvent* event)
 GuideGrid::Hit GuideGrid::hitAt(const QPoint& point) const
 {
     Hit hit;
-    if (point.y() < headerHeight || point.x() < channelColumnWidth())
+    if (point.y() < headerHeight() || point.x() < channelColumnWidth())
         return hit;
-    const int row = (point.y() - headerHeight + verticalScrollBar()->value()) / rowHeight;
+    const int row = (point.y() - headerHeight() + verticalScrollBar()->value()) / rowHeight();
     if (row < 0 || row >= m_state.channels().size())
         return hit;
     for (int program : drawnPrograms(row)) {

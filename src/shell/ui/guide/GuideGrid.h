@@ -23,7 +23,7 @@ public:
     GuideGrid(GuideState& state, PosterImages& logos, QWidget* parent = nullptr);
 
     void setWide(bool wide);
-    int channelColumnWidth() const { return m_wide ? 200 : 120; }
+    int channelColumnWidth() const;
     // Scrolls so that the present-time line sits near the middle of the programme area.
     void scrollToNow(bool animate);
     // Called when channels or programmes change.
@@ -38,6 +38,9 @@ public:
     QRect blockRect(int row, int program) const;
     QRect bellRect(int row, int program) const;
     int nowLineX() const;
+    // The fonts of a programme's title and of its time range, at the window's scale.
+    QFont programmeTitleFont(bool airing) const;
+    QFont programmeTimeFont() const;
 
 Q_SIGNALS:
     void programActivated(int row, int program);
@@ -54,6 +57,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // The geometry in pixels at the window's scale.
+    int rowHeight() const;
+    int headerHeight() const;
+    int bellSize() const;
     struct Hit
     {
         int row = -1;

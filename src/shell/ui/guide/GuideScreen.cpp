@@ -11,9 +11,9 @@
 #include "platform/Spawn.h"
 #include "shell/guide/GuideState.h"
 #include "shell/services/AppServices.h"
-#include "shell/ui/kit/GlyphIcon.h"
 #include "shell/ui/guide/GuideGrid.h"
 #include "shell/ui/kit/HomeTiles.h"
+#include "core/ui/AppIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,12 +67,12 @@ GuideScreen::GuideScreen(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(wide ? 16 : 10, wide ? 12 : 8, wide ? 16 : 10, wide ? 12 : 8);
-    header->setSpacing(10);
-    m_back = HomeTiles::iconButton(TvGlyphs::Glyph::back, std::move(onBack));
+    header->setContentsMargins(Theme::px(wide ? 16 : 10), Theme::px(wide ? 12 : 8), Theme::px(wide ? 16 : 10), Theme::px(wide ? 12 : 8));
+    header->setSpacing(Theme::px(10));
+    m_back = HomeTiles::iconButton(AppIcon::arrowBack, std::move(onBack));
     m_back->setObjectName(QStringLiteral("guideBack"));
     header->addWidget(m_back);
-    header->addWidget(new GlyphIcon(TvGlyphs::Glyph::calendar, 22, AppStyles::accent()));
+    header->addWidget(new IconView(AppIcon::calendar, Theme::px(22), AppStyles::accent()));
     m_title = HomeTiles::text(QStringLiteral("Program Guide"), wide ? 20 : 16, AppStyles::lightText(), 600);
     header->addWidget(m_title);
     header->addStretch(1);
@@ -81,14 +81,14 @@ GuideScreen::GuideScreen(
     auto* nowFace = new BoxFrame(BoxStyle { pill, Qt::transparent, 0, 16, {} });
     nowFace->setObjectName(QStringLiteral("guideNowFace"));
     auto* nowRow = new QHBoxLayout(nowFace);
-    nowRow->setContentsMargins(12, 4, 14, 4);
-    nowRow->setSpacing(6);
-    nowRow->addWidget(new GlyphIcon(TvGlyphs::Glyph::location, 16, AppStyles::accent()));
+    nowRow->setContentsMargins(Theme::px(12), Theme::px(4), Theme::px(14), Theme::px(4));
+    nowRow->setSpacing(Theme::px(6));
+    nowRow->addWidget(new IconView(AppIcon::location, Theme::px(16), AppStyles::accent()));
     nowRow->addWidget(HomeTiles::text(QStringLiteral("Now"), 14, AppStyles::accent(), 700));
     m_now = new FocusableTile(nowFace, [this] { m_grid->scrollToNow(true); });
     m_now->setObjectName(QStringLiteral("guideNow"));
-    m_now->setBorderRadius(16);
-    m_now->setFixedHeight(40);
+    m_now->setBorderRadius(Theme::px(16));
+    m_now->setFixedHeight(Theme::px(40));
     header->addWidget(m_now);
     column->addLayout(header);
     auto* divider = new BoxFrame(theme().divider);
@@ -184,17 +184,17 @@ void GuideScreen::showProgrammeDialog(const EpgProgram& program)
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("programmeDialog"));
     // The overlay draws the theme's panel behind it.
-    panel->setFixedWidth(wide ? 460 : 340);
+    panel->setFixedWidth(Theme::px(wide ? 460 : 340));
     auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(22, 20, 22, 18);
-    column->setSpacing(10);
+    column->setContentsMargins(Theme::px(22), Theme::px(20), Theme::px(22), Theme::px(18));
+    column->setSpacing(Theme::px(10));
     auto* title = HomeTiles::text(program.title.isEmpty() ? QStringLiteral("No Title") : program.title, wide ? 20 : 16,
         AppStyles::lightText(), 600);
     title->setWordWrap(true);
     column->addWidget(title);
     auto* timeRow = new QHBoxLayout;
-    timeRow->setSpacing(8);
-    timeRow->addWidget(new GlyphIcon(TvGlyphs::Glyph::calendar, 16, AppStyles::accent()));
+    timeRow->setSpacing(Theme::px(8));
+    timeRow->addWidget(new IconView(AppIcon::calendar, Theme::px(16), AppStyles::accent()));
     timeRow->addWidget(HomeTiles::text(program.timeRangeLabel(), 14, AppStyles::accent(), 600));
     if (airing) {
         auto* live = HomeTiles::pill(QStringLiteral("LIVE"), 11, theme().color.live, 4, QMargins(6, 1, 6, 1));

@@ -14,8 +14,8 @@
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/ui/home/AvatarLabel.h"
-#include "shell/ui/kit/GlyphIcon.h"
 #include "shell/ui/kit/HomeTiles.h"
+#include "core/ui/AppIcon.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -66,7 +66,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(gradient);
         painter.drawRoundedRect(rect(), 10, 10);
-        TvGlyphs::paintTv(painter, QRectF(rect()).adjusted(7, 7, -7, -7), theme().color.white);
+        AppIcons::paint(painter, AppIcon::liveTv, QRectF(rect()).adjusted(7, 7, -7, -7), theme().color.white);
     }
 };
 
@@ -160,11 +160,11 @@ QWidget* HomeBody::buildHeader()
             m_actions.showProfileSwitcher();
     });
     m_profileChip->setObjectName(QStringLiteral("homeProfile"));
-    m_profileChip->setBorderRadius(23);
+    m_profileChip->setBorderRadius(Theme::px(23));
     m_profileChip->setFixedHeight(Theme::px(46));
     row->addWidget(m_profileChip);
 
-    auto* search = HomeTiles::iconButton(TvGlyphs::Glyph::search, [this] {
+    auto* search = HomeTiles::iconButton(AppIcon::search, [this] {
         if (m_actions.openSearch)
             m_actions.openSearch();
     });
@@ -173,21 +173,21 @@ QWidget* HomeBody::buildHeader()
     m_headerActions = new QHBoxLayout;
     m_headerActions->setSpacing(row->spacing());
     row->addLayout(m_headerActions);
-    auto* saved = HomeTiles::iconButton(TvGlyphs::Glyph::collection, [this] {
+    auto* saved = HomeTiles::iconButton(AppIcon::collection, [this] {
         if (m_actions.openSavedContent)
             m_actions.openSavedContent();
     });
     saved->setObjectName(QStringLiteral("homeSaved"));
     m_savedPlaceholder = saved;
     row->addWidget(saved);
-    auto* refresh = HomeTiles::iconButton(TvGlyphs::Glyph::refresh, [this] {
+    auto* refresh = HomeTiles::iconButton(AppIcon::refresh, [this] {
         // The synchronisation ignores a press while a refresh runs.
         spawn(m_state.refreshNow(), logTag);
     });
     refresh->setObjectName(QStringLiteral("homeRefresh"));
-    m_refreshIcon = refresh->findChild<GlyphIcon*>();
+    m_refreshIcon = refresh->findChild<IconView*>();
     row->addWidget(refresh);
-    auto* settings = HomeTiles::iconButton(TvGlyphs::Glyph::settings, [this] {
+    auto* settings = HomeTiles::iconButton(AppIcon::settings, [this] {
         if (m_actions.openSettings)
             m_actions.openSettings();
     });
@@ -253,7 +253,7 @@ void HomeBody::apply()
     m_profileAvatar->setAvatar(profile ? profile->avatar : QStringLiteral("👤"));
     m_profileName->setText(profile ? profile->name : QStringLiteral("Profile"));
     if (m_refreshIcon)
-        m_refreshIcon->setGlyph(m_state.refreshing() ? TvGlyphs::Glyph::hourglass : TvGlyphs::Glyph::refresh);
+        m_refreshIcon->setIcon(m_state.refreshing() ? AppIcon::hourglass : AppIcon::refresh);
     const QString signature = sectionsSignature();
     if (signature != m_shownSignature) {
         m_shownSignature = signature;
@@ -483,7 +483,7 @@ void HomeBody::rebuildSectionWidgets()
         auto* cardRow = new QHBoxLayout(face);
         cardRow->setContentsMargins(Theme::px(QMargins(16, 10, 10, 10)));
         cardRow->setSpacing(Theme::px(12));
-        cardRow->addWidget(new GlyphIcon(TvGlyphs::Glyph::play, 26, AppStyles::accent()));
+        cardRow->addWidget(new IconView(AppIcon::play, Theme::px(26), AppStyles::accent()));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(Theme::px(2));
         texts->addWidget(HomeTiles::text(QStringLiteral("Resume Channel"), 13, AppStyles::mutedText(), 600));
@@ -492,7 +492,7 @@ void HomeBody::rebuildSectionWidgets()
         channel->setObjectName(QStringLiteral("resumeChannelName"));
         texts->addWidget(channel);
         cardRow->addLayout(texts, 1);
-        auto* close = HomeTiles::iconButton(TvGlyphs::Glyph::close, [state] { state->hideResumeCard(); });
+        auto* close = HomeTiles::iconButton(AppIcon::close, [state] { state->hideResumeCard(); });
         close->setObjectName(QStringLiteral("resumeCardClose"));
         cardRow->addWidget(close);
         auto* card = new FocusableTile(face, [state] { spawn(state->openResumeChannel(), logTag); });
@@ -549,7 +549,7 @@ void HomeBody::rebuildSectionWidgets()
             titles << applyNameRules(favorite.name);
         }
         addRow(QStringLiteral("Favorites"),
-            HomeTiles::sectionHeader(QStringLiteral("Favorites"), TvGlyphs::Glyph::heart, {}), tiles, wide ? 80 : 65, 8,
+            HomeTiles::sectionHeader(QStringLiteral("Favorites"), AppIcon::favoriteBorder, {}), tiles, wide ? 80 : 65, 8,
             titles);
     }
 
@@ -558,20 +558,20 @@ void HomeBody::rebuildSectionWidgets()
         struct Quick
         {
             QString label;
-            TvGlyphs::Glyph glyph;
+            AppIcon glyph;
             QColor color;
             std::function<void()> run;
         };
         const QList<Quick> quick = {
-            { QStringLiteral("Live TV"), TvGlyphs::Glyph::tv, theme().color.quickTile.liveTv,
+            { QStringLiteral("Live TV"), AppIcon::liveTv, theme().color.quickTile.liveTv,
                 [state] { state->setTabIndex(1); } },
-            { QStringLiteral("Movies"), TvGlyphs::Glyph::movie, theme().color.quickTile.movies,
+            { QStringLiteral("Movies"), AppIcon::movie, theme().color.quickTile.movies,
                 [state] { state->setTabIndex(2); } },
-            { QStringLiteral("Series"), TvGlyphs::Glyph::series, theme().color.quickTile.series,
+            { QStringLiteral("Series"), AppIcon::tv, theme().color.quickTile.series,
                 [state] { state->setTabIndex(3); } },
-            { QStringLiteral("Guide"), TvGlyphs::Glyph::calendar, theme().color.quickTile.guide,
+            { QStringLiteral("Guide"), AppIcon::calendar, theme().color.quickTile.guide,
                 [state] { state->setTabIndex(4); } },
-            { QStringLiteral("Search"), TvGlyphs::Glyph::search, theme().color.quickTile.search,
+            { QStringLiteral("Search"), AppIcon::search, theme().color.quickTile.search,
                 [this] {
                     if (m_actions.openSearch)
                         m_actions.openSearch();
@@ -654,7 +654,7 @@ void HomeBody::rebuildSectionWidgets()
         }
         addRow(QStringLiteral("Trending Movies"),
             HomeTiles::sectionHeader(
-                QStringLiteral("Trending Movies"), TvGlyphs::Glyph::flame, [state] { state->setTabIndex(2); }),
+                QStringLiteral("Trending Movies"), AppIcon::flame, [state] { state->setTabIndex(2); }),
             tiles, wide ? 260 : 195, wide ? 12 : 8, titles, RowKind::preview);
     }
     if (!m_state.popularSeries().isEmpty()) {
@@ -668,7 +668,7 @@ void HomeBody::rebuildSectionWidgets()
         }
         addRow(QStringLiteral("Popular Series"),
             HomeTiles::sectionHeader(
-                QStringLiteral("Popular Series"), TvGlyphs::Glyph::cards, [state] { state->setTabIndex(3); }),
+                QStringLiteral("Popular Series"), AppIcon::cards, [state] { state->setTabIndex(3); }),
             tiles, wide ? 260 : 195, wide ? 12 : 8, titles, RowKind::preview);
     }
     if (!m_state.liveNow().isEmpty()) {
@@ -683,7 +683,7 @@ void HomeBody::rebuildSectionWidgets()
         }
         addRow(QStringLiteral("Live Now"),
             HomeTiles::sectionHeader(
-                QStringLiteral("Live Now"), TvGlyphs::Glyph::tv, [state] { state->setTabIndex(1); }, true),
+                QStringLiteral("Live Now"), AppIcon::liveTv, [state] { state->setTabIndex(1); }, true),
             tiles, wide ? 80 : 65, 8, titles, RowKind::preview);
     }
     m_sectionsLayout->addStretch(1);

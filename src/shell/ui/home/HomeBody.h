@@ -12,7 +12,7 @@
 #include <optional>
 
 class AvatarLabel;
-class GlyphIcon;
+class IconView;
 class HomeScreenState;
 class QHBoxLayout;
 class QLabel;
@@ -110,7 +110,7 @@ private:
     QPointer<FocusableTile> m_profileChip;
     QPointer<AvatarLabel> m_profileAvatar;
     QPointer<QLabel> m_profileName;
-    QPointer<GlyphIcon> m_refreshIcon;
+    QPointer<IconView> m_refreshIcon;
     QHBoxLayout* m_headerActions = nullptr;
     QHBoxLayout* m_headerRow = nullptr;
     QWidget* m_brandMark = nullptr;

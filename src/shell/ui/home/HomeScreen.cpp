@@ -9,7 +9,6 @@
 #include "core/ui/window/WideLayout.h"
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
-#include "shell/ui/kit/GlyphIcon.h"
 #include "shell/ui/guide/GuideScreen.h"
 #include "shell/ui/home/HomeBody.h"
 #include "shell/ui/home/HomePlayer.h"
@@ -19,6 +18,7 @@
 #include "shell/ui/home/MoviesTab.h"
 #include "shell/ui/home/ProfileDialogs.h"
 #include "shell/ui/home/SeriesTab.h"
+#include "core/ui/AppIcon.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -245,12 +245,12 @@ void HomeScreen::showHistorySheet(const WatchHistoryEntry& entry)
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("historySheet"));
     auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(24, 16, 24, 16);
-    column->setSpacing(10);
+    column->setContentsMargins(Theme::px(24), Theme::px(16), Theme::px(24), Theme::px(16));
+    column->setSpacing(Theme::px(10));
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(HomeTiles::text(applyNameRules(entry.title), 17, AppStyles::lightText(), 700), 1);
     QPointer<QWidget> sheetRef(sheet);
-    auto* close = HomeTiles::iconButton(TvGlyphs::Glyph::close, [sheetRef] {
+    auto* close = HomeTiles::iconButton(AppIcon::close, [sheetRef] {
         if (sheetRef)
             closeDialog(sheetRef);
     });
@@ -272,31 +272,31 @@ void HomeScreen::showHistorySheet(const WatchHistoryEntry& entry)
     struct Row
     {
         QString text;
-        TvGlyphs::Glyph glyph;
+        AppIcon glyph;
         QColor color;
         std::function<void()> run;
     };
     const QList<Row> rows = {
-        { QStringLiteral("Resume Playing"), TvGlyphs::Glyph::play, AppStyles::lightText(),
+        { QStringLiteral("Resume Playing"), AppIcon::play, AppStyles::lightText(),
             action([](HomeScreenState& s, WatchHistoryEntry e) { return s.resumeHistoryEntry(std::move(e)); }) },
-        { QStringLiteral("Play from Beginning"), TvGlyphs::Glyph::refresh, AppStyles::lightText(),
+        { QStringLiteral("Play from Beginning"), AppIcon::refresh, AppStyles::lightText(),
             action([](HomeScreenState& s, WatchHistoryEntry e) { return s.restartHistoryEntry(std::move(e)); }) },
-        { QStringLiteral("Remove from Continue Watching"), TvGlyphs::Glyph::close, theme().color.danger,
+        { QStringLiteral("Remove from Continue Watching"), AppIcon::close, theme().color.danger,
             action(
                 [](HomeScreenState& s, WatchHistoryEntry e) { return s.removeContinueWatchingEntry(std::move(e)); }) },
     };
     for (const Row& row : rows) {
         auto* face = new QWidget;
         auto* faceRow = new QHBoxLayout(face);
-        faceRow->setContentsMargins(12, 6, 12, 6);
-        faceRow->setSpacing(12);
-        faceRow->addWidget(new GlyphIcon(row.glyph, 20, row.color));
+        faceRow->setContentsMargins(Theme::px(12), Theme::px(6), Theme::px(12), Theme::px(6));
+        faceRow->setSpacing(Theme::px(12));
+        faceRow->addWidget(new IconView(row.glyph, Theme::px(20), row.color));
         faceRow->addWidget(HomeTiles::text(row.text, 15, row.color, 600), 1);
         auto* tile = new FocusableTile(face, row.run);
         // The sheet opens on its first choice, as a menu does, not on its close button.
         tile->setAutofocus(&row == &rows.first());
-        tile->setMinimumWidth(320);
-        tile->setFixedHeight(46);
+        tile->setMinimumWidth(Theme::px(320));
+        tile->setFixedHeight(Theme::px(46));
         column->addWidget(tile);
     }
     spawn(window->showBottomSheet(sheet), logTag);

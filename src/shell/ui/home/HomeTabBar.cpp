@@ -4,7 +4,7 @@
 #include "core/ui/focus/DirectionalFocus.h"
 #include "core/ui/Theme.h"
 #include "core/ui/focus/TvKeys.h"
-#include "shell/ui/kit/TvGlyphs.h"
+#include "core/ui/AppIcon.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,10 +12,10 @@
 
 namespace {
 
-TvGlyphs::Glyph glyphOf(int index)
+AppIcon glyphOf(int index)
 {
-    static const TvGlyphs::Glyph glyphs[] = {TvGlyphs::Glyph::home, TvGlyphs::Glyph::tv, TvGlyphs::Glyph::movie,
-                                             TvGlyphs::Glyph::series, TvGlyphs::Glyph::calendar};
+    static const AppIcon glyphs[] = {AppIcon::home, AppIcon::liveTv, AppIcon::movie,
+                                             AppIcon::tv, AppIcon::calendar};
     return glyphs[index];
 }
 
@@ -34,8 +34,8 @@ HomeTabBar::HomeTabBar(std::function<void(int)> onSelect, QWidget* parent)
     setObjectName(QStringLiteral("homeTabBar"));
     DirectionalFocus::markRegion(this);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 4, 12, 4);
-    row->setSpacing(8);
+    row->setContentsMargins(Theme::px(12), Theme::px(4), Theme::px(12), Theme::px(4));
+    row->setSpacing(Theme::px(8));
     for (int i = 0; i < names().size(); ++i) {
         auto* tab = new HomeTabButton(i, [onSelect, i] { onSelect(i); });
         tab->setObjectName(QStringLiteral("homeTab%1").arg(i));
@@ -130,14 +130,14 @@ void HomeTabButton::paintEvent(QPaintEvent*)
         const qreal start = box.center().x() - total / 2.0;
         const qreal iconX = rtl ? start + textWidth + gap : start;
         const qreal textX = rtl ? start : start + iconSize + gap;
-        TvGlyphs::paint(painter, glyphOf(m_index), QRectF(iconX, box.center().y() - iconSize / 2.0, iconSize, iconSize),
+        AppIcons::paint(painter, glyphOf(m_index), QRectF(iconX, box.center().y() - iconSize / 2.0, iconSize, iconSize),
                         color);
         painter.setPen(color);
         painter.drawText(QRectF(textX, box.top(), textWidth + 2, box.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
     } else {
         const int iconSize = Theme::px(24);
         const int top = Theme::px(4);
-        TvGlyphs::paint(painter, glyphOf(m_index), QRectF(box.center().x() - iconSize / 2.0, box.top() + top, iconSize, iconSize),
+        AppIcons::paint(painter, glyphOf(m_index), QRectF(box.center().x() - iconSize / 2.0, box.top() + top, iconSize, iconSize),
                         color);
         painter.setPen(color);
         painter.drawText(QRectF(box.left(), box.top() + top + iconSize + 2, box.width(), metrics.height()),

@@ -9,8 +9,8 @@
 #include "core/ui/fields/TvTextField.h"
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
-#include "shell/ui/kit/GlyphIcon.h"
 #include "shell/ui/kit/HomeTiles.h"
+#include "core/ui/AppIcon.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -44,7 +44,7 @@ FocusableTile* dialogButton(const QString& text, bool primary, std::function<voi
     auto* button
         = new TvButton(primary ? theme().primaryButton.withHeight(44) : theme().secondaryButton, std::move(onTap));
     button->setText(text);
-    button->setMinimumWidth(110);
+    button->setMinimumWidth(Theme::px(110));
     return button;
 }
 
@@ -69,17 +69,17 @@ public:
     {
         setFocusPolicy(Qt::NoFocus);
         setAlignment(Qt::AlignCenter);
-        setFixedSize(40, 40);
+        setFixedSize(Theme::px(QSize(40, 40)));
         QFont f = font();
-        f.setPixelSize(22);
+        f.setPixelSize(Theme::px(22));
         setFont(f);
         setChosen(false);
     }
     void setChosen(bool chosen)
     {
         const Theme::Colors& c = theme().color;
-        m_box = chosen ? BoxStyle { faint(c.accent, 0.18), c.accent, 2, 20, {} }
-                       : BoxStyle { faint(c.white, 0.05), Qt::transparent, 0, 20, {} };
+        m_box = chosen ? BoxStyle { faint(c.accent, 0.18), c.accent, 2, qreal(Theme::px(20)), {} }
+                       : BoxStyle { faint(c.white, 0.05), Qt::transparent, 0, qreal(Theme::px(20)), {} };
         update();
     }
 
@@ -109,7 +109,7 @@ private:
 class KidsSwitch : public QWidget
 {
 public:
-    KidsSwitch() { setFixedSize(46, 26); }
+    KidsSwitch() { setFixedSize(Theme::px(QSize(46, 26))); }
     void setOn(bool on)
     {
         m_on = on;
@@ -123,10 +123,14 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_on ? AppStyles::accent() : AppStyles::outline());
-        painter.drawRoundedRect(rect(), 13, 13);
+        const qreal radius = height() / 2.0;
+        painter.drawRoundedRect(rect(), radius, radius);
         painter.setBrush(AppStyles::lightText());
         const bool right = m_on != (layoutDirection() == Qt::RightToLeft);
-        painter.drawEllipse(QRectF(right ? width() - 23 : 3, 3, 20, 20));
+        // The knob fills the track's height but for a margin of an eighth of it on each side.
+        const qreal margin = height() / 8.0;
+        const qreal knob = height() - 2 * margin;
+        painter.drawEllipse(QRectF(right ? width() - margin - knob : margin, margin, knob, knob));
     }
 
 private:
@@ -140,22 +144,22 @@ ProfileSwitcherPanel::ProfileSwitcherPanel(const QList<Profile>& profiles, const
 {
     styleAsDialog(this, QStringLiteral("profileSwitcher"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(22, 20, 22, 18);
-    column->setSpacing(8);
+    column->setContentsMargins(Theme::px(22), Theme::px(20), Theme::px(22), Theme::px(18));
+    column->setSpacing(Theme::px(8));
     column->addWidget(HomeTiles::text(QStringLiteral("Switch Profile"), 20, AppStyles::lightText(), 700));
     auto* list = new QWidget;
-    list->setFixedWidth(300);
+    list->setFixedWidth(Theme::px(300));
     auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 6, 0, 6);
-    rows->setSpacing(6);
+    rows->setContentsMargins(0, Theme::px(6), 0, Theme::px(6));
+    rows->setSpacing(Theme::px(6));
     for (const Profile& profile : profiles) {
         const bool active = profile.id == activeId;
         auto* face = new BoxFrame(BoxStyle {
             active ? faint(theme().color.accent, 0.1) : QColor(Qt::transparent), Qt::transparent, 0, 12, {} });
         face->setObjectName(QStringLiteral("profileRowFace"));
         auto* row = new QHBoxLayout(face);
-        row->setContentsMargins(10, 6, 10, 6);
-        row->setSpacing(12);
+        row->setContentsMargins(Theme::px(10), Theme::px(6), Theme::px(10), Theme::px(6));
+        row->setSpacing(Theme::px(12));
         row->addWidget(HomeTiles::text(profile.avatar, 28, AppStyles::lightText()));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
@@ -164,25 +168,25 @@ ProfileSwitcherPanel::ProfileSwitcherPanel(const QList<Profile>& profiles, const
             texts->addWidget(HomeTiles::text(QStringLiteral("Kids Profile"), 11, AppStyles::mutedText()));
         row->addLayout(texts, 1);
         if (active)
-            row->addWidget(new GlyphIcon(TvGlyphs::Glyph::check, 20, AppStyles::accent()));
+            row->addWidget(new IconView(AppIcon::check, Theme::px(20), AppStyles::accent()));
         const QString id = profile.id;
         auto* tile = new FocusableTile(face, [this, id] { closeLater(this, id); });
         tile->setObjectName(QStringLiteral("profileRow_") + profile.id);
-        tile->setBorderRadius(12);
-        tile->setFixedHeight(profile.isKid ? 60 : 54);
+        tile->setBorderRadius(Theme::px(12));
+        tile->setFixedHeight(Theme::px(profile.isKid ? 60 : 54));
         rows->addWidget(tile);
     }
     if (profiles.size() < 5) {
         auto* face = new QWidget;
         auto* row = new QHBoxLayout(face);
-        row->setContentsMargins(10, 6, 10, 6);
-        row->setSpacing(12);
-        row->addWidget(new GlyphIcon(TvGlyphs::Glyph::plus, 26, AppStyles::accent()));
+        row->setContentsMargins(Theme::px(10), Theme::px(6), Theme::px(10), Theme::px(6));
+        row->setSpacing(Theme::px(12));
+        row->addWidget(new IconView(AppIcon::addCircle, Theme::px(26), AppStyles::accent()));
         row->addWidget(HomeTiles::text(QStringLiteral("Add Profile"), 15, AppStyles::accent(), 600), 1);
         auto* add = new FocusableTile(face, [this] { closeLater(this, addChoice); });
         add->setObjectName(QStringLiteral("profileAdd"));
-        add->setBorderRadius(12);
-        add->setFixedHeight(50);
+        add->setBorderRadius(Theme::px(12));
+        add->setFixedHeight(Theme::px(50));
         rows->addWidget(add);
     }
     column->addWidget(list);
@@ -202,14 +206,14 @@ CreateProfilePanel::CreateProfilePanel(
 {
     styleAsDialog(this, QStringLiteral("createProfile"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(22, 20, 22, 18);
-    column->setSpacing(10);
+    column->setContentsMargins(Theme::px(22), Theme::px(20), Theme::px(22), Theme::px(18));
+    column->setSpacing(Theme::px(10));
     column->addWidget(HomeTiles::text(QStringLiteral("New Profile"), 20, AppStyles::lightText(), 700));
     auto* content = new QWidget;
-    content->setFixedWidth(300);
+    content->setFixedWidth(Theme::px(300));
     auto* inner = new QVBoxLayout(content);
     inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(10);
+    inner->setSpacing(Theme::px(10));
     m_name = new TvTextField;
     m_name->setObjectName(QStringLiteral("profileName"));
     m_name->setPlaceholderText(QStringLiteral("Profile name"));
@@ -217,7 +221,7 @@ CreateProfilePanel::CreateProfilePanel(
     inner->addWidget(m_name);
     inner->addWidget(HomeTiles::text(QStringLiteral("Choose Avatar"), 13, AppStyles::mutedText(), 600));
     auto* chips = new QGridLayout;
-    chips->setSpacing(8);
+    chips->setSpacing(Theme::px(8));
     const QStringList& avatars = Profile::avatars();
     for (int i = 0; i < avatars.size(); ++i) {
         const QString emoji = avatars.at(i);
@@ -229,15 +233,15 @@ CreateProfilePanel::CreateProfilePanel(
     inner->addLayout(chips);
     auto* kidsFace = new QWidget;
     auto* kidsRow = new QHBoxLayout(kidsFace);
-    kidsRow->setContentsMargins(8, 4, 8, 4);
+    kidsRow->setContentsMargins(Theme::px(8), Theme::px(4), Theme::px(8), Theme::px(4));
     kidsRow->addWidget(HomeTiles::text(QStringLiteral("Kids Profile"), 14, AppStyles::lightText(), 600), 1);
     auto* toggle = new KidsSwitch;
     m_switch = toggle;
     kidsRow->addWidget(toggle);
     auto* kids = new FocusableTile(kidsFace, [this] { setKids(!m_isKid); });
     kids->setObjectName(QStringLiteral("profileKids"));
-    kids->setBorderRadius(10);
-    kids->setFixedHeight(44);
+    kids->setBorderRadius(Theme::px(10));
+    kids->setFixedHeight(Theme::px(44));
     inner->addWidget(kids);
     m_kidsNote = HomeTiles::text(
         QStringLiteral("Locked categories will always be hidden for this profile."), 12, AppStyles::mutedText());

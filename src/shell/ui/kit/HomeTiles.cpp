@@ -13,7 +13,7 @@
 #include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "shell/home/ContinueWatching.h"
-#include "shell/ui/kit/GlyphIcon.h"
+#include "core/ui/AppIcon.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -186,18 +186,18 @@ private:
     qreal m_value;
 };
 
-QWidget* picture(const QString& url, TvGlyphs::Glyph fallback, int side, int decodeWidth, ArtworkImage::Fit fit)
+QWidget* picture(const QString& url, AppIcon fallback, int side, int decodeWidth, ArtworkImage::Fit fit)
 {
     auto* holder = new QWidget;
     holder->setFixedSize(Theme::px(QSize(side, side)));
     auto* stack = new QVBoxLayout(holder);
     stack->setContentsMargins(0, 0, 0, 0);
     if (url.isEmpty()) {
-        stack->addWidget(new GlyphIcon(fallback, side, AppStyles::mutedText()), 0, Qt::AlignCenter);
+        stack->addWidget(new IconView(fallback, Theme::px(side), AppStyles::mutedText()), 0, Qt::AlignCenter);
         return holder;
     }
     auto* image = new ArtworkImage(url, fit, decodeWidth);
-    image->setErrorBuilder([fallback, side] { return new GlyphIcon(fallback, side, AppStyles::mutedText()); });
+    image->setErrorBuilder([fallback, side] { return new IconView(fallback, Theme::px(side), AppStyles::mutedText()); });
     stack->addWidget(image);
     return holder;
 }
@@ -234,7 +234,7 @@ FocusableTile* continueWatching(const WatchHistoryEntry& entry, bool wide, Tap o
     column->setSpacing(Theme::px(4));
     auto* top = new QHBoxLayout;
     top->addStretch(1);
-    auto* menu = new FocusableTile(new GlyphIcon(TvGlyphs::Glyph::dots, 20, AppStyles::lightText()), std::move(onMenu));
+    auto* menu = new FocusableTile(new IconView(AppIcon::moreHorizontal, Theme::px(20), AppStyles::lightText()), std::move(onMenu));
     menu->setObjectName(QStringLiteral("historyMenu"));
     // A stop of its own for the arrows (Up from the tile reaches it), as no remote has a Menu key.
     menu->setFixedSize(Theme::px(QSize(30, 30)));
@@ -247,7 +247,7 @@ FocusableTile* continueWatching(const WatchHistoryEntry& entry, bool wide, Tap o
     play->setFixedSize(Theme::px(QSize(34, 34)));
     auto* playLayout = new QVBoxLayout(play);
     playLayout->setContentsMargins(Theme::px(QMargins(8, 8, 8, 8)));
-    playLayout->addWidget(new GlyphIcon(TvGlyphs::Glyph::play, 18, AppStyles::onAccent()));
+    playLayout->addWidget(new IconView(AppIcon::play, Theme::px(18), AppStyles::onAccent()));
     bottom->addWidget(play, 0, Qt::AlignBottom);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Theme::px(2));
@@ -282,13 +282,13 @@ FocusableTile* favorite(const FavoriteItem& item, bool wide, Tap onTap)
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(Theme::px(QMargins(10, 6, 10, 6)));
     row->setSpacing(Theme::px(8));
-    const TvGlyphs::Glyph fallback = item.type == QLatin1String("movie") ? TvGlyphs::Glyph::movie : TvGlyphs::Glyph::tv;
+    const AppIcon fallback = item.type == QLatin1String("movie") ? AppIcon::movie : AppIcon::tv;
     row->addWidget(picture(item.icon, fallback, 28, 160, ArtworkImage::Fit::contain));
     row->addWidget(nameLabel(applyNameRules(item.name), wide ? 12 : 10, 2), 1);
     return wrap(applyNameRules(item.name), body, std::move(onTap), size);
 }
 
-FocusableTile* quick(const QString& label, TvGlyphs::Glyph glyph, const QColor& color, bool wide, Tap onTap)
+FocusableTile* quick(const QString& label, AppIcon glyph, const QColor& color, bool wide, Tap onTap)
 {
     const QSize size = wide ? Theme::px(QSize(160, 100)) : Theme::px(QSize(100, 72));
     auto* body = card(QStringLiteral("quickTile"));
@@ -296,7 +296,7 @@ FocusableTile* quick(const QString& label, TvGlyphs::Glyph glyph, const QColor& 
     column->setContentsMargins(Theme::px(QMargins(8, 8, 8, 8)));
     column->setSpacing(Theme::px(wide ? 8 : 4));
     column->addStretch(1);
-    column->addWidget(new GlyphIcon(glyph, wide ? 30 : 22, color), 0, Qt::AlignHCenter);
+    column->addWidget(new IconView(glyph, Theme::px(wide ? 30 : 22), color), 0, Qt::AlignHCenter);
     auto* name = text(label, wide ? 14 : 11, color, 700);
     name->setAlignment(Qt::AlignCenter);
     column->addWidget(name);
@@ -306,7 +306,7 @@ FocusableTile* quick(const QString& label, TvGlyphs::Glyph glyph, const QColor& 
 
 namespace {
 
-FocusableTile* poster(const QString& name, const QString& url, TvGlyphs::Glyph fallback, bool wide,
+FocusableTile* poster(const QString& name, const QString& url, AppIcon fallback, bool wide,
     std::optional<QString> badge, Tap onTap)
 {
     const QSize size = wide ? Theme::px(QSize(140, 260)) : Theme::px(QSize(110, 195));
@@ -321,7 +321,7 @@ FocusableTile* poster(const QString& name, const QString& url, TvGlyphs::Glyph f
     auto* coverLayout = new QGridLayout(cover);
     coverLayout->setContentsMargins(0, 0, 0, 0);
     if (url.isEmpty()) {
-        coverLayout->addWidget(new GlyphIcon(fallback, 36, AppStyles::mutedText()), 0, 0, Qt::AlignCenter);
+        coverLayout->addWidget(new IconView(fallback, Theme::px(36), AppStyles::mutedText()), 0, 0, Qt::AlignCenter);
     } else {
         auto* image = new ArtworkImage(url, ArtworkImage::Fit::cover, 260);
         coverLayout->addWidget(image, 0, 0);
@@ -342,12 +342,12 @@ FocusableTile* poster(const QString& name, const QString& url, TvGlyphs::Glyph f
 
 FocusableTile* movie(const Movie& movie, bool wide, Tap onTap)
 {
-    return poster(movie.name, movie.icon, TvGlyphs::Glyph::movie, wide, std::nullopt, std::move(onTap));
+    return poster(movie.name, movie.icon, AppIcon::movie, wide, std::nullopt, std::move(onTap));
 }
 
 FocusableTile* series(const Series& series, bool wide, Tap onTap)
 {
-    return poster(series.name, series.cover, TvGlyphs::Glyph::tv, wide, ratingBadge(series.rating), std::move(onTap));
+    return poster(series.name, series.cover, AppIcon::tv, wide, ratingBadge(series.rating), std::move(onTap));
 }
 
 FocusableTile* live(const LiveChannel& channel, bool wide, Tap onTap)
@@ -357,7 +357,7 @@ FocusableTile* live(const LiveChannel& channel, bool wide, Tap onTap)
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(Theme::px(QMargins(10, 6, 10, 6)));
     row->setSpacing(Theme::px(8));
-    row->addWidget(picture(channel.icon, TvGlyphs::Glyph::tv, 28, 160, ArtworkImage::Fit::contain));
+    row->addWidget(picture(channel.icon, AppIcon::liveTv, 28, 160, ArtworkImage::Fit::contain));
     row->addWidget(nameLabel(applyNameRules(channel.shownName()), wide ? 12 : 10, 2), 1);
     return wrap(applyNameRules(channel.shownName()), body, std::move(onTap), size);
 }
@@ -370,7 +370,7 @@ FocusableTile* textButton(QLabel* name, Tap onTap)
     name->setAlignment(Qt::AlignCenter);
     name->setContentsMargins(Theme::px(QMargins(10, 4, 10, 4)));
     auto* tile = new FocusableTile(name, std::move(onTap));
-    tile->setBorderRadius(10);
+    tile->setBorderRadius(Theme::px(10));
     tile->setFixedHeight(Theme::px(34));
     tile->setMinimumWidth(name->sizeHint().width() + 12);
     return tile;
@@ -383,20 +383,20 @@ FocusableTile* textButton(const QString& label, const QColor& color, Tap onTap)
     return textButton(text(label, 13, color, 600), std::move(onTap));
 }
 
-FocusableTile* iconButton(TvGlyphs::Glyph glyph, Tap onTap)
+FocusableTile* iconButton(AppIcon glyph, Tap onTap)
 {
     auto* face = new BoxFrame(BoxStyle { faint(theme().color.lightText, 0.05), Qt::transparent, 0, 12, {} });
     face->setObjectName(QStringLiteral("headerButton"));
     auto* layout = new QVBoxLayout(face);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new GlyphIcon(glyph, 22, AppStyles::mutedText()), 0, Qt::AlignCenter);
+    layout->addWidget(new IconView(glyph, Theme::px(22), AppStyles::mutedText()), 0, Qt::AlignCenter);
     auto* tile = new FocusableTile(face, std::move(onTap));
-    tile->setBorderRadius(12);
+    tile->setBorderRadius(Theme::px(12));
     tile->setFixedSize(Theme::px(QSize(46, 46)));
     return tile;
 }
 
-QWidget* sectionHeader(const QString& title, TvGlyphs::Glyph glyph, Tap onSeeAll, bool liveDot)
+QWidget* sectionHeader(const QString& title, AppIcon glyph, Tap onSeeAll, bool liveDot)
 {
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
@@ -407,7 +407,7 @@ QWidget* sectionHeader(const QString& title, TvGlyphs::Glyph glyph, Tap onSeeAll
         dot->setFixedSize(Theme::px(QSize(10, 10)));
         row->addWidget(dot);
     } else {
-        row->addWidget(new GlyphIcon(glyph, 20, AppStyles::accent()));
+        row->addWidget(new IconView(glyph, Theme::px(20), AppStyles::accent()));
     }
     auto* name = text(title, 18, AppStyles::lightText(), 700);
     name->setObjectName(QStringLiteral("sectionTitle"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ui/kit/TvGlyphs.h"
+#include "core/ui/AppIcon.h"
 
 #include <QMargins>
 #include <QString>
@@ -29,17 +29,17 @@ QWidget* pill(const QString& text, int size, const QColor& fill, qreal radius, Q
 
 FocusableTile* continueWatching(const WatchHistoryEntry& entry, bool wide, Tap onTap, Tap onMenu);
 FocusableTile* favorite(const FavoriteItem& item, bool wide, Tap onTap);
-FocusableTile* quick(const QString& label, TvGlyphs::Glyph glyph, const QColor& color, bool wide, Tap onTap);
+FocusableTile* quick(const QString& label, AppIcon glyph, const QColor& color, bool wide, Tap onTap);
 FocusableTile* movie(const Movie& movie, bool wide, Tap onTap);
 FocusableTile* series(const Series& series, bool wide, Tap onTap);
 FocusableTile* live(const LiveChannel& channel, bool wide, Tap onTap);
 // A small labelled button (the "Clear" of Continue Watching, "See All ›").
 FocusableTile* textButton(const QString& label, const QColor& color, Tap onTap);
 // A square header button holding an icon.
-FocusableTile* iconButton(TvGlyphs::Glyph glyph, Tap onTap);
+FocusableTile* iconButton(AppIcon glyph, Tap onTap);
 
 // The title line of a row: icon (or the red live dot), bold title, and "See All ›" when onSeeAll is given.
-QWidget* sectionHeader(const QString& title, TvGlyphs::Glyph glyph, Tap onSeeAll, bool liveDot = false);
+QWidget* sectionHeader(const QString& title, AppIcon glyph, Tap onSeeAll, bool liveDot = false);
 
 // The series rating badge's text: one decimal; empty when no badge shows (empty, "0", 10 or more).
 std::optional<QString> ratingBadge(const QString& rating);

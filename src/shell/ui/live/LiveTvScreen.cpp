@@ -86,10 +86,10 @@ LiveTvScreen::LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient
     m_sidebar = new QWidget;
     m_sidebar->setObjectName(QStringLiteral("liveSidebar"));
     auto* sideColumn = new QVBoxLayout(m_sidebar);
-    sideColumn->setContentsMargins(0, 12, 0, 0);
-    sideColumn->setSpacing(8);
+    sideColumn->setContentsMargins(0, Theme::px(12), 0, 0);
+    sideColumn->setSpacing(Theme::px(8));
     m_sidebarTitle = textLabel(QString(), 18, AppStyles::lightText(), 700);
-    m_sidebarTitle->setContentsMargins(16, 0, 16, 0);
+    m_sidebarTitle->setContentsMargins(Theme::px(16), 0, Theme::px(16), 0);
     sideColumn->addWidget(m_sidebarTitle);
     sideColumn->addWidget(divider(false));
     m_categories = new CategoryColumn(28);
@@ -102,11 +102,11 @@ LiveTvScreen::LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient
     // The channel area.
     auto* area = new QWidget;
     auto* areaColumn = new QVBoxLayout(area);
-    areaColumn->setContentsMargins(0, 12, 0, 0);
-    areaColumn->setSpacing(10);
+    areaColumn->setContentsMargins(0, Theme::px(12), 0, 0);
+    areaColumn->setSpacing(Theme::px(10));
     auto* searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(16, 0, 16, 0);
-    searchRow->setSpacing(10);
+    searchRow->setContentsMargins(Theme::px(16), 0, Theme::px(16), 0);
+    searchRow->setSpacing(Theme::px(10));
     m_search = new TvTextField;
     m_search->setObjectName(QStringLiteral("liveSearch"));
     m_search->setOnMoveDown([this] { focusFirstChannel(); });
@@ -123,7 +123,7 @@ LiveTvScreen::LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient
         m_state->setQuery(QString());
     });
     clear->setObjectName(QStringLiteral("liveSearchClear"));
-    clear->setFixedSize(40, 40);
+    clear->setFixedSize(Theme::px(40), Theme::px(40));
     clear->setVisible(false);
     m_clearSearch = clear;
     searchRow->addWidget(clear);

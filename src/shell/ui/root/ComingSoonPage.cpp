@@ -28,8 +28,8 @@ ComingSoonPage::ComingSoonPage(const QString& title, QWidget* parent)
 {
     setObjectName(QStringLiteral("comingSoonPage"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(12);
+    column->setContentsMargins(Theme::px(32), Theme::px(32), Theme::px(32), Theme::px(32));
+    column->setSpacing(Theme::px(12));
     column->addStretch(1);
     auto* heading = line(title, theme().text.headline.withSize(26));
     heading->setObjectName(QStringLiteral("comingSoonTitle"));

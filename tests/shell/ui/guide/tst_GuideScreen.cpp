@@ -3,6 +3,7 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/controls/FocusableTile.h"
+#include "core/ui/window/WideLayout.h"
 #include "playback/notifications/NotificationService.h"
 #include "shell/guide/GuideState.h"
 #include "shell/services/AppServices.h"
@@ -198,6 +199,62 @@ private Q_SLOTS:
         QCOMPARE(w.state().blockOf(brief)->width(), 2);
         brief.end = brief.start.addSecs(60);
         QCOMPARE(w.state().blockOf(brief)->width(), 4);
+    }
+
+    // The guide is read from across the room: its text and its grid grow with the window by the theme's scale
+    // (1.5 at 1920x1080), and at every size a programme's title and time fit inside its block.
+    void theGridAndItsTextGrowWithTheWindow()
+    {
+        struct Size
+        {
+            QSize window;
+            qreal scale;
+            const char* language;
+        };
+        const Size sizes[] = { { QSize(1280, 720), 1, "en" }, { QSize(1920, 1080), 1.5, "en" },
+            { QSize(800, 600), 1, "en" }, { QSize(1920, 1080), 1.5, "ar" }, { QSize(800, 600), 1, "ar" } };
+        int baseTitle = 0;
+        int baseTime = 0;
+        int baseBlock = 0;
+        int baseColumn = 0;
+        for (const Size& size : sizes) {
+            UiLocale::instance().set(QLocale(QString::fromLatin1(size.language)));
+            const QString name = QStringLiteral("guide-%1x%2-%3")
+                                     .arg(size.window.width())
+                                     .arg(size.window.height())
+                                     .arg(QString::fromLatin1(size.language));
+            GuideWindow w;
+            QVERIFY(w.show(size.window));
+            QTRY_VERIFY_WITH_TIMEOUT(w.state().programmesOf(1), 10000);
+            GuideGrid* grid = w.screen->grid();
+            QTRY_VERIFY(grid->isVisible());
+            grid->horizontalScrollBar()->setValue(w.state().xOf(QDateTime(QDate(2024, 3, 1), QTime(13, 30))));
+            const QRect block = grid->blockRect(0, 0);
+            const QFont titleFont = grid->programmeTitleFont(true);
+            const QFont timeFont = grid->programmeTimeFont();
+            const int title = titleFont.pixelSize();
+            const int time = timeFont.pixelSize();
+            // The title, the time range and the airing bar stacked inside the block.
+            QVERIFY2(QFontMetrics(titleFont).height() + QFontMetrics(timeFont).height() + 12 <= block.height(),
+                qPrintable(name));
+            QVERIFY2(grid->viewport()->rect().contains(QRect(block.topLeft(), QSize(1, block.height()))),
+                qPrintable(name));
+            WidgetTest::saveScreenshot(&w.window, name);
+            if (!baseTitle) {
+                baseTitle = title;
+                baseTime = time;
+                baseBlock = block.height();
+                baseColumn = grid->channelColumnWidth();
+                continue;
+            }
+            if (!WideLayout::isWideWidth(size.window.width()))
+                continue; // the narrow layout's own sizes
+            QVERIFY2(title >= baseTitle * size.scale, qPrintable(name));
+            QVERIFY2(time >= baseTime * size.scale, qPrintable(name));
+            QVERIFY2(block.height() >= baseBlock * size.scale, qPrintable(name));
+            QVERIFY2(grid->channelColumnWidth() >= baseColumn * size.scale, qPrintable(name));
+        }
+        UiLocale::instance().set(QLocale(QStringLiteral("en")));
     }
 
     // A bell on a programme forty minutes away notifies twenty-five minutes later, under the fake clock.

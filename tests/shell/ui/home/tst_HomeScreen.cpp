@@ -690,7 +690,7 @@ private Q_SLOTS:
 
         QWidget* badge = nullptr;
         for (auto* icon : w.home->findChild<QWidget*>(QStringLiteral("historyTile"))->findChildren<QWidget*>()) {
-            if (icon->inherits("GlyphIcon") && icon->parentWidget()->inherits("BoxFrame"))
+            if (icon->inherits("IconView") && icon->parentWidget()->inherits("BoxFrame"))
                 badge = icon;
         }
         QVERIFY(badge);
