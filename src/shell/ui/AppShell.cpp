@@ -26,6 +26,7 @@
 #include "shell/ui/SavedContentPage.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -60,29 +61,14 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
 
     AppRoot::Pages pages;
     pages.addPlaylist = [this](AddPlaylistController::AddedHandler onAdded) -> QWidget* {
-        AddPlaylistScreen::Services screenServices;
-        PreferenceStore* preferences = &m_services.preferences();
-        screenServices.showDisclaimer
-            = [preferences](QWidget* screen) { return showDisclaimerIfNeeded(screen, *preferences); };
-        AppServices* appServices = &m_services;
-        screenServices.accountCheck = [appServices](PlaylistConfig config) -> QCoro::Task<QString> {
-            // A short-lived client of its own, with the default time-out, as the check asks.
-            auto client = appServices->makePlaylistClient(config);
-            const AccountInfo info = co_await client->getAccountInfo();
-            co_return QString(info.status);
-        };
-        screenServices.filePicker = [this] { return pickPlaylistFile(); };
-        // The phone-remote screens are not part of this program yet: nothing opens.
-        screenServices.openRemoteControl = [](std::optional<PairingOffer>) -> QCoro::Task<> { co_return; };
-        screenServices.openPhonePairing = []() -> QCoro::Task<> { co_return; };
-        return new AddPlaylistScreen(screenServices, std::move(onAdded), false);
+        return makeAddPlaylistPage(std::move(onAdded), false);
     };
     pages.home = [this](AppRootState& state) -> QWidget* {
         const quint64 epoch = state.sourceEpoch();
         QPointer<AppRootState> root(&state);
         auto* home = new HomeScreenState(m_services, state.client(), state.config().value_or(PlaylistConfig()),
             state.playlistName(), [root, epoch] { return root && root->sourceEpoch() == epoch; });
-        home->setOpener(makeHomeOpener(m_services, m_window));
+        home->setOpener(makeHomeOpener(m_services, m_window, *this, *home));
         // Made in the window it is shown in: it lays itself out for the window's width at once (a page made apart
         // is narrow until it moves in, and is then built again), and moving a built page under the window would
         // have its whole tree polished again under the application's style sheet.
@@ -94,6 +80,46 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
 }
 
 AppShell::~AppShell() = default;
+
+QWidget* AppShell::makeAddPlaylistPage(AddPlaylistController::AddedHandler onAdded, bool fromSettings)
+{
+    AddPlaylistScreen::Services screenServices;
+    PreferenceStore* preferences = &m_services.preferences();
+    screenServices.showDisclaimer
+        = [preferences](QWidget* screen) { return showDisclaimerIfNeeded(screen, *preferences); };
+    AppServices* appServices = &m_services;
+    screenServices.accountCheck = [appServices](PlaylistConfig config) -> QCoro::Task<QString> {
+        // A short-lived client of its own, with the default time-out, as the check asks.
+        auto client = appServices->makePlaylistClient(config);
+        const AccountInfo info = co_await client->getAccountInfo();
+        co_return QString(info.status);
+    };
+    screenServices.filePicker = [this] { return pickPlaylistFile(); };
+    // The phone-remote screens are not part of this program yet: nothing opens.
+    screenServices.openRemoteControl = [](std::optional<PairingOffer>) -> QCoro::Task<> { co_return; };
+    screenServices.openPhonePairing = []() -> QCoro::Task<> { co_return; };
+    return new AddPlaylistScreen(screenServices, std::move(onAdded), fromSettings);
+}
+
+void AppShell::switchToPlaylist(const Playlist& playlist)
+{
+    spawn(m_state->switchToPlaylist(playlist), QStringLiteral("settings"));
+}
+
+void AppShell::removeActivePlaylist()
+{
+    spawn(m_state->removeActivePlaylist(), QStringLiteral("settings"));
+}
+
+QWidget* AppShell::createAddPlaylistPage(AddPlaylistController::AddedHandler onAdded)
+{
+    return makeAddPlaylistPage(std::move(onAdded), true);
+}
+
+void AppShell::openExternalUrl(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
 
 QCoro::Task<std::optional<QString>> AppShell::pickPlaylistFile()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ui/SettingsHost.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -19,7 +21,7 @@ struct PlaylistConfig;
 
 // The program's objects above the services, wired together: the start-up steps, the root's catalog, the root
 // state and the root screen in a window. main makes one; end-to-end tests make one per simulated start.
-class AppShell : public QObject
+class AppShell : public QObject, public SettingsHost
 {
     Q_OBJECT
 public:
@@ -32,8 +34,15 @@ public:
     AppRootState& rootState() const { return *m_state; }
     AppRoot& root() const { return *m_root; }
 
+    // SettingsHost: the settings screen's way to the root, the add-playlist page and the browser.
+    void switchToPlaylist(const Playlist& playlist) override;
+    void removeActivePlaylist() override;
+    QWidget* createAddPlaylistPage(AddPlaylistController::AddedHandler onAdded) override;
+    void openExternalUrl(const QUrl& url) override;
+
 private:
     QCoro::Task<std::optional<QString>> pickPlaylistFile();
+    QWidget* makeAddPlaylistPage(AddPlaylistController::AddedHandler onAdded, bool fromSettings);
 
     // The home header's ways into the saved downloads: the recordings chip and the "Saved" button.
     void addSavedContentEntries(HomeScreen& home, const PlaylistConfig& config);

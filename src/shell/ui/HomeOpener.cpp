@@ -10,16 +10,48 @@
 #include "platform/AppException.h"
 #include "platform/Spawn.h"
 #include "playback/ui/PlayerScreen.h"
+#include "settings/ui/SettingsHost.h"
+#include "settings/ui/SettingsScreen.h"
 #include "shell/services/AppServices.h"
+#include "shell/services/AppVersion.h"
 
 #include <QPointer>
 
 namespace {
 
-QCoro::Task<bool> openOver(AppServices* services, QPointer<AppWindow> window, HomeOpenRequest request);
+// What the home's header opens its pages with besides the services: where the settings reach the root, and the
+// home whose account information they show.
+struct OpenerContext
+{
+    SettingsHost* settingsHost = nullptr;
+    QPointer<HomeScreenState> home;
+};
+
+QCoro::Task<bool> openOver(
+    AppServices* services, QPointer<AppWindow> window, OpenerContext context, HomeOpenRequest request);
+
+QWidget* createSettingsPage(AppServices& services, const OpenerContext& context)
+{
+    if (!context.home || !context.settingsHost)
+        return nullptr;
+    SettingsScreenArgs args;
+    args.config = context.home->config();
+    args.account = context.home->account();
+    args.versionName = appVersionName();
+    args.versionChanges = appVersionChanges();
+    SettingsScreenServices settings;
+    settings.preferences = &services.preferences();
+    settings.profiles = &services.profiles();
+    settings.parental = &services.parental();
+    settings.clock = &services.clock();
+    settings.enrichment = &services.enrichment();
+    settings.root = context.settingsHost;
+    return new SettingsScreen(std::move(args), settings, *context.settingsHost);
+}
 
 // The search screen: its hits open the player or a details page over it, as the home's own rows do.
-QWidget* createSearchPage(AppServices& services, AppWindow& window, SearchScreenRequest request)
+QWidget* createSearchPage(
+    AppServices& services, AppWindow& window, const OpenerContext& context, SearchScreenRequest request)
 {
     AppServices* owner = &services;
     QPointer<AppWindow> target(&window);
@@ -33,26 +65,26 @@ QWidget* createSearchPage(AppServices& services, AppWindow& window, SearchScreen
         = [enrichment](const QString& title) { return enrichment->cachedAdvisoryForTitle(title); };
     search.state.clock = &services.clock();
     search.preloadAdvisories = [enrichment] { enrichment->preloadAdvisoryCache(); };
-    search.playLive = [owner, target](PlayerScreenArgs args) {
-        spawn(openOver(owner, target, HomeOpenRequest(std::move(args))), QStringLiteral("search"));
+    search.playLive = [owner, target, context](PlayerScreenArgs args) {
+        spawn(openOver(owner, target, context, HomeOpenRequest(std::move(args))), QStringLiteral("search"));
     };
-    search.openDetails = [owner, target](ContentDetailsArgs args) {
-        spawn(openOver(owner, target, HomeOpenRequest(std::move(args))), QStringLiteral("search"));
+    search.openDetails = [owner, target, context](ContentDetailsArgs args) {
+        spawn(openOver(owner, target, context, HomeOpenRequest(std::move(args))), QStringLiteral("search"));
     };
     return new SearchScreen(std::move(search));
 }
 
 // Null, with the reason shown or logged, when there is nothing to open.
-QWidget* createPage(AppServices& services, AppWindow& window, HomeOpenRequest request)
+QWidget* createPage(AppServices& services, AppWindow& window, const OpenerContext& context, HomeOpenRequest request)
 {
     if (auto* search = std::get_if<SearchScreenRequest>(&request))
-        return createSearchPage(services, window, std::move(*search));
+        return createSearchPage(services, window, context, std::move(*search));
     if (auto* placeholder = std::get_if<HomePlaceholder>(&request)) {
         switch (*placeholder) {
         case HomePlaceholder::savedContent:
             return new ComingSoonPage(QStringLiteral("Saved content"));
         case HomePlaceholder::settings:
-            return new ComingSoonPage(QStringLiteral("Settings"));
+            return createSettingsPage(services, context);
         }
     }
     if (auto* player = std::get_if<PlayerScreenArgs>(&request)) {
@@ -71,11 +103,12 @@ QWidget* createPage(AppServices& services, AppWindow& window, HomeOpenRequest re
 
 // A plain function rather than a coroutine lambda: the opener may be dropped while a page is open, and a
 // lambda's captures would go with it.
-QCoro::Task<bool> openOver(AppServices* services, QPointer<AppWindow> window, HomeOpenRequest request)
+QCoro::Task<bool> openOver(
+    AppServices* services, QPointer<AppWindow> window, OpenerContext context, HomeOpenRequest request)
 {
     if (!window)
         co_return false;
-    QWidget* page = createPage(*services, *window, std::move(request));
+    QWidget* page = createPage(*services, *window, context, std::move(request));
     if (!page)
         co_return false;
     auto showing = window->navigator().push(page);
@@ -85,9 +118,13 @@ QCoro::Task<bool> openOver(AppServices* services, QPointer<AppWindow> window, Ho
 
 } // namespace
 
-HomeScreenState::Opener makeHomeOpener(AppServices& services, AppWindow& window)
+HomeScreenState::Opener makeHomeOpener(
+    AppServices& services, AppWindow& window, SettingsHost& settingsHost, HomeScreenState& home)
 {
     QPointer<AppWindow> target(&window);
     AppServices* owner = &services;
-    return [owner, target](HomeOpenRequest request) { return openOver(owner, target, std::move(request)); };
+    const OpenerContext context { &settingsHost, &home };
+    return [owner, target, context](HomeOpenRequest request) {
+        return openOver(owner, target, context, std::move(request));
+    };
 }

@@ -27,6 +27,7 @@
 #include "shell/ui/HomeTabBar.h"
 #include "shell/ui/ProfileDialogs.h"
 #include "support/FakeClock.h"
+#include "support/RecordingSettingsHost.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
 #include "support/TempAppFolders.h"
@@ -109,6 +110,7 @@ struct HomeWindow
     FakeClock clock;
     AppServices services { temp.folders(), &clock };
     AppWindow window;
+    RecordingSettingsHost settingsHost;
     HomeScreen* home = nullptr;
 
     HomeWindow() { services.setExtraPlayerOptions({ { "ao", "null" }, { "hwdec", "no" } }); }
@@ -117,7 +119,7 @@ struct HomeWindow
     {
         window.setClock(&clock);
         auto* state = new HomeScreenState(services, nullptr, PlaylistConfig(), QStringLiteral("Living Room"), nullptr);
-        state->setOpener(makeHomeOpener(services, window));
+        state->setOpener(makeHomeOpener(services, window, settingsHost, *state));
         home = new HomeScreen(state);
         window.navigator().replaceBase(home);
         return WidgetTest::showAndActivate(&window, size);

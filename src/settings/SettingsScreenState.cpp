@@ -1,0 +1,276 @@
+#include "settings/SettingsScreenState.h"
+
+#include "core/i18n/UiLocale.h"
+#include "core/log/AppLog.h"
+#include "core/records/CatalogLanguageFilter.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceKeys.h"
+#include "platform/PreferenceStore.h"
+#include "settings/ParentalControls.h"
+#include "settings/ProfileStore.h"
+#include "settings/SettingsRoot.h"
+#include "settings/SettingsTexts.h"
+
+#include <QPointer>
+#include <QTimer>
+
+SettingsScreenState::SettingsScreenState(SettingsScreenArgs args, SettingsScreenServices services, QObject* parent)
+    : QObject(parent)
+    , m_args(std::move(args))
+    , m_services(services)
+    , m_playlistStore(*services.preferences, *services.clock)
+{
+    // Playlists that move or go keep their parental locks on the same categories.
+    m_playlistStore.setLockRemapper(services.parental);
+}
+
+SettingsScreenState::~SettingsScreenState() = default;
+
+void SettingsScreenState::start()
+{
+    // Each load on a turn of its own, tied to this state: one that comes after the screen closed is dropped.
+    QTimer::singleShot(0, this, [this] { loadProfiles(); });
+    QTimer::singleShot(0, this, [this] { loadParentalState(); });
+    QTimer::singleShot(0, this, [this] { loadPreferences(); });
+    QTimer::singleShot(0, this, [this] { loadContentWarningSettings(); });
+    QTimer::singleShot(0, this, [this] { loadPlaylists(); });
+}
+
+void SettingsScreenState::loadProfiles()
+{
+    m_profiles = m_services.profiles->load();
+    Q_EMIT changed();
+}
+
+void SettingsScreenState::loadParentalState()
+{
+    const ParentalControls& parental = *m_services.parental;
+    const bool enabled = parental.isEnabled();
+    const bool hasPin = parental.hasPin();
+    QStringList locked = parental.lockedCategories();
+    m_parentalEnabled = enabled;
+    m_hasPin = hasPin;
+    m_lockedCategories = std::move(locked);
+    Q_EMIT changed();
+}
+
+void SettingsScreenState::loadPreferences()
+{
+    const PreferenceStore& p = *m_services.preferences;
+    using namespace PreferenceKeys;
+    m_bufferMb = int(p.intOr(settingBufferSize.key(), defaultBufferMb));
+    m_skipSec = int(p.intOr(settingSkipDuration.key(), defaultSkipSec));
+    m_autoplayNext = p.boolOr(settingAutoplayNext.key(), true);
+    m_resumeLastChannel = p.boolOr(settingResumeLastChannel.key(), true);
+    m_epgIntervalH = int(p.intOr(settingEpgUpdateInterval.key(), defaultEpgIntervalH));
+    m_epgPastDays = int(p.intOr(settingEpgPastDays.key(), defaultEpgPastDays));
+    m_confirmExit = p.boolOr(settingConfirmExit.key(), true);
+    m_metadataLanguage = p.stringOr(PreferenceKeys::metadataLanguage.key(), QStringLiteral("auto"));
+    Q_EMIT changed();
+}
+
+void SettingsScreenState::loadContentWarningSettings()
+{
+    m_contentWarnings = ContentWarningSettings::load(*m_services.preferences);
+    Q_EMIT changed();
+}
+
+void SettingsScreenState::loadPlaylists()
+{
+    m_playlists = m_playlistStore.load();
+    Q_EMIT changed();
+}
+
+QString SettingsScreenState::activeProfileId() const
+{
+    return m_services.profiles->activeProfileId();
+}
+
+bool SettingsScreenState::englishOnly()
+{
+    return CatalogLanguageFilter::isEnabled();
+}
+
+QList<SettingsScreenState::AccountRow> SettingsScreenState::accountRows() const
+{
+    const std::optional<AccountInfo>& account = m_args.account;
+    QList<AccountRow> rows {
+        { SettingsTexts::accountPlaylist(), m_args.config.name },
+        { SettingsTexts::accountServer(), m_args.config.baseUrl() },
+        { SettingsTexts::accountUsername(), m_args.config.username },
+        { SettingsTexts::accountStatus(), account ? account->status : SettingsTexts::unknownStatus() },
+    };
+    if (account && account->expiresAt) {
+        const QDate date = account->expiresAt->toLocalTime().date();
+        rows.append({ SettingsTexts::accountExpires(),
+            QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year()) });
+    }
+    rows.append({ SettingsTexts::accountMaxConnections(), QString::number(account ? account->maxConnections : 1) });
+    return rows;
+}
+
+bool SettingsScreenState::statusIsActive() const
+{
+    // Exactly "Active": providers that answer "active" are shown as not active, as they are elsewhere.
+    return m_args.account && m_args.account->status == SettingsTexts::activeStatus();
+}
+
+QString SettingsScreenState::aboutSubtitle() const
+{
+    return SettingsTexts::thisBuild() + m_args.versionChanges;
+}
+
+void SettingsScreenState::toggleConfirmExit()
+{
+    const bool value = !m_confirmExit;
+    m_services.preferences->setBool(PreferenceKeys::settingConfirmExit.key(), value);
+    m_confirmExit = value;
+    Q_EMIT changed();
+}
+
+void SettingsScreenState::setEnglishOnlyFilter(bool on)
+{
+    // Off is stored as an empty text, not as a missing key.
+    const QString value = on ? QStringLiteral("en") : QString();
+    CatalogLanguageFilter::setSetting(value);
+    m_services.preferences->setString(PreferenceKeys::settingLangFilter.key(), value);
+    Q_EMIT changed();
+    Q_EMIT message(SettingsTexts::filterSaved());
+}
+
+QCoro::Task<QString> SettingsScreenState::logViewerText()
+{
+    QString text = co_await AppLog::readLogFile();
+    if (text.isEmpty())
+        text = AppLog::memoryText();
+    co_return text;
+}
+
+void SettingsScreenState::clearLogLines()
+{
+    AppLog::logLines().clear();
+}
+
+void SettingsScreenState::logout()
+{
+    SettingsRoot* root = m_services.root;
+    Q_EMIT closeRequested();
+    root->removeActivePlaylist();
+}
+
+bool SettingsScreenState::addPlaylist(const PlaylistConfig& config)
+{
+    Playlist playlist;
+    playlist.id = m_playlistStore.newPlaylistId();
+    playlist.name = config.name.isEmpty() ? SettingsTexts::defaultPlaylistName() : config.name;
+    playlist.config = config;
+    playlist.addedAt = m_services.clock->now();
+    playlist.isActive = false;
+    playlist.enabled = true;
+    if (!m_playlistStore.add(playlist))
+        return false;
+    // The active playlist's catalog now merges the new one.
+    if (const std::optional<Playlist> active = m_playlistStore.active())
+        m_services.root->switchToPlaylist(*active);
+    loadPlaylists();
+    Q_EMIT message(SettingsTexts::playlistAdded(playlist.name));
+    return true;
+}
+
+void SettingsScreenState::activatePlaylist(const Playlist& playlist)
+{
+    if (playlist.isActive)
+        return;
+    m_playlistStore.setActive(playlist.id);
+    SettingsRoot* root = m_services.root;
+    const Playlist chosen = playlist.copyWith(true);
+    Q_EMIT closeRequested();
+    root->switchToPlaylist(chosen);
+}
+
+void SettingsScreenState::renamePlaylist(const Playlist& playlist, const QString& name)
+{
+    // The configuration keeps its own name; the home shows the new one when the playlist is next loaded.
+    m_playlistStore.update(playlist.copyWith(std::nullopt, std::nullopt, std::nullopt, name));
+    loadPlaylists();
+    Q_EMIT message(SettingsTexts::renamedTo(name));
+}
+
+void SettingsScreenState::deletePlaylist(const Playlist& playlist)
+{
+    const bool wasActive = playlist.isActive;
+    m_playlistStore.remove(playlist.id);
+    loadPlaylists();
+    Q_EMIT message(SettingsTexts::playlistDeleted(playlist.name));
+    if (!wasActive)
+        return;
+    SettingsRoot* root = m_services.root;
+    const QList<Playlist> remaining = m_playlistStore.load();
+    Q_EMIT closeRequested();
+    if (remaining.isEmpty())
+        root->removeActivePlaylist();
+    else
+        root->switchToPlaylist(remaining.first());
+}
+
+void SettingsScreenState::setPlaylistEnabled(const Playlist& playlist, bool enabled)
+{
+    if (!enabled) {
+        const auto on
+            = std::count_if(m_playlists.begin(), m_playlists.end(), [](const Playlist& each) { return each.enabled; });
+        if (on <= 1) {
+            Q_EMIT message(SettingsTexts::lastPlaylistOn());
+            Q_EMIT changed();
+            return;
+        }
+    }
+    m_playlistStore.setEnabled(playlist.id, enabled);
+    if (enabled || !playlist.isActive) {
+        loadPlaylists();
+        if (const std::optional<Playlist> active = m_playlistStore.active())
+            m_services.root->switchToPlaylist(*active);
+        return;
+    }
+    // The active playlist went off: the first one still on takes its place.
+    const QList<Playlist> stored = m_playlistStore.load();
+    if (stored.isEmpty())
+        return;
+    auto firstOn = std::find_if(stored.begin(), stored.end(), [](const Playlist& each) { return each.enabled; });
+    const Playlist next = (firstOn != stored.end() ? *firstOn : stored.first()).copyWith(true);
+    m_playlistStore.setActive(next.id);
+    loadPlaylists();
+    m_services.root->switchToPlaylist(next);
+}
+
+bool SettingsScreenState::canAddProfile() const
+{
+    return m_profiles.size() < ProfileStore::maxProfiles;
+}
+
+bool SettingsScreenState::createProfile(const QString& name, const QString& avatar, bool isKid)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    Profile profile { Profile::newProfileId(m_services.clock->nowMs()), trimmed, avatar, isKid };
+    if (!m_services.profiles->add(profile))
+        return false;
+    loadProfiles();
+    return true;
+}
+
+void SettingsScreenState::deleteProfile(const Profile& profile)
+{
+    m_services.profiles->remove(profile.id);
+    loadProfiles();
+}
+
+QCoro::Task<> SettingsScreenState::setAppLanguage(QString code)
+{
+    QPointer self(this);
+    PreferenceStore* preferences = m_services.preferences;
+    auto setting = setUiLanguage(*preferences, code);
+    co_await std::move(setting);
+    if (self)
+        Q_EMIT changed();
+}

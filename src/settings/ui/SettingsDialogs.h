@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QBoxLayout;
+class SettingsRow;
+class TvButton;
+class TvTextField;
+
+// The settings screen's dialogs. Each is the content of an AppWindow dialog and closes itself with its answer
+// (closeDialog); Back, Escape and a click outside close it with none.
+
+// The common frame: a title, the body, and a row of buttons at the end.
+class SettingsPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SettingsPanel(const QString& title, QWidget* parent = nullptr);
+
+    QBoxLayout* body() const { return m_body; }
+    TvButton* addButton(const QString& text, std::function<void()> onTap, bool danger = false);
+    // Closes the dialog with the result, after the event that asks has been handled.
+    void closeWith(const QVariant& result = {});
+
+private:
+    QBoxLayout* m_body;
+    QBoxLayout* m_buttons = nullptr;
+};
+
+// One choice of a picker.
+struct SettingsChoice
+{
+    QString label;
+    QVariant value;
+    bool current = false;
+    // A colour of its own (a destructive choice in red); none: the usual one.
+    std::optional<QColor> color = std::nullopt;
+};
+
+// A picker: one row per choice; choosing one closes the dialog with its value. The current choice is in the accent
+// colour with "  (current)" after it, or with a filled radio mark when radioMarks is set.
+class ChoicePanel : public SettingsPanel
+{
+    Q_OBJECT
+public:
+    ChoicePanel(
+        const QString& title, const QList<SettingsChoice>& choices, bool radioMarks = false, QWidget* parent = nullptr);
+};
+
+// A question with "Cancel" and a confirming button; closes with true only through the confirming button. Cancel
+// has the focus at first.
+class ConfirmPanel : public SettingsPanel
+{
+    Q_OBJECT
+public:
+    ConfirmPanel(
+        const QString& title, const QString& text, const QString& confirm, bool danger, QWidget* parent = nullptr);
+};
+
+// One text field with "Cancel" and "Save"; closes with the trimmed text, never an empty one (Save then does
+// nothing). Enter in the field saves.
+class TextPromptPanel : public SettingsPanel
+{
+    Q_OBJECT
+public:
+    TextPromptPanel(const QString& title, const QString& text, const QString& hint, QWidget* parent = nullptr);
+    TvTextField* field() const { return m_field; }
+    void save();
+
+private:
+    TvTextField* m_field;
+};
+
+// The log viewer: the text, selectable, in a small monospace face; "Copy all" (stays open), "Clear" and "Close".
+class LogViewerPanel : public SettingsPanel
+{
+    Q_OBJECT
+public:
+    LogViewerPanel(
+        const QString& text, std::function<void()> onCopy, std::function<void()> onClear, QWidget* parent = nullptr);
+};
+
+// "New Profile": a name, one of the avatars and the kids switch. create stores the profile and answers false when
+// the store refused it (the dialog then stays open); a blank name does nothing.
+class NewProfilePanel : public SettingsPanel
+{
+    Q_OBJECT
+public:
+    using Create = std::function<bool(const QString& name, const QString& avatar, bool isKid)>;
+    explicit NewProfilePanel(Create create, QWidget* parent = nullptr);
+
+    TvTextField* nameField() const { return m_name; }
+    QString avatar() const { return m_avatar; }
+    bool isKid() const { return m_isKid; }
+    void chooseAvatar(const QString& avatar);
+    void create();
+
+private:
+    Create m_create;
+    TvTextField* m_name;
+    QString m_avatar;
+    bool m_isKid = false;
+    QList<QWidget*> m_avatarTiles;
+    SettingsRow* m_kids;
+};

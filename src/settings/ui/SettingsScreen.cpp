@@ -1,0 +1,464 @@
+#include "settings/ui/SettingsScreen.h"
+
+#include "core/i18n/Translations.h"
+#include "core/i18n/UiLocale.h"
+#include "core/log/CredentialRedaction.h"
+#include "core/ui/AppWindow.h"
+#include "core/ui/BoxFrame.h"
+#include "core/ui/Navigator.h"
+#include "core/ui/StyledLabel.h"
+#include "core/ui/Theme.h"
+#include "core/ui/TvButton.h"
+#include "core/ui/TvScrollArea.h"
+#include "core/ui/WideLayout.h"
+#include "platform/Spawn.h"
+#include "settings/SettingsTexts.h"
+#include "settings/ui/SettingsDialogs.h"
+#include "settings/ui/SettingsHost.h"
+#include "settings/ui/SettingsRows.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString logTag = QStringLiteral("settings");
+
+QString languageName(const QString& code)
+{
+    if (code == QLatin1String("fr"))
+        return QStringLiteral("Français");
+    if (code == QLatin1String("ar"))
+        return QStringLiteral("العربية");
+    return QStringLiteral("English");
+}
+
+QWidget* badge(const QString& text)
+{
+    QColor tint = theme().color.accent;
+    tint.setAlphaF(0.18);
+    auto* box = new BoxFrame(BoxStyle { tint, Qt::transparent, 0, qreal(Theme::px(8)), {} });
+    box->setObjectName(QStringLiteral("activeBadge"));
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(Theme::px(QMargins(8, 2, 8, 2)));
+    layout->addWidget(new StyledLabel(text, theme().text.caption.withWeight(700).withColor(theme().color.accent)));
+    return box;
+}
+
+} // namespace
+
+SettingsScreen::SettingsScreen(
+    SettingsScreenArgs args, SettingsScreenServices services, SettingsHost& host, QWidget* parent)
+    : Page(parent)
+    , m_state(new SettingsScreenState(std::move(args), services, this))
+    , m_host(host)
+{
+    setObjectName(QStringLiteral("settingsScreen"));
+    setBackgroundColor(theme().color.screen);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget;
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(Theme::px(QMargins(16, 12, 16, 12)));
+    headerRow->setSpacing(Theme::px(12));
+    auto* back = new FocusableTile(
+        new IconView(AppIcon::arrowBack, Theme::px(24), theme().color.lightText), [this] { finish(); });
+    back->setObjectName(QStringLiteral("settingsBack"));
+    back->setTileStyle(theme().iconButton);
+    back->setFixedSize(Theme::px(QSize(44, 44)));
+    headerRow->addWidget(back);
+    auto* title = new StyledLabel(SettingsTexts::title(), theme().text.headline);
+    title->setObjectName(QStringLiteral("settingsTitle"));
+    headerRow->addWidget(title, 1);
+    column->addWidget(header);
+    auto* divider = new BoxFrame(theme().divider);
+    divider->setFixedHeight(1);
+    column->addWidget(divider);
+
+    m_scroll = new TvScrollArea;
+    m_scroll->setObjectName(QStringLiteral("settingsScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    column->addWidget(m_scroll, 1);
+
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now != this && isAncestorOf(now) && !now->objectName().isEmpty())
+            m_focusName = now->objectName();
+    });
+    // One rebuild for everything that changed in one turn of the event loop (the five loads arrive together).
+    auto* pending = new QTimer(this);
+    pending->setSingleShot(true);
+    pending->setInterval(0);
+    connect(pending, &QTimer::timeout, this, &SettingsScreen::rebuild);
+    connect(m_state, &SettingsScreenState::changed, pending, qOverload<>(&QTimer::start));
+    connect(m_state, &SettingsScreenState::message, this, &SettingsScreen::showMessage);
+    connect(m_state, &SettingsScreenState::closeRequested, this, [this] { finish(); });
+    connect(&UiLocale::instance(), &UiLocale::changed, pending, qOverload<>(&QTimer::start));
+    connect(new WideLayout(this), &WideLayout::wideChanged, pending, qOverload<>(&QTimer::start));
+
+    rebuild();
+    m_state->start();
+}
+
+SettingsScreen::~SettingsScreen() = default;
+
+QWidget* SettingsScreen::focusOnReturn() const
+{
+    return m_focusName.isEmpty() ? nullptr : findChild<QWidget*>(m_focusName);
+}
+
+void SettingsScreen::rebuild()
+{
+    // Taken before the old list goes: its going moves the focus.
+    const bool hadFocus = QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget());
+    const QString focusName = m_focusName;
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("settingsList"));
+    auto* outer = new QHBoxLayout(list);
+    outer->setContentsMargins(Theme::px(QMargins(16, 0, 16, 24)));
+    auto* inner = new QWidget;
+    inner->setMaximumWidth(Theme::px(880));
+    outer->addWidget(inner);
+    m_column = new QVBoxLayout(inner);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    addLanguageSection();
+    addPlaylistsSection();
+    addProfilesSection();
+    addAccountSection();
+    addGeneralSection();
+    addLegalSection();
+    addLogoutButton();
+    m_column->addStretch(1);
+
+    const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+    if (QWidget* old = m_scroll->takeWidget())
+        old->deleteLater();
+    m_list = list;
+    m_scroll->setWidget(list);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    if (!hadFocus)
+        return;
+    m_focusName = focusName;
+    QWidget* target = focusName.isEmpty() ? nullptr : findChild<QWidget*>(focusName);
+    if (!target)
+        target = list->findChild<QWidget*>(QStringLiteral("appLanguageRow"));
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+void SettingsScreen::addSection(const QString& heading, const QList<QWidget*>& rows)
+{
+    if (!heading.isEmpty())
+        m_column->addWidget(SettingsRows::sectionTitle(heading));
+    QWidget* card = SettingsRows::sectionCard();
+    for (QWidget* row : rows)
+        SettingsRows::addRow(card, row);
+    m_column->addWidget(card);
+}
+
+void SettingsScreen::addLanguageSection()
+{
+    auto* row = new SettingsRow(translate(QStringLiteral("settings.appLanguage")), [this] { run(pickAppLanguage()); });
+    row->setObjectName(QStringLiteral("appLanguageRow"));
+    // The screen opens on its first row, not on the back button.
+    row->setAutofocus(m_focusName.isEmpty());
+    row->setSubtitle(translate(QStringLiteral("settings.appLanguageSub")));
+    row->addValue(languageName(currentLanguageCode()));
+    addSection(translate(QStringLiteral("settings.appLanguage")), { row });
+}
+
+void SettingsScreen::addPlaylistsSection()
+{
+    QList<QWidget*> rows;
+    for (const Playlist& playlist : m_state->playlists()) {
+        const bool active = playlist.isActive;
+        auto* row = new SettingsRow(playlist.name, [this, playlist] { m_state->activatePlaylist(playlist); });
+        row->setObjectName(QStringLiteral("playlistRow_") + playlist.id);
+        row->setIcon(AppIcon::tv, active ? theme().color.accent : theme().color.mutedText);
+        if (active)
+            row->setTitleColor(theme().color.accent);
+        row->setSubtitle(redactCredentials(playlist.config.baseUrl()), std::nullopt, true);
+        if (active)
+            row->addTrailing(badge(SettingsTexts::activeBadge()));
+        auto* toggle = new FocusableTile(new SettingsSwitch(playlist.enabled),
+            [this, playlist] { m_state->setPlaylistEnabled(playlist, !playlist.enabled); });
+        toggle->setObjectName(QStringLiteral("playlistEnabled_") + playlist.id);
+        toggle->setBorderRadius(Theme::px(14));
+        auto* menu = new TvButton(theme().iconButton, [this, playlist] { run(openPlaylistMenu(playlist)); });
+        menu->setObjectName(QStringLiteral("playlistMenu_") + playlist.id);
+        menu->setText(QStringLiteral("⋮"));
+        menu->setFixedWidth(Theme::px(44));
+        rows.append(SettingsRows::rowWithControls(row, { toggle, menu }));
+    }
+    if (m_state->canAddPlaylist()) {
+        auto* add = new SettingsRow(SettingsTexts::addPlaylist(), [this] { openAddPlaylistScreen(); });
+        add->setObjectName(QStringLiteral("playlistAdd"));
+        add->setLeadingText(QStringLiteral("+"));
+        add->setSubtitle(SettingsTexts::playlistCount(int(m_state->playlists().size())));
+        rows.append(add);
+    }
+    addSection(SettingsTexts::playlists(), rows);
+}
+
+void SettingsScreen::addProfilesSection()
+{
+    QList<QWidget*> rows;
+    const QString activeId = m_state->activeProfileId();
+    const bool several = m_state->profiles().size() > 1;
+    for (const Profile& profile : m_state->profiles()) {
+        const bool inForce = profile.id == activeId;
+        auto* row = new SettingsRow(profile.name, [] {});
+        row->setObjectName(QStringLiteral("profileRow_") + profile.id);
+        row->setLeadingText(profile.avatar);
+        if (inForce)
+            row->setTitleColor(theme().color.accent);
+        if (profile.isKid)
+            row->setSubtitle(SettingsTexts::kidsProfile(), theme().color.warning);
+        if (inForce) {
+            row->addTrailing(badge(SettingsTexts::activeBadge()));
+        } else if (several) {
+            TileStyle style = theme().iconButton;
+            style.iconColor = theme().color.danger;
+            auto* remove = new TvButton(style, [this, profile] { run(deleteProfile(profile)); });
+            remove->setObjectName(QStringLiteral("profileDelete_") + profile.id);
+            remove->setIcon(AppIcon::close);
+            remove->setFixedWidth(Theme::px(44));
+            rows.append(SettingsRows::rowWithControls(row, { remove }));
+            continue;
+        }
+        rows.append(row);
+    }
+    if (m_state->canAddProfile()) {
+        auto* add = new SettingsRow(SettingsTexts::addProfile(), [this] { run(createProfile()); });
+        add->setObjectName(QStringLiteral("profileAdd"));
+        add->setLeadingText(QStringLiteral("+"));
+        add->setSubtitle(SettingsTexts::profileCount(int(m_state->profiles().size())));
+        rows.append(add);
+    }
+    addSection(SettingsTexts::profiles(), rows);
+}
+
+void SettingsScreen::addAccountSection()
+{
+    QList<QWidget*> rows;
+    for (const SettingsScreenState::AccountRow& each : m_state->accountRows()) {
+        std::optional<QColor> color;
+        if (each.label == SettingsTexts::accountStatus())
+            color = m_state->statusIsActive() ? theme().color.success : theme().color.error;
+        QWidget* row = SettingsRows::infoRow(each.label, each.value, color);
+        row->setObjectName(QStringLiteral("account_") + each.label);
+        rows.append(row);
+    }
+    addSection(SettingsTexts::account(), rows);
+}
+
+void SettingsScreen::addGeneralSection()
+{
+    const bool englishOnly = SettingsScreenState::englishOnly();
+    auto* filter = new SettingsRow(
+        SettingsTexts::englishOnly(), [this, englishOnly] { m_state->setEnglishOnlyFilter(!englishOnly); });
+    filter->setObjectName(QStringLiteral("englishOnlyRow"));
+    filter->setSubtitle(SettingsTexts::englishOnlySub());
+    filter->addSwitch(englishOnly);
+
+    auto* exit = new SettingsRow(SettingsTexts::confirmExit(), [this] { m_state->toggleConfirmExit(); });
+    exit->setObjectName(QStringLiteral("confirmExitRow"));
+    exit->setSubtitle(SettingsTexts::confirmExitSub());
+    exit->addSwitch(m_state->confirmExit());
+
+    // Nothing to run: Select on it is taken and does nothing.
+    auto* about = new SettingsRow(m_state->aboutTitle(), [] {});
+    about->setObjectName(QStringLiteral("aboutRow"));
+    about->setIcon(AppIcon::info, theme().color.mutedText);
+    about->setSubtitle(m_state->aboutSubtitle());
+
+    auto* logs = new SettingsRow(SettingsTexts::debugLogs(), [this] { run(showLogViewer()); });
+    logs->setObjectName(QStringLiteral("debugLogsRow"));
+    logs->setSubtitle(SettingsTexts::debugLogsSub());
+    addSection(SettingsTexts::general(), { filter, exit, about, logs });
+}
+
+void SettingsScreen::addLegalSection()
+{
+    auto external = [this](const QString& name, const QString& title, const QString& url) {
+        auto* row = new SettingsRow(title, [this, url] { m_host.openExternalUrl(QUrl(url)); });
+        row->setObjectName(name);
+        row->addTrailing(new IconView(AppIcon::link, Theme::px(18), theme().color.mutedText));
+        return row;
+    };
+    addSection(SettingsTexts::legal(),
+        { external(QStringLiteral("privacyRow"), SettingsTexts::privacyPolicy(), SettingsTexts::privacyPolicyUrl()),
+            external(
+                QStringLiteral("termsRow"), SettingsTexts::termsOfService(), SettingsTexts::termsOfServiceUrl()) });
+}
+
+void SettingsScreen::addLogoutButton()
+{
+    TileStyle style = theme().secondaryButton;
+    style.box = BoxStyle { Qt::transparent, theme().color.danger, 1, qreal(Theme::px(12)), {} };
+    style.ring.color = theme().color.white;
+    style.label = style.label.withColor(theme().color.danger);
+    auto* logout = new TvButton(style, [this] { run(confirmLogout()); });
+    logout->setObjectName(QStringLiteral("logoutButton"));
+    logout->setText(SettingsTexts::logout());
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(Theme::px(QMargins(0, 24, 0, 0)));
+    layout->addWidget(logout);
+    m_column->addWidget(holder);
+}
+
+QCoro::Task<QVariant> SettingsScreen::ask(QWidget* panel)
+{
+    AppWindow* window = AppWindow::of(this);
+    if (!window) {
+        delete panel;
+        co_return QVariant();
+    }
+    auto showing = window->showDialog(panel);
+    co_return co_await std::move(showing);
+}
+
+void SettingsScreen::run(QCoro::Task<> task)
+{
+    spawn(std::move(task), logTag);
+}
+
+void SettingsScreen::showMessage(const QString& text)
+{
+    if (AppWindow* window = AppWindow::of(this))
+        spawn(window->showSnackbar(text, std::chrono::seconds(4)), logTag);
+}
+
+QCoro::Task<> SettingsScreen::pickAppLanguage()
+{
+    QPointer self(this);
+    const QString current = currentLanguageCode();
+    QList<SettingsChoice> choices;
+    for (const QString& code : { QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("ar") })
+        choices.append({ languageName(code), code, code == current });
+    auto asking = ask(new ChoicePanel(translate(QStringLiteral("settings.appLanguage")), choices, true));
+    const QVariant chosen = co_await std::move(asking);
+    if (!self || !chosen.isValid())
+        co_return;
+    auto setting = m_state->setAppLanguage(chosen.toString());
+    co_await std::move(setting);
+}
+
+QCoro::Task<> SettingsScreen::openPlaylistMenu(Playlist playlist)
+{
+    QPointer self(this);
+    QList<SettingsChoice> choices;
+    if (!playlist.isActive)
+        choices.append({ SettingsTexts::switchToThis(), QStringLiteral("switch") });
+    choices.append({ SettingsTexts::rename(), QStringLiteral("rename") });
+    choices.append({ SettingsTexts::deleteText(), QStringLiteral("delete"), false, theme().color.danger });
+    auto asking = ask(new ChoicePanel(playlist.name, choices));
+    const QString chosen = (co_await std::move(asking)).toString();
+    if (!self)
+        co_return;
+    if (chosen == QLatin1String("switch")) {
+        m_state->activatePlaylist(playlist);
+    } else if (chosen == QLatin1String("rename")) {
+        auto renaming = renamePlaylist(playlist);
+        co_await std::move(renaming);
+    } else if (chosen == QLatin1String("delete")) {
+        auto deleting = deletePlaylist(playlist);
+        co_await std::move(deleting);
+    }
+}
+
+QCoro::Task<> SettingsScreen::renamePlaylist(Playlist playlist)
+{
+    QPointer self(this);
+    auto asking
+        = ask(new TextPromptPanel(SettingsTexts::renamePlaylist(), playlist.name, SettingsTexts::playlistNameHint()));
+    const QVariant name = co_await std::move(asking);
+    if (self && name.isValid())
+        m_state->renamePlaylist(playlist, name.toString());
+}
+
+QCoro::Task<> SettingsScreen::deletePlaylist(Playlist playlist)
+{
+    QPointer self(this);
+    auto asking = ask(new ConfirmPanel(SettingsTexts::deletePlaylist(),
+        SettingsTexts::deletePlaylistQuestion(playlist.name), SettingsTexts::deleteText(), true));
+    const QVariant confirmed = co_await std::move(asking);
+    if (self && confirmed.toBool())
+        m_state->deletePlaylist(playlist);
+}
+
+void SettingsScreen::openAddPlaylistScreen()
+{
+    AppWindow* window = AppWindow::of(this);
+    if (!window)
+        return;
+    QPointer self(this);
+    QWidget* page = m_host.createAddPlaylistPage([self](const PlaylistConfig& config) {
+        if (!self)
+            return;
+        // The page stays open when the store refused the playlist.
+        if (self->m_state->addPlaylist(config) && self->m_addPlaylistPage)
+            self->appWindow()->navigator().close(self->m_addPlaylistPage);
+    });
+    if (!page)
+        return;
+    m_addPlaylistPage = page;
+    spawn(window->navigator().push(page), logTag);
+}
+
+QCoro::Task<> SettingsScreen::createProfile()
+{
+    QPointer self(this);
+    QPointer state(m_state);
+    auto asking = ask(new NewProfilePanel([state](const QString& name, const QString& avatar, bool isKid) {
+        return state && state->createProfile(name, avatar, isKid);
+    }));
+    co_await std::move(asking);
+}
+
+QCoro::Task<> SettingsScreen::deleteProfile(Profile profile)
+{
+    QPointer self(this);
+    auto asking = ask(new ConfirmPanel(SettingsTexts::deleteProfile(),
+        SettingsTexts::deleteProfileQuestion(profile.name), SettingsTexts::deleteText(), true));
+    const QVariant confirmed = co_await std::move(asking);
+    if (self && confirmed.toBool())
+        m_state->deleteProfile(profile);
+}
+
+QCoro::Task<> SettingsScreen::showLogViewer()
+{
+    QPointer self(this);
+    auto reading = SettingsScreenState::logViewerText();
+    const QString text = co_await std::move(reading);
+    if (!self)
+        co_return;
+    auto asking = ask(new LogViewerPanel(
+        text,
+        [self, text] {
+            QApplication::clipboard()->setText(text);
+            if (self)
+                self->showMessage(SettingsTexts::logsCopied());
+        },
+        [] { SettingsScreenState::clearLogLines(); }));
+    co_await std::move(asking);
+}
+
+QCoro::Task<> SettingsScreen::confirmLogout()
+{
+    QPointer self(this);
+    auto asking = ask(
+        new ConfirmPanel(SettingsTexts::logout(), SettingsTexts::logoutQuestion(), SettingsTexts::logout(), true));
+    const QVariant confirmed = co_await std::move(asking);
+    if (self && confirmed.toBool())
+        m_state->logout();
+}

@@ -1,0 +1,379 @@
+#include "core/records/CatalogLanguageFilter.h"
+#include "core/stores/PlaylistStore.h"
+#include "platform/PreferenceKeys.h"
+#include "platform/PreferenceStore.h"
+#include "settings/ParentalControls.h"
+#include "settings/ProfileStore.h"
+#include "settings/SettingsScreenState.h"
+#include "support/FakeClock.h"
+#include "support/RecordingSettingsHost.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+PlaylistConfig configNamed(const QString& name, const QString& server = QStringLiteral("http://tv.example.test:8080/"))
+{
+    return PlaylistConfig { name, server, QStringLiteral("u"), QStringLiteral("p") };
+}
+
+// The settings state over stores in memory, with the playlists given stored first (the first one active).
+struct Fixture
+{
+    FakeClock clock;
+    PreferenceStore preferences;
+    ProfileStore profiles { preferences };
+    ParentalControls parental { preferences };
+    RecordingSettingsHost host;
+    PlaylistStore playlists { preferences, clock };
+    std::unique_ptr<SettingsScreenState> state;
+
+    explicit Fixture(int playlistCount = 0, std::optional<AccountInfo> account = std::nullopt,
+        PlaylistConfig config = configNamed(QStringLiteral("Home")))
+    {
+        for (int i = 0; i < playlistCount; ++i) {
+            clock.advance(std::chrono::milliseconds(1));
+            Playlist playlist;
+            playlist.id = playlists.newPlaylistId();
+            playlist.name = QStringLiteral("List %1").arg(i + 1);
+            playlist.config = configNamed(playlist.name);
+            QVERIFY(playlists.add(playlist));
+        }
+        SettingsScreenArgs args { config, account, QStringLiteral("Kelvora v1.4.0 (build 11)"),
+            QStringLiteral("Faster guide.") };
+        state = std::make_unique<SettingsScreenState>(
+            args, SettingsScreenServices { &preferences, &profiles, &parental, &clock, nullptr, &host });
+        state->loadProfiles();
+        state->loadParentalState();
+        state->loadPreferences();
+        state->loadContentWarningSettings();
+        state->loadPlaylists();
+    }
+
+    Playlist playlist(int index) const { return state->playlists().at(index); }
+};
+
+} // namespace
+
+class TestSettingsScreenState : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { CatalogLanguageFilter::setSetting(QString()); }
+
+    void showsDefaultsWithNothingStored()
+    {
+        Fixture f;
+        QCOMPARE(f.state->bufferMb(), 32);
+        QCOMPARE(f.state->skipSec(), 10);
+        QVERIFY(f.state->autoplayNext());
+        QVERIFY(f.state->resumeLastChannel());
+        QCOMPARE(f.state->epgIntervalH(), 12);
+        QCOMPARE(f.state->epgPastDays(), 3);
+        QVERIFY(f.state->confirmExit());
+        QCOMPARE(f.state->metadataLanguage(), QStringLiteral("auto"));
+        QVERIFY(f.state->contentWarnings().show);
+        QCOMPARE(f.state->contentWarnings().mode, ContentFilterMode::off);
+        QVERIFY(!f.state->hasPin());
+        QVERIFY(!f.state->parentalEnabled());
+        QCOMPARE(f.state->profiles().size(), 1);
+        QVERIFY(f.state->playlists().isEmpty());
+    }
+
+    void loadsThatArriveAfterTheScreenClosedAreDropped()
+    {
+        Fixture f;
+        f.preferences.setInt(PreferenceKeys::settingBufferSize.key(), 64);
+        f.parental.setPin(QStringLiteral("1234"));
+        SettingsScreenState* state = f.state.get();
+        QSignalSpy changes(state, &SettingsScreenState::changed);
+        state->start();
+        // Nothing is read before the loads' turn comes.
+        QCOMPARE(state->bufferMb(), 32);
+        QTRY_COMPARE(state->bufferMb(), 64);
+        QVERIFY(state->hasPin());
+        QCOMPARE(changes.size(), 5);
+
+        // A state that goes before its loads run leaves them undone (and nothing runs on a deleted object).
+        auto closing = std::make_unique<SettingsScreenState>(SettingsScreenArgs {},
+            SettingsScreenServices { &f.preferences, &f.profiles, &f.parental, &f.clock, nullptr, &f.host });
+        QSignalSpy closedChanges(closing.get(), &SettingsScreenState::changed);
+        closing->start();
+        closing.reset();
+        QTest::qWait(20);
+        QCOMPARE(closedChanges.size(), 0);
+    }
+
+    void accountRows_data()
+    {
+        QTest::addColumn<std::optional<AccountInfo>>("account");
+        QTest::addColumn<PlaylistConfig>("config");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("statusActive");
+
+        const PlaylistConfig xtream = configNamed(QStringLiteral("Home"));
+        QTest::newRow("no account information") << std::optional<AccountInfo>() << xtream
+                                                << QStringList { "Playlist=Home", "Server=http://tv.example.test:8080",
+                                                       "Username=u", "Status=Unknown", "Max Connections=1" }
+                                                << false;
+        AccountInfo active { QStringLiteral("Active"), QDateTime(QDate(2026, 3, 7), QTime(10, 0)), 3, 0 };
+        QTest::newRow("active with an expiry")
+            << std::optional<AccountInfo>(active) << xtream
+            << QStringList { "Playlist=Home", "Server=http://tv.example.test:8080", "Username=u", "Status=Active",
+                   "Expires=7/3/2026", "Max Connections=3" }
+            << true;
+        AccountInfo lower { QStringLiteral("active"), std::nullopt, 2, 0 };
+        QTest::newRow("active in lower case is not active")
+            << std::optional<AccountInfo>(lower) << xtream
+            << QStringList { "Playlist=Home", "Server=http://tv.example.test:8080", "Username=u", "Status=active",
+                   "Max Connections=2" }
+            << false;
+        const PlaylistConfig m3u { QStringLiteral("Files"), QStringLiteral("http://lists.example.test/a.m3u"),
+            PlaylistConfig::m3uMarker, QString() };
+        QTest::newRow("M3U shows its username marker as stored")
+            << std::optional<AccountInfo>() << m3u
+            << QStringList { "Playlist=Files", "Server=http://lists.example.test/a.m3u", "Username=__m3u__",
+                   "Status=Unknown", "Max Connections=1" }
+            << false;
+    }
+
+    void accountRows()
+    {
+        QFETCH(std::optional<AccountInfo>, account);
+        QFETCH(PlaylistConfig, config);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, statusActive);
+        Fixture f(0, account, config);
+        QStringList shown;
+        for (const auto& row : f.state->accountRows())
+            shown << row.label + QLatin1Char('=') + row.value;
+        QCOMPARE(shown, rows);
+        QCOMPARE(f.state->statusIsActive(), statusActive);
+    }
+
+    // Each action: what it stores under which key, and the message the user sees.
+    void actionsWriteTheirKeysAndSayWhatHappened_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("snackbar");
+        QTest::newRow("Confirm Exit off") << "confirmExit"
+                                          << "setting_confirm_exit"
+                                          << "false"
+                                          << "";
+        QTest::newRow("English only on") << "englishOn"
+                                         << "setting_lang_filter"
+                                         << "en"
+                                         << "Filter saved — switch tabs or categories to apply.";
+        QTest::newRow("English only off stores an empty text") << "englishOff"
+                                                               << "setting_lang_filter"
+                                                               << ""
+                                                               << "Filter saved — switch tabs or categories to apply.";
+    }
+
+    void actionsWriteTheirKeysAndSayWhatHappened()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, snackbar);
+        Fixture f;
+        QSignalSpy messages(f.state.get(), &SettingsScreenState::message);
+        if (action == QLatin1String("confirmExit"))
+            f.state->toggleConfirmExit();
+        else if (action == QLatin1String("englishOn"))
+            f.state->setEnglishOnlyFilter(true);
+        else if (action == QLatin1String("englishOff"))
+            f.state->setEnglishOnlyFilter(false);
+        QVERIFY2(f.preferences.contains(key), qPrintable(key));
+        QString value;
+        if (auto text = f.preferences.getString(key))
+            value = *text;
+        else if (auto flag = f.preferences.getBool(key))
+            value = *flag ? QStringLiteral("true") : QStringLiteral("false");
+        QCOMPARE(value, stored);
+        QCOMPARE(messages.size(), snackbar.isEmpty() ? 0 : 1);
+        if (!snackbar.isEmpty())
+            QCOMPARE(messages.first().first().toString(), snackbar);
+    }
+
+    void englishOnlyChangesTheFilterInForceAtOnce()
+    {
+        Fixture f;
+        f.state->setEnglishOnlyFilter(true);
+        QVERIFY(SettingsScreenState::englishOnly());
+        f.state->setEnglishOnlyFilter(false);
+        QVERIFY(!SettingsScreenState::englishOnly());
+    }
+
+    void confirmExitFlipsTheStoredValueEachTime()
+    {
+        Fixture f;
+        f.state->toggleConfirmExit();
+        f.state->toggleConfirmExit();
+        QCOMPARE(f.preferences.getBool(PreferenceKeys::settingConfirmExit.key()), std::optional<bool>(true));
+        QVERIFY(f.state->confirmExit());
+    }
+
+    void logoutClosesFirstThenRemovesTheActivePlaylist()
+    {
+        Fixture f(1);
+        QStringList order;
+        connect(f.state.get(), &SettingsScreenState::closeRequested, this,
+            [&] { order << QStringLiteral("close") + QString::number(f.host.removals); });
+        f.state->logout();
+        QCOMPARE(order, QStringList { "close0" });
+        QCOMPARE(f.host.removals, 1);
+    }
+
+    void addingAPlaylist()
+    {
+        Fixture f(3);
+        QSignalSpy messages(f.state.get(), &SettingsScreenState::message);
+        QVERIFY(f.state->addPlaylist(configNamed(QString())));
+        QCOMPARE(f.state->playlists().size(), 4);
+        const Playlist added = f.state->playlists().last();
+        QCOMPARE(added.name, QStringLiteral("My IPTV"));
+        QVERIFY(!added.isActive);
+        QVERIFY(added.enabled);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("Playlist \"My IPTV\" added"));
+        // The active catalog is reloaded so that it merges the new playlist.
+        QCOMPARE(f.host.switched.size(), 1);
+        QCOMPARE(f.host.switched.first().id, f.playlist(0).id);
+    }
+
+    void tenPlaylistsHideTheAddRowAndTheStoreRefusesMore()
+    {
+        Fixture f(10);
+        QVERIFY(!f.state->canAddPlaylist());
+        QSignalSpy messages(f.state.get(), &SettingsScreenState::message);
+        QVERIFY(!f.state->addPlaylist(configNamed(QStringLiteral("Eleventh"))));
+        QCOMPARE(messages.size(), 0);
+        QCOMPARE(f.host.switched.size(), 0);
+    }
+
+    void renamingKeepsTheConfigurationName()
+    {
+        Fixture f(2);
+        QSignalSpy messages(f.state.get(), &SettingsScreenState::message);
+        f.state->renamePlaylist(f.playlist(1), QStringLiteral("Kitchen"));
+        QCOMPARE(f.playlist(1).name, QStringLiteral("Kitchen"));
+        QCOMPARE(f.playlist(1).config.name, QStringLiteral("List 2"));
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("Renamed to \"Kitchen\""));
+        QVERIFY(f.host.switched.isEmpty());
+    }
+
+    void switchingPlaylistsClosesSettingsAndReloads()
+    {
+        Fixture f(2);
+        QSignalSpy closes(f.state.get(), &SettingsScreenState::closeRequested);
+        // The active playlist's row does nothing.
+        f.state->activatePlaylist(f.playlist(0));
+        QCOMPARE(closes.size(), 0);
+        QVERIFY(f.host.switched.isEmpty());
+        const QString other = f.playlist(1).id;
+        f.state->activatePlaylist(f.playlist(1));
+        QCOMPARE(closes.size(), 1);
+        QCOMPARE(f.host.switched.size(), 1);
+        QCOMPARE(f.host.switched.first().id, other);
+        QVERIFY(f.host.switched.first().isActive);
+        QCOMPARE(f.playlists.active()->id, other);
+    }
+
+    void deletingPlaylists_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("switches");
+        QTest::addColumn<int>("removals");
+        QTest::newRow("another playlist: settings stay") << 2 << 1 << false << 0 << 0;
+        QTest::newRow("the active one: the first remaining loads") << 3 << 0 << true << 1 << 0;
+        QTest::newRow("the only one: back to adding a playlist") << 1 << 0 << true << 0 << 1;
+    }
+
+    void deletingPlaylists()
+    {
+        QFETCH(int, count);
+        QFETCH(int, deleted);
+        QFETCH(bool, closes);
+        QFETCH(int, switches);
+        QFETCH(int, removals);
+        Fixture f(count);
+        QSignalSpy closed(f.state.get(), &SettingsScreenState::closeRequested);
+        QSignalSpy messages(f.state.get(), &SettingsScreenState::message);
+        const Playlist gone = f.playlist(deleted);
+        f.state->deletePlaylist(gone);
+        QCOMPARE(f.state->playlists().size(), count - 1);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("\"%1\" deleted").arg(gone.name));
+        QCOMPARE(closed.size(), closes ? 1 : 0);
+        QCOMPARE(f.host.switched.size(), switches);
+        QCOMPARE(f.host.removals, removals);
+        if (switches)
+            QCOMPARE(f.host.switched.first().id, f.playlist(0).id);
+    }
+
+    void turningPlaylistsOnAndOff()
+    {
+        Fixture f(3);
+        QSignalSpy messages(f.state.get(), &SettingsScreenState::message);
+        QSignalSpy closes(f.state.get(), &SettingsScreenState::closeRequested);
+        // Off for a playlist that is not active: the active catalog reloads without it.
+        f.state->setPlaylistEnabled(f.playlist(2), false);
+        QVERIFY(!f.playlist(2).enabled);
+        QCOMPARE(f.host.switched.last().id, f.playlist(0).id);
+        // Off for the active one: the first one still on takes its place.
+        f.state->setPlaylistEnabled(f.playlist(0), false);
+        QVERIFY(f.playlist(1).isActive);
+        QCOMPARE(f.host.switched.last().id, f.playlist(1).id);
+        QVERIFY(f.host.switched.last().isActive);
+        // The last one on stays on.
+        f.state->setPlaylistEnabled(f.playlist(1), false);
+        QVERIFY(f.playlist(1).enabled);
+        QCOMPARE(messages.last().first().toString(), QStringLiteral("At least one playlist must stay on."));
+        QCOMPARE(f.host.switched.size(), 2);
+        QCOMPARE(closes.size(), 0);
+    }
+
+    void parentalLocksFollowTheirPlaylistWhenPlaylistsChange()
+    {
+        // Locks on the active playlist's category 10 and on the third playlist's category 55 (merged under its
+        // position while another playlist is active).
+        Fixture f(3);
+        f.parental.setPin(QStringLiteral("1234"));
+        f.parental.saveLockedCategories({ QStringLiteral("10"), QStringLiteral("ag2:55") });
+        // The first playlist goes: its lock goes with it, and the third one now sits at position 1.
+        f.state->deletePlaylist(f.playlist(0));
+        QCOMPARE(f.parental.lockedCategories(), QStringList { "ag1:55" });
+        // Switching to the third playlist: its own ids carry no prefix.
+        f.state->activatePlaylist(f.playlist(1));
+        QCOMPARE(f.parental.lockedCategories(), QStringList { "55" });
+    }
+
+    void profiles()
+    {
+        Fixture f;
+        QVERIFY(!f.state->createProfile(QStringLiteral("   "), QStringLiteral("👤"), false));
+        QCOMPARE(f.state->profiles().size(), 1);
+        for (int i = 2; i <= 5; ++i) {
+            f.clock.advance(std::chrono::milliseconds(1));
+            QVERIFY(f.state->createProfile(QStringLiteral(" Kid %1 ").arg(i), QStringLiteral("🐼"), true));
+        }
+        QCOMPARE(f.state->profiles().size(), 5);
+        QCOMPARE(f.state->profiles().last().name, QStringLiteral("Kid 5"));
+        QVERIFY(f.state->profiles().last().isKid);
+        QCOMPARE(f.state->activeProfileId(), QStringLiteral("default"));
+        QVERIFY(!f.state->canAddProfile());
+        QVERIFY(!f.state->createProfile(QStringLiteral("Sixth"), QStringLiteral("👤"), false));
+        f.state->deleteProfile(f.state->profiles().at(1));
+        QCOMPARE(f.state->profiles().size(), 4);
+        QVERIFY(f.state->canAddProfile());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsScreenState)
+#include "tst_SettingsScreenState.moc"

@@ -1,0 +1,303 @@
+#include "core/i18n/UiLocale.h"
+#include "core/log/AppLog.h"
+#include "core/records/CatalogLanguageFilter.h"
+#include "core/stores/PlaylistStore.h"
+#include "core/ui/AppStyles.h"
+#include "core/ui/AppWindow.h"
+#include "core/ui/FocusableTile.h"
+#include "core/ui/Navigator.h"
+#include "core/ui/TvTextField.h"
+#include "platform/PreferenceKeys.h"
+#include "platform/PreferenceStore.h"
+#include "settings/ProfileStore.h"
+#include "settings/ui/SettingsDialogs.h"
+#include "settings/ui/SettingsRows.h"
+#include "settings/ui/SettingsScreen.h"
+#include "shell/home/HomeScreenState.h"
+#include "shell/services/AppServices.h"
+#include "shell/ui/HomeOpener.h"
+#include "shell/ui/HomeScreen.h"
+#include "support/AppWalk.h"
+#include "support/FakeClock.h"
+#include "support/RecordingSettingsHost.h"
+#include "support/TempAppFolders.h"
+#include "support/WidgetTestHelpers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+const PlaylistConfig homeConfig { QStringLiteral("Living Room"), QStringLiteral("http://tv.example.test:8080/"),
+    QStringLiteral("alice"), QStringLiteral("s3cret") };
+
+// The home in the program's window over temporary folders, with two stored playlists, opening its pages with the
+// program's opener; the settings reach a recording host in place of the root.
+struct SettingsWindow
+{
+    TempAppFolders temp;
+    FakeClock clock;
+    AppServices services { temp.folders(), &clock };
+    AppWindow window;
+    RecordingSettingsHost host;
+    HomeScreen* home = nullptr;
+
+    SettingsWindow()
+    {
+        PlaylistStore playlists(services.preferences(), clock);
+        for (const QString& name : { QStringLiteral("Living Room"), QStringLiteral("Kitchen") }) {
+            clock.advance(std::chrono::milliseconds(1));
+            Playlist playlist;
+            playlist.id = playlists.newPlaylistId();
+            playlist.name = name;
+            playlist.config = homeConfig;
+            playlist.config.name = name;
+            playlists.add(playlist);
+        }
+    }
+
+    bool show(QSize size)
+    {
+        window.setClock(&clock);
+        auto* state = new HomeScreenState(services, nullptr, homeConfig, homeConfig.name, nullptr);
+        state->setOpener(makeHomeOpener(services, window, host, *state));
+        home = new HomeScreen(state);
+        window.navigator().replaceBase(home);
+        return WidgetTest::showAndActivate(&window, size);
+    }
+
+    SettingsScreen* settings() { return qobject_cast<SettingsScreen*>(window.navigator().topPage()); }
+
+    // From the home's settings button, by keys.
+    bool openSettings()
+    {
+        auto* button = home->findChild<QWidget*>(QStringLiteral("homeSettings"));
+        if (!button)
+            return false;
+        button->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        return QTest::qWaitFor(
+            [&] { return settings() && settings()->findChild<QWidget*>(QStringLiteral("playlistAdd")); });
+    }
+
+    QWidget* named(const QString& name) const { return window.findChild<QWidget*>(name); }
+
+    // Moves the focus by keys until the control of that name has it; false when it never does.
+    bool walkTo(const QString& name, Qt::Key key = Qt::Key_Down, int steps = 40)
+    {
+        for (int i = 0; i < steps && AppWalk::focusedName() != name; ++i)
+            WidgetTest::sendKey(key);
+        return AppWalk::focusedName() == name;
+    }
+
+    template <typename Panel> Panel* dialog() const { return window.findChild<Panel*>(); }
+};
+
+QString playlistId(SettingsWindow& w, int index)
+{
+    return w.settings()->state().playlists().at(index).id;
+}
+
+} // namespace
+
+class TestSettingsScreen : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { AppStyles::setAnimationScale(0); }
+    void cleanup()
+    {
+        UiLocale::instance().set(QLocale(QLocale::English));
+        CatalogLanguageFilter::setSetting(QString());
+        QTest::qWait(10);
+    }
+
+    void keysAloneReachEveryRowAndBackGoesHome_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("English 1920x1080") << "en" << QSize(1920, 1080);
+        QTest::newRow("English 800x600") << "en" << QSize(800, 600);
+        QTest::newRow("Arabic 1920x1080") << "ar" << QSize(1920, 1080);
+        QTest::newRow("Arabic 800x600") << "ar" << QSize(800, 600);
+    }
+
+    void keysAloneReachEveryRowAndBackGoesHome()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        UiLocale::instance().set(QLocale(language));
+        SettingsWindow w;
+        QVERIFY(w.show(size));
+        QVERIFY(w.openSettings());
+        // It opens on its first row.
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("appLanguageRow"));
+        const QString tag = language + QLatin1Char('-') + QString::number(size.width());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-top-") + tag);
+
+        const QString first = playlistId(w, 0);
+        const QString second = playlistId(w, 1);
+        const QStringList expected { QStringLiteral("appLanguageRow"), QStringLiteral("playlistRow_") + first,
+            QStringLiteral("playlistRow_") + second, QStringLiteral("playlistAdd"),
+            QStringLiteral("profileRow_default"), QStringLiteral("profileAdd"), QStringLiteral("englishOnlyRow"),
+            QStringLiteral("confirmExitRow"), QStringLiteral("aboutRow"), QStringLiteral("debugLogsRow"),
+            QStringLiteral("privacyRow"), QStringLiteral("termsRow"), QStringLiteral("logoutButton") };
+        QStringList reached { AppWalk::focusedName() };
+        for (int i = 1; i < expected.size(); ++i) {
+            WidgetTest::sendKey(Qt::Key_Down);
+            reached << AppWalk::focusedName();
+            // The focused row shows it, and is scrolled into view.
+            auto* tile = qobject_cast<FocusableTile*>(AppWalk::focused());
+            QVERIFY2(tile && tile->isFocused(), qPrintable(reached.last()));
+            QVERIFY(tile->visibleRegion().boundingRect().height() > 0);
+            if (reached.last() == QLatin1String("profileAdd") || reached.last() == QLatin1String("debugLogsRow")
+                || reached.last() == QLatin1String("logoutButton"))
+                WidgetTest::saveScreenshot(
+                    &w.window, QStringLiteral("settings-") + reached.last() + QLatin1Char('-') + tag);
+        }
+        QCOMPARE(reached, expected);
+
+        // Sideways from a playlist row: its switch and its menu.
+        QVERIFY(w.walkTo(QStringLiteral("playlistRow_") + second, Qt::Key_Up));
+        const Qt::Key towardsEnd = language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right;
+        WidgetTest::sendKey(towardsEnd);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("playlistEnabled_") + second);
+        WidgetTest::sendKey(towardsEnd);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("playlistMenu_") + second);
+
+        // Up to the header's back button; Back leaves for the home, on the settings button.
+        QVERIFY(w.walkTo(QStringLiteral("settingsBack"), Qt::Key_Up));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_COMPARE(w.window.navigator().topPage(), static_cast<QWidget*>(w.home));
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("homeSettings"));
+    }
+
+    void selectRunsARowOnceAndRepeatsDoNot()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        PreferenceStore& preferences = w.services.preferences();
+        w.named(QStringLiteral("confirmExitRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(preferences.getBool(PreferenceKeys::settingConfirmExit.key()), std::optional<bool>(false));
+        WidgetTest::press(Qt::Key_Return, Qt::NoModifier, true);
+        WidgetTest::press(Qt::Key_Select, Qt::NoModifier, true);
+        QTest::qWait(20);
+        QCOMPARE(preferences.getBool(PreferenceKeys::settingConfirmExit.key()), std::optional<bool>(false));
+        // The row was rebuilt with the new value and keeps the focus.
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("confirmExitRow"));
+        QVERIFY(!w.named(QStringLiteral("confirmExitRow"))->findChild<SettingsSwitch*>()->isOn());
+
+        // English only: on writes "en", off writes an empty text; each says how it applies.
+        w.named(QStringLiteral("englishOnlyRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Select);
+        QTRY_COMPARE(preferences.getString(PreferenceKeys::settingLangFilter.key()), std::optional<QString>("en"));
+        QCOMPARE(w.window.snackbarText(), QStringLiteral("Filter saved — switch tabs or categories to apply."));
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("englishOnlyRow"));
+        WidgetTest::sendKey(Qt::Key_Select);
+        QTRY_COMPARE(preferences.getString(PreferenceKeys::settingLangFilter.key()), std::optional<QString>(""));
+
+        // About has nothing to run: Select changes nothing and the focus stays.
+        w.named(QStringLiteral("aboutRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Select);
+        QTest::qWait(20);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("aboutRow"));
+        QCOMPARE(w.window.navigator().depth(), 2);
+
+        // The legal rows open the browser, never inside the program.
+        w.named(QStringLiteral("privacyRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QCOMPARE(w.host.opened.size(), 1);
+        QCOMPARE(w.host.opened.first().scheme(), QStringLiteral("https"));
+    }
+
+    void logoutAsksFirst()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        w.named(QStringLiteral("logoutButton"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ConfirmPanel>());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-logout-question"));
+        // Cancel has the focus: a quick second press keeps the playlist.
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("confirmCancel"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<ConfirmPanel>());
+        QCOMPARE(w.host.removals, 0);
+        QVERIFY(w.settings());
+        // Back closes the question too.
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("logoutButton"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ConfirmPanel>());
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!w.dialog<ConfirmPanel>());
+        QCOMPARE(w.host.removals, 0);
+        // Confirmed: the screen closes, then the root removes the playlist.
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("logoutButton"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ConfirmPanel>());
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("confirmCancel"));
+        WidgetTest::sendKey(Qt::Key_Right);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("confirmYes"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.host.removals, 1);
+        QTRY_COMPARE(w.window.navigator().topPage(), static_cast<QWidget*>(w.home));
+    }
+
+    void logViewer()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        AppLog::log(QStringLiteral("test"), QStringLiteral("viewer line"));
+        w.named(QStringLiteral("debugLogsRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<LogViewerPanel>());
+        auto* text = qobject_cast<QLabel*>(w.named(QStringLiteral("logText")));
+        QVERIFY(text->text().contains(QStringLiteral("[test] viewer line")));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-log-viewer"));
+        // Copy all keeps the dialog open.
+        w.named(QStringLiteral("logCopy"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QCOMPARE(QApplication::clipboard()->text(), text->text());
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("Logs copied to clipboard."));
+        QVERIFY(w.dialog<LogViewerPanel>());
+        // Clear empties the lines in memory and closes it.
+        w.named(QStringLiteral("logClear"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<LogViewerPanel>());
+        QVERIFY(!AppLog::memoryText().contains(QStringLiteral("viewer line")));
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("debugLogsRow"));
+    }
+
+    void languageSwitchesTheRunningInterface()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        for (const auto& [choice, code, heading] : { std::tuple { 1, "fr", "Langue de l'application" },
+                 std::tuple { 2, "ar", "لغة التطبيق" }, std::tuple { 0, "en", "App language" } }) {
+            QVERIFY(w.walkTo(QStringLiteral("appLanguageRow"), Qt::Key_Up));
+            WidgetTest::sendKey(Qt::Key_Return);
+            QTRY_VERIFY(w.dialog<ChoicePanel>());
+            WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-language-picker-") + currentLanguageCode());
+            w.named(QStringLiteral("choice%1").arg(choice))->setFocus();
+            WidgetTest::sendKey(Qt::Key_Return);
+            QTRY_COMPARE(currentLanguageCode(), QString::fromLatin1(code));
+            QCOMPARE(w.services.preferences().getString(PreferenceKeys::appUiLocale.key()),
+                std::optional<QString>(QString::fromLatin1(code)));
+            QTRY_COMPARE(w.window.layoutDirection(),
+                QLatin1String(code) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+            QTRY_COMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("appLanguageRow")))->title(),
+                QString::fromUtf8(heading));
+            QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("appLanguageRow"));
+        }
+    }
+};
+
+QTEST_MAIN(TestSettingsScreen)
+#include "tst_SettingsScreen.moc"
