@@ -3,6 +3,7 @@
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
 #include "core/records/CatalogLanguageFilter.h"
+#include "enrichment/EnrichmentServices.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
@@ -273,4 +274,185 @@ QCoro::Task<> SettingsScreenState::setAppLanguage(QString code)
     co_await std::move(setting);
     if (self)
         Q_EMIT changed();
+}
+
+SettingsScreenState::PinSave SettingsScreenState::savePin(
+    bool isChange, const QString& current, const QString& newPin, const QString& confirm)
+{
+    ParentalControls& parental = *m_services.parental;
+    if (isChange && !parental.verifyPin(current)) {
+        Q_EMIT message(SettingsTexts::incorrectCurrentPin());
+        return PinSave::incorrectCurrent;
+    }
+    if (newPin.size() != 4)
+        return PinSave::incomplete;
+    if (newPin != confirm) {
+        Q_EMIT message(SettingsTexts::pinsDoNotMatch());
+        return PinSave::mismatch;
+    }
+    // Turns the lock on as well, also when a change finds it off.
+    parental.setPin(newPin);
+    loadParentalState();
+    Q_EMIT message(SettingsTexts::pinSet());
+    return PinSave::saved;
+}
+
+bool SettingsScreenState::removePin(const QString& pin)
+{
+    ParentalControls& parental = *m_services.parental;
+    if (!parental.verifyPin(pin)) {
+        Q_EMIT message(SettingsTexts::incorrectPin());
+        return false;
+    }
+    // The locked list stays: kids profiles are still refused those categories.
+    parental.removePin();
+    loadParentalState();
+    Q_EMIT message(SettingsTexts::pinRemoved());
+    return true;
+}
+
+bool SettingsScreenState::verifyPin(const QString& pin)
+{
+    return m_services.parental->verifyPin(pin);
+}
+
+void SettingsScreenState::setParentalEnabled(bool enabled)
+{
+    m_services.parental->setEnabled(enabled);
+    m_parentalEnabled = enabled;
+    Q_EMIT changed();
+}
+
+void SettingsScreenState::lockCategory(const QString& categoryId)
+{
+    const QString id = categoryId.trimmed();
+    if (id.isEmpty())
+        return;
+    m_services.parental->lockCategory(id);
+    loadParentalState();
+}
+
+void SettingsScreenState::unlockCategory(const QString& categoryId)
+{
+    m_services.parental->unlockCategory(categoryId);
+    loadParentalState();
+}
+
+void SettingsScreenState::saveContentWarningSettings()
+{
+    PreferenceStore& p = *m_services.preferences;
+    p.setBool(PreferenceKeys::contentWarningShow.key(), m_contentWarnings.show);
+    p.setInt(PreferenceKeys::contentWarningMode.key(), qint64(m_contentWarnings.mode));
+    p.setStringList(PreferenceKeys::contentWarningCustom.key(), m_contentWarnings.customCategories);
+}
+
+void SettingsScreenState::toggleShowWarnings()
+{
+    m_contentWarnings.show = !m_contentWarnings.show;
+    Q_EMIT changed();
+    saveContentWarningSettings();
+}
+
+void SettingsScreenState::setMetadataLanguage(const QString& tag)
+{
+    m_services.preferences->setString(PreferenceKeys::metadataLanguage.key(), tag);
+    if (m_services.enrichment)
+        m_services.enrichment->resetEnrichmentCaches();
+    m_metadataLanguage = tag;
+    Q_EMIT changed();
+}
+
+void SettingsScreenState::setFilterMode(ContentFilterMode mode)
+{
+    // The custom categories stay stored when another mode is chosen.
+    m_contentWarnings.mode = mode;
+    Q_EMIT changed();
+    saveContentWarningSettings();
+}
+
+void SettingsScreenState::setCustomCategories(const QStringList& categories)
+{
+    QStringList ordered = categories;
+    ordered.removeDuplicates();
+    m_contentWarnings.customCategories = ordered;
+    Q_EMIT changed();
+    saveContentWarningSettings();
+}
+
+QString metadataLanguageName(const QString& tag)
+{
+    static const QList<QPair<QString, QString>> names {
+        { QStringLiteral("auto"), QStringLiteral("System language") },
+        { QStringLiteral("en-US"), QStringLiteral("English") },
+        { QStringLiteral("fr-FR"), QStringLiteral("Français") },
+        { QStringLiteral("ar"), QStringLiteral("العربية") },
+        { QStringLiteral("de-DE"), QStringLiteral("Deutsch") },
+        { QStringLiteral("es-ES"), QStringLiteral("Español") },
+        { QStringLiteral("it-IT"), QStringLiteral("Italiano") },
+        { QStringLiteral("pt-PT"), QStringLiteral("Português") },
+        { QStringLiteral("tr-TR"), QStringLiteral("Türkçe") },
+    };
+    for (const auto& [each, name] : names) {
+        if (each == tag)
+            return name;
+    }
+    return tag;
+}
+
+const QStringList& metadataLanguageTags()
+{
+    static const QStringList tags { QStringLiteral("auto"), QStringLiteral("en-US"), QStringLiteral("fr-FR"),
+        QStringLiteral("ar"), QStringLiteral("de-DE"), QStringLiteral("es-ES"), QStringLiteral("it-IT"),
+        QStringLiteral("pt-PT"), QStringLiteral("tr-TR") };
+    return tags;
+}
+
+QString filterModeLabel(ContentFilterMode mode)
+{
+    switch (mode) {
+    case ContentFilterMode::off:
+        return QStringLiteral("Off");
+    case ContentFilterMode::family:
+        return QStringLiteral("Family Mode");
+    case ContentFilterMode::kidSafe:
+        return QStringLiteral("Kid Safe");
+    case ContentFilterMode::custom:
+        return QStringLiteral("Custom");
+    }
+    return {};
+}
+
+QString filterModeDescription(ContentFilterMode mode)
+{
+    switch (mode) {
+    case ContentFilterMode::off:
+        return QStringLiteral("Show all content, no highlighting");
+    case ContentFilterMode::family:
+        return QStringLiteral("Highlight: sexual content, romantic content, nudity, substance use");
+    case ContentFilterMode::kidSafe:
+        return QStringLiteral("Highlight: violence, gore, sexual content, substance use, nudity");
+    case ContentFilterMode::custom:
+        return QStringLiteral("Pick your own categories to highlight");
+    }
+    return {};
+}
+
+const QList<CustomCategory>& customCategoryLabels()
+{
+    static const QList<CustomCategory> labels {
+        { QStringLiteral("Sex"), QStringLiteral("Sexual Content") },
+        { QStringLiteral("LGBTQ+"), QStringLiteral("Romantic Content") },
+        { QStringLiteral("Nudity"), QStringLiteral("Nudity") },
+        { QStringLiteral("Violence"), QStringLiteral("Violence") },
+        { QStringLiteral("Bodily Harm"), QStringLiteral("Violence (Bodily Harm)") },
+        { QStringLiteral("Gore"), QStringLiteral("Gore") },
+        { QStringLiteral("Abuse"), QStringLiteral("Mature Themes (Abuse)") },
+        { QStringLiteral("Drugs/Alcohol"), QStringLiteral("Substance Use") },
+        { QStringLiteral("Addiction"), QStringLiteral("Substance Use (Addiction)") },
+        { QStringLiteral("Mental Health"), QStringLiteral("Mature Themes (Mental Health)") },
+        { QStringLiteral("Religious"), QStringLiteral("Mature Themes (Religious)") },
+        { QStringLiteral("Suicide"), QStringLiteral("Mature Themes (Suicide)") },
+        { QStringLiteral("Self-Harm"), QStringLiteral("Mature Themes (Self-Harm)") },
+    };
+    return labels;
 }

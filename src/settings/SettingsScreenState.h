@@ -49,6 +49,21 @@ struct SettingsScreenServices
 // gone (the screen closed) does nothing. Every action writes first and then updates the values and emits
 // changed(); the texts for the user come through message(). Stores run synchronously on the event loop, and their
 // errors reach the caller (the screen runs actions through spawn, whose handler logs them).
+// The display name of a synopsis-language tag ("auto" is "System language"); an unknown tag is shown as it is.
+QString metadataLanguageName(const QString& tag);
+// The tags the synopsis-language picker offers, in order.
+const QStringList& metadataLanguageTags();
+// The filter modes' labels and descriptions.
+QString filterModeLabel(ContentFilterMode mode);
+QString filterModeDescription(ContentFilterMode mode);
+// The advisory categories the custom mode offers, in order, as stored name and shown label.
+struct CustomCategory
+{
+    QString category;
+    QString label;
+};
+const QList<CustomCategory>& customCategoryLabels();
+
 class SettingsScreenState : public QObject
 {
     Q_OBJECT
@@ -133,6 +148,26 @@ public:
     // Interface language: "en", "fr" or "ar".
     QCoro::Task<> setAppLanguage(QString code);
 
+    // Parental controls. A PIN never appears in a message or a log line.
+    enum class PinSave { saved, incorrectCurrent, incomplete, mismatch };
+    // The "Set PIN" / "Change PIN" dialog's Save: only saved closes the dialog.
+    PinSave savePin(bool isChange, const QString& current, const QString& newPin, const QString& confirm);
+    // The "Remove PIN" dialog's Remove: false, with "Incorrect PIN" said, for a wrong PIN.
+    bool removePin(const QString& pin);
+    bool verifyPin(const QString& pin);
+    // After the PIN was asked for when turning the lock off.
+    void setParentalEnabled(bool enabled);
+    // Trims the id; a blank one does nothing.
+    void lockCategory(const QString& categoryId);
+    void unlockCategory(const QString& categoryId);
+
+    // Content warnings.
+    void toggleShowWarnings();
+    // Stores the tag ("auto" too), resets the enrichment's caches, then shows it.
+    void setMetadataLanguage(const QString& tag);
+    void setFilterMode(ContentFilterMode mode);
+    void setCustomCategories(const QStringList& categories);
+
 Q_SIGNALS:
     // Values shown by the screen changed; it rebuilds.
     void changed();
@@ -142,7 +177,8 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
-    PlaylistStore& playlistStore() { return m_playlistStore; }
+    // The three content-warning keys, one after the other.
+    void saveContentWarningSettings();
 
     SettingsScreenArgs m_args;
     SettingsScreenServices m_services;

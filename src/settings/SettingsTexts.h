@@ -277,4 +277,136 @@ inline QString deleteProfileQuestion(const QString& name)
     return QStringLiteral("Delete \"%1\"? This profile's watch history and favorites will be lost.").arg(name);
 }
 
+// Parental controls.
+inline QString setPin()
+{
+    return QStringLiteral("Set PIN");
+}
+inline QString changePin()
+{
+    return QStringLiteral("Change PIN");
+}
+inline QString noPinSet()
+{
+    return QStringLiteral("No PIN set");
+}
+inline QString pinIsSet()
+{
+    return QStringLiteral("PIN is set");
+}
+inline QString enableParentalLock()
+{
+    return QStringLiteral("Enable Parental Lock");
+}
+inline QString lockedCategories()
+{
+    return QStringLiteral("Locked Categories");
+}
+inline QString lockedCount(int count)
+{
+    return QStringLiteral("%1 locked").arg(count);
+}
+inline QString removePin()
+{
+    return QStringLiteral("Remove PIN");
+}
+inline QString currentPin()
+{
+    return QStringLiteral("Current PIN");
+}
+inline QString newPin()
+{
+    return QStringLiteral("New PIN");
+}
+inline QString confirmPin()
+{
+    return QStringLiteral("Confirm PIN");
+}
+inline QString pin()
+{
+    return QStringLiteral("PIN");
+}
+inline QString enterPin()
+{
+    return QStringLiteral("Enter PIN");
+}
+inline QString verify()
+{
+    return QStringLiteral("Verify");
+}
+inline QString remove()
+{
+    return QStringLiteral("Remove");
+}
+inline QString done()
+{
+    return QStringLiteral("Done");
+}
+inline QString removePinText()
+{
+    return QStringLiteral("Enter your current PIN to remove it.");
+}
+inline QString incorrectCurrentPin()
+{
+    return QStringLiteral("Incorrect current PIN");
+}
+inline QString incorrectPin()
+{
+    return QStringLiteral("Incorrect PIN");
+}
+inline QString pinsDoNotMatch()
+{
+    return QStringLiteral("PINs do not match");
+}
+inline QString pinSet()
+{
+    return QStringLiteral("PIN set successfully");
+}
+inline QString pinRemoved()
+{
+    return QStringLiteral("PIN removed. Parental controls disabled.");
+}
+inline QString lockedCategoriesText()
+{
+    return QStringLiteral("Enter category IDs to lock. Locked categories require a PIN to access.");
+}
+inline QString noCategoriesLocked()
+{
+    return QStringLiteral("No categories locked.");
+}
+inline QString categoryIdHint()
+{
+    return QStringLiteral("Category ID to lock");
+}
+
+// Content warnings.
+inline QString showContentWarnings()
+{
+    return QStringLiteral("Show Content Warnings");
+}
+inline QString showContentWarningsSub()
+{
+    return QStringLiteral("Display content advisory warnings on detail pages");
+}
+inline QString synopsisLanguage()
+{
+    return QStringLiteral("Synopsis language");
+}
+inline QString synopsisLanguageSub(const QString& name)
+{
+    return QStringLiteral("TMDB synopsis, genres and cast • ") + name;
+}
+inline QString filterMode()
+{
+    return QStringLiteral("Filter Mode");
+}
+inline QString customCategories()
+{
+    return QStringLiteral("Custom Categories");
+}
+inline QString selectedCount(int count)
+{
+    return QStringLiteral("%1 selected").arg(count);
+}
+
 } // namespace SettingsTexts

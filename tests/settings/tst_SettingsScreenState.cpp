@@ -1,5 +1,6 @@
 #include "core/records/CatalogLanguageFilter.h"
 #include "core/stores/PlaylistStore.h"
+#include "enrichment/EnrichmentServices.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 #include "settings/ParentalControls.h"
@@ -15,6 +16,14 @@
 
 namespace {
 
+// Counts the resets of the enrichment's caches.
+class CountingEnrichment : public EnrichmentServices
+{
+public:
+    void resetEnrichmentCaches() override { ++resets; }
+    int resets = 0;
+};
+
 PlaylistConfig configNamed(const QString& name, const QString& server = QStringLiteral("http://tv.example.test:8080/"))
 {
     return PlaylistConfig { name, server, QStringLiteral("u"), QStringLiteral("p") };
@@ -28,6 +37,7 @@ struct Fixture
     ProfileStore profiles { preferences };
     ParentalControls parental { preferences };
     RecordingSettingsHost host;
+    CountingEnrichment enrichment;
     PlaylistStore playlists { preferences, clock };
     std::unique_ptr<SettingsScreenState> state;
 
@@ -45,7 +55,7 @@ struct Fixture
         SettingsScreenArgs args { config, account, QStringLiteral("Kelvora v1.4.0 (build 11)"),
             QStringLiteral("Faster guide.") };
         state = std::make_unique<SettingsScreenState>(
-            args, SettingsScreenServices { &preferences, &profiles, &parental, &clock, nullptr, &host });
+            args, SettingsScreenServices { &preferences, &profiles, &parental, &clock, &enrichment, &host });
         state->loadProfiles();
         state->loadParentalState();
         state->loadPreferences();
@@ -372,6 +382,117 @@ private Q_SLOTS:
         f.state->deleteProfile(f.state->profiles().at(1));
         QCOMPARE(f.state->profiles().size(), 4);
         QVERIFY(f.state->canAddProfile());
+    }
+
+    void settingAndChangingThePin()
+    {
+        Fixture f;
+        QSignalSpy messages(f.state.get(), &SettingsScreenState::message);
+        using Save = SettingsScreenState::PinSave;
+        // Too short: nothing at all.
+        QCOMPARE(f.state->savePin(false, QString(), QStringLiteral("123"), QStringLiteral("123")), Save::incomplete);
+        QCOMPARE(messages.size(), 0);
+        QCOMPARE(f.state->savePin(false, QString(), QStringLiteral("1234"), QStringLiteral("1243")), Save::mismatch);
+        QCOMPARE(messages.takeLast().first().toString(), QStringLiteral("PINs do not match"));
+        QVERIFY(!f.parental.hasPin());
+        QCOMPARE(f.state->savePin(false, QString(), QStringLiteral("1234"), QStringLiteral("1234")), Save::saved);
+        QCOMPARE(messages.takeLast().first().toString(), QStringLiteral("PIN set successfully"));
+        QVERIFY(f.state->hasPin());
+        QVERIFY(f.state->parentalEnabled());
+        // Only a salted hash is stored.
+        QVERIFY(!f.preferences.getString(PreferenceKeys::parentalPin.key())->contains(QStringLiteral("1234")));
+
+        // A wrong current PIN keeps the old one.
+        QCOMPARE(f.state->savePin(true, QStringLiteral("9999"), QStringLiteral("5678"), QStringLiteral("5678")),
+            Save::incorrectCurrent);
+        QCOMPARE(messages.takeLast().first().toString(), QStringLiteral("Incorrect current PIN"));
+        QVERIFY(f.parental.verifyPin(QStringLiteral("1234")));
+        // A change while the lock is off turns it on again.
+        f.state->setParentalEnabled(false);
+        QVERIFY(!f.parental.isEnabled());
+        QCOMPARE(f.state->savePin(true, QStringLiteral("1234"), QStringLiteral("5678"), QStringLiteral("5678")),
+            Save::saved);
+        QVERIFY(f.parental.verifyPin(QStringLiteral("5678")));
+        QVERIFY(f.state->parentalEnabled());
+        for (const QList<QVariant>& said : messages)
+            QVERIFY(!said.first().toString().contains(QStringLiteral("5678")));
+    }
+
+    void removingThePinKeepsTheLockedCategories()
+    {
+        Fixture f;
+        f.parental.setPin(QStringLiteral("1234"));
+        f.state->lockCategory(QStringLiteral("  42 "));
+        f.state->lockCategory(QStringLiteral("42"));
+        f.state->lockCategory(QStringLiteral("   "));
+        f.state->lockCategory(QStringLiteral("ag1:7"));
+        QCOMPARE(f.state->lockedCategories(), (QStringList { "42", "ag1:7" }));
+        f.state->unlockCategory(QStringLiteral("ag1:7"));
+        QCOMPARE(f.state->lockedCategories(), QStringList { "42" });
+
+        QSignalSpy messages(f.state.get(), &SettingsScreenState::message);
+        QVERIFY(!f.state->removePin(QStringLiteral("4321")));
+        QCOMPARE(messages.takeLast().first().toString(), QStringLiteral("Incorrect PIN"));
+        QVERIFY(f.state->hasPin());
+        QVERIFY(f.state->removePin(QStringLiteral("1234")));
+        QCOMPARE(messages.takeLast().first().toString(), QStringLiteral("PIN removed. Parental controls disabled."));
+        QVERIFY(!f.state->hasPin());
+        QVERIFY(!f.state->parentalEnabled());
+        QCOMPARE(f.parental.lockedCategories(), QStringList { "42" });
+    }
+
+    // The content-warning choices: each writes all three keys, and only the one it changes differs.
+    void contentWarningChoices_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("show");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("custom");
+        QTest::newRow("show off keeps the mode and categories") << "showOff" << false << 3 << QStringList { "Gore" };
+        QTest::newRow("another mode keeps the custom categories") << "family" << true << 1 << QStringList { "Gore" };
+        QTest::newRow("custom categories keep the order they were picked")
+            << "pick" << true << 3 << QStringList { "Suicide", "Gore", "Sex" };
+    }
+
+    void contentWarningChoices()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, show);
+        QFETCH(int, mode);
+        QFETCH(QStringList, custom);
+        Fixture f;
+        f.state->setFilterMode(ContentFilterMode::custom);
+        f.state->setCustomCategories({ QStringLiteral("Gore") });
+        if (action == QLatin1String("showOff"))
+            f.state->toggleShowWarnings();
+        else if (action == QLatin1String("family"))
+            f.state->setFilterMode(ContentFilterMode::family);
+        else
+            f.state->setCustomCategories(
+                { QStringLiteral("Suicide"), QStringLiteral("Gore"), QStringLiteral("Sex"), QStringLiteral("Gore") });
+        QCOMPARE(f.preferences.getBool(PreferenceKeys::contentWarningShow.key()), std::optional<bool>(show));
+        QCOMPARE(f.preferences.getInt(PreferenceKeys::contentWarningMode.key()), std::optional<qint64>(mode));
+        QCOMPARE(f.preferences.getStringList(PreferenceKeys::contentWarningCustom.key()), std::optional(custom));
+        // What the details pages read back is the same.
+        const ContentWarningSettings read = ContentWarningSettings::load(f.preferences);
+        QCOMPARE(read.customCategories, custom);
+        QCOMPARE(int(read.mode), mode);
+    }
+
+    void aNewSynopsisLanguageIsStoredAndResetsTheEnrichmentCaches()
+    {
+        Fixture f;
+        QCOMPARE(metadataLanguageName(f.state->metadataLanguage()), QStringLiteral("System language"));
+        f.state->setMetadataLanguage(QStringLiteral("fr-FR"));
+        QCOMPARE(f.preferences.getString(PreferenceKeys::metadataLanguage.key()), std::optional<QString>("fr-FR"));
+        QCOMPARE(f.enrichment.resets, 1);
+        QCOMPARE(metadataLanguageName(f.state->metadataLanguage()), QStringLiteral("Français"));
+        // "auto" is written, not removed; the same language again is stored and resets again.
+        f.state->setMetadataLanguage(QStringLiteral("auto"));
+        f.state->setMetadataLanguage(QStringLiteral("auto"));
+        QCOMPARE(f.preferences.getString(PreferenceKeys::metadataLanguage.key()), std::optional<QString>("auto"));
+        QCOMPARE(f.enrichment.resets, 3);
+        QCOMPARE(metadataLanguageName(QStringLiteral("xx-YY")), QStringLiteral("xx-YY"));
     }
 };
 

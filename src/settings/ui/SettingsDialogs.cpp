@@ -8,6 +8,7 @@
 #include "core/ui/TvScrollArea.h"
 #include "core/ui/TvTextField.h"
 #include "settings/Profile.h"
+#include "settings/SettingsScreenState.h"
 #include "settings/SettingsTexts.h"
 #include "settings/ui/SettingsRows.h"
 
@@ -55,6 +56,51 @@ protected:
 
 private:
     bool m_filled;
+};
+
+// A check box: a rounded square, filled with a tick when ticked.
+class CheckMark : public QWidget
+{
+public:
+    explicit CheckMark(bool ticked)
+        : m_ticked(ticked)
+    {
+        setObjectName(QStringLiteral("checkMark"));
+        setFixedSize(Theme::px(QSize(20, 20)));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    bool isTicked() const { return m_ticked; }
+    void setTicked(bool ticked)
+    {
+        m_ticked = ticked;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const qreal radius = Theme::px(4);
+        if (m_ticked) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(theme().color.accent);
+            painter.drawRoundedRect(box, radius, radius);
+            painter.setPen(QPen(theme().color.onAccent, Theme::px(2), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const qreal w = box.width();
+            const QPointF tick[] = { box.topLeft() + QPointF(w * 0.22, w * 0.52),
+                box.topLeft() + QPointF(w * 0.42, w * 0.72), box.topLeft() + QPointF(w * 0.78, w * 0.3) };
+            painter.drawPolyline(tick, 3);
+        } else {
+            painter.setPen(QPen(theme().color.mutedText, Theme::px(2)));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box, radius, radius);
+        }
+    }
+
+private:
+    bool m_ticked;
 };
 
 } // namespace
@@ -115,6 +161,8 @@ ChoicePanel::ChoicePanel(const QString& title, const QList<SettingsChoice>& choi
             row->setTitleColor(theme().color.accent);
         else if (choice.color)
             row->setTitleColor(*choice.color);
+        if (!choice.detail.isEmpty())
+            row->setSubtitle(choice.detail);
         body()->addWidget(row);
         if (radioMarks) {
             // The mark leads the name; the current one is filled and its name set heavier.
@@ -270,4 +318,221 @@ void NewProfilePanel::create()
         return;
     if (m_create(name, m_avatar, m_isKid))
         closeWith(name);
+}
+
+TvTextField* makePinField(const QString& hint)
+{
+    auto* field = new TvTextField;
+    field->setPlaceholderText(hint);
+    field->setEchoMode(QLineEdit::Password);
+    field->setMaxLength(4);
+    field->setAlignment(Qt::AlignCenter);
+    field->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    QFont font = field->font();
+    font.setPixelSize(Theme::px(22));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, Theme::px(8));
+    field->setFont(font);
+    field->setFixedWidth(Theme::px(280));
+    return field;
+}
+
+SetPinPanel::SetPinPanel(SettingsScreenState& state, bool isChange, QWidget* parent)
+    : SettingsPanel(isChange ? SettingsTexts::changePin() : SettingsTexts::setPin(), parent)
+    , m_state(state)
+    , m_isChange(isChange)
+{
+    setObjectName(QStringLiteral("setPinPanel"));
+    body()->setSpacing(Theme::px(12));
+    if (isChange) {
+        m_current = makePinField(SettingsTexts::currentPin());
+        m_current->setObjectName(QStringLiteral("pinCurrent"));
+        body()->addWidget(m_current);
+    }
+    m_new = makePinField(SettingsTexts::newPin());
+    m_new->setObjectName(QStringLiteral("pinNew"));
+    body()->addWidget(m_new);
+    m_confirm = makePinField(SettingsTexts::confirmPin());
+    m_confirm->setObjectName(QStringLiteral("pinConfirm"));
+    body()->addWidget(m_confirm);
+    auto* cancel = addButton(SettingsTexts::cancel(), [this] { closeWith(); });
+    cancel->setObjectName(QStringLiteral("pinCancel"));
+    cancel->setAutofocus(true);
+    addButton(SettingsTexts::save(), [this] { save(); })->setObjectName(QStringLiteral("pinSave"));
+}
+
+void SetPinPanel::save()
+{
+    const QString current = m_current ? m_current->text() : QString();
+    if (m_state.savePin(m_isChange, current, m_new->text(), m_confirm->text()) == SettingsScreenState::PinSave::saved)
+        closeWith(true);
+}
+
+RemovePinPanel::RemovePinPanel(SettingsScreenState& state, QWidget* parent)
+    : SettingsPanel(SettingsTexts::removePin(), parent)
+{
+    setObjectName(QStringLiteral("removePinPanel"));
+    auto* text = new StyledLabel(SettingsTexts::removePinText(), theme().text.body);
+    body()->addWidget(text);
+    body()->addSpacing(Theme::px(16));
+    m_field = makePinField(SettingsTexts::pin());
+    m_field->setObjectName(QStringLiteral("pinField"));
+    body()->addWidget(m_field);
+    auto* cancel = addButton(SettingsTexts::cancel(), [this] { closeWith(false); });
+    cancel->setObjectName(QStringLiteral("pinCancel"));
+    cancel->setAutofocus(true);
+    QPointer<SettingsScreenState> guard(&state);
+    addButton(
+        SettingsTexts::remove(),
+        [this, guard] {
+            if (guard && guard->removePin(m_field->text()))
+                closeWith(true);
+        },
+        true)
+        ->setObjectName(QStringLiteral("pinRemove"));
+}
+
+VerifyPinPanel::VerifyPinPanel(SettingsScreenState& state, QWidget* parent)
+    : SettingsPanel(SettingsTexts::enterPin(), parent)
+{
+    setObjectName(QStringLiteral("verifyPinPanel"));
+    m_field = makePinField(SettingsTexts::pin());
+    m_field->setObjectName(QStringLiteral("pinField"));
+    body()->addWidget(m_field);
+    auto* cancel = addButton(SettingsTexts::cancel(), [this] { closeWith(false); });
+    cancel->setObjectName(QStringLiteral("pinCancel"));
+    cancel->setAutofocus(true);
+    QPointer<SettingsScreenState> guard(&state);
+    addButton(SettingsTexts::verify(), [this, guard] {
+        closeWith(guard && guard->verifyPin(m_field->text()));
+    })->setObjectName(QStringLiteral("pinVerify"));
+}
+
+LockedCategoriesPanel::LockedCategoriesPanel(SettingsScreenState& state, QWidget* parent)
+    : SettingsPanel(SettingsTexts::lockedCategories(), parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("lockedCategoriesPanel"));
+    auto* text = new StyledLabel(SettingsTexts::lockedCategoriesText(), theme().text.bodySmall);
+    text->setWordWrap(true);
+    text->setFixedWidth(Theme::px(340));
+    body()->addWidget(text);
+    m_lines = new QVBoxLayout;
+    m_lines->setSpacing(Theme::px(4));
+    body()->addLayout(m_lines);
+    auto* input = new QHBoxLayout;
+    input->setSpacing(Theme::px(8));
+    m_field = new TvTextField;
+    m_field->setObjectName(QStringLiteral("categoryField"));
+    m_field->setPlaceholderText(SettingsTexts::categoryIdHint());
+    input->addWidget(m_field, 1);
+    TileStyle addStyle = theme().iconButton;
+    addStyle.label = addStyle.label.withColor(theme().color.accent).withSize(20);
+    auto* addButton = new TvButton(addStyle, [this] { add(); });
+    addButton->setObjectName(QStringLiteral("categoryAdd"));
+    addButton->setText(QStringLiteral("+"));
+    addButton->setFixedWidth(Theme::px(44));
+    input->addWidget(addButton);
+    body()->addLayout(input);
+    auto* done = this->addButton(SettingsTexts::done(), [this] { closeWith(); });
+    done->setObjectName(QStringLiteral("categoriesDone"));
+    refresh();
+}
+
+void LockedCategoriesPanel::add()
+{
+    const QString id = m_field->text().trimmed();
+    if (id.isEmpty())
+        return;
+    m_state.lockCategory(id);
+    m_field->clear();
+    refresh();
+}
+
+void LockedCategoriesPanel::refresh()
+{
+    while (QLayoutItem* item = m_lines->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const QStringList& locked = m_state.lockedCategories();
+    if (locked.isEmpty()) {
+        auto* none = new StyledLabel(SettingsTexts::noCategoriesLocked(), theme().text.bodySmall);
+        none->setObjectName(QStringLiteral("noCategories"));
+        m_lines->addWidget(none);
+        return;
+    }
+    for (int i = 0; i < locked.size(); ++i) {
+        const QString id = locked.at(i);
+        auto* line = new QWidget;
+        line->setObjectName(QStringLiteral("lockedLine"));
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(Theme::px(8));
+        row->addWidget(new IconView(AppIcon::lock, Theme::px(16), theme().color.warning));
+        auto* name = new StyledLabel(id, theme().text.label.withColor(theme().color.lightText));
+        name->setObjectName(QStringLiteral("lockedId"));
+        row->addWidget(name, 1);
+        TileStyle style = theme().iconButton;
+        style.iconColor = theme().color.danger;
+        QPointer<LockedCategoriesPanel> self(this);
+        auto* unlock = new TvButton(style, [self, id] {
+            if (!self)
+                return;
+            self->m_state.unlockCategory(id);
+            // The button that asked goes with the list: redraw once its click is over.
+            QTimer::singleShot(0, self, [self] {
+                if (!self)
+                    return;
+                self->refresh();
+                self->m_field->setFocus();
+            });
+        });
+        unlock->setObjectName(QStringLiteral("unlock%1").arg(i));
+        unlock->setIcon(AppIcon::close);
+        unlock->setFixedWidth(Theme::px(44));
+        row->addWidget(unlock);
+        m_lines->addWidget(line);
+    }
+}
+
+CustomCategoriesPanel::CustomCategoriesPanel(const QStringList& chosen, QWidget* parent)
+    : SettingsPanel(SettingsTexts::customCategories(), parent)
+    , m_working(chosen)
+{
+    setObjectName(QStringLiteral("customCategoriesPanel"));
+    auto* scroll = new TvScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    // Room for the focus ring inside the scrolled area.
+    column->setContentsMargins(Theme::px(QMargins(4, 4, 4, 4)));
+    column->setSpacing(Theme::px(2));
+    const QList<CustomCategory>& offered = customCategoryLabels();
+    for (int i = 0; i < offered.size(); ++i) {
+        const QString category = offered.at(i).category;
+        auto* mark = new CheckMark(m_working.contains(category));
+        auto* row = new SettingsRow(offered.at(i).label, [this, category, mark] {
+            if (m_working.contains(category))
+                m_working.removeAll(category);
+            else
+                m_working.append(category);
+            mark->setTicked(m_working.contains(category));
+        });
+        row->setObjectName(QStringLiteral("category%1").arg(i));
+        static_cast<QHBoxLayout*>(row->content()->layout())->insertWidget(0, mark);
+        if (i == 0)
+            row->setAutofocus(true);
+        column->addWidget(row);
+    }
+    scroll->setWidget(list);
+    scroll->setFixedWidth(Theme::px(320));
+    scroll->setMinimumHeight(Theme::px(300));
+    body()->addWidget(scroll, 1);
+    addButton(SettingsTexts::cancel(), [this] { closeWith(); })->setObjectName(QStringLiteral("customCancel"));
+    addButton(SettingsTexts::save(), [this] { closeWith(m_working); })->setObjectName(QStringLiteral("customSave"));
 }

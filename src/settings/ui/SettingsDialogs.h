@@ -11,6 +11,7 @@
 #include <optional>
 
 class QBoxLayout;
+class SettingsScreenState;
 class SettingsRow;
 class TvButton;
 class TvTextField;
@@ -43,6 +44,8 @@ struct SettingsChoice
     bool current = false;
     // A colour of its own (a destructive choice in red); none: the usual one.
     std::optional<QColor> color = std::nullopt;
+    // A small grey line under the label.
+    QString detail = {};
 };
 
 // A picker: one row per choice; choosing one closes the dialog with its value. The current choice is in the accent
@@ -110,4 +113,82 @@ private:
     bool m_isKid = false;
     QList<QWidget*> m_avatarTiles;
     SettingsRow* m_kids;
+};
+
+// A PIN field: hidden characters, centred, large and widely spaced, at most four characters, numbers preferred (any
+// character accepted), not focused when its dialog opens.
+TvTextField* makePinField(const QString& hint);
+
+// "Set PIN" or "Change PIN": Save checks the fields through the state and closes only once the PIN is stored.
+class SetPinPanel : public SettingsPanel
+{
+    Q_OBJECT
+public:
+    SetPinPanel(SettingsScreenState& state, bool isChange, QWidget* parent = nullptr);
+    TvTextField* currentField() const { return m_current; }
+    TvTextField* newField() const { return m_new; }
+    TvTextField* confirmField() const { return m_confirm; }
+    void save();
+
+private:
+    SettingsScreenState& m_state;
+    bool m_isChange;
+    TvTextField* m_current = nullptr;
+    TvTextField* m_new;
+    TvTextField* m_confirm;
+};
+
+// "Remove PIN": closes with true once the right PIN removed it; a wrong one is said and the dialog stays.
+class RemovePinPanel : public SettingsPanel
+{
+    Q_OBJECT
+public:
+    explicit RemovePinPanel(SettingsScreenState& state, QWidget* parent = nullptr);
+    TvTextField* field() const { return m_field; }
+
+private:
+    TvTextField* m_field;
+};
+
+// "Enter PIN": Verify closes with whether the PIN is right (a wrong one closes it silently).
+class VerifyPinPanel : public SettingsPanel
+{
+    Q_OBJECT
+public:
+    explicit VerifyPinPanel(SettingsScreenState& state, QWidget* parent = nullptr);
+    TvTextField* field() const { return m_field; }
+
+private:
+    TvTextField* m_field;
+};
+
+// "Locked Categories": the locked ids, each with a button that unlocks it, and a field with an add button. Every
+// change goes to the store at once and the list is read again.
+class LockedCategoriesPanel : public SettingsPanel
+{
+    Q_OBJECT
+public:
+    explicit LockedCategoriesPanel(SettingsScreenState& state, QWidget* parent = nullptr);
+    TvTextField* field() const { return m_field; }
+    void add();
+
+private:
+    void refresh();
+
+    SettingsScreenState& m_state;
+    QBoxLayout* m_lines;
+    TvTextField* m_field;
+};
+
+// "Custom Categories": a tick per offered category; Save closes with the working list (in the order picked, with
+// categories stored earlier but no longer offered kept), Cancel with none.
+class CustomCategoriesPanel : public SettingsPanel
+{
+    Q_OBJECT
+public:
+    explicit CustomCategoriesPanel(const QStringList& chosen, QWidget* parent = nullptr);
+    const QStringList& working() const { return m_working; }
+
+private:
+    QStringList m_working;
 };

@@ -132,6 +132,8 @@ void SettingsScreen::rebuild()
     addLanguageSection();
     addPlaylistsSection();
     addProfilesSection();
+    addParentalSection();
+    addContentWarningsSection();
     addAccountSection();
     addGeneralSection();
     addLegalSection();
@@ -244,6 +246,64 @@ void SettingsScreen::addProfilesSection()
         rows.append(add);
     }
     addSection(SettingsTexts::profiles(), rows);
+}
+
+void SettingsScreen::addParentalSection()
+{
+    const bool hasPin = m_state->hasPin();
+    auto* pin = new SettingsRow(hasPin ? SettingsTexts::changePin() : SettingsTexts::setPin(),
+        [this, hasPin] { run(showSetPinDialog(hasPin)); });
+    pin->setObjectName(QStringLiteral("pinRow"));
+    pin->setIcon(AppIcon::key, theme().color.accent);
+    pin->setSubtitle(hasPin ? SettingsTexts::pinIsSet() : SettingsTexts::noPinSet());
+    QList<QWidget*> rows { pin };
+    if (hasPin) {
+        const bool enabled = m_state->parentalEnabled();
+        auto* lock = new SettingsRow(SettingsTexts::enableParentalLock(), [this] { run(toggleParentalLock()); });
+        lock->setObjectName(QStringLiteral("parentalLockRow"));
+        lock->setIcon(AppIcon::lock, enabled ? theme().color.warning : theme().color.mutedText);
+        lock->addSwitch(enabled);
+        auto* locked = new SettingsRow(SettingsTexts::lockedCategories(), [this] { run(editLockedCategories()); });
+        locked->setObjectName(QStringLiteral("lockedCategoriesRow"));
+        locked->setIcon(AppIcon::clearAll, theme().color.mutedText);
+        locked->setSubtitle(SettingsTexts::lockedCount(int(m_state->lockedCategories().size())));
+        auto* remove = new SettingsRow(SettingsTexts::removePin(), [this] { run(removePin()); });
+        remove->setObjectName(QStringLiteral("removePinRow"));
+        remove->setIcon(AppIcon::close, theme().color.danger);
+        remove->setTitleColor(theme().color.danger);
+        rows << lock << locked << remove;
+    }
+    addSection(SettingsTexts::parentalControls(), rows);
+}
+
+void SettingsScreen::addContentWarningsSection()
+{
+    const ContentWarningSettings& warnings = m_state->contentWarnings();
+    auto* show = new SettingsRow(SettingsTexts::showContentWarnings(), [this] { m_state->toggleShowWarnings(); });
+    show->setObjectName(QStringLiteral("showWarningsRow"));
+    show->setIcon(AppIcon::error, theme().color.warning);
+    show->setSubtitle(SettingsTexts::showContentWarningsSub());
+    show->addSwitch(warnings.show);
+
+    const QString language = metadataLanguageName(m_state->metadataLanguage());
+    auto* synopsis = new SettingsRow(SettingsTexts::synopsisLanguage(), [this] { run(pickSynopsisLanguage()); });
+    synopsis->setObjectName(QStringLiteral("synopsisLanguageRow"));
+    synopsis->setSubtitle(SettingsTexts::synopsisLanguageSub(language));
+    synopsis->addValue(language);
+
+    auto* filter = new SettingsRow(SettingsTexts::filterMode(), [this] { run(pickFilterMode()); });
+    filter->setObjectName(QStringLiteral("filterModeRow"));
+    filter->setIcon(AppIcon::search, theme().color.mutedText);
+    filter->setSubtitle(filterModeLabel(warnings.mode));
+    QList<QWidget*> rows { show, synopsis, filter };
+    if (warnings.mode == ContentFilterMode::custom) {
+        auto* custom = new SettingsRow(SettingsTexts::customCategories(), [this] { run(pickCustomCategories()); });
+        custom->setObjectName(QStringLiteral("customCategoriesRow"));
+        custom->setIcon(AppIcon::check, theme().color.mutedText);
+        custom->setSubtitle(SettingsTexts::selectedCount(int(warnings.customCategories.size())));
+        rows << custom;
+    }
+    addSection(SettingsTexts::contentWarnings(), rows);
 }
 
 void SettingsScreen::addAccountSection()
@@ -433,6 +493,92 @@ QCoro::Task<> SettingsScreen::deleteProfile(Profile profile)
     const QVariant confirmed = co_await std::move(asking);
     if (self && confirmed.toBool())
         m_state->deleteProfile(profile);
+}
+
+QCoro::Task<> SettingsScreen::showSetPinDialog(bool isChange)
+{
+    auto asking = ask(new SetPinPanel(*m_state, isChange));
+    co_await std::move(asking);
+}
+
+QCoro::Task<> SettingsScreen::removePin()
+{
+    auto asking = ask(new RemovePinPanel(*m_state));
+    co_await std::move(asking);
+}
+
+QCoro::Task<bool> SettingsScreen::verifyPinDialog()
+{
+    auto asking = ask(new VerifyPinPanel(*m_state));
+    const QVariant verified = co_await std::move(asking);
+    co_return verified.toBool();
+}
+
+QCoro::Task<> SettingsScreen::toggleParentalLock()
+{
+    QPointer self(this);
+    const bool enabled = !m_state->parentalEnabled();
+    // Turning the lock off takes the PIN; turning it on asks nothing.
+    if (!enabled) {
+        auto verifying = verifyPinDialog();
+        const bool verified = co_await std::move(verifying);
+        if (!self || !verified)
+            co_return;
+    }
+    m_state->setParentalEnabled(enabled);
+}
+
+QCoro::Task<> SettingsScreen::editLockedCategories()
+{
+    QPointer self(this);
+    if (m_state->hasPin()) {
+        auto verifying = verifyPinDialog();
+        const bool verified = co_await std::move(verifying);
+        if (!self || !verified)
+            co_return;
+    }
+    m_state->loadParentalState();
+    auto asking = ask(new LockedCategoriesPanel(*m_state));
+    co_await std::move(asking);
+}
+
+QCoro::Task<> SettingsScreen::pickSynopsisLanguage()
+{
+    QPointer self(this);
+    QList<SettingsChoice> choices;
+    for (const QString& tag : metadataLanguageTags())
+        choices.append({ metadataLanguageName(tag), tag, tag == m_state->metadataLanguage() });
+    auto asking = ask(new ChoicePanel(SettingsTexts::synopsisLanguage(), choices, true));
+    const QVariant chosen = co_await std::move(asking);
+    if (self && chosen.isValid())
+        m_state->setMetadataLanguage(chosen.toString());
+}
+
+QCoro::Task<> SettingsScreen::pickFilterMode()
+{
+    QPointer self(this);
+    QList<SettingsChoice> choices;
+    for (ContentFilterMode mode :
+        { ContentFilterMode::off, ContentFilterMode::family, ContentFilterMode::kidSafe, ContentFilterMode::custom }) {
+        SettingsChoice choice { filterModeLabel(mode), int(mode), mode == m_state->contentWarnings().mode };
+        choice.detail = filterModeDescription(mode);
+        choices.append(choice);
+    }
+    auto* panel = new ChoicePanel(SettingsTexts::filterMode(), choices, true);
+    panel->setFixedWidth(Theme::px(340));
+    auto asking = ask(panel);
+    const QVariant chosen = co_await std::move(asking);
+    if (self && chosen.isValid())
+        m_state->setFilterMode(ContentFilterMode(chosen.toInt()));
+}
+
+QCoro::Task<> SettingsScreen::pickCustomCategories()
+{
+    QPointer self(this);
+    auto asking = ask(new CustomCategoriesPanel(m_state->contentWarnings().customCategories));
+    const QVariant chosen = co_await std::move(asking);
+    if (self && chosen.isValid())
+        m_state->setCustomCategories(chosen.toStringList());
 }
 
 QCoro::Task<> SettingsScreen::showLogViewer()

@@ -10,7 +10,8 @@ class SettingsHost;
 class TvScrollArea;
 
 // The one settings screen: a header with the back button and the title, then the sections in a scrolling list
-// (interface language, playlists, profiles, account, general, legal, and the Logout button). Every row that acts
+// (interface language, playlists, profiles, parental controls, content warnings, account, general, legal,
+// and the Logout button). Every row that acts
 // takes the focus and runs on Select or Enter; Back closes the top dialog, then the screen.
 //
 // The screen rebuilds its list from SettingsScreenState whenever the state changes, and keeps the focus on the row
@@ -31,6 +32,8 @@ private:
     void addLanguageSection();
     void addPlaylistsSection();
     void addProfilesSection();
+    void addParentalSection();
+    void addContentWarningsSection();
     void addAccountSection();
     void addGeneralSection();
     void addLegalSection();
@@ -44,6 +47,14 @@ private:
     void openAddPlaylistScreen();
     QCoro::Task<> createProfile();
     QCoro::Task<> deleteProfile(Profile profile);
+    QCoro::Task<> showSetPinDialog(bool isChange);
+    QCoro::Task<> removePin();
+    QCoro::Task<> toggleParentalLock();
+    QCoro::Task<> editLockedCategories();
+    QCoro::Task<bool> verifyPinDialog();
+    QCoro::Task<> pickSynopsisLanguage();
+    QCoro::Task<> pickFilterMode();
+    QCoro::Task<> pickCustomCategories();
     QCoro::Task<> showLogViewer();
     QCoro::Task<> confirmLogout();
     // Shows a dialog over the window; none when the screen has no window.

@@ -9,6 +9,7 @@
 #include "core/ui/TvTextField.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
+#include "settings/ParentalControls.h"
 #include "settings/ProfileStore.h"
 #include "settings/ui/SettingsDialogs.h"
 #include "settings/ui/SettingsRows.h"
@@ -141,9 +142,11 @@ private Q_SLOTS:
         const QString second = playlistId(w, 1);
         const QStringList expected { QStringLiteral("appLanguageRow"), QStringLiteral("playlistRow_") + first,
             QStringLiteral("playlistRow_") + second, QStringLiteral("playlistAdd"),
-            QStringLiteral("profileRow_default"), QStringLiteral("profileAdd"), QStringLiteral("englishOnlyRow"),
-            QStringLiteral("confirmExitRow"), QStringLiteral("aboutRow"), QStringLiteral("debugLogsRow"),
-            QStringLiteral("privacyRow"), QStringLiteral("termsRow"), QStringLiteral("logoutButton") };
+            QStringLiteral("profileRow_default"), QStringLiteral("profileAdd"), QStringLiteral("pinRow"),
+            QStringLiteral("showWarningsRow"), QStringLiteral("synopsisLanguageRow"), QStringLiteral("filterModeRow"),
+            QStringLiteral("englishOnlyRow"), QStringLiteral("confirmExitRow"), QStringLiteral("aboutRow"),
+            QStringLiteral("debugLogsRow"), QStringLiteral("privacyRow"), QStringLiteral("termsRow"),
+            QStringLiteral("logoutButton") };
         QStringList reached { AppWalk::focusedName() };
         for (int i = 1; i < expected.size(); ++i) {
             WidgetTest::sendKey(Qt::Key_Down);
@@ -152,8 +155,8 @@ private Q_SLOTS:
             auto* tile = qobject_cast<FocusableTile*>(AppWalk::focused());
             QVERIFY2(tile && tile->isFocused(), qPrintable(reached.last()));
             QVERIFY(tile->visibleRegion().boundingRect().height() > 0);
-            if (reached.last() == QLatin1String("profileAdd") || reached.last() == QLatin1String("debugLogsRow")
-                || reached.last() == QLatin1String("logoutButton"))
+            if (reached.last() == QLatin1String("profileAdd") || reached.last() == QLatin1String("filterModeRow")
+                || reached.last() == QLatin1String("debugLogsRow") || reached.last() == QLatin1String("logoutButton"))
                 WidgetTest::saveScreenshot(
                     &w.window, QStringLiteral("settings-") + reached.last() + QLatin1Char('-') + tag);
         }
@@ -246,6 +249,164 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Return);
         QTRY_COMPARE(w.host.removals, 1);
         QTRY_COMPARE(w.window.navigator().topPage(), static_cast<QWidget*>(w.home));
+    }
+
+    void parentalControlsByKeys()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        auto typeInto = [&](const QString& name, const QString& text) {
+            w.named(name)->setFocus();
+            QTest::keyClicks(w.named(name), text);
+        };
+        // Set PIN: the fields are not focused at first; Save with a mismatch says so and stays open.
+        w.named(QStringLiteral("pinRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<SetPinPanel>());
+        QVERIFY(!qobject_cast<TvTextField*>(AppWalk::focused()));
+        QVERIFY(!w.named(QStringLiteral("pinCurrent")));
+        typeInto(QStringLiteral("pinNew"), QStringLiteral("1234"));
+        typeInto(QStringLiteral("pinConfirm"), QStringLiteral("12345"));
+        QCOMPARE(w.dialog<SetPinPanel>()->confirmField()->text(), QStringLiteral("1234"));
+        w.dialog<SetPinPanel>()->confirmField()->setText(QStringLiteral("4321"));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-set-pin"));
+        w.named(QStringLiteral("pinSave"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("PINs do not match"));
+        QVERIFY(w.dialog<SetPinPanel>());
+        w.dialog<SetPinPanel>()->confirmField()->setText(QStringLiteral("1234"));
+        w.named(QStringLiteral("pinSave"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<SetPinPanel>());
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("PIN set successfully"));
+        // The three further rows, with the lock on.
+        QTRY_VERIFY(w.named(QStringLiteral("removePinRow")));
+        QVERIFY(w.named(QStringLiteral("parentalLockRow"))->findChild<SettingsSwitch*>()->isOn());
+        QCOMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("pinRow")))->title(), QStringLiteral("Change PIN"));
+        // No label anywhere shows the PIN.
+        for (const QString& text : WidgetTest::shownTexts(&w.window))
+            QVERIFY2(!text.contains(QStringLiteral("1234")), qPrintable(text));
+
+        // Turning the lock off asks for the PIN: a wrong one leaves it on, silently.
+        QTRY_VERIFY(w.walkTo(QStringLiteral("parentalLockRow"), Qt::Key_Down, 3));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<VerifyPinPanel>());
+        w.dialog<VerifyPinPanel>()->field()->setText(QStringLiteral("9999"));
+        w.named(QStringLiteral("pinVerify"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<VerifyPinPanel>());
+        QVERIFY(w.services.parental().isEnabled());
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("parentalLockRow"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<VerifyPinPanel>());
+        w.dialog<VerifyPinPanel>()->field()->setText(QStringLiteral("1234"));
+        w.named(QStringLiteral("pinVerify"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.services.parental().isEnabled());
+        // Turning it on asks nothing.
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("parentalLockRow"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.services.parental().isEnabled());
+        QVERIFY(!w.dialog<VerifyPinPanel>());
+
+        // Locked categories, after the PIN.
+        QTRY_VERIFY(w.walkTo(QStringLiteral("lockedCategoriesRow"), Qt::Key_Down, 3));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<VerifyPinPanel>());
+        w.dialog<VerifyPinPanel>()->field()->setText(QStringLiteral("1234"));
+        w.named(QStringLiteral("pinVerify"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<LockedCategoriesPanel>());
+        QVERIFY(w.named(QStringLiteral("noCategories")));
+        typeInto(QStringLiteral("categoryField"), QStringLiteral(" 42 "));
+        // Enter in the field does not add.
+        WidgetTest::sendKey(Qt::Key_Return);
+        QVERIFY(w.services.parental().lockedCategories().isEmpty());
+        w.named(QStringLiteral("categoryAdd"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QCOMPARE(w.services.parental().lockedCategories(), QStringList { "42" });
+        QTRY_COMPARE(w.dialog<LockedCategoriesPanel>()->field()->text(), QString());
+        QTRY_VERIFY(w.named(QStringLiteral("lockedId")));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-locked-categories"));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!w.dialog<LockedCategoriesPanel>());
+        QTRY_COMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("lockedCategoriesRow")))->subtitle(),
+            QStringLiteral("1 locked"));
+
+        // Remove PIN: the rows go, the locked ids stay.
+        w.named(QStringLiteral("removePinRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<RemovePinPanel>());
+        w.dialog<RemovePinPanel>()->field()->setText(QStringLiteral("1234"));
+        w.named(QStringLiteral("pinRemove"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<RemovePinPanel>());
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("PIN removed. Parental controls disabled."));
+        QTRY_VERIFY(!w.named(QStringLiteral("removePinRow")));
+        QCOMPARE(w.services.parental().lockedCategories(), QStringList { "42" });
+        QVERIFY(!AppWalk::focusedName().isEmpty());
+    }
+
+    void contentWarningsByKeys()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        PreferenceStore& preferences = w.services.preferences();
+        QVERIFY(!w.named(QStringLiteral("customCategoriesRow")));
+        // Filter mode: Custom adds the custom row.
+        w.named(QStringLiteral("filterModeRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-filter-mode"));
+        w.named(QStringLiteral("choice3"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.named(QStringLiteral("customCategoriesRow")));
+        QCOMPARE(preferences.getInt(PreferenceKeys::contentWarningMode.key()), std::optional<qint64>(3));
+        QCOMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("customCategoriesRow")))->subtitle(),
+            QStringLiteral("0 selected"));
+        // Ticking and cancelling changes nothing; saving stores them in the order ticked.
+        for (bool save : { false, true }) {
+            w.named(QStringLiteral("customCategoriesRow"))->setFocus();
+            WidgetTest::sendKey(Qt::Key_Return);
+            QTRY_VERIFY(w.dialog<CustomCategoriesPanel>());
+            for (const char* row : { "category5", "category0" }) {
+                w.named(QString::fromLatin1(row))->setFocus();
+                WidgetTest::sendKey(Qt::Key_Select);
+            }
+            if (save)
+                WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-custom-categories"));
+            w.named(save ? QStringLiteral("customSave") : QStringLiteral("customCancel"))->setFocus();
+            WidgetTest::sendKey(Qt::Key_Return);
+            QTRY_VERIFY(!w.dialog<CustomCategoriesPanel>());
+            QCOMPARE(preferences.getStringList(PreferenceKeys::contentWarningCustom.key()).value_or(QStringList()),
+                save ? (QStringList { "Gore", "Sex" }) : QStringList());
+        }
+        QTRY_COMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("customCategoriesRow")))->subtitle(),
+            QStringLiteral("2 selected"));
+        // Show switch.
+        w.named(QStringLiteral("showWarningsRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(preferences.getBool(PreferenceKeys::contentWarningShow.key()), std::optional<bool>(false));
+        // Synopsis language: dismissing writes nothing; a choice is stored and shown.
+        QTRY_VERIFY(w.named(QStringLiteral("synopsisLanguageRow")));
+        w.named(QStringLiteral("synopsisLanguageRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!w.dialog<ChoicePanel>());
+        QVERIFY(!preferences.contains(PreferenceKeys::metadataLanguage.key()));
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("synopsisLanguageRow"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-synopsis-language"));
+        w.named(QStringLiteral("choice4"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(preferences.getString(PreferenceKeys::metadataLanguage.key()), std::optional<QString>("de-DE"));
+        QTRY_COMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("synopsisLanguageRow")))->subtitle(),
+            QStringLiteral("TMDB synopsis, genres and cast • Deutsch"));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-content-warnings"));
     }
 
     void logViewer()
