@@ -1,5 +1,6 @@
 #include "settings/SettingsScreenState.h"
 
+#include "core/catalog/CatalogDatabase.h"
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
 #include "core/records/CatalogLanguageFilter.h"
@@ -455,4 +456,73 @@ const QList<CustomCategory>& customCategoryLabels()
         { QStringLiteral("Self-Harm"), QStringLiteral("Mature Themes (Self-Harm)") },
     };
     return labels;
+}
+
+namespace {
+
+void writeInt(PreferenceStore& preferences, const PreferenceKey& key, int value, int& field)
+{
+    preferences.setInt(key.key(), value);
+    field = value;
+}
+
+} // namespace
+
+void SettingsScreenState::setBufferMb(int megabytes)
+{
+    writeInt(*m_services.preferences, PreferenceKeys::settingBufferSize, megabytes, m_bufferMb);
+    Q_EMIT changed();
+}
+
+void SettingsScreenState::setSkipSec(int seconds)
+{
+    writeInt(*m_services.preferences, PreferenceKeys::settingSkipDuration, seconds, m_skipSec);
+    Q_EMIT changed();
+}
+
+void SettingsScreenState::setEpgIntervalH(int hours)
+{
+    writeInt(*m_services.preferences, PreferenceKeys::settingEpgUpdateInterval, hours, m_epgIntervalH);
+    Q_EMIT changed();
+}
+
+void SettingsScreenState::setEpgPastDays(int days)
+{
+    writeInt(*m_services.preferences, PreferenceKeys::settingEpgPastDays, days, m_epgPastDays);
+    Q_EMIT changed();
+}
+
+void SettingsScreenState::toggleAutoplayNext()
+{
+    const bool value = !m_autoplayNext;
+    m_services.preferences->setBool(PreferenceKeys::settingAutoplayNext.key(), value);
+    // The player reads its own key; one switch, one setting.
+    m_services.preferences->setBool(PreferenceKeys::autoplayNextEpisode.key(), value);
+    m_autoplayNext = value;
+    Q_EMIT changed();
+}
+
+void SettingsScreenState::toggleResumeLastChannel()
+{
+    const bool value = !m_resumeLastChannel;
+    m_services.preferences->setBool(PreferenceKeys::settingResumeLastChannel.key(), value);
+    m_resumeLastChannel = value;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SettingsScreenState::clearOldEpg()
+{
+    QPointer self(this);
+    // Programmes on now, still to come or ended within the last two hours stay.
+    const qint64 cutoff = m_services.clock->nowMs() / 1000 - 7200;
+    auto deleting
+        = m_services.database->execute(QStringLiteral("DELETE FROM epg WHERE \"end\" < ?"), QVariantList { cutoff });
+    co_await std::move(deleting);
+    if (self)
+        Q_EMIT message(SettingsTexts::epgCleared());
+}
+
+QString SettingsScreenState::shareablePlaylistUrl(const PlaylistConfig& config)
+{
+    return config.getPhpUrl();
 }

@@ -14,6 +14,7 @@
 
 #include <optional>
 
+class CatalogDatabase;
 class Clock;
 class EnrichmentServices;
 class ParentalControls;
@@ -40,6 +41,7 @@ struct SettingsScreenServices
     Clock* clock = nullptr;
     EnrichmentServices* enrichment = nullptr;
     SettingsRoot* root = nullptr;
+    CatalogDatabase* database = nullptr;
 };
 
 // The state behind the settings screen: the values its rows show and the actions that change them. No widgets:
@@ -160,6 +162,20 @@ public:
     // Trims the id; a blank one does nothing.
     void lockCategory(const QString& categoryId);
     void unlockCategory(const QString& categoryId);
+
+    // Player and guide options: each writes its key, then shows the value.
+    void setBufferMb(int megabytes);
+    void setSkipSec(int seconds);
+    // The settings switch and the player's own option are one setting: both keys are written.
+    void toggleAutoplayNext();
+    void toggleResumeLastChannel();
+    void setEpgIntervalH(int hours);
+    void setEpgPastDays(int days);
+    // Deletes the guide's programmes that ended more than two hours ago; says so when done. Throws the database's
+    // error (nothing is said then).
+    QCoro::Task<> clearOldEpg();
+    // The playlist's M3U address for the sharing code, with the credentials percent-encoded.
+    static QString shareablePlaylistUrl(const PlaylistConfig& config);
 
     // Content warnings.
     void toggleShowWarnings();

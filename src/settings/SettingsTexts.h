@@ -409,4 +409,110 @@ inline QString selectedCount(int count)
     return QStringLiteral("%1 selected").arg(count);
 }
 
+// Player, EPG and sharing.
+inline QString bufferSize()
+{
+    return QStringLiteral("Buffer Size");
+}
+inline QString megabytes(int value)
+{
+    return QStringLiteral("%1 MB").arg(value);
+}
+inline QString bufferChoice(int value)
+{
+    switch (value) {
+    case 16:
+        return QStringLiteral("Small (16 MB)");
+    case 32:
+        return QStringLiteral("Medium (32 MB)");
+    case 64:
+        return QStringLiteral("Large (64 MB)");
+    }
+    return megabytes(value);
+}
+inline QString metadataByTmdb()
+{
+    return QStringLiteral("Metadata by TMDB");
+}
+inline QString tmdbUrl()
+{
+    return QStringLiteral("https://www.themoviedb.org");
+}
+inline QString skipForwardBack()
+{
+    return QStringLiteral("Skip Forward/Back");
+}
+inline QString skipDuration()
+{
+    return QStringLiteral("Skip Duration");
+}
+inline QString seconds(int value)
+{
+    return QStringLiteral("%1s").arg(value);
+}
+inline QString secondsChoice(int value)
+{
+    return QStringLiteral("%1 seconds").arg(value);
+}
+inline QString autoplayNext()
+{
+    return QStringLiteral("Auto-play Next Episode");
+}
+inline QString resumeLastChannel()
+{
+    return QStringLiteral("Resume Last Channel on Start");
+}
+inline QString preferredFormat()
+{
+    return QStringLiteral("Preferred Format");
+}
+inline QString automatic()
+{
+    return QStringLiteral("Auto");
+}
+inline QString epgUpdateInterval()
+{
+    return QStringLiteral("EPG Update Interval");
+}
+inline QString hours(int value)
+{
+    return QStringLiteral("%1h").arg(value);
+}
+inline QString hoursChoice(int value)
+{
+    return QStringLiteral("Every %1 hours").arg(value);
+}
+inline QString pastDaysToKeep()
+{
+    return QStringLiteral("Past Days to Keep");
+}
+inline QString days(int value)
+{
+    return value == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(value);
+}
+inline QString clearEpgData()
+{
+    return QStringLiteral("Clear EPG Data");
+}
+inline QString clearEpgQuestion()
+{
+    return QStringLiteral("This will remove all cached program guide data.");
+}
+inline QString epgCleared()
+{
+    return QStringLiteral("EPG data cleared.");
+}
+inline QString sharePlaylistQr()
+{
+    return QStringLiteral("Share Playlist QR");
+}
+inline QString sharePlaylistQrSub()
+{
+    return QStringLiteral("Generate QR code for current playlist");
+}
+inline QString sharePlaylist()
+{
+    return QStringLiteral("Share Playlist");
+}
+
 } // namespace SettingsTexts

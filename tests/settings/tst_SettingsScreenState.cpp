@@ -1,3 +1,4 @@
+#include "core/catalog/CatalogDatabase.h"
 #include "core/records/CatalogLanguageFilter.h"
 #include "core/stores/PlaylistStore.h"
 #include "enrichment/EnrichmentServices.h"
@@ -6,8 +7,11 @@
 #include "settings/ParentalControls.h"
 #include "settings/ProfileStore.h"
 #include "settings/SettingsScreenState.h"
+#include "shell/services/AppServices.h"
 #include "support/FakeClock.h"
 #include "support/RecordingSettingsHost.h"
+#include "support/TaskWait.h"
+#include "support/TempAppFolders.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -493,6 +497,108 @@ private Q_SLOTS:
         QCOMPARE(f.preferences.getString(PreferenceKeys::metadataLanguage.key()), std::optional<QString>("auto"));
         QCOMPARE(f.enrichment.resets, 3);
         QCOMPARE(metadataLanguageName(QStringLiteral("xx-YY")), QStringLiteral("xx-YY"));
+    }
+
+    // The player and guide pickers and switches: the key each writes and the value the row then shows.
+    void playerAndGuideOptions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("buffer") << "buffer"
+                                << "setting_buffer_size" << QVariant(qint64(64));
+        QTest::newRow("skip") << "skip"
+                              << "setting_skip_duration" << QVariant(qint64(30));
+        QTest::newRow("guide interval") << "interval"
+                                        << "setting_epg_update_interval" << QVariant(qint64(6));
+        QTest::newRow("past days") << "days"
+                                   << "setting_epg_past_days" << QVariant(qint64(1));
+        QTest::newRow("auto-play off") << "autoplay"
+                                       << "setting_autoplay_next" << QVariant(false);
+        QTest::newRow("auto-play off reaches the player's own key") << "autoplay"
+                                                                    << "autoplay_next_episode" << QVariant(false);
+        QTest::newRow("resume off") << "resume"
+                                    << "setting_resume_last_channel" << QVariant(false);
+    }
+
+    void playerAndGuideOptions()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        Fixture f;
+        if (action == QLatin1String("buffer"))
+            f.state->setBufferMb(64);
+        else if (action == QLatin1String("skip"))
+            f.state->setSkipSec(30);
+        else if (action == QLatin1String("interval"))
+            f.state->setEpgIntervalH(6);
+        else if (action == QLatin1String("days"))
+            f.state->setEpgPastDays(1);
+        else if (action == QLatin1String("autoplay"))
+            f.state->toggleAutoplayNext();
+        else
+            f.state->toggleResumeLastChannel();
+        if (stored.typeId() == QMetaType::Bool)
+            QCOMPARE(f.preferences.getBool(key), std::optional<bool>(stored.toBool()));
+        else
+            QCOMPARE(f.preferences.getInt(key), std::optional<qint64>(stored.toLongLong()));
+        // The screen's value follows the store.
+        f.state->loadPreferences();
+        QCOMPARE(f.state->bufferMb(), action == QLatin1String("buffer") ? 64 : 32);
+        QCOMPARE(f.state->epgPastDays(), action == QLatin1String("days") ? 1 : 3);
+        QCOMPARE(f.state->autoplayNext(), action != QLatin1String("autoplay"));
+    }
+
+    void theSharedAddressCarriesTheCredentialsEncoded_data()
+    {
+        QTest::addColumn<PlaylistConfig>("config");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("trailing slash dropped") << PlaylistConfig { "Home", "http://tv.example.test:8080/", "u",
+            "p" } << "http://tv.example.test:8080/get.php?username=u&password=p&type=m3u_plus";
+        QTest::newRow("credentials that would split the query") << PlaylistConfig { "Home", "http://tv.example.test",
+            "a&b", "p#1+%" } << "http://tv.example.test/get.php?username=a%26b&password=p%231%2B%25&type=m3u_plus";
+        QTest::newRow("M3U from its stored fields")
+            << PlaylistConfig { "Files", "http://lists.example.test/a.m3u", PlaylistConfig::m3uMarker, "" }
+            << "http://lists.example.test/a.m3u/get.php?username=__m3u__&password=&type=m3u_plus";
+    }
+
+    void theSharedAddressCarriesTheCredentialsEncoded()
+    {
+        QFETCH(PlaylistConfig, config);
+        QFETCH(QString, url);
+        QCOMPARE(SettingsScreenState::shareablePlaylistUrl(config), url);
+    }
+
+    void clearingTheGuideKeepsWhatEndedWithinTwoHours()
+    {
+        TempAppFolders temp;
+        FakeClock clock;
+        AppServices services(temp.folders(), &clock);
+        CatalogDatabase& database = services.database();
+        const qint64 now = clock.nowMs() / 1000;
+        const QList<QPair<QString, qint64>> programmes {
+            { QStringLiteral("ended three hours ago"), now - 3 * 3600 },
+            { QStringLiteral("ended an hour ago"), now - 3600 },
+            { QStringLiteral("on now"), now + 600 },
+        };
+        for (const auto& [title, end] : programmes) {
+            waitForTask(database.execute(QStringLiteral("INSERT INTO epg (id, epg_id, title, start, \"end\") "
+                                                        "VALUES (?, 'ch', ?, ?, ?)"),
+                { title, title, end - 1800, end }));
+        }
+        RecordingSettingsHost host;
+        SettingsScreenState state({},
+            { &services.preferences(), &services.profiles(), &services.parental(), &clock, nullptr, &host, &database });
+        QSignalSpy messages(&state, &SettingsScreenState::message);
+        waitForTask(state.clearOldEpg());
+        const CatalogRows rows = waitForTask(database.query(QStringLiteral("SELECT title FROM epg ORDER BY \"end\"")));
+        QStringList left;
+        for (const auto& row : rows)
+            left << row.value(QStringLiteral("title")).toString();
+        QCOMPARE(left, (QStringList { "ended an hour ago", "on now" }));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("EPG data cleared."));
     }
 };
 

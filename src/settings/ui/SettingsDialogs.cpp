@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <qrencode.h>
+
 namespace {
 
 const QString currentSuffix = QStringLiteral("  (current)");
@@ -535,4 +537,61 @@ CustomCategoriesPanel::CustomCategoriesPanel(const QStringList& chosen, QWidget*
     body()->addWidget(scroll, 1);
     addButton(SettingsTexts::cancel(), [this] { closeWith(); })->setObjectName(QStringLiteral("customCancel"));
     addButton(SettingsTexts::save(), [this] { closeWith(m_working); })->setObjectName(QStringLiteral("customSave"));
+}
+
+QrCodeView::QrCodeView(const QString& text, int size, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("shareQr"));
+    setFixedSize(size, size);
+    const QByteArray data = text.toUtf8();
+    // Version 0: the smallest symbol that holds the data.
+    QRcode* code = QRcode_encodeString(data.constData(), 0, QR_ECLEVEL_L, QR_MODE_8, 1);
+    if (!code)
+        return;
+    for (int y = 0; y < code->width; ++y) {
+        QList<bool> row;
+        for (int x = 0; x < code->width; ++x)
+            row.append(code->data[y * code->width + x] & 1);
+        m_modules.append(row);
+    }
+    QRcode_free(code);
+}
+
+void QrCodeView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    if (m_modules.isEmpty())
+        return;
+    constexpr int quietZone = 4;
+    const int count = int(m_modules.size()) + 2 * quietZone;
+    const qreal module = qreal(qMin(width(), height())) / count;
+    for (int y = 0; y < m_modules.size(); ++y) {
+        for (int x = 0; x < m_modules.size(); ++x) {
+            if (m_modules[y][x])
+                painter.fillRect(QRectF((x + quietZone) * module, (y + quietZone) * module, module, module), Qt::black);
+        }
+    }
+}
+
+SharePlaylistPanel::SharePlaylistPanel(
+    const QString& name, const QString& url, const QString& userAndHost, QWidget* parent)
+    : SettingsPanel(SettingsTexts::sharePlaylist(), parent)
+{
+    setObjectName(QStringLiteral("sharePlaylistPanel"));
+    body()->setSpacing(Theme::px(10));
+    body()->addWidget(new QrCodeView(url, Theme::px(220)), 0, Qt::AlignHCenter);
+    auto* title
+        = new StyledLabel(name, theme().text.label.withSize(16).withWeight(600).withColor(theme().color.lightText));
+    title->setObjectName(QStringLiteral("shareName"));
+    title->setAlignment(Qt::AlignCenter);
+    body()->addWidget(title);
+    auto* detail = new StyledLabel(userAndHost, theme().text.caption);
+    detail->setObjectName(QStringLiteral("shareDetail"));
+    detail->setAlignment(Qt::AlignCenter);
+    body()->addWidget(detail);
+    auto* close = addButton(SettingsTexts::close(), [this] { closeWith(); });
+    close->setObjectName(QStringLiteral("shareClose"));
+    close->setAutofocus(true);
 }

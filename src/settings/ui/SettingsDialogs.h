@@ -192,3 +192,28 @@ public:
 private:
     QStringList m_working;
 };
+
+// A QR code of a text: dark modules on a white panel with a quiet zone of four modules, error correction level L,
+// the symbol version chosen by the length of the text.
+class QrCodeView : public QWidget
+{
+    Q_OBJECT
+public:
+    QrCodeView(const QString& text, int size, QWidget* parent = nullptr);
+    // The modules, row by row (true: dark); empty when the text could not be encoded.
+    const QList<QList<bool>>& modules() const { return m_modules; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QList<QList<bool>> m_modules;
+};
+
+// "Share Playlist": the QR code of the playlist's M3U address, its name, and the user and host; "Close".
+class SharePlaylistPanel : public SettingsPanel
+{
+    Q_OBJECT
+public:
+    SharePlaylistPanel(const QString& name, const QString& url, const QString& userAndHost, QWidget* parent = nullptr);
+};

@@ -1,5 +1,6 @@
 #include "settings/ui/SettingsRows.h"
 
+#include "core/i18n/UiLocale.h"
 #include "core/ui/BoxFrame.h"
 #include "core/ui/StyledLabel.h"
 #include "core/ui/Theme.h"
@@ -8,12 +9,31 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+namespace {
+
+// The start and the end of a line in the interface's reading order. The texts here are mostly English, which a
+// label would otherwise align by their own direction, against the rest of a right-to-left screen.
+Qt::Alignment lineStart()
+{
+    return Qt::AlignAbsolute | Qt::AlignVCenter
+        | (UiLocale::instance().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+}
+
+Qt::Alignment lineEnd()
+{
+    return Qt::AlignAbsolute | Qt::AlignVCenter
+        | (UiLocale::instance().isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight);
+}
+
+} // namespace
+
 namespace SettingsRows {
 
 QWidget* sectionTitle(const QString& text)
 {
     auto* title = new StyledLabel(text, theme().text.label.withWeight(700).withColor(theme().color.accent));
     title->setObjectName(QStringLiteral("settingsSectionTitle"));
+    title->setAlignment(lineStart());
     title->setContentsMargins(Theme::px(QMargins(4, 20, 4, 6)));
     return title;
 }
@@ -41,11 +61,12 @@ QWidget* infoRow(const QString& label, const QString& value, std::optional<QColo
     layout->setSpacing(Theme::px(16));
     auto* name = new StyledLabel(label, theme().text.label);
     name->setObjectName(QStringLiteral("infoLabel"));
+    name->setAlignment(lineStart());
     layout->addWidget(name, 0, Qt::AlignTop);
     auto* shown = new StyledLabel(value, theme().text.label.withColor(valueColor.value_or(theme().color.lightText)));
     shown->setObjectName(QStringLiteral("infoValue"));
     shown->setWordWrap(true);
-    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    shown->setAlignment(lineEnd());
     // Two lines at most: longer values are cut with an ellipsis.
     const QFontMetrics metrics(shown->font());
     shown->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
@@ -117,6 +138,7 @@ SettingsRow::SettingsRow(const QString& title, Callback onTap, QWidget* parent)
     m_title
         = new StyledLabel(title, theme().text.label.withSize(15).withWeight(600).withColor(theme().color.lightText));
     m_title->setObjectName(QStringLiteral("rowTitle"));
+    m_title->setAlignment(lineStart());
     m_texts->addWidget(m_title);
     m_row->addLayout(m_texts, 1);
     setContent(face);
@@ -138,6 +160,7 @@ void SettingsRow::setSubtitle(const QString& text, std::optional<QColor> color, 
     if (!m_subtitle) {
         m_subtitle = new StyledLabel(QString(), theme().text.caption.withSize(12).withColor(theme().color.mutedText));
         m_subtitle->setObjectName(QStringLiteral("rowSubtitle"));
+        m_subtitle->setAlignment(lineStart());
         m_texts->addWidget(m_subtitle);
     }
     if (color)

@@ -135,6 +135,9 @@ void SettingsScreen::rebuild()
     addParentalSection();
     addContentWarningsSection();
     addAccountSection();
+    addPlayerSection();
+    addEpgSection();
+    addSharingSection();
     addGeneralSection();
     addLegalSection();
     addLogoutButton();
@@ -318,6 +321,77 @@ void SettingsScreen::addAccountSection()
         rows.append(row);
     }
     addSection(SettingsTexts::account(), rows);
+}
+
+void SettingsScreen::addPlayerSection()
+{
+    using State = SettingsScreenState;
+    auto* buffer = new SettingsRow(SettingsTexts::bufferSize(), [this] {
+        run(pickNumber(SettingsTexts::bufferSize(), { 16, 32, 64 }, m_state->bufferMb(), &SettingsTexts::bufferChoice,
+            &State::setBufferMb));
+    });
+    buffer->setObjectName(QStringLiteral("bufferRow"));
+    buffer->addValue(SettingsTexts::megabytes(m_state->bufferMb()));
+
+    auto* tmdb = new SettingsRow(
+        SettingsTexts::metadataByTmdb(), [this] { m_host.openExternalUrl(QUrl(SettingsTexts::tmdbUrl())); });
+    tmdb->setObjectName(QStringLiteral("tmdbRow"));
+    tmdb->addTrailing(new IconView(AppIcon::link, Theme::px(18), theme().color.mutedText));
+
+    auto* skip = new SettingsRow(SettingsTexts::skipForwardBack(), [this] {
+        run(pickNumber(SettingsTexts::skipDuration(), { 5, 10, 15, 30 }, m_state->skipSec(),
+            &SettingsTexts::secondsChoice, &State::setSkipSec));
+    });
+    skip->setObjectName(QStringLiteral("skipRow"));
+    skip->addValue(SettingsTexts::seconds(m_state->skipSec()));
+
+    auto* autoplay = new SettingsRow(SettingsTexts::autoplayNext(), [this] { m_state->toggleAutoplayNext(); });
+    autoplay->setObjectName(QStringLiteral("autoplayRow"));
+    autoplay->addSwitch(m_state->autoplayNext());
+
+    auto* resume = new SettingsRow(SettingsTexts::resumeLastChannel(), [this] { m_state->toggleResumeLastChannel(); });
+    resume->setObjectName(QStringLiteral("resumeRow"));
+    resume->addSwitch(m_state->resumeLastChannel());
+
+    // Nothing to choose yet: Select on it is taken and does nothing.
+    auto* format = new SettingsRow(SettingsTexts::preferredFormat(), [] {});
+    format->setObjectName(QStringLiteral("formatRow"));
+    format->addValue(SettingsTexts::automatic());
+    addSection(SettingsTexts::player(), { buffer, tmdb, skip, autoplay, resume, format });
+}
+
+void SettingsScreen::addEpgSection()
+{
+    using State = SettingsScreenState;
+    auto* interval = new SettingsRow(SettingsTexts::epgUpdateInterval(), [this] {
+        run(pickNumber(SettingsTexts::epgUpdateInterval(), { 6, 12, 24 }, m_state->epgIntervalH(),
+            &SettingsTexts::hoursChoice, &State::setEpgIntervalH));
+    });
+    interval->setObjectName(QStringLiteral("epgIntervalRow"));
+    interval->addValue(SettingsTexts::hours(m_state->epgIntervalH()));
+
+    auto* days = new SettingsRow(SettingsTexts::pastDaysToKeep(), [this] {
+        run(pickNumber(SettingsTexts::pastDaysToKeep(), { 1, 3, 7 }, m_state->epgPastDays(), &SettingsTexts::days,
+            &State::setEpgPastDays));
+    });
+    days->setObjectName(QStringLiteral("epgPastDaysRow"));
+    days->addValue(SettingsTexts::days(m_state->epgPastDays()));
+
+    auto* clear = new SettingsRow(SettingsTexts::clearEpgData(), [this] { run(clearOldEpg()); });
+    clear->setObjectName(QStringLiteral("clearEpgRow"));
+    clear->setIcon(AppIcon::close, theme().color.danger);
+    clear->setTitleColor(theme().color.danger);
+    addSection(SettingsTexts::epg(), { interval, days, clear });
+}
+
+void SettingsScreen::addSharingSection()
+{
+    auto* share = new SettingsRow(SettingsTexts::sharePlaylistQr(), [this] { run(sharePlaylist()); });
+    share->setObjectName(QStringLiteral("shareRow"));
+    share->setIcon(AppIcon::qr, theme().color.accent);
+    share->setSubtitle(SettingsTexts::sharePlaylistQrSub());
+    share->addTrailing(new IconView(AppIcon::arrowForward, Theme::px(18), theme().color.mutedText));
+    addSection(SettingsTexts::playlistSharing(), { share });
 }
 
 void SettingsScreen::addGeneralSection()
@@ -579,6 +653,43 @@ QCoro::Task<> SettingsScreen::pickCustomCategories()
     const QVariant chosen = co_await std::move(asking);
     if (self && chosen.isValid())
         m_state->setCustomCategories(chosen.toStringList());
+}
+
+QCoro::Task<> SettingsScreen::pickNumber(QString title, QList<int> values, int current,
+    std::function<QString(int)> label, void (SettingsScreenState::*apply)(int))
+{
+    QPointer self(this);
+    // A stored value outside the choices (a restored backup, say) marks none of them.
+    QList<SettingsChoice> choices;
+    for (int value : values)
+        choices.append({ label(value), value, value == current });
+    auto asking = ask(new ChoicePanel(title, choices));
+    const QVariant chosen = co_await std::move(asking);
+    if (self && chosen.isValid())
+        (m_state->*apply)(chosen.toInt());
+}
+
+QCoro::Task<> SettingsScreen::clearOldEpg()
+{
+    QPointer self(this);
+    auto asking = ask(new ConfirmPanel(
+        SettingsTexts::clearEpgData(), SettingsTexts::clearEpgQuestion(), SettingsTexts::clear(), true));
+    const QVariant confirmed = co_await std::move(asking);
+    if (!self || !confirmed.toBool())
+        co_return;
+    auto clearing = m_state->clearOldEpg();
+    co_await std::move(clearing);
+}
+
+QCoro::Task<> SettingsScreen::sharePlaylist()
+{
+    const PlaylistConfig& config = m_state->config();
+    const QUrl base(config.baseUrl());
+    // The host alone; a server text that does not read as an address is shown masked, as stored.
+    const QString host = base.isValid() && !base.host().isEmpty() ? base.host() : redactCredentials(config.baseUrl());
+    auto asking = ask(new SharePlaylistPanel(
+        config.name, SettingsScreenState::shareablePlaylistUrl(config), config.username + QLatin1Char('@') + host));
+    co_await std::move(asking);
 }
 
 QCoro::Task<> SettingsScreen::showLogViewer()

@@ -10,8 +10,8 @@ class SettingsHost;
 class TvScrollArea;
 
 // The one settings screen: a header with the back button and the title, then the sections in a scrolling list
-// (interface language, playlists, profiles, parental controls, content warnings, account, general, legal,
-// and the Logout button). Every row that acts
+// (interface language, playlists, profiles, parental controls, content warnings, account, player, EPG,
+// playlist sharing, general, legal, and the Logout button). Every row that acts
 // takes the focus and runs on Select or Enter; Back closes the top dialog, then the screen.
 //
 // The screen rebuilds its list from SettingsScreenState whenever the state changes, and keeps the focus on the row
@@ -35,6 +35,9 @@ private:
     void addParentalSection();
     void addContentWarningsSection();
     void addAccountSection();
+    void addPlayerSection();
+    void addEpgSection();
+    void addSharingSection();
     void addGeneralSection();
     void addLegalSection();
     void addLogoutButton();
@@ -55,6 +58,11 @@ private:
     QCoro::Task<> pickSynopsisLanguage();
     QCoro::Task<> pickFilterMode();
     QCoro::Task<> pickCustomCategories();
+    // A picker of whole-number values; the choice is handed to apply.
+    QCoro::Task<> pickNumber(QString title, QList<int> values, int current, std::function<QString(int)> label,
+        void (SettingsScreenState::*apply)(int));
+    QCoro::Task<> clearOldEpg();
+    QCoro::Task<> sharePlaylist();
     QCoro::Task<> showLogViewer();
     QCoro::Task<> confirmLogout();
     // Shows a dialog over the window; none when the screen has no window.

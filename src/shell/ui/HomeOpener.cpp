@@ -46,6 +46,7 @@ QWidget* createSettingsPage(AppServices& services, const OpenerContext& context)
     settings.clock = &services.clock();
     settings.enrichment = &services.enrichment();
     settings.root = context.settingsHost;
+    settings.database = &services.database();
     return new SettingsScreen(std::move(args), settings, *context.settingsHost);
 }
 
@@ -124,7 +125,6 @@ HomeScreenState::Opener makeHomeOpener(
     QPointer<AppWindow> target(&window);
     AppServices* owner = &services;
     const OpenerContext context { &settingsHost, &home };
-    return [owner, target, context](HomeOpenRequest request) {
-        return openOver(owner, target, context, std::move(request));
-    };
+    return [owner, target, context](
+               HomeOpenRequest request) { return openOver(owner, target, context, std::move(request)); };
 }

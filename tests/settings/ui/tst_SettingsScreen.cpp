@@ -29,6 +29,9 @@
 #include <QLabel>
 #include <QTest>
 
+#define ZX_USE_UTF8
+#include <ZXing/ReadBarcode.h>
+
 namespace {
 
 const PlaylistConfig homeConfig { QStringLiteral("Living Room"), QStringLiteral("http://tv.example.test:8080/"),
@@ -144,9 +147,12 @@ private Q_SLOTS:
             QStringLiteral("playlistRow_") + second, QStringLiteral("playlistAdd"),
             QStringLiteral("profileRow_default"), QStringLiteral("profileAdd"), QStringLiteral("pinRow"),
             QStringLiteral("showWarningsRow"), QStringLiteral("synopsisLanguageRow"), QStringLiteral("filterModeRow"),
-            QStringLiteral("englishOnlyRow"), QStringLiteral("confirmExitRow"), QStringLiteral("aboutRow"),
-            QStringLiteral("debugLogsRow"), QStringLiteral("privacyRow"), QStringLiteral("termsRow"),
-            QStringLiteral("logoutButton") };
+            QStringLiteral("bufferRow"), QStringLiteral("tmdbRow"), QStringLiteral("skipRow"),
+            QStringLiteral("autoplayRow"), QStringLiteral("resumeRow"), QStringLiteral("formatRow"),
+            QStringLiteral("epgIntervalRow"), QStringLiteral("epgPastDaysRow"), QStringLiteral("clearEpgRow"),
+            QStringLiteral("shareRow"), QStringLiteral("englishOnlyRow"), QStringLiteral("confirmExitRow"),
+            QStringLiteral("aboutRow"), QStringLiteral("debugLogsRow"), QStringLiteral("privacyRow"),
+            QStringLiteral("termsRow"), QStringLiteral("logoutButton") };
         QStringList reached { AppWalk::focusedName() };
         for (int i = 1; i < expected.size(); ++i) {
             WidgetTest::sendKey(Qt::Key_Down);
@@ -156,6 +162,7 @@ private Q_SLOTS:
             QVERIFY2(tile && tile->isFocused(), qPrintable(reached.last()));
             QVERIFY(tile->visibleRegion().boundingRect().height() > 0);
             if (reached.last() == QLatin1String("profileAdd") || reached.last() == QLatin1String("filterModeRow")
+                || reached.last() == QLatin1String("formatRow") || reached.last() == QLatin1String("shareRow")
                 || reached.last() == QLatin1String("debugLogsRow") || reached.last() == QLatin1String("logoutButton"))
                 WidgetTest::saveScreenshot(
                     &w.window, QStringLiteral("settings-") + reached.last() + QLatin1Char('-') + tag);
@@ -407,6 +414,111 @@ private Q_SLOTS:
         QTRY_COMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("synopsisLanguageRow")))->subtitle(),
             QStringLiteral("TMDB synopsis, genres and cast • Deutsch"));
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-content-warnings"));
+    }
+
+    void playerAndGuidePickers()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        PreferenceStore& preferences = w.services.preferences();
+        auto valueOf
+            = [&](const QString& row) { return w.named(row)->findChild<QLabel*>(QStringLiteral("rowValue"))->text(); };
+        QCOMPARE(valueOf(QStringLiteral("bufferRow")), QStringLiteral("32 MB"));
+        QCOMPARE(valueOf(QStringLiteral("skipRow")), QStringLiteral("10s"));
+        QCOMPARE(valueOf(QStringLiteral("epgIntervalRow")), QStringLiteral("12h"));
+        QCOMPARE(valueOf(QStringLiteral("epgPastDaysRow")), QStringLiteral("3 days"));
+        QVERIFY(w.named(QStringLiteral("autoplayRow"))->findChild<SettingsSwitch*>()->isOn());
+        QVERIFY(w.named(QStringLiteral("resumeRow"))->findChild<SettingsSwitch*>()->isOn());
+
+        // The picker marks the current value; Back dismisses it and writes nothing.
+        w.named(QStringLiteral("epgPastDaysRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        QStringList options;
+        for (int i = 0; i < 3; ++i)
+            options << qobject_cast<SettingsRow*>(w.named(QStringLiteral("choice%1").arg(i)))->title();
+        QCOMPARE(options, (QStringList { "1 day", "3 days  (current)", "7 days" }));
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("choice1"));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-past-days-picker"));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!w.dialog<ChoicePanel>());
+        QVERIFY(!preferences.contains(PreferenceKeys::settingEpgPastDays.key()));
+        // Up from the current choice, then Select.
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("epgPastDaysRow"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("choice1"));
+        WidgetTest::sendKey(Qt::Key_Up);
+        WidgetTest::sendKey(Qt::Key_Select);
+        QTRY_COMPARE(preferences.getInt(PreferenceKeys::settingEpgPastDays.key()), std::optional<qint64>(1));
+        QTRY_COMPARE(valueOf(QStringLiteral("epgPastDaysRow")), QStringLiteral("1 day"));
+
+        // A stored value outside the choices shows as stored, with no choice marked.
+        preferences.setInt(PreferenceKeys::settingBufferSize.key(), 48);
+        w.settings()->state().loadPreferences();
+        QTRY_COMPARE(valueOf(QStringLiteral("bufferRow")), QStringLiteral("48 MB"));
+        w.named(QStringLiteral("bufferRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(
+                !qobject_cast<SettingsRow*>(w.named(QStringLiteral("choice%1").arg(i)))->title().contains("current"));
+        w.named(QStringLiteral("choice2"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(preferences.getInt(PreferenceKeys::settingBufferSize.key()), std::optional<qint64>(64));
+
+        // The switch rows flip on Select; the format row has nothing to run.
+        w.named(QStringLiteral("autoplayRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Select);
+        QTRY_COMPARE(preferences.getBool(PreferenceKeys::autoplayNextEpisode.key()), std::optional<bool>(false));
+        QCOMPARE(preferences.getBool(PreferenceKeys::settingAutoplayNext.key()), std::optional<bool>(false));
+        w.named(QStringLiteral("formatRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Select);
+        QTest::qWait(20);
+        QCOMPARE(w.window.navigator().depth(), 2);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("formatRow"));
+
+        // Clear EPG Data asks; Cancel keeps the guide, Clear says it is done.
+        w.named(QStringLiteral("clearEpgRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ConfirmPanel>());
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("confirmCancel"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<ConfirmPanel>());
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("clearEpgRow"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ConfirmPanel>());
+        w.named(QStringLiteral("confirmYes"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("EPG data cleared."));
+    }
+
+    void theSharingCodeReadsAsThePlaylistsAddress()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        w.named(QStringLiteral("shareRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<SharePlaylistPanel>());
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("shareClose"));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-share-playlist"));
+        auto* code = w.window.findChild<QrCodeView*>();
+        QImage image = code->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+        const ZXing::Result result
+            = ZXing::ReadBarcode(ZXing::ImageView(image.constBits(), image.width(), image.height(),
+                                     ZXing::ImageFormat::Lum, int(image.bytesPerLine())),
+                ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+        QVERIFY(result.isValid());
+        QCOMPARE(QString::fromStdString(result.text()),
+            QStringLiteral("http://tv.example.test:8080/get.php?username=alice&password=s3cret&type=m3u_plus"));
+        QCOMPARE(qobject_cast<QLabel*>(w.named(QStringLiteral("shareDetail")))->text(),
+            QStringLiteral("alice@tv.example.test"));
+        // No label shows the password.
+        for (const QString& text : WidgetTest::shownTexts(&w.window))
+            QVERIFY2(!text.contains(QStringLiteral("s3cret")), qPrintable(text));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<SharePlaylistPanel>());
     }
 
     void logViewer()
