@@ -366,6 +366,11 @@ private Q_SLOTS:
         // Switching to the third playlist: its own ids carry no prefix.
         f.state->activatePlaylist(f.playlist(1));
         QCOMPARE(f.parental.lockedCategories(), QStringList { "55" });
+        // Turning the active third playlist off hands the catalog back to the second.
+        f.state->loadPlaylists();
+        f.state->setPlaylistEnabled(f.playlist(1), false);
+        QVERIFY(f.playlist(0).isActive);
+        QCOMPARE(f.parental.lockedCategories(), QStringList { "ag1:55" });
     }
 
     void profiles()

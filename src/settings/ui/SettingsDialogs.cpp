@@ -15,6 +15,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -207,10 +208,23 @@ TextPromptPanel::TextPromptPanel(const QString& title, const QString& text, cons
     m_field->setPlaceholderText(hint);
     m_field->setAutofocus(true);
     m_field->setMinimumWidth(Theme::px(300));
-    connect(m_field, &QLineEdit::returnPressed, this, &TextPromptPanel::save);
+    // Enter in the field saves; the field would otherwise move on to the buttons in the wide layout.
+    m_field->installEventFilter(this);
     body()->addWidget(m_field);
     addButton(SettingsTexts::cancel(), [this] { closeWith(); })->setObjectName(QStringLiteral("promptCancel"));
     addButton(SettingsTexts::save(), [this] { save(); })->setObjectName(QStringLiteral("promptSave"));
+}
+
+bool TextPromptPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()) {
+            save();
+            return true;
+        }
+    }
+    return SettingsPanel::eventFilter(watched, event);
 }
 
 void TextPromptPanel::save()

@@ -78,6 +78,9 @@ public:
     TvTextField* field() const { return m_field; }
     void save();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TvTextField* m_field;
 };

@@ -118,6 +118,12 @@ void SettingsScreen::rebuild()
     // Taken before the old list goes: its going moves the focus.
     const bool hadFocus = QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget());
     const QString focusName = m_focusName;
+    // Where the focused control stood among the list's controls: a row that went (a deleted profile, say) hands
+    // the focus to the one that takes its place.
+    qsizetype focusIndex = -1;
+    if (m_list && hadFocus)
+        focusIndex
+            = m_list->findChildren<FocusableTile*>().indexOf(qobject_cast<FocusableTile*>(QApplication::focusWidget()));
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("settingsList"));
     auto* outer = new QHBoxLayout(list);
@@ -153,6 +159,9 @@ void SettingsScreen::rebuild()
         return;
     m_focusName = focusName;
     QWidget* target = focusName.isEmpty() ? nullptr : findChild<QWidget*>(focusName);
+    const QList<FocusableTile*> controls = list->findChildren<FocusableTile*>();
+    if (!target && focusIndex >= 0 && !controls.isEmpty())
+        target = controls.at(qMin(focusIndex, controls.size() - 1));
     if (!target)
         target = list->findChild<QWidget*>(QStringLiteral("appLanguageRow"));
     if (target)

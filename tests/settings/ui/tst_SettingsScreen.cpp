@@ -6,6 +6,7 @@
 #include "core/ui/AppWindow.h"
 #include "core/ui/FocusableTile.h"
 #include "core/ui/Navigator.h"
+#include "core/ui/TvButton.h"
 #include "core/ui/TvTextField.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
@@ -256,6 +257,146 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Return);
         QTRY_COMPARE(w.host.removals, 1);
         QTRY_COMPARE(w.window.navigator().topPage(), static_cast<QWidget*>(w.home));
+    }
+
+    void playlistsByKeys()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        const QString first = playlistId(w, 0);
+        const QString second = playlistId(w, 1);
+        auto choiceTitles = [&] {
+            QStringList titles;
+            for (auto* row : w.dialog<ChoicePanel>()->findChildren<SettingsRow*>())
+                titles << row->title();
+            return titles;
+        };
+        // The active playlist's menu has no "Switch to this"; its row does nothing.
+        w.named(QStringLiteral("playlistMenu_") + first)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        QCOMPARE(choiceTitles(), (QStringList { "Rename", "Delete" }));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!w.dialog<ChoicePanel>());
+        w.named(QStringLiteral("playlistRow_") + first)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTest::qWait(20);
+        QVERIFY(w.settings());
+        QVERIFY(w.host.switched.isEmpty());
+
+        // Rename: the field holds the name and has the focus; blanks do nothing; Enter saves.
+        w.named(QStringLiteral("playlistMenu_") + second)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        QCOMPARE(choiceTitles(), (QStringList { "Switch to this", "Rename", "Delete" }));
+        w.named(QStringLiteral("choice1"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<TextPromptPanel>());
+        TvTextField* field = w.dialog<TextPromptPanel>()->field();
+        QTRY_COMPARE(AppWalk::focused(), static_cast<QWidget*>(field));
+        QCOMPARE(field->text(), QStringLiteral("Kitchen"));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-rename-playlist"));
+        field->setText(QStringLiteral("   "));
+        w.dialog<TextPromptPanel>()->save();
+        QTest::qWait(20);
+        QVERIFY(w.dialog<TextPromptPanel>());
+        field->setText(QStringLiteral(" Den "));
+        field->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<TextPromptPanel>());
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("Renamed to \"Den\""));
+        QTRY_COMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("playlistRow_") + second))->title(),
+            QStringLiteral("Den"));
+
+        // Add Playlist opens the add-playlist page; a playlist it hands over closes it and is listed.
+        w.named(QStringLiteral("playlistAdd"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.window.navigator().topPage(), w.named(QStringLiteral("addPlaylistPage")));
+        w.clock.advance(std::chrono::seconds(1));
+        w.host.addedHandler(PlaylistConfig { QString(),
+            QStringLiteral("http://other.example.test/get.php?username=bob&password=hunter2"),
+            PlaylistConfig::m3uMarker, QString() });
+        QTRY_VERIFY(w.settings());
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("Playlist \"My IPTV\" added"));
+        QTRY_COMPARE(w.settings()->state().playlists().size(), 3);
+        QTRY_COMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("playlistAdd")))->subtitle(),
+            QStringLiteral("3/10 playlists"));
+        // Its address is shown with the credentials masked.
+        const QString shown
+            = qobject_cast<SettingsRow*>(w.named(QStringLiteral("playlistRow_") + playlistId(w, 2)))->subtitle();
+        QVERIFY2(shown.startsWith(QStringLiteral("http://other.example.test/get.php")), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("hunter2")), qPrintable(shown));
+
+        // Delete asks first; deleting one that is not active keeps the screen open.
+        const QString added = playlistId(w, 2);
+        w.named(QStringLiteral("playlistMenu_") + added)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        w.named(QStringLiteral("choice2"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ConfirmPanel>());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-delete-playlist"));
+        w.named(QStringLiteral("confirmYes"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("\"My IPTV\" deleted"));
+        QTRY_COMPARE(w.settings()->state().playlists().size(), 2);
+        QVERIFY(w.settings());
+
+        // Switching to the other playlist closes the screen and has the root load it.
+        const int switchesBefore = int(w.host.switched.size());
+        QTRY_VERIFY(w.named(QStringLiteral("playlistRow_") + second));
+        w.named(QStringLiteral("playlistRow_") + second)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.window.navigator().topPage(), static_cast<QWidget*>(w.home));
+        QCOMPARE(w.host.switched.size(), switchesBefore + 1);
+        QCOMPARE(w.host.switched.last().id, second);
+    }
+
+    void profilesByKeys()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        // A single profile has no delete button.
+        QVERIFY(!w.window.findChild<TvButton*>(QStringLiteral("profileDelete_default")));
+        w.named(QStringLiteral("profileAdd"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<NewProfilePanel>());
+        NewProfilePanel* panel = w.dialog<NewProfilePanel>();
+        // A blank name creates nothing.
+        panel->create();
+        QTest::qWait(20);
+        QVERIFY(w.dialog<NewProfilePanel>());
+        panel->nameField()->setText(QStringLiteral("Mia"));
+        w.named(QStringLiteral("avatar3"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        w.named(QStringLiteral("profileKids"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QVERIFY(panel->isKid());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-new-profile"));
+        w.named(QStringLiteral("profileCreate"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<NewProfilePanel>());
+        QTRY_COMPARE(w.settings()->state().profiles().size(), 2);
+        const Profile mia = w.settings()->state().profiles().last();
+        QCOMPARE(mia.name, QStringLiteral("Mia"));
+        QCOMPARE(mia.avatar, Profile::avatars().at(3));
+        QVERIFY(mia.isKid);
+        QCOMPARE(w.services.profiles().activeProfileId(), QStringLiteral("default"));
+        QTRY_VERIFY(w.named(QStringLiteral("profileRow_") + mia.id));
+        QCOMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("profileRow_") + mia.id))->subtitle(),
+            QStringLiteral("Kids Profile"));
+        // The profile in force has none; the other one can be deleted, after a question.
+        QVERIFY(!w.window.findChild<TvButton*>(QStringLiteral("profileDelete_default")));
+        w.named(QStringLiteral("profileDelete_") + mia.id)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ConfirmPanel>());
+        w.named(QStringLiteral("confirmYes"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.settings()->state().profiles().size(), 1);
+        QTRY_VERIFY(!w.named(QStringLiteral("profileRow_") + mia.id));
+        QVERIFY(!AppWalk::focusedName().isEmpty());
     }
 
     void parentalControlsByKeys()
