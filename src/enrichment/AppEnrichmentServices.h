@@ -38,7 +38,7 @@ public:
 
     // What the settings call when the synopsis language changes: the cached language and base URL and the title
     // results are forgotten.
-    void resetEnrichmentCaches();
+    void resetEnrichmentCaches() override;
 
 private:
     EnrichmentAccess m_access;

@@ -24,8 +24,8 @@ ContentWarningSettings ContentWarningSettings::load(const PreferenceStore& prefe
     settings.show = preferences.boolOr(PreferenceKeys::contentWarningShow.key(), true);
     const qint64 index = std::clamp<qint64>(preferences.intOr(PreferenceKeys::contentWarningMode.key(), 0), 0, 3);
     settings.mode = ContentFilterMode(index);
-    const QStringList custom = preferences.stringListOr(PreferenceKeys::contentWarningCustom.key());
-    settings.customCategories = QSet<QString>(custom.begin(), custom.end());
+    settings.customCategories = preferences.stringListOr(PreferenceKeys::contentWarningCustom.key());
+    settings.customCategories.removeDuplicates();
     return settings;
 }
 
@@ -43,7 +43,7 @@ QSet<QString> ContentWarningSettings::blockedCategories() const
             QStringLiteral("Drugs/Alcohol"), QStringLiteral("Addiction"), QStringLiteral("Nudity"),
             QStringLiteral("Gore"), QStringLiteral("Abuse"), QStringLiteral("Animal"), QStringLiteral("Language") };
     case ContentFilterMode::custom:
-        return customCategories;
+        return QSet<QString>(customCategories.begin(), customCategories.end());
     }
     return {};
 }

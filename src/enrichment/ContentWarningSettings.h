@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class PreferenceStore;
 
@@ -18,7 +19,8 @@ struct ContentWarningSettings
 {
     bool show = true;
     ContentFilterMode mode = ContentFilterMode::off;
-    QSet<QString> customCategories;
+    // In the order they were picked, each once.
+    QStringList customCategories;
 
     // Defaults for what is missing; a stored mode outside 0..3 is brought back into it.
     static ContentWarningSettings load(const PreferenceStore& preferences);

@@ -71,6 +71,9 @@ public:
     }
     // Loads the advisories kept in the preferences into memory, the first time only. Never raises.
     virtual void preloadAdvisoryCache() { }
+    // Forgets the cached metadata language and base URL and the title results, so that the next request reads a
+    // new synopsis language and fetches again. Person credits and advisories stay cached.
+    virtual void resetEnrichmentCaches() { }
     // An update that is newer and not skipped, or none.
     virtual QCoro::Task<std::optional<UpdateOffer>> checkForUpdate() { co_return std::nullopt; }
 };

@@ -130,6 +130,12 @@ QCoro::Task<> HomeScreenState::openSearch()
     co_await std::move(opening);
 }
 
+QCoro::Task<> HomeScreenState::openSettings()
+{
+    auto opening = openScreen(HomeOpenRequest(SettingsScreenRequest { m_config, m_syncState.account }));
+    co_await std::move(opening);
+}
+
 QCoro::Task<> HomeScreenState::openPlaceholder(HomePlaceholder placeholder)
 {
     auto opening = openScreen(HomeOpenRequest(placeholder));

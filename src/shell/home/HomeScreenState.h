@@ -129,6 +129,7 @@ public:
     QCoro::Task<> openSearch();
     // Opens the page that stands in for a screen this version does not have yet.
     QCoro::Task<> openPlaceholder(HomePlaceholder placeholder);
+    QCoro::Task<> openSettings();
 
     // The profiles, for the header's switcher.
     QList<Profile> loadProfiles() const;

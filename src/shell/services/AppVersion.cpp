@@ -7,7 +7,7 @@ QString appVersionName()
     return QStringLiteral("Kelvora v%1 (build %2)").arg(QStringLiteral(KELVORA_VERSION)).arg(KELVORA_BUILD_NUMBER);
 }
 
-QString appVersionText()
+QString appVersionChanges()
 {
     static const QStringList changes = {
         QStringLiteral("Phone remote: pair a phone over Wi-Fi to drive this screen — D-pad, volume, transport, "
@@ -23,5 +23,10 @@ QString appVersionText()
                        "\"Recording…\" forever), a live indicator shows what is recording in the background, and a "
                        "waiting retry no longer resets a half-finished recording to 0%"),
     };
-    return appVersionName() + QStringLiteral(" — ") + changes.join(QStringLiteral("; ")) + QLatin1Char('.');
+    return changes.join(QStringLiteral("; ")) + QLatin1Char('.');
+}
+
+QString appVersionText()
+{
+    return appVersionName() + QStringLiteral(" — ") + appVersionChanges();
 }

@@ -5,6 +5,8 @@
 // "Kelvora v1.4.0 (build 11)": the program's name, version and build number.
 QString appVersionName();
 
+// What this release changed, as one sentence list ("...; ...").
+QString appVersionChanges();
 // The version text the log's start line and the settings screen show: appVersionName, " — " and what this
 // release changed.
 QString appVersionText();

@@ -218,7 +218,7 @@ HomeBody* HomeScreen::makeBody()
     };
     actions.openSettings = [guard] {
         if (guard)
-            spawn(guard->openPlaceholder(HomePlaceholder::settings), logTag);
+            spawn(guard->openSettings(), logTag);
     };
     actions.showHistorySheet = [self](const WatchHistoryEntry& entry) {
         if (self)

@@ -67,6 +67,7 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
         co_return ::buildCatalogSource(active->config, playlists, m_services.playlistClientServices());
     });
     m_state = new AppRootState(*m_steps, *m_catalog, this);
+    m_pages->setRootState(*m_state);
 
     m_root = new AppRoot(window, *m_state, *m_pages, services.remote(), this);
 }

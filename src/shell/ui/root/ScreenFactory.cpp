@@ -21,11 +21,14 @@
 #include "playback/ui/PlayerScreen.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/root/AppRootState.h"
+#include "settings/ui/SettingsScreen.h"
 #include "shell/services/AppServices.h"
+#include "shell/services/AppVersion.h"
 #include "shell/ui/root/ComingSoonPage.h"
 #include "shell/ui/root/DisclaimerDialog.h"
 #include "shell/ui/home/HomeScreen.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
 
 namespace {
@@ -155,16 +158,56 @@ QWidget* ScreenFactory::placeholderPage(HomePlaceholder placeholder)
     switch (placeholder) {
     case HomePlaceholder::savedContent:
         return new ComingSoonPage(QStringLiteral("Saved content"));
-    case HomePlaceholder::settings:
-        return new ComingSoonPage(QStringLiteral("Settings"));
     }
     return nullptr;
+}
+
+QWidget* ScreenFactory::settingsPage(SettingsScreenRequest request)
+{
+    SettingsScreenArgs args;
+    args.config = std::move(request.config);
+    args.account = std::move(request.account);
+    args.versionName = appVersionName();
+    args.versionChanges = appVersionChanges();
+    SettingsScreenServices settings;
+    settings.preferences = &m_services.preferences();
+    settings.profiles = &m_services.profiles();
+    settings.parental = &m_services.parental();
+    settings.clock = &m_services.clock();
+    settings.enrichment = &m_services.enrichment();
+    settings.root = m_settingsHost;
+    settings.database = &m_services.database();
+    return new SettingsScreen(std::move(args), settings, *m_settingsHost);
+}
+
+void ScreenFactory::switchToPlaylist(const Playlist& playlist)
+{
+    if (m_root)
+        spawn(m_root->switchToPlaylist(playlist), QStringLiteral("settings"));
+}
+
+void ScreenFactory::removeActivePlaylist()
+{
+    if (m_root)
+        spawn(m_root->removeActivePlaylist(), QStringLiteral("settings"));
+}
+
+QWidget* ScreenFactory::createAddPlaylistPage(AddPlaylistController::AddedHandler onAdded)
+{
+    return new AddPlaylistScreen(*this, std::move(onAdded), true);
+}
+
+void ScreenFactory::openExternalUrl(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
 }
 
 QWidget* ScreenFactory::pageFor(HomeOpenRequest request)
 {
     if (auto* search = std::get_if<SearchScreenRequest>(&request))
         return searchPage(std::move(*search));
+    if (auto* settings = std::get_if<SettingsScreenRequest>(&request))
+        return settingsPage(std::move(*settings));
     if (auto* placeholder = std::get_if<HomePlaceholder>(&request))
         return placeholderPage(*placeholder);
     if (auto* player = std::get_if<PlayerScreenArgs>(&request))

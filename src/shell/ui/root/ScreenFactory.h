@@ -2,6 +2,7 @@
 
 #include "core/ui/screens/AddPlaylistScreen.h"
 #include "library/LibraryPages.h"
+#include "settings/ui/SettingsHost.h"
 #include "shell/home/HomePageOpener.h"
 #include "shell/ui/root/AppRoot.h"
 
@@ -10,6 +11,7 @@
 
 #include <optional>
 
+class AppRootState;
 class AppServices;
 class AppWindow;
 class HomeScreen;
@@ -23,12 +25,19 @@ class ScreenFactory : public QObject,
                       public RootPages,
                       public AddPlaylistHost,
                       public HomePageOpener,
-                      public LibraryPages
+                      public LibraryPages,
+                      public SettingsHost
 {
     Q_OBJECT
 public:
     ScreenFactory(AppServices& services, AppWindow& window, QObject* parent = nullptr);
     ~ScreenFactory() override;
+
+    // The root whose playlist operations the settings run; until it is set they do nothing.
+    void setRootState(AppRootState& root) { m_root = &root; }
+    // Where the settings pages reach the root, the add-playlist page and the browser; the factory itself unless
+    // another host is set (a test records what the settings ask).
+    void setSettingsHost(SettingsHost& host) { m_settingsHost = &host; }
 
     QWidget* addPlaylistPage(AddPlaylistController::AddedHandler onAdded) override;
     QWidget* homePage(AppRootState& state) override;
@@ -39,6 +48,7 @@ public:
     QWidget* detailsPage(const ContentDetailsArgs& args);
     QWidget* searchPage(SearchScreenRequest request);
     QWidget* placeholderPage(HomePlaceholder placeholder);
+    QWidget* settingsPage(SettingsScreenRequest request);
 
     QCoro::Task<QString> checkAccount(PlaylistConfig config) override;
     QCoro::Task<std::optional<QString>> pickPlaylistFile() override;
@@ -52,6 +62,12 @@ public:
     QCoro::Task<> openDetails(ContentDetailsArgs args) override;
     void showPersonTitles(QWidget* page, const ContentDetailsArgs& from, const QString& name) override;
 
+    // The settings' way to the root's playlist operations, the add-playlist page and the browser.
+    void switchToPlaylist(const Playlist& playlist) override;
+    void removeActivePlaylist() override;
+    QWidget* createAddPlaylistPage(AddPlaylistController::AddedHandler onAdded) override;
+    void openExternalUrl(const QUrl& url) override;
+
 private:
     QWidget* pageFor(HomeOpenRequest request);
     // The home header's ways into the saved downloads: the recordings chip and the "Saved" button.
@@ -59,6 +75,8 @@ private:
 
     AppServices& m_services;
     QPointer<AppWindow> m_window;
+    QPointer<AppRootState> m_root;
+    SettingsHost* m_settingsHost = this;
     // The folder of the last playlist file picked in this run.
     QString m_lastPickFolder;
 };

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/input/AddPlaylistController.h"
+#include "settings/SettingsRoot.h"
+
+#include <QUrl>
+
+class QWidget;
+
+// What the settings screen needs of the program around it: the root's playlist operations, the add-playlist page
+// (built by the shell with its account check and file picker) and the system's browser. The shell implements it.
+class SettingsHost : public SettingsRoot
+{
+public:
+    // A new add-playlist page in its from-settings form; onAdded receives each validated configuration.
+    virtual QWidget* createAddPlaylistPage(AddPlaylistController::AddedHandler onAdded) = 0;
+    // Opens a web page outside the program.
+    virtual void openExternalUrl(const QUrl& url) = 0;
+};

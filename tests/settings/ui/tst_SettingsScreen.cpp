@@ -1,0 +1,719 @@
+#include "core/i18n/UiLocale.h"
+#include "core/log/AppLog.h"
+#include "core/records/CatalogLanguageFilter.h"
+#include "core/stores/PlaylistStore.h"
+#include "core/ui/AppStyles.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/controls/FocusableTile.h"
+#include "core/ui/window/Navigator.h"
+#include "core/ui/controls/TvButton.h"
+#include "core/ui/fields/TvTextField.h"
+#include "platform/PreferenceKeys.h"
+#include "platform/PreferenceStore.h"
+#include "settings/ParentalControls.h"
+#include "settings/ProfileStore.h"
+#include "settings/ui/SettingsDialogs.h"
+#include "settings/ui/SettingsRows.h"
+#include "settings/ui/SettingsScreen.h"
+#include "shell/home/HomeScreenState.h"
+#include "shell/services/AppServices.h"
+#include "shell/ui/home/HomeScreen.h"
+#include "shell/ui/root/ScreenFactory.h"
+#include "support/AppWalk.h"
+#include "support/FakeClock.h"
+#include "support/RecordingSettingsHost.h"
+#include "support/TempAppFolders.h"
+#include "support/WidgetTestHelpers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTest>
+
+#define ZX_USE_UTF8
+#include <ZXing/ReadBarcode.h>
+
+namespace {
+
+const PlaylistConfig homeConfig { QStringLiteral("Living Room"), QStringLiteral("http://tv.example.test:8080/"),
+    QStringLiteral("alice"), QStringLiteral("s3cret") };
+
+// The home in the program's window over temporary folders, with two stored playlists, opening its pages with the
+// program's opener; the settings reach a recording host in place of the root.
+struct SettingsWindow
+{
+    TempAppFolders temp;
+    FakeClock clock;
+    AppServices services { temp.folders(), &clock };
+    AppWindow window;
+    RecordingSettingsHost host;
+    ScreenFactory pages { services, window };
+    HomeScreen* home = nullptr;
+
+    SettingsWindow()
+    {
+        PlaylistStore playlists(services.preferences(), clock);
+        for (const QString& name : { QStringLiteral("Living Room"), QStringLiteral("Kitchen") }) {
+            clock.advance(std::chrono::milliseconds(1));
+            Playlist playlist;
+            playlist.id = playlists.newPlaylistId();
+            playlist.name = name;
+            playlist.config = homeConfig;
+            playlist.config.name = name;
+            playlists.add(playlist);
+        }
+    }
+
+    bool show(QSize size)
+    {
+        window.setClock(&clock);
+        auto* state = new HomeScreenState(services, nullptr, homeConfig, homeConfig.name);
+        pages.setSettingsHost(host);
+        state->setOpener(pages);
+        home = new HomeScreen(state);
+        window.navigator().replaceBase(home);
+        return WidgetTest::showAndActivate(&window, size);
+    }
+
+    SettingsScreen* settings() { return qobject_cast<SettingsScreen*>(window.navigator().topPage()); }
+
+    // From the home's settings button, by keys.
+    bool openSettings()
+    {
+        auto* button = home->findChild<QWidget*>(QStringLiteral("homeSettings"));
+        if (!button)
+            return false;
+        button->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        return QTest::qWaitFor(
+            [&] { return settings() && settings()->findChild<QWidget*>(QStringLiteral("playlistAdd")); });
+    }
+
+    QWidget* named(const QString& name) const { return window.findChild<QWidget*>(name); }
+
+    // Moves the focus by keys until the control of that name has it; false when it never does.
+    bool walkTo(const QString& name, Qt::Key key = Qt::Key_Down, int steps = 40)
+    {
+        for (int i = 0; i < steps && AppWalk::focusedName() != name; ++i)
+            WidgetTest::sendKey(key);
+        return AppWalk::focusedName() == name;
+    }
+
+    template <typename Panel> Panel* dialog() const { return window.findChild<Panel*>(); }
+};
+
+QString playlistId(SettingsWindow& w, int index)
+{
+    return w.settings()->state().playlists().at(index).id;
+}
+
+} // namespace
+
+class TestSettingsScreen : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { AppStyles::setAnimationScale(0); }
+    void cleanup()
+    {
+        UiLocale::instance().set(QLocale(QLocale::English));
+        CatalogLanguageFilter::setSetting(QString());
+        QTest::qWait(10);
+    }
+
+    void keysAloneReachEveryRowAndBackGoesHome_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("English 1920x1080") << "en" << QSize(1920, 1080);
+        QTest::newRow("English 800x600") << "en" << QSize(800, 600);
+        QTest::newRow("Arabic 1920x1080") << "ar" << QSize(1920, 1080);
+        QTest::newRow("Arabic 800x600") << "ar" << QSize(800, 600);
+    }
+
+    void keysAloneReachEveryRowAndBackGoesHome()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        UiLocale::instance().set(QLocale(language));
+        SettingsWindow w;
+        QVERIFY(w.show(size));
+        QVERIFY(w.openSettings());
+        // It opens on its first row.
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("appLanguageRow"));
+        const QString tag = language + QLatin1Char('-') + QString::number(size.width());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-top-") + tag);
+
+        const QString first = playlistId(w, 0);
+        const QString second = playlistId(w, 1);
+        const QStringList expected { QStringLiteral("appLanguageRow"), QStringLiteral("playlistRow_") + first,
+            QStringLiteral("playlistRow_") + second, QStringLiteral("playlistAdd"),
+            QStringLiteral("profileRow_default"), QStringLiteral("profileAdd"), QStringLiteral("pinRow"),
+            QStringLiteral("showWarningsRow"), QStringLiteral("synopsisLanguageRow"), QStringLiteral("filterModeRow"),
+            QStringLiteral("bufferRow"), QStringLiteral("tmdbRow"), QStringLiteral("skipRow"),
+            QStringLiteral("autoplayRow"), QStringLiteral("resumeRow"), QStringLiteral("formatRow"),
+            QStringLiteral("epgIntervalRow"), QStringLiteral("epgPastDaysRow"), QStringLiteral("clearEpgRow"),
+            QStringLiteral("shareRow"), QStringLiteral("englishOnlyRow"), QStringLiteral("confirmExitRow"),
+            QStringLiteral("aboutRow"), QStringLiteral("debugLogsRow"), QStringLiteral("privacyRow"),
+            QStringLiteral("termsRow"), QStringLiteral("logoutButton") };
+        QStringList reached { AppWalk::focusedName() };
+        for (int i = 1; i < expected.size(); ++i) {
+            WidgetTest::sendKey(Qt::Key_Down);
+            reached << AppWalk::focusedName();
+            // The focused row shows it, and is scrolled into view.
+            auto* tile = qobject_cast<FocusableTile*>(AppWalk::focused());
+            QVERIFY2(tile && tile->isFocused(), qPrintable(reached.last()));
+            QVERIFY(tile->visibleRegion().boundingRect().height() > 0);
+            if (reached.last() == QLatin1String("profileAdd") || reached.last() == QLatin1String("filterModeRow")
+                || reached.last() == QLatin1String("formatRow") || reached.last() == QLatin1String("shareRow")
+                || reached.last() == QLatin1String("debugLogsRow") || reached.last() == QLatin1String("logoutButton"))
+                WidgetTest::saveScreenshot(
+                    &w.window, QStringLiteral("settings-") + reached.last() + QLatin1Char('-') + tag);
+        }
+        QCOMPARE(reached, expected);
+
+        // Sideways from a playlist row: its switch and its menu.
+        QVERIFY(w.walkTo(QStringLiteral("playlistRow_") + second, Qt::Key_Up));
+        const Qt::Key towardsEnd = language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right;
+        WidgetTest::sendKey(towardsEnd);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("playlistEnabled_") + second);
+        WidgetTest::sendKey(towardsEnd);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("playlistMenu_") + second);
+
+        // Up to the header's back button; Back leaves for the home, on the settings button.
+        QVERIFY(w.walkTo(QStringLiteral("settingsBack"), Qt::Key_Up));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_COMPARE(w.window.navigator().topPage(), static_cast<QWidget*>(w.home));
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("homeSettings"));
+    }
+
+    void selectRunsARowOnceAndRepeatsDoNot()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        PreferenceStore& preferences = w.services.preferences();
+        w.named(QStringLiteral("confirmExitRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(preferences.getBool(PreferenceKeys::settingConfirmExit.key()), std::optional<bool>(false));
+        WidgetTest::press(Qt::Key_Return, Qt::NoModifier, true);
+        WidgetTest::press(Qt::Key_Select, Qt::NoModifier, true);
+        QTest::qWait(20);
+        QCOMPARE(preferences.getBool(PreferenceKeys::settingConfirmExit.key()), std::optional<bool>(false));
+        // The row was rebuilt with the new value and keeps the focus.
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("confirmExitRow"));
+        QVERIFY(!w.named(QStringLiteral("confirmExitRow"))->findChild<SettingsSwitch*>()->isOn());
+
+        // English only: on writes "en", off writes an empty text; each says how it applies.
+        w.named(QStringLiteral("englishOnlyRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Select);
+        QTRY_COMPARE(preferences.getString(PreferenceKeys::settingLangFilter.key()), std::optional<QString>("en"));
+        QCOMPARE(w.window.snackbarText(), QStringLiteral("Filter saved — switch tabs or categories to apply."));
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("englishOnlyRow"));
+        WidgetTest::sendKey(Qt::Key_Select);
+        QTRY_COMPARE(preferences.getString(PreferenceKeys::settingLangFilter.key()), std::optional<QString>(""));
+
+        // About has nothing to run: Select changes nothing and the focus stays.
+        w.named(QStringLiteral("aboutRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Select);
+        QTest::qWait(20);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("aboutRow"));
+        QCOMPARE(w.window.navigator().depth(), 2);
+
+        // The legal rows open the browser, never inside the program.
+        w.named(QStringLiteral("privacyRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QCOMPARE(w.host.opened.size(), 1);
+        QCOMPARE(w.host.opened.first().scheme(), QStringLiteral("https"));
+    }
+
+    void logoutAsksFirst()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        w.named(QStringLiteral("logoutButton"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ConfirmPanel>());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-logout-question"));
+        // Cancel has the focus: a quick second press keeps the playlist.
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("confirmCancel"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<ConfirmPanel>());
+        QCOMPARE(w.host.removals, 0);
+        QVERIFY(w.settings());
+        // Back closes the question too.
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("logoutButton"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ConfirmPanel>());
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!w.dialog<ConfirmPanel>());
+        QCOMPARE(w.host.removals, 0);
+        // Confirmed: the screen closes, then the root removes the playlist.
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("logoutButton"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ConfirmPanel>());
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("confirmCancel"));
+        WidgetTest::sendKey(Qt::Key_Right);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("confirmYes"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.host.removals, 1);
+        QTRY_COMPARE(w.window.navigator().topPage(), static_cast<QWidget*>(w.home));
+    }
+
+    void playlistsByKeys()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        const QString first = playlistId(w, 0);
+        const QString second = playlistId(w, 1);
+        auto choiceTitles = [&] {
+            QStringList titles;
+            for (auto* row : w.dialog<ChoicePanel>()->findChildren<SettingsRow*>())
+                titles << row->title();
+            return titles;
+        };
+        // The active playlist's menu has no "Switch to this"; its row does nothing.
+        w.named(QStringLiteral("playlistMenu_") + first)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        QCOMPARE(choiceTitles(), (QStringList { "Rename", "Delete" }));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!w.dialog<ChoicePanel>());
+        w.named(QStringLiteral("playlistRow_") + first)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTest::qWait(20);
+        QVERIFY(w.settings());
+        QVERIFY(w.host.switched.isEmpty());
+
+        // Rename: the field holds the name and has the focus; blanks do nothing; Enter saves.
+        w.named(QStringLiteral("playlistMenu_") + second)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        QCOMPARE(choiceTitles(), (QStringList { "Switch to this", "Rename", "Delete" }));
+        w.named(QStringLiteral("choice1"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<TextPromptPanel>());
+        TvTextField* field = w.dialog<TextPromptPanel>()->field();
+        QTRY_COMPARE(AppWalk::focused(), static_cast<QWidget*>(field));
+        QCOMPARE(field->text(), QStringLiteral("Kitchen"));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-rename-playlist"));
+        field->setText(QStringLiteral("   "));
+        w.dialog<TextPromptPanel>()->save();
+        QTest::qWait(20);
+        QVERIFY(w.dialog<TextPromptPanel>());
+        field->setText(QStringLiteral(" Den "));
+        field->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<TextPromptPanel>());
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("Renamed to \"Den\""));
+        QTRY_COMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("playlistRow_") + second))->title(),
+            QStringLiteral("Den"));
+
+        // Add Playlist opens the add-playlist page; a playlist it hands over closes it and is listed.
+        w.named(QStringLiteral("playlistAdd"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.window.navigator().topPage(), w.named(QStringLiteral("addPlaylistPage")));
+        w.clock.advance(std::chrono::seconds(1));
+        w.host.addedHandler(PlaylistConfig { QString(),
+            QStringLiteral("http://other.example.test/get.php?username=bob&password=hunter2"),
+            PlaylistConfig::m3uMarker, QString() });
+        QTRY_VERIFY(w.settings());
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("Playlist \"My IPTV\" added"));
+        QTRY_COMPARE(w.settings()->state().playlists().size(), 3);
+        QTRY_COMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("playlistAdd")))->subtitle(),
+            QStringLiteral("3/10 playlists"));
+        // Its address is shown with the credentials masked.
+        const QString shown
+            = qobject_cast<SettingsRow*>(w.named(QStringLiteral("playlistRow_") + playlistId(w, 2)))->subtitle();
+        QVERIFY2(shown.startsWith(QStringLiteral("http://other.example.test/get.php")), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("hunter2")), qPrintable(shown));
+
+        // Delete asks first; deleting one that is not active keeps the screen open.
+        const QString added = playlistId(w, 2);
+        w.named(QStringLiteral("playlistMenu_") + added)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        w.named(QStringLiteral("choice2"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ConfirmPanel>());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-delete-playlist"));
+        w.named(QStringLiteral("confirmYes"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("\"My IPTV\" deleted"));
+        QTRY_COMPARE(w.settings()->state().playlists().size(), 2);
+        QVERIFY(w.settings());
+
+        // Switching to the other playlist closes the screen and has the root load it.
+        const int switchesBefore = int(w.host.switched.size());
+        QTRY_VERIFY(w.named(QStringLiteral("playlistRow_") + second));
+        w.named(QStringLiteral("playlistRow_") + second)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.window.navigator().topPage(), static_cast<QWidget*>(w.home));
+        QCOMPARE(w.host.switched.size(), switchesBefore + 1);
+        QCOMPARE(w.host.switched.last().id, second);
+    }
+
+    void profilesByKeys()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        // A single profile has no delete button.
+        QVERIFY(!w.window.findChild<TvButton*>(QStringLiteral("profileDelete_default")));
+        w.named(QStringLiteral("profileAdd"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<NewProfilePanel>());
+        NewProfilePanel* panel = w.dialog<NewProfilePanel>();
+        // A blank name creates nothing.
+        panel->create();
+        QTest::qWait(20);
+        QVERIFY(w.dialog<NewProfilePanel>());
+        panel->nameField()->setText(QStringLiteral("Mia"));
+        w.named(QStringLiteral("avatar3"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        w.named(QStringLiteral("profileKids"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QVERIFY(panel->isKid());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-new-profile"));
+        w.named(QStringLiteral("profileCreate"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<NewProfilePanel>());
+        QTRY_COMPARE(w.settings()->state().profiles().size(), 2);
+        const Profile mia = w.settings()->state().profiles().last();
+        QCOMPARE(mia.name, QStringLiteral("Mia"));
+        QCOMPARE(mia.avatar, Profile::avatars().at(3));
+        QVERIFY(mia.isKid);
+        QCOMPARE(w.services.profiles().activeProfileId(), QStringLiteral("default"));
+        QTRY_VERIFY(w.named(QStringLiteral("profileRow_") + mia.id));
+        QCOMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("profileRow_") + mia.id))->subtitle(),
+            QStringLiteral("Kids Profile"));
+        // The profile in force has none; the other one can be deleted, after a question.
+        QVERIFY(!w.window.findChild<TvButton*>(QStringLiteral("profileDelete_default")));
+        w.named(QStringLiteral("profileDelete_") + mia.id)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ConfirmPanel>());
+        w.named(QStringLiteral("confirmYes"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.settings()->state().profiles().size(), 1);
+        QTRY_VERIFY(!w.named(QStringLiteral("profileRow_") + mia.id));
+        QVERIFY(!AppWalk::focusedName().isEmpty());
+    }
+
+    void parentalControlsByKeys()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        auto typeInto = [&](const QString& name, const QString& text) {
+            w.named(name)->setFocus();
+            QTest::keyClicks(w.named(name), text);
+        };
+        // Set PIN: the fields are not focused at first; Save with a mismatch says so and stays open.
+        w.named(QStringLiteral("pinRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<SetPinPanel>());
+        QVERIFY(!qobject_cast<TvTextField*>(AppWalk::focused()));
+        QVERIFY(!w.named(QStringLiteral("pinCurrent")));
+        typeInto(QStringLiteral("pinNew"), QStringLiteral("1234"));
+        typeInto(QStringLiteral("pinConfirm"), QStringLiteral("12345"));
+        QCOMPARE(w.dialog<SetPinPanel>()->confirmField()->text(), QStringLiteral("1234"));
+        w.dialog<SetPinPanel>()->confirmField()->setText(QStringLiteral("4321"));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-set-pin"));
+        w.named(QStringLiteral("pinSave"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("PINs do not match"));
+        QVERIFY(w.dialog<SetPinPanel>());
+        w.dialog<SetPinPanel>()->confirmField()->setText(QStringLiteral("1234"));
+        w.named(QStringLiteral("pinSave"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<SetPinPanel>());
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("PIN set successfully"));
+        // The three further rows, with the lock on.
+        QTRY_VERIFY(w.named(QStringLiteral("removePinRow")));
+        QVERIFY(w.named(QStringLiteral("parentalLockRow"))->findChild<SettingsSwitch*>()->isOn());
+        QCOMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("pinRow")))->title(), QStringLiteral("Change PIN"));
+        // No label anywhere shows the PIN.
+        for (const QString& text : WidgetTest::shownTexts(&w.window))
+            QVERIFY2(!text.contains(QStringLiteral("1234")), qPrintable(text));
+
+        // Turning the lock off asks for the PIN: a wrong one leaves it on, silently.
+        QTRY_VERIFY(w.walkTo(QStringLiteral("parentalLockRow"), Qt::Key_Down, 3));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<VerifyPinPanel>());
+        w.dialog<VerifyPinPanel>()->field()->setText(QStringLiteral("9999"));
+        w.named(QStringLiteral("pinVerify"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<VerifyPinPanel>());
+        QVERIFY(w.services.parental().isEnabled());
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("parentalLockRow"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<VerifyPinPanel>());
+        w.dialog<VerifyPinPanel>()->field()->setText(QStringLiteral("1234"));
+        w.named(QStringLiteral("pinVerify"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.services.parental().isEnabled());
+        // Turning it on asks nothing.
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("parentalLockRow"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.services.parental().isEnabled());
+        QVERIFY(!w.dialog<VerifyPinPanel>());
+
+        // Locked categories, after the PIN.
+        QTRY_VERIFY(w.walkTo(QStringLiteral("lockedCategoriesRow"), Qt::Key_Down, 3));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<VerifyPinPanel>());
+        w.dialog<VerifyPinPanel>()->field()->setText(QStringLiteral("1234"));
+        w.named(QStringLiteral("pinVerify"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<LockedCategoriesPanel>());
+        QVERIFY(w.named(QStringLiteral("noCategories")));
+        typeInto(QStringLiteral("categoryField"), QStringLiteral(" 42 "));
+        // Enter in the field does not add.
+        WidgetTest::sendKey(Qt::Key_Return);
+        QVERIFY(w.services.parental().lockedCategories().isEmpty());
+        w.named(QStringLiteral("categoryAdd"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QCOMPARE(w.services.parental().lockedCategories(), QStringList { "42" });
+        QTRY_COMPARE(w.dialog<LockedCategoriesPanel>()->field()->text(), QString());
+        QTRY_VERIFY(w.named(QStringLiteral("lockedId")));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-locked-categories"));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!w.dialog<LockedCategoriesPanel>());
+        QTRY_COMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("lockedCategoriesRow")))->subtitle(),
+            QStringLiteral("1 locked"));
+
+        // Remove PIN: the rows go, the locked ids stay.
+        w.named(QStringLiteral("removePinRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<RemovePinPanel>());
+        w.dialog<RemovePinPanel>()->field()->setText(QStringLiteral("1234"));
+        w.named(QStringLiteral("pinRemove"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<RemovePinPanel>());
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("PIN removed. Parental controls disabled."));
+        QTRY_VERIFY(!w.named(QStringLiteral("removePinRow")));
+        QCOMPARE(w.services.parental().lockedCategories(), QStringList { "42" });
+        QVERIFY(!AppWalk::focusedName().isEmpty());
+    }
+
+    void contentWarningsByKeys()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        PreferenceStore& preferences = w.services.preferences();
+        QVERIFY(!w.named(QStringLiteral("customCategoriesRow")));
+        // Filter mode: Custom adds the custom row.
+        w.named(QStringLiteral("filterModeRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-filter-mode"));
+        w.named(QStringLiteral("choice3"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.named(QStringLiteral("customCategoriesRow")));
+        QCOMPARE(preferences.getInt(PreferenceKeys::contentWarningMode.key()), std::optional<qint64>(3));
+        QCOMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("customCategoriesRow")))->subtitle(),
+            QStringLiteral("0 selected"));
+        // Ticking and cancelling changes nothing; saving stores them in the order ticked.
+        for (bool save : { false, true }) {
+            w.named(QStringLiteral("customCategoriesRow"))->setFocus();
+            WidgetTest::sendKey(Qt::Key_Return);
+            QTRY_VERIFY(w.dialog<CustomCategoriesPanel>());
+            for (const char* row : { "category5", "category0" }) {
+                w.named(QString::fromLatin1(row))->setFocus();
+                WidgetTest::sendKey(Qt::Key_Select);
+            }
+            if (save)
+                WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-custom-categories"));
+            w.named(save ? QStringLiteral("customSave") : QStringLiteral("customCancel"))->setFocus();
+            WidgetTest::sendKey(Qt::Key_Return);
+            QTRY_VERIFY(!w.dialog<CustomCategoriesPanel>());
+            QCOMPARE(preferences.getStringList(PreferenceKeys::contentWarningCustom.key()).value_or(QStringList()),
+                save ? (QStringList { "Gore", "Sex" }) : QStringList());
+        }
+        QTRY_COMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("customCategoriesRow")))->subtitle(),
+            QStringLiteral("2 selected"));
+        // Show switch.
+        w.named(QStringLiteral("showWarningsRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(preferences.getBool(PreferenceKeys::contentWarningShow.key()), std::optional<bool>(false));
+        // Synopsis language: dismissing writes nothing; a choice is stored and shown.
+        QTRY_VERIFY(w.named(QStringLiteral("synopsisLanguageRow")));
+        w.named(QStringLiteral("synopsisLanguageRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!w.dialog<ChoicePanel>());
+        QVERIFY(!preferences.contains(PreferenceKeys::metadataLanguage.key()));
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("synopsisLanguageRow"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-synopsis-language"));
+        w.named(QStringLiteral("choice4"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(preferences.getString(PreferenceKeys::metadataLanguage.key()), std::optional<QString>("de-DE"));
+        QTRY_COMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("synopsisLanguageRow")))->subtitle(),
+            QStringLiteral("TMDB synopsis, genres and cast • Deutsch"));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-content-warnings"));
+    }
+
+    void playerAndGuidePickers()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        PreferenceStore& preferences = w.services.preferences();
+        auto valueOf
+            = [&](const QString& row) { return w.named(row)->findChild<QLabel*>(QStringLiteral("rowValue"))->text(); };
+        QCOMPARE(valueOf(QStringLiteral("bufferRow")), QStringLiteral("32 MB"));
+        QCOMPARE(valueOf(QStringLiteral("skipRow")), QStringLiteral("10s"));
+        QCOMPARE(valueOf(QStringLiteral("epgIntervalRow")), QStringLiteral("12h"));
+        QCOMPARE(valueOf(QStringLiteral("epgPastDaysRow")), QStringLiteral("3 days"));
+        QVERIFY(w.named(QStringLiteral("autoplayRow"))->findChild<SettingsSwitch*>()->isOn());
+        QVERIFY(w.named(QStringLiteral("resumeRow"))->findChild<SettingsSwitch*>()->isOn());
+
+        // The picker marks the current value; Back dismisses it and writes nothing.
+        w.named(QStringLiteral("epgPastDaysRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        QStringList options;
+        for (int i = 0; i < 3; ++i)
+            options << qobject_cast<SettingsRow*>(w.named(QStringLiteral("choice%1").arg(i)))->title();
+        QCOMPARE(options, (QStringList { "1 day", "3 days  (current)", "7 days" }));
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("choice1"));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-past-days-picker"));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!w.dialog<ChoicePanel>());
+        QVERIFY(!preferences.contains(PreferenceKeys::settingEpgPastDays.key()));
+        // Up from the current choice, then Select.
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("epgPastDaysRow"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("choice1"));
+        WidgetTest::sendKey(Qt::Key_Up);
+        WidgetTest::sendKey(Qt::Key_Select);
+        QTRY_COMPARE(preferences.getInt(PreferenceKeys::settingEpgPastDays.key()), std::optional<qint64>(1));
+        QTRY_COMPARE(valueOf(QStringLiteral("epgPastDaysRow")), QStringLiteral("1 day"));
+
+        // A stored value outside the choices shows as stored, with no choice marked.
+        preferences.setInt(PreferenceKeys::settingBufferSize.key(), 48);
+        w.settings()->state().loadPreferences();
+        QTRY_COMPARE(valueOf(QStringLiteral("bufferRow")), QStringLiteral("48 MB"));
+        w.named(QStringLiteral("bufferRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(
+                !qobject_cast<SettingsRow*>(w.named(QStringLiteral("choice%1").arg(i)))->title().contains("current"));
+        w.named(QStringLiteral("choice2"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(preferences.getInt(PreferenceKeys::settingBufferSize.key()), std::optional<qint64>(64));
+
+        // The switch rows flip on Select; the format row has nothing to run.
+        w.named(QStringLiteral("autoplayRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Select);
+        QTRY_COMPARE(preferences.getBool(PreferenceKeys::autoplayNextEpisode.key()), std::optional<bool>(false));
+        QCOMPARE(preferences.getBool(PreferenceKeys::settingAutoplayNext.key()), std::optional<bool>(false));
+        w.named(QStringLiteral("formatRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Select);
+        QTest::qWait(20);
+        QCOMPARE(w.window.navigator().depth(), 2);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("formatRow"));
+
+        // Clear EPG Data asks; Cancel keeps the guide, Clear says it is done.
+        w.named(QStringLiteral("clearEpgRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ConfirmPanel>());
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("confirmCancel"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<ConfirmPanel>());
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("clearEpgRow"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ConfirmPanel>());
+        w.named(QStringLiteral("confirmYes"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("EPG data cleared."));
+    }
+
+    void theSharingCodeReadsAsThePlaylistsAddress()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        w.named(QStringLiteral("shareRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<SharePlaylistPanel>());
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("shareClose"));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-share-playlist"));
+        auto* code = w.window.findChild<QrCodeView*>();
+        QImage image = code->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+        const ZXing::Result result
+            = ZXing::ReadBarcode(ZXing::ImageView(image.constBits(), image.width(), image.height(),
+                                     ZXing::ImageFormat::Lum, int(image.bytesPerLine())),
+                ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+        QVERIFY(result.isValid());
+        QCOMPARE(QString::fromStdString(result.text()),
+            QStringLiteral("http://tv.example.test:8080/get.php?username=alice&password=s3cret&type=m3u_plus"));
+        QCOMPARE(qobject_cast<QLabel*>(w.named(QStringLiteral("shareDetail")))->text(),
+            QStringLiteral("alice@tv.example.test"));
+        // No label shows the password.
+        for (const QString& text : WidgetTest::shownTexts(&w.window))
+            QVERIFY2(!text.contains(QStringLiteral("s3cret")), qPrintable(text));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<SharePlaylistPanel>());
+    }
+
+    void logViewer()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        AppLog::log(QStringLiteral("test"), QStringLiteral("viewer line"));
+        w.named(QStringLiteral("debugLogsRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<LogViewerPanel>());
+        auto* text = qobject_cast<QLabel*>(w.named(QStringLiteral("logText")));
+        QVERIFY(text->text().contains(QStringLiteral("[test] viewer line")));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-log-viewer"));
+        // Copy all keeps the dialog open.
+        w.named(QStringLiteral("logCopy"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QCOMPARE(QApplication::clipboard()->text(), text->text());
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("Logs copied to clipboard."));
+        QVERIFY(w.dialog<LogViewerPanel>());
+        // Clear empties the lines in memory and closes it.
+        w.named(QStringLiteral("logClear"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<LogViewerPanel>());
+        QVERIFY(!AppLog::memoryText().contains(QStringLiteral("viewer line")));
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("debugLogsRow"));
+    }
+
+    void languageSwitchesTheRunningInterface()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        for (const auto& [choice, code, heading] : { std::tuple { 1, "fr", "Langue de l'application" },
+                 std::tuple { 2, "ar", "لغة التطبيق" }, std::tuple { 0, "en", "App language" } }) {
+            QVERIFY(w.walkTo(QStringLiteral("appLanguageRow"), Qt::Key_Up));
+            WidgetTest::sendKey(Qt::Key_Return);
+            QTRY_VERIFY(w.dialog<ChoicePanel>());
+            WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-language-picker-") + currentLanguageCode());
+            w.named(QStringLiteral("choice%1").arg(choice))->setFocus();
+            WidgetTest::sendKey(Qt::Key_Return);
+            QTRY_COMPARE(currentLanguageCode(), QString::fromLatin1(code));
+            QCOMPARE(w.services.preferences().getString(PreferenceKeys::appUiLocale.key()),
+                std::optional<QString>(QString::fromLatin1(code)));
+            QTRY_COMPARE(w.window.layoutDirection(),
+                QLatin1String(code) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+            QTRY_COMPARE(qobject_cast<SettingsRow*>(w.named(QStringLiteral("appLanguageRow")))->title(),
+                QString::fromUtf8(heading));
+            QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("appLanguageRow"));
+        }
+    }
+};
+
+QTEST_MAIN(TestSettingsScreen)
+#include "tst_SettingsScreen.moc"

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "settings/ui/SettingsHost.h"
+
+#include <QList>
+#include <QUrl>
+#include <QWidget>
+
+// A settings host that records what the settings screen asks of the root and the browser, and builds a bare page
+// for "Add Playlist" whose added handler a test calls as the real page would.
+class RecordingSettingsHost : public SettingsHost
+{
+public:
+    void switchToPlaylist(const Playlist& playlist) override { switched.append(playlist); }
+    void removeActivePlaylist() override { ++removals; }
+    QWidget* createAddPlaylistPage(AddPlaylistController::AddedHandler onAdded) override
+    {
+        addedHandler = std::move(onAdded);
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("addPlaylistPage"));
+        return page;
+    }
+    void openExternalUrl(const QUrl& url) override { opened.append(url); }
+
+    QList<Playlist> switched;
+    int removals = 0;
+    QList<QUrl> opened;
+    AddPlaylistController::AddedHandler addedHandler;
+};
