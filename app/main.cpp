@@ -1,6 +1,6 @@
 #include "core/log/AppLog.h"
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/Theme.h"
+#include "core/ui/window/AppWindow.h"
 #include "platform/AppFolders.h"
 #include "platform/ProcessExit.h"
 #include "platform/QueuedWork.h"

@@ -1,11 +1,11 @@
 // How long one arrow press takes to find the next tile on a large channel grid inside a scroll area.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
-#include "core/ui/focus/DirectionalFocus.h"
 #include "core/ui/controls/FocusableTile.h"
-#include "core/ui/window/Page.h"
 #include "core/ui/controls/TvScrollArea.h"
+#include "core/ui/focus/DirectionalFocus.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/window/Page.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,7 +19,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     AppStyles::setAnimationScale(0);
-    for (const int count : {500, 2000, 5000}) {
+    for (const int count : { 500, 2000, 5000 }) {
         AppWindow window;
         window.resize(1280, 720);
         auto* page = new Page;
@@ -49,7 +49,7 @@ int main(int argc, char** argv)
             DirectionalFocus::move(page, QApplication::focusWidget(), FocusDirection::down);
         const double ms = timer.nsecsElapsed() / 1e6 / presses;
         std::printf("%5d tiles: %.3f ms per arrow (focus now on tile %d)\n", count, ms,
-                    int(tiles.indexOf(static_cast<FocusableTile*>(QApplication::focusWidget()))));
+            int(tiles.indexOf(static_cast<FocusableTile*>(QApplication::focusWidget()))));
     }
     return 0;
 }

@@ -9,9 +9,9 @@
 #include "shell/guide/GuideState.h"
 #include "shell/live/LiveTvState.h"
 #include "shell/services/AppServices.h"
-#include "shell/ui/live/ChannelView.h"
 #include "shell/ui/guide/GuideGrid.h"
 #include "shell/ui/guide/GuideScreen.h"
+#include "shell/ui/live/ChannelView.h"
 #include "shell/ui/live/LiveTvScreen.h"
 
 #include <QApplication>

@@ -16,9 +16,9 @@
 #include "shell/home/HomeScreenState.h"
 #include "shell/root/StartApp.h"
 #include "shell/services/AppServices.h"
+#include "shell/ui/home/HomeScreen.h"
 #include "shell/ui/root/AppShell.h"
 #include "shell/ui/root/GuardedApplication.h"
-#include "shell/ui/home/HomeScreen.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,10 +9,10 @@
 // report).
 // The anchor is bench_mpv_first_frame, plain libmpv opening the same address with the same options.
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
+#include "core/ui/Theme.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
-#include "core/ui/Theme.h"
+#include "core/ui/window/AppWindow.h"
 #include "platform/AppFolders.h"
 #include "platform/Spawn.h"
 #include "playback/player/PlayerBackend.h"

@@ -15,12 +15,12 @@ AppFolders AppFolders::standard()
 AppFolders AppFolders::under(const QString& root)
 {
     QDir dir(root);
-    return AppFolders{dir.filePath(QStringLiteral("support")), dir.filePath(QStringLiteral("cache")),
-                      dir.filePath(QStringLiteral("documents"))};
+    return AppFolders { dir.filePath(QStringLiteral("support")), dir.filePath(QStringLiteral("cache")),
+        dir.filePath(QStringLiteral("documents")) };
 }
 
 void AppFolders::ensureExist() const
 {
-    for (const QString& path : {support, cache, documents})
+    for (const QString& path : { support, cache, documents })
         QDir().mkpath(path);
 }

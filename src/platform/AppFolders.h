@@ -6,8 +6,8 @@
 // temporary folder so they never touch the real ones.
 struct AppFolders
 {
-    QString support;   // catalog database, log file, preferences
-    QString cache;     // list caches
+    QString support; // catalog database, log file, preferences
+    QString cache; // list caches
     QString documents; // backups and saved media
 
     // The platform's standard locations for this app.

@@ -21,9 +21,9 @@
 //
 // Runs a pure, CPU-heavy step (parsing a large list) on the thread pool and resumes on the event loop with its
 // result. The step and what it captured are destroyed on the pool before the task resumes, so a large capture
-// (a list's text, its records) is never freed later by whoever happens to drop the pool's job last. Exceptions travel back as they were thrown: QtConcurrent would otherwise wrap anything that is not a
-// QException. The step must touch nothing the event loop may change meanwhile; the task throws exactly what the
-// step threw and nothing else.
+// (a list's text, its records) is never freed later by whoever happens to drop the pool's job last. Exceptions travel
+// back as they were thrown: QtConcurrent would otherwise wrap anything that is not a QException. The step must touch
+// nothing the event loop may change meanwhile; the task throws exactly what the step threw and nothing else.
 template <typename Function> auto runOffLoop(Function function) -> QCoro::Task<std::invoke_result_t<Function>>
 {
     using Result = std::invoke_result_t<Function>;

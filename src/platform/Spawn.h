@@ -19,8 +19,7 @@ std::size_t detachedTasksWaiting();
 namespace detail {
 QCoro::Task<> runDetached(QCoro::Task<> task, QString tag);
 
-template<typename T>
-QCoro::Task<> discardResult(QCoro::Task<T> task)
+template <typename T> QCoro::Task<> discardResult(QCoro::Task<T> task)
 {
     co_await std::move(task);
 }
@@ -34,8 +33,7 @@ inline void spawn(QCoro::Task<> task, const QString& tag)
     detail::runDetached(std::move(task), tag);
 }
 
-template<typename T>
-void spawn(QCoro::Task<T> task, const QString& tag)
+template <typename T> void spawn(QCoro::Task<T> task, const QString& tag)
 {
     detail::runDetached(detail::discardResult(std::move(task)), tag);
 }

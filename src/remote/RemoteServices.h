@@ -12,13 +12,13 @@ class RemoteServices
 {
 public:
     // Runs a playlist that a paired phone sent (url, username or none, password or none).
-    using PlaylistReceiver =
-        std::function<QCoro::Task<>(QString url, std::optional<QString> username, std::optional<QString> password)>;
+    using PlaylistReceiver
+        = std::function<QCoro::Task<>(QString url, std::optional<QString> username, std::optional<QString> password)>;
 
     virtual ~RemoteServices() = default;
 
     // Makes the default command handler current; the root calls it once at its start.
-    virtual void installCommands() {}
+    virtual void installCommands() { }
     // The operation a "playlist" command runs.
     void setPlaylistReceiver(PlaylistReceiver receiver) { m_playlistReceiver = std::move(receiver); }
     const PlaylistReceiver& playlistReceiver() const { return m_playlistReceiver; }

@@ -1,9 +1,9 @@
 #include "settings/ParentalControls.h"
 
 #include "core/log/AppLog.h"
+#include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 #include "settings/PinHash.h"
-#include "platform/PreferenceKeys.h"
 
 namespace {
 
@@ -111,8 +111,8 @@ void ParentalControls::remapLockedCategories(const CatalogLayout& from, const Ca
             remapped.append(id);
             continue;
         }
-        if (std::optional<QString> mapped = CatalogLayout::remapCategoryId(id, from, to); mapped
-            && !remapped.contains(*mapped))
+        if (std::optional<QString> mapped = CatalogLayout::remapCategoryId(id, from, to);
+            mapped && !remapped.contains(*mapped))
             remapped.append(*mapped);
     }
     if (remapped != ids)

@@ -21,8 +21,8 @@ QByteArray derive(const QString& pin, const QByteArray& salt, int rounds)
     const QByteArray secret = pin.toUtf8();
     QByteArray digest(digestBytes, '\0');
     const int ok = PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
-                                     reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), rounds,
-                                     EVP_sha256(), digestBytes, reinterpret_cast<unsigned char*>(digest.data()));
+        reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), rounds, EVP_sha256(), digestBytes,
+        reinterpret_cast<unsigned char*>(digest.data()));
     if (ok != 1)
         throw AppException(QStringLiteral("Could not hash the PIN."));
     return digest;

@@ -2,15 +2,15 @@
 
 Profile Profile::defaultProfile()
 {
-    return Profile{QStringLiteral("default"), QStringLiteral("Default"), QStringLiteral("👤"), false};
+    return Profile { QStringLiteral("default"), QStringLiteral("Default"), QStringLiteral("👤"), false };
 }
 
 const QStringList& Profile::avatars()
 {
-    static const QStringList list = {
-        QStringLiteral("👤"), QStringLiteral("👦"), QStringLiteral("👧"), QStringLiteral("👨"), QStringLiteral("👩"),
-        QStringLiteral("🧑"), QStringLiteral("👴"), QStringLiteral("👵"), QStringLiteral("🐱"), QStringLiteral("🐶"),
-        QStringLiteral("🦊"), QStringLiteral("🐻"), QStringLiteral("🎮"), QStringLiteral("🎬"), QStringLiteral("🌟")};
+    static const QStringList list = { QStringLiteral("👤"), QStringLiteral("👦"), QStringLiteral("👧"),
+        QStringLiteral("👨"), QStringLiteral("👩"), QStringLiteral("🧑"), QStringLiteral("👴"), QStringLiteral("👵"),
+        QStringLiteral("🐱"), QStringLiteral("🐶"), QStringLiteral("🦊"), QStringLiteral("🐻"), QStringLiteral("🎮"),
+        QStringLiteral("🎬"), QStringLiteral("🌟") };
     return list;
 }
 
@@ -34,9 +34,8 @@ Profile Profile::fromJson(const Json& object)
     if (!object.is_object())
         throw JsonReadError(QStringLiteral("A profile is not a JSON object"));
     const Profile fallback = defaultProfile();
-    return Profile{JsonRead::text(object, "id", fallback.id), JsonRead::text(object, "name", fallback.name),
-                   JsonRead::text(object, "avatar", fallback.avatar),
-                   JsonRead::boolean(object, "isKid", fallback.isKid)};
+    return Profile { JsonRead::text(object, "id", fallback.id), JsonRead::text(object, "name", fallback.name),
+        JsonRead::text(object, "avatar", fallback.avatar), JsonRead::boolean(object, "isKid", fallback.isKid) };
 }
 
 QString Profile::encode() const

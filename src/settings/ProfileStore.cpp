@@ -18,7 +18,7 @@ QList<Profile> ProfileStore::load() const
         throw JsonReadError(QStringLiteral("Stored profiles are not a list of texts"));
     const QStringList stored = list.value_or(QStringList());
     if (stored.isEmpty())
-        return {Profile::defaultProfile()};
+        return { Profile::defaultProfile() };
     QList<Profile> profiles;
     profiles.reserve(stored.size());
     for (const QString& text : stored)

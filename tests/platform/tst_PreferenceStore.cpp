@@ -22,7 +22,7 @@ private Q_SLOTS:
             store->setInt(QStringLiteral("big"), 5'000'000'123LL);
             store->setBool(QStringLiteral("flag"), true);
             store->setDouble(QStringLiteral("volume"), 100.0);
-            store->setStringList(QStringLiteral("list"), {QStringLiteral("{\"a\":1}"), QString()});
+            store->setStringList(QStringLiteral("list"), { QStringLiteral("{\"a\":1}"), QString() });
             store->setStringList(QStringLiteral("empty"), {});
         }
         auto store = temp.openPreferences();
@@ -32,18 +32,18 @@ private Q_SLOTS:
         // 100.0 stays a double and is not folded into the integer 100.
         QCOMPARE(store->getDouble(QStringLiteral("volume")), 100.0);
         QCOMPARE(store->getInt(QStringLiteral("volume")), std::nullopt);
-        QCOMPARE(store->getStringList(QStringLiteral("list")), QStringList({QStringLiteral("{\"a\":1}"), QString()}));
+        QCOMPARE(store->getStringList(QStringLiteral("list")), QStringList({ QStringLiteral("{\"a\":1}"), QString() }));
         QCOMPARE(store->getStringList(QStringLiteral("empty")), QStringList());
-        QCOMPARE(store->keys(), QStringList({QStringLiteral("name"), QStringLiteral("big"), QStringLiteral("flag"),
-                                             QStringLiteral("volume"), QStringLiteral("list"),
-                                             QStringLiteral("empty")}));
+        QCOMPARE(store->keys(),
+            QStringList({ QStringLiteral("name"), QStringLiteral("big"), QStringLiteral("flag"),
+                QStringLiteral("volume"), QStringLiteral("list"), QStringLiteral("empty") }));
     }
 
     void keysAreOpaque()
     {
         TempAppFolders temp;
-        const QStringList keys = {QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("a.b"),
-                                  QStringLiteral("profile_1_watch_history"), QStringLiteral("\"quoted\"")};
+        const QStringList keys = { QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("a.b"),
+            QStringLiteral("profile_1_watch_history"), QStringLiteral("\"quoted\"") };
         {
             auto store = temp.openPreferences();
             for (const QString& key : keys)
@@ -76,10 +76,10 @@ private Q_SLOTS:
         store.setInt(QStringLiteral("a"), 1);
         store.setInt(QStringLiteral("b"), 2);
         store.setString(QStringLiteral("a"), QStringLiteral("now text"));
-        QCOMPARE(store.keys(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(store.keys(), QStringList({ QStringLiteral("a"), QStringLiteral("b") }));
         store.remove(QStringLiteral("a"));
         QVERIFY(!store.contains(QStringLiteral("a")));
-        QCOMPARE(store.keys(), QStringList({QStringLiteral("b")}));
+        QCOMPARE(store.keys(), QStringList({ QStringLiteral("b") }));
     }
 
     // Text that does not parse, and valid JSON nested past any sane depth (copying or writing it would overflow

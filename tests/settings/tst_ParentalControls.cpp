@@ -17,7 +17,7 @@ Playlist playlist(const QString& id, const QString& host, bool active)
     Playlist p;
     p.id = id;
     p.name = host;
-    p.config = PlaylistConfig{host, QStringLiteral("http://") + host, QStringLiteral("u"), QStringLiteral("p")};
+    p.config = PlaylistConfig { host, QStringLiteral("http://") + host, QStringLiteral("u"), QStringLiteral("p") };
     p.isActive = active;
     p.enabled = true;
     return p;
@@ -103,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(!parental.hasPin());
         QVERIFY(!parental.isEnabled());
         QVERIFY(!parental.isCategoryLocked(QStringLiteral("7")));
-        QCOMPARE(parental.lockedCategories(), QStringList{QStringLiteral("7")});
+        QCOMPARE(parental.lockedCategories(), QStringList { QStringLiteral("7") });
     }
 
     void lockingTwiceWritesOnceAndUnlockingRewrites()
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(writes, 1);
         parental.unlockCategory(QStringLiteral("9"));
         QCOMPARE(writes, 2);
-        QCOMPARE(parental.lockedCategories(), QStringList{QStringLiteral("7")});
+        QCOMPARE(parental.lockedCategories(), QStringList { QStringLiteral("7") });
     }
 
     // Locks name categories by the playlists' positions and by which one is active: every change of either,
@@ -136,36 +136,38 @@ private Q_SLOTS:
         QVERIFY(store.add(playlist(QStringLiteral("pl_b"), QStringLiteral("b.test"), false)));
         QVERIFY(store.add(playlist(QStringLiteral("pl_c"), QStringLiteral("c.test"), false)));
         // Locked while A is active: A's category 5, B's (position 1) category 7 and C's (position 2) category 9.
-        parental.saveLockedCategories({QStringLiteral("5"), MergedPlaylistClient::mergedCategoryId(1, QStringLiteral("7")),
-                                       MergedPlaylistClient::mergedCategoryId(2, QStringLiteral("9"))});
+        parental.saveLockedCategories(
+            { QStringLiteral("5"), MergedPlaylistClient::mergedCategoryId(1, QStringLiteral("7")),
+                MergedPlaylistClient::mergedCategoryId(2, QStringLiteral("9")) });
 
         // Removing the first playlist moves B to position 0 and makes it active.
         store.remove(QStringLiteral("pl_a"));
         QCOMPARE(parental.lockedCategories(),
-                 (QStringList{QStringLiteral("7"), MergedPlaylistClient::mergedCategoryId(1, QStringLiteral("9"))}));
+            (QStringList { QStringLiteral("7"), MergedPlaylistClient::mergedCategoryId(1, QStringLiteral("9")) }));
 
         // Switching to C: its categories lose their prefix, B's gain one.
         store.setActive(QStringLiteral("pl_c"));
         QCOMPARE(parental.lockedCategories(),
-                 (QStringList{MergedPlaylistClient::mergedCategoryId(0, QStringLiteral("7")), QStringLiteral("9")}));
+            (QStringList { MergedPlaylistClient::mergedCategoryId(0, QStringLiteral("7")), QStringLiteral("9") }));
 
         // Enabling or disabling changes no position: the locks stay as they are.
         store.setEnabled(QStringLiteral("pl_b"), false);
         store.setEnabled(QStringLiteral("pl_b"), true);
         QCOMPARE(parental.lockedCategories(),
-                 (QStringList{MergedPlaylistClient::mergedCategoryId(0, QStringLiteral("7")), QStringLiteral("9")}));
+            (QStringList { MergedPlaylistClient::mergedCategoryId(0, QStringLiteral("7")), QStringLiteral("9") }));
     }
 
     void pseudoCategoriesAreNeverRenamed()
     {
         PreferenceStore preferences;
         ParentalControls parental(preferences);
-        parental.saveLockedCategories({QStringLiteral("__all__"), QStringLiteral("3")});
-        CatalogLayout before{QStringLiteral("pl_a"), {QStringLiteral("pl_a"), QStringLiteral("pl_b")}};
-        CatalogLayout after{QStringLiteral("pl_b"), {QStringLiteral("pl_a"), QStringLiteral("pl_b")}};
+        parental.saveLockedCategories({ QStringLiteral("__all__"), QStringLiteral("3") });
+        CatalogLayout before { QStringLiteral("pl_a"), { QStringLiteral("pl_a"), QStringLiteral("pl_b") } };
+        CatalogLayout after { QStringLiteral("pl_b"), { QStringLiteral("pl_a"), QStringLiteral("pl_b") } };
         parental.remapLockedCategories(before, after);
         QCOMPARE(parental.lockedCategories(),
-                 (QStringList{QStringLiteral("__all__"), MergedPlaylistClient::mergedCategoryId(0, QStringLiteral("3"))}));
+            (QStringList {
+                QStringLiteral("__all__"), MergedPlaylistClient::mergedCategoryId(0, QStringLiteral("3")) }));
     }
 };
 

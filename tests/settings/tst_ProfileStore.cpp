@@ -6,7 +6,7 @@
 namespace {
 Profile kid(const QString& id)
 {
-    return Profile{id, QStringLiteral("Kid ") + id, QStringLiteral("🐱"), true};
+    return Profile { id, QStringLiteral("Kid ") + id, QStringLiteral("🐱"), true };
 }
 } // namespace
 
@@ -30,7 +30,7 @@ private Q_SLOTS:
         ProfileStore store(preferences);
         const QList<Profile> profiles = store.load();
         QCOMPARE(profiles.size(), 1);
-        QCOMPARE(profiles.first(), Profile({"default", "Default", "👤", false}));
+        QCOMPARE(profiles.first(), Profile({ "default", "Default", "👤", false }));
         QCOMPARE(preferences.contains(QStringLiteral("profiles_list")), storeEmptyList);
     }
 
@@ -41,7 +41,8 @@ private Q_SLOTS:
         QVERIFY(store.add(kid("profile_1")));
         const QStringList stored = preferences.stringListOr(QStringLiteral("profiles_list"));
         QCOMPARE(stored.size(), 2);
-        QCOMPARE(stored.first(), QStringLiteral("{\"id\":\"default\",\"name\":\"Default\",\"avatar\":\"👤\",\"isKid\":false}"));
+        QCOMPARE(stored.first(),
+            QStringLiteral("{\"id\":\"default\",\"name\":\"Default\",\"avatar\":\"👤\",\"isKid\":false}"));
         for (int i = 2; i <= 4; ++i)
             QVERIFY(store.add(kid(QStringLiteral("profile_%1").arg(i))));
         const QStringList five = preferences.stringListOr(QStringLiteral("profiles_list"));
@@ -102,7 +103,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("avatar");
         QTest::addColumn<bool>("isKid");
         QTest::newRow("missing avatar and isKid") << "{\"id\":\"p\",\"name\":\"A\"}" << false << "👤" << false;
-        QTest::newRow("nulls take defaults") << "{\"id\":\"p\",\"avatar\":null,\"isKid\":null}" << false << "👤" << false;
+        QTest::newRow("nulls take defaults")
+            << "{\"id\":\"p\",\"avatar\":null,\"isKid\":null}" << false << "👤" << false;
         QTest::newRow("kids") << "{\"id\":\"p\",\"avatar\":\"🦊\",\"isKid\":true}" << false << "🦊" << true;
         QTest::newRow("text as isKid") << "{\"id\":\"p\",\"isKid\":\"yes\"}" << true << "" << false;
         QTest::newRow("number as name") << "{\"id\":\"p\",\"name\":3}" << true << "" << false;
@@ -116,12 +118,12 @@ private Q_SLOTS:
         QFETCH(QString, avatar);
         QFETCH(bool, isKid);
         PreferenceStore preferences;
-        preferences.setStringList(QStringLiteral("profiles_list"), {text});
+        preferences.setStringList(QStringLiteral("profiles_list"), { text });
         ProfileStore store(preferences);
         if (fails) {
             QVERIFY_THROWS_EXCEPTION(JsonReadError, store.load());
             QVERIFY_THROWS_EXCEPTION(JsonReadError, store.add(kid("x")));
-            QCOMPARE(preferences.stringListOr(QStringLiteral("profiles_list")), QStringList({text}));
+            QCOMPARE(preferences.stringListOr(QStringLiteral("profiles_list")), QStringList({ text }));
             return;
         }
         const Profile profile = store.load().first();

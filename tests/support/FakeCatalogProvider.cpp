@@ -37,8 +37,7 @@ void FakeXtreamProvider::failEverything(int status)
 
 void FakeXtreamProvider::answerSeriesInfo(qint64 seriesId, const QByteArray& json)
 {
-    m_server.setHandler(
-        QStringLiteral("/player_api.php?action=get_series_info&series_id=") + QString::number(seriesId),
+    m_server.setHandler(QStringLiteral("/player_api.php?action=get_series_info&series_id=") + QString::number(seriesId),
         [json](const RecordedRequest&) { return ScriptedAnswer::json(json); });
 }
 
@@ -60,9 +59,8 @@ int FakeXtreamProvider::requestCount(const QString& action) const
 
 FakeM3uProvider::FakeM3uProvider(const QByteArray& playlist)
 {
-    m_server.setHandler(QStringLiteral("/playlist.m3u"), [playlist](const RecordedRequest&) {
-        return ScriptedAnswer::text(playlist, "audio/x-mpegurl");
-    });
+    m_server.setHandler(QStringLiteral("/playlist.m3u"),
+        [playlist](const RecordedRequest&) { return ScriptedAnswer::text(playlist, "audio/x-mpegurl"); });
 }
 
 PlaylistConfig FakeM3uProvider::config(const QString& name) const

@@ -4,13 +4,13 @@
 #include "core/catalog/CatalogNameRules.h"
 #include "core/i18n/Translations.h"
 #include "core/log/AppLog.h"
-#include "core/ui/controls/StyledLabel.h"
+#include "core/ui/AppIcon.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "platform/AppException.h"
 #include "platform/Spawn.h"
 #include "playback/screen/PlayerScreenState.h"
 #include "playback/screen/PlayerTitles.h"
-#include "core/ui/AppIcon.h"
 #include "playback/ui/sheets/PlayerChoiceRow.h"
 
 #include <QApplication>

@@ -103,9 +103,8 @@ void WatchHistoryStore::restore(const Cleared& cleared)
         if (history.elements.size() >= maxEntries)
             break;
         const bool recordedAgain = element.record
-            && std::any_of(history.elements.cbegin(), history.elements.cend(), [&](const History::Element& kept) {
-                   return kept.record && kept.record->url == element.record->url;
-               });
+            && std::any_of(history.elements.cbegin(), history.elements.cend(),
+                [&](const History::Element& kept) { return kept.record && kept.record->url == element.record->url; });
         if (!recordedAgain)
             history.elements.append(element);
     }

@@ -27,13 +27,13 @@ const QList<BoxShadow>& AppStyles::focusGlow()
 
 const QList<BoxShadow>& AppStyles::cardShadow()
 {
-    static const QList<BoxShadow> shadows{{QColor(0, 0, 0, qRound(0.4 * 255)), {0, 8}, 16, 0}};
+    static const QList<BoxShadow> shadows { { QColor(0, 0, 0, qRound(0.4 * 255)), { 0, 8 }, 16, 0 } };
     return shadows;
 }
 
 const QList<BoxShadow>& AppStyles::softShadow()
 {
-    static const QList<BoxShadow> shadows{{QColor(0, 0, 0, qRound(0.2 * 255)), {0, 4}, 8, 0}};
+    static const QList<BoxShadow> shadows { { QColor(0, 0, 0, qRound(0.2 * 255)), { 0, 4 }, 8, 0 } };
     return shadows;
 }
 
@@ -41,8 +41,8 @@ int AppStyles::shadowMargin(const QList<BoxShadow>& shadows)
 {
     qreal margin = 0;
     for (const BoxShadow& shadow : shadows) {
-        const qreal reach = shadow.blur / 2 + shadow.spread
-            + std::max(std::abs(shadow.offset.x()), std::abs(shadow.offset.y()));
+        const qreal reach
+            = shadow.blur / 2 + shadow.spread + std::max(std::abs(shadow.offset.x()), std::abs(shadow.offset.y()));
         margin = std::max(margin, reach);
     }
     return static_cast<int>(std::ceil(margin));
@@ -54,8 +54,8 @@ void AppStyles::paintShadows(QPainter& painter, const QRectF& box, qreal radius,
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     for (const BoxShadow& shadow : shadows) {
-        const QRectF base = box.translated(shadow.offset).adjusted(-shadow.spread, -shadow.spread, shadow.spread,
-                                                                   shadow.spread);
+        const QRectF base
+            = box.translated(shadow.offset).adjusted(-shadow.spread, -shadow.spread, shadow.spread, shadow.spread);
         // A Gaussian blur of sigma = blur / 2 reaches about blur / 2 out from the box: rings from the outside
         // in, each adding a little alpha, give the same soft edge.
         const int rings = std::max(1, static_cast<int>(shadow.blur / 2));

@@ -34,7 +34,7 @@ public:
     static QColor warning();
 
     // The shadow lists, each of one shadow.
-    static const QList<BoxShadow>& focusGlow();  // every focused tile, button and card
+    static const QList<BoxShadow>& focusGlow(); // every focused tile, button and card
     static const QList<BoxShadow>& cardShadow(); // the add-playlist card
     static const QList<BoxShadow>& softShadow(); // raised cards of the home screen
 

@@ -292,8 +292,8 @@ Theme scaledTheme(const Theme& unit, qreal s)
     for (TileStyle* tile : { &t.tile, &t.tab, &t.selectedTab, &t.actionCard, &t.dropZone, &t.primaryButton,
              &t.secondaryButton, &t.textButton, &t.iconButton })
         *tile = scaledTile(*tile, s);
-    for (BoxStyle* box : { &t.card, &t.raisedCard, &t.brandPanel, &t.iconTile, &t.errorBox, &t.snackbar, &t.divider,
-             &t.overlay.panel })
+    for (BoxStyle* box :
+        { &t.card, &t.raisedCard, &t.brandPanel, &t.iconTile, &t.errorBox, &t.snackbar, &t.divider, &t.overlay.panel })
         *box = scaledBox(*box, s);
 
     FieldStyle& field = t.field;
@@ -460,11 +460,12 @@ BoxStyle BoxStyle::withFrame(const QColor& color, qreal units) const
 
 QString BoxStyle::styleSheet(const QString& objectName) const
 {
-    QString body = QStringLiteral("background: %1; border-radius: %2px;")
-                       .arg(fill.name(QColor::HexArgb))
-                       .arg(qRound(radius));
+    QString body
+        = QStringLiteral("background: %1; border-radius: %2px;").arg(fill.name(QColor::HexArgb)).arg(qRound(radius));
     if (frameWidth > 0 && frame.alpha() > 0)
-        body += QStringLiteral(" border: %1px solid %2;").arg(qMax(1, qRound(frameWidth))).arg(frame.name(QColor::HexArgb));
+        body += QStringLiteral(" border: %1px solid %2;")
+                    .arg(qMax(1, qRound(frameWidth)))
+                    .arg(frame.name(QColor::HexArgb));
     if (objectName.isEmpty())
         return body;
     return QStringLiteral("#%1 { %2 }").arg(objectName, body);

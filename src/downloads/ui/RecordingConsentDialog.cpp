@@ -1,9 +1,9 @@
 #include "downloads/ui/RecordingConsentDialog.h"
 
-#include "core/ui/window/AppWindow.h"
-#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/controls/TvButton.h"
+#include "core/ui/window/AppWindow.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

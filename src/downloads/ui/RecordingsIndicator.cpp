@@ -1,9 +1,9 @@
 #include "downloads/ui/RecordingsIndicator.h"
 
 #include "core/ui/AppStyles.h"
+#include "core/ui/Theme.h"
 #include "core/ui/controls/BusySpinner.h"
 #include "core/ui/controls/FocusableTile.h"
-#include "core/ui/Theme.h"
 #include "downloads/SavedContentFormat.h"
 #include "downloads/engine/DownloadManager.h"
 

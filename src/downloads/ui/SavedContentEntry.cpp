@@ -1,9 +1,9 @@
 #include "downloads/ui/SavedContentEntry.h"
 
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
-#include "core/ui/controls/FocusableTile.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/FocusableTile.h"
+#include "core/ui/window/AppWindow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +27,8 @@ FocusableTile* makeButton(std::function<void()> onTap)
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(Theme::px(QMargins(12, 4, 12, 4)));
     auto* text = new QLabel(QStringLiteral("🎞 Saved"));
-    text->setStyleSheet(theme().text.label.withSize(13).withWeight(600).withColor(theme().color.lightText).styleSheet());
+    text->setStyleSheet(
+        theme().text.label.withSize(13).withWeight(600).withColor(theme().color.lightText).styleSheet());
     row->addWidget(text);
     auto* tile = new FocusableTile(body, std::move(onTap));
     tile->setObjectName(QStringLiteral("savedContentButton"));

@@ -1,13 +1,13 @@
 #include "downloads/ui/SavedContentScreen.h"
 
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
+#include "core/ui/Theme.h"
 #include "core/ui/artwork/ArtworkImage.h"
 #include "core/ui/controls/BusySpinner.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/TvScrollArea.h"
+#include "core/ui/window/AppWindow.h"
 #include "core/ui/window/WideLayout.h"
-#include "core/ui/Theme.h"
 #include "downloads/SavedContentFormat.h"
 #include "downloads/engine/DownloadManager.h"
 #include "downloads/records/DownloadLimits.h"
@@ -192,8 +192,10 @@ FocusableTile* SavedContentScreen::button(
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("savedButton"));
     body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(
-        BoxStyle().withFill(danger ? AppStyles::danger() : AppStyles::outline()).withRadius(8).styleSheet(body->objectName()));
+    body->setStyleSheet(BoxStyle()
+                            .withFill(danger ? AppStyles::danger() : AppStyles::outline())
+                            .withRadius(8)
+                            .styleSheet(body->objectName()));
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(Theme::px(QMargins(12, 6, 12, 6)));
     auto* text_ = label(text, 13, AppStyles::lightText(), 600);
@@ -292,7 +294,8 @@ QWidget* SavedContentScreen::buildItem(const DownloadRecord& record)
     auto* text = new QVBoxLayout;
     auto* title = label(record.title, 15, AppStyles::lightText(), 600);
     title->setWordWrap(true);
-    title->setMaximumHeight(QFontMetrics(textStyle(15, AppStyles::lightText(), 600).font()).lineSpacing() * 2 + Theme::px(4));
+    title->setMaximumHeight(
+        QFontMetrics(textStyle(15, AppStyles::lightText(), 600).font()).lineSpacing() * 2 + Theme::px(4));
     text->addWidget(title);
     if (running) {
         auto* bar = new StorageBar(Theme::px(3));

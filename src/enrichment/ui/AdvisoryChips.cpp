@@ -27,7 +27,6 @@ int chevronWidth()
     return Theme::px(14);
 }
 
-
 QFont chipFont(const QFont& base, bool badge)
 {
     QFont font = theme().text.caption.font(base);

@@ -1,10 +1,10 @@
 #include "enrichment/ui/AdvisoryPanel.h"
 
-#include "core/ui/window/AppWindow.h"
+#include "core/ui/Theme.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
-#include "core/ui/Theme.h"
 #include "core/ui/controls/TvButton.h"
+#include "core/ui/window/AppWindow.h"
 #include "enrichment/AdvisoryGroups.h"
 #include "enrichment/ui/AdvisoryChips.h"
 #include "enrichment/ui/AdvisoryColors.h"

@@ -86,7 +86,8 @@ QCoro::Task<> MovieDetailsState::loadLanguages()
     if (m_services.languages) {
         // Whatever the probe does, the "Checking…" line ends: a failure reads as no languages known.
         try {
-            QCoro::Task<std::optional<StreamLanguages>> probing = m_services.languages->probeStreamLanguages(m_streamUrl);
+            QCoro::Task<std::optional<StreamLanguages>> probing
+                = m_services.languages->probeStreamLanguages(m_streamUrl);
             found = co_await std::move(probing);
         } catch (const std::exception& error) {
             AppLog::log(

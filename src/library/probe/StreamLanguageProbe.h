@@ -2,8 +2,8 @@
 
 #include "library/probe/LanguageProber.h"
 #include "library/probe/StreamLanguages.h"
-#include "playback/player/PlayerOptions.h"
 #include "platform/LifeToken.h"
+#include "playback/player/PlayerOptions.h"
 
 #include <QCoroTask>
 #include <QHash>

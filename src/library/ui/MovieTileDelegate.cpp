@@ -1,8 +1,8 @@
 #include "library/ui/MovieTileDelegate.h"
 
 #include "core/catalog/CatalogNameRules.h"
-#include "core/ui/artwork/PosterImages.h"
 #include "core/ui/Theme.h"
+#include "core/ui/artwork/PosterImages.h"
 #include "library/details/MovieDetailsTexts.h"
 #include "library/ui/MovieGridModel.h"
 

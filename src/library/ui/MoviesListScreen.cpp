@@ -2,18 +2,18 @@
 
 #include "core/i18n/Translations.h"
 #include "core/ui/AppIcon.h"
+#include "core/ui/Theme.h"
+#include "core/ui/artwork/PosterImages.h"
 #include "core/ui/controls/BusySpinner.h"
 #include "core/ui/controls/CategoryColumn.h"
-#include "core/ui/focus/DirectionalFocus.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
-#include "core/ui/Theme.h"
 #include "core/ui/fields/TvTextField.h"
+#include "core/ui/focus/DirectionalFocus.h"
 #include "core/ui/window/WideLayout.h"
 #include "library/LibraryTexts.h"
 #include "library/ui/MovieGridModel.h"
 #include "library/ui/MovieGridView.h"
-#include "core/ui/artwork/PosterImages.h"
 #include "platform/Spawn.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "library/ui/SearchKeyboard.h"
 
 #include "core/ui/AppIcon.h"
+#include "core/ui/Theme.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
-#include "core/ui/Theme.h"
 #include "library/LibraryTexts.h"
 
 #include <QEvent>

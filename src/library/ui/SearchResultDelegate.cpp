@@ -1,8 +1,8 @@
 #include "library/ui/SearchResultDelegate.h"
 
 #include "core/ui/AppIcon.h"
-#include "core/ui/artwork/PosterImages.h"
 #include "core/ui/Theme.h"
+#include "core/ui/artwork/PosterImages.h"
 #include "library/search/SearchResult.h"
 #include "library/ui/SearchResultModel.h"
 

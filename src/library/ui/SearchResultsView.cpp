@@ -1,7 +1,7 @@
 #include "library/ui/SearchResultsView.h"
 
-#include "core/ui/controls/PlainListLook.h"
 #include "core/ui/artwork/PosterImages.h"
+#include "core/ui/controls/PlainListLook.h"
 #include "core/ui/focus/TvKeys.h"
 #include "library/ui/SearchResultDelegate.h"
 #include "library/ui/SearchResultModel.h"

@@ -1,11 +1,12 @@
 #include "playback/ui/MiniPlayerOverlay.h"
 
+#include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
+#include "core/ui/Theme.h"
 #include "core/ui/controls/BoxFrame.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
-#include "core/ui/Theme.h"
+#include "core/ui/window/AppWindow.h"
 #include "platform/Spawn.h"
 #include "playback/player/PlayerBackend.h"
 #include "playback/screen/PlayerOptionLists.h"
@@ -13,7 +14,6 @@
 #include "playback/ui/MpvVideoWidget.h"
 #include "playback/ui/controls/PlayerControlButton.h"
 #include "playback/ui/controls/PlayerElidedLabel.h"
-#include "core/ui/AppIcon.h"
 #include "playback/ui/controls/PlayerSeekBar.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "playback/ui/PlayerLoadingIndicator.h"
 
 #include "core/i18n/UiTexts.h"
-#include "core/ui/controls/BusySpinner.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/BusySpinner.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

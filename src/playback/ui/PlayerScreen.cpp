@@ -2,9 +2,9 @@
 
 #include "core/catalog/CatalogNameRules.h"
 #include "core/stores/WatchHistoryStore.h"
+#include "core/ui/controls/FocusableTile.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/FloatingLayer.h"
-#include "core/ui/controls/FocusableTile.h"
 #include "platform/Spawn.h"
 #include "playback/player/MpvPlayer.h"
 #include "playback/screen/PlayerCastSheet.h"
@@ -47,7 +47,8 @@ PlayerScreen::PlayerScreen(PlayerScreenArgs args, PlayerServices services, QWidg
           },
           [this] { m_state->dismissUpNext(); }, this))
     , m_loading(new PlayerLoadingIndicator(this))
-    , m_errorPanel(new PlayerErrorPanel([this] { m_state->session().retryPlayback(); }, [this] { m_state->requestExit(); }, this))
+    , m_errorPanel(new PlayerErrorPanel(
+          [this] { m_state->session().retryPlayback(); }, [this] { m_state->requestExit(); }, this))
     , m_sheets(std::make_unique<PlayerSheets>(*m_state, this))
 {
     setObjectName(QStringLiteral("PlayerScreen"));
@@ -264,8 +265,7 @@ void PlayerScreen::showEvent(QShowEvent* event)
     Page::showEvent(event);
     if (!m_navigatorWatch) {
         if (AppWindow* window = appWindow())
-            m_navigatorWatch
-                = connect(&window->navigator(), &Navigator::topChanged, this, &PlayerScreen::onTopChanged);
+            m_navigatorWatch = connect(&window->navigator(), &Navigator::topChanged, this, &PlayerScreen::onTopChanged);
     }
     // The window going to the background (minimised or hidden) pauses the player.
     QWidget* top = window();

@@ -1,11 +1,11 @@
 #include "settings/ui/ParentalGate.h"
 
-#include "core/ui/window/AppWindow.h"
+#include "core/ui/Theme.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
-#include "core/ui/Theme.h"
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/fields/TvTextField.h"
+#include "core/ui/window/AppWindow.h"
 #include "platform/Spawn.h"
 #include "settings/ParentalControls.h"
 

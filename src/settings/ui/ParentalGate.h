@@ -19,8 +19,8 @@ class TvTextField;
 // "__all__" and "__favorites__" always pass. A kids profile is refused every locked category, lock on or off,
 // with a snackbar. Any other profile is asked for the PIN for a locked category while the lock is on; a screen
 // closed meanwhile gets a refusal without a prompt. A right PIN is not remembered: the next opening asks again.
-QCoro::Task<bool> checkCategoryAccess(QWidget* context, ParentalControls& parental, QString categoryId,
-                                      bool isKidProfile);
+QCoro::Task<bool> checkCategoryAccess(
+    QWidget* context, ParentalControls& parental, QString categoryId, bool isKidProfile);
 
 // The prompt: a modal dialog ("Parental Lock") with an obscured field of four characters. It answers as soon as
 // four characters are typed, or on "Unlock" with whatever was typed; true only when the PIN matches. "Cancel",

@@ -1,9 +1,9 @@
 #include "settings/ui/SettingsRows.h"
 
 #include "core/i18n/UiLocale.h"
+#include "core/ui/Theme.h"
 #include "core/ui/controls/BoxFrame.h"
 #include "core/ui/controls/StyledLabel.h"
-#include "core/ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/ui/AppIcon.h"
-#include "core/ui/controls/FocusableTile.h"
 #include "core/ui/ThemeStyles.h"
+#include "core/ui/controls/FocusableTile.h"
 
 #include <QColor>
 #include <QString>

@@ -203,18 +203,18 @@ void GuideState::setReminder(const EpgProgram& program, const LiveChannel& chann
 {
     const QString key = reminderKey(channel.streamId, program);
     const int id = reminderId(program, key);
-    spawn(scheduleEpgReminder(m_services.notifications, m_services.clock, channel.shownName(), id, program.title,
-                              program.start),
-          logTag);
+    spawn(scheduleEpgReminder(
+              m_services.notifications, m_services.clock, channel.shownName(), id, program.title, program.start),
+        logTag);
     m_reminderKeys.insert(key);
     Q_EMIT programmesChanged();
-    Q_EMIT messageShown(QStringLiteral("Reminder set for \"") + program.title + QStringLiteral("\" at ")
-                            + program.timeRangeLabel(),
-                        std::chrono::seconds(2));
+    Q_EMIT messageShown(
+        QStringLiteral("Reminder set for \"") + program.title + QStringLiteral("\" at ") + program.timeRangeLabel(),
+        std::chrono::seconds(2));
 }
 
-QCoro::Task<> scheduleEpgReminder(NotificationService& notifications, Clock& clock, QString channelName, int id,
-                                  QString title, QDateTime start)
+QCoro::Task<> scheduleEpgReminder(
+    NotificationService& notifications, Clock& clock, QString channelName, int id, QString title, QDateTime start)
 {
     auto initializing = notifications.ensureInitialized();
     co_await std::move(initializing);
@@ -225,18 +225,19 @@ QCoro::Task<> scheduleEpgReminder(NotificationService& notifications, Clock& clo
     if (remindAtMs < nowMs) {
         // Too late for the fifteen minutes: say it now, unless the programme has begun.
         if (start.toMSecsSinceEpoch() > nowMs) {
-            auto showing = notifications.show(channelName + QStringLiteral(" - starts at ") + clockText(start.toLocalTime()),
-                                              channel.id, channel.name, id, heading);
+            auto showing
+                = notifications.show(channelName + QStringLiteral(" - starts at ") + clockText(start.toLocalTime()),
+                    channel.id, channel.name, id, heading);
             co_await std::move(showing);
         }
         co_return;
     }
     const qint64 delayMs = remindAtMs - nowMs;
     std::fprintf(stderr, "Scheduled EPG reminder #%d for \"%s\" in %lldm\n", id, qPrintable(title),
-                 static_cast<long long>(delayMs / 60'000));
+        static_cast<long long>(delayMs / 60'000));
     auto waiting = clock.sleep(std::chrono::milliseconds(delayMs));
     co_await std::move(waiting);
-    auto showing = notifications.show(channelName + QStringLiteral(" - starts in 15 minutes"), channel.id, channel.name,
-                                      id, heading);
+    auto showing = notifications.show(
+        channelName + QStringLiteral(" - starts in 15 minutes"), channel.id, channel.name, id, heading);
     co_await std::move(showing);
 }

@@ -33,7 +33,7 @@ public:
     static constexpr int headerHeight = 40;
     static constexpr int programmesPerChannel = 20;
     static constexpr int fetchGroupSize = 5;
-    static constexpr std::chrono::minutes reminderLead{15};
+    static constexpr std::chrono::minutes reminderLead { 15 };
 
     struct Services
     {
@@ -113,5 +113,5 @@ private:
 // Notifies "Starting Soon: <title>" on the guide's reminder channel fifteen minutes before start (or at once
 // when that moment has passed but the programme has not begun; not at all once it has). The wait lives in this
 // process only.
-QCoro::Task<> scheduleEpgReminder(NotificationService& notifications, Clock& clock, QString channelName, int id,
-                                  QString title, QDateTime start);
+QCoro::Task<> scheduleEpgReminder(
+    NotificationService& notifications, Clock& clock, QString channelName, int id, QString title, QDateTime start);

@@ -54,10 +54,10 @@ QList<WatchHistoryEntry> dedupeContinueWatching(const QList<WatchHistoryEntry>& 
 
 QString continueWatchingTitle(const QString& title)
 {
-    static const QRegularExpression seasonEpisode(QStringLiteral("\\s*-?\\s*S\\d+E\\d+.*$"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression episode(QStringLiteral("\\s*-\\s*Episode\\s*\\d+.*$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression seasonEpisode(
+        QStringLiteral("\\s*-?\\s*S\\d+E\\d+.*$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression episode(
+        QStringLiteral("\\s*-\\s*Episode\\s*\\d+.*$"), QRegularExpression::CaseInsensitiveOption);
     QString cut = applyNameRules(title);
     cut.remove(seasonEpisode);
     cut.remove(episode);
@@ -69,9 +69,10 @@ QString continueWatchingTitle(const QString& title)
 
 QString episodeTag(const QString& title)
 {
-    static const QRegularExpression seasonEpisode(QStringLiteral("S(\\d+)E(\\d+)"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression episode(QStringLiteral("Episode\\s*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression seasonEpisode(
+        QStringLiteral("S(\\d+)E(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression episode(
+        QStringLiteral("Episode\\s*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
     if (const QRegularExpressionMatch match = seasonEpisode.match(title); match.hasMatch())
         return QLatin1Char('S') + match.captured(1) + QLatin1Char('E') + match.captured(2);
     if (const QRegularExpressionMatch match = episode.match(title); match.hasMatch())
@@ -88,5 +89,6 @@ QString remainingTimeText(const WatchHistoryEntry& entry)
     const qint64 minutes = remainingMs / 60'000;
     if (minutes < 60)
         return QString::number(minutes) + QStringLiteral("m left");
-    return QString::number(minutes / 60) + QStringLiteral("h ") + QString::number(minutes % 60) + QStringLiteral("m left");
+    return QString::number(minutes / 60) + QStringLiteral("h ") + QString::number(minutes % 60)
+        + QStringLiteral("m left");
 }

@@ -196,8 +196,8 @@ QCoro::Task<> HomeScreenState::clearContinueWatching()
         connect(m_clearUndoTimer.get(), &ClockTimer::timeout, this, [this] { m_clearedHistory.reset(); });
     }
     m_clearUndoTimer->start(clearUndoWindow);
-    Q_EMIT clearUndoOffered(translate(QStringLiteral("home.historyCleared")), translate(QStringLiteral("common.undo")),
-        clearUndoWindow);
+    Q_EMIT clearUndoOffered(
+        translate(QStringLiteral("home.historyCleared")), translate(QStringLiteral("common.undo")), clearUndoWindow);
     co_return;
 }
 

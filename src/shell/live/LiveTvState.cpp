@@ -1,10 +1,10 @@
 #include "shell/live/LiveTvState.h"
 
-#include "core/log/AppLog.h"
 #include "core/catalog/CatalogNameRules.h"
-#include "core/stores/FavoritesStore.h"
+#include "core/log/AppLog.h"
 #include "core/sources/MergedPlaylistClient.h"
 #include "core/sources/PlaylistClient.h"
+#include "core/stores/FavoritesStore.h"
 #include "platform/AppException.h"
 #include "platform/SignalWait.h"
 #include "platform/Spawn.h"
@@ -38,12 +38,12 @@ LiveTvState::~LiveTvState() = default;
 
 Category LiveTvState::favoritesCategory()
 {
-    return Category{favoritesId, QStringLiteral("FAVORITES"), 0, QString(), QStringLiteral("FAVORITES")};
+    return Category { favoritesId, QStringLiteral("FAVORITES"), 0, QString(), QStringLiteral("FAVORITES") };
 }
 
 Category LiveTvState::allCategory()
 {
-    return Category{allId, QStringLiteral("ALL"), 0, QString(), QStringLiteral("ALL CHANNELS")};
+    return Category { allId, QStringLiteral("ALL"), 0, QString(), QStringLiteral("ALL CHANNELS") };
 }
 
 QString LiveTvState::labelOf(const Category& category)
@@ -78,7 +78,8 @@ QCoro::Task<> LiveTvState::loadCategories()
         loaded = co_await std::move(reading);
         if (loaded.isEmpty() && self && m_client) {
             if (auto* merged = dynamic_cast<MergedPlaylistClient*>(m_client.get())) {
-                auto asking = merged->mergeCategories([](PlaylistClient& client) { return client.getLiveCategories(); });
+                auto asking
+                    = merged->mergeCategories([](PlaylistClient& client) { return client.getLiveCategories(); });
                 loaded = co_await std::move(asking);
             } else {
                 auto asking = m_client->getLiveCategories();
@@ -95,7 +96,7 @@ QCoro::Task<> LiveTvState::loadCategories()
     }
     if (!self)
         co_return;
-    m_categories = CategoryList{favoritesCategory(), allCategory()} + loaded;
+    m_categories = CategoryList { favoritesCategory(), allCategory() } + loaded;
     m_loadingCategories = false;
     Q_EMIT categoriesChanged();
     Q_EMIT categoriesLoaded();

@@ -6,8 +6,8 @@
 #include "platform/Clock.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
-#include "shell/services/AppServices.h"
 #include "settings/ParentalControls.h"
+#include "shell/services/AppServices.h"
 
 AppRootCatalog::AppRootCatalog(AppServices& services, SourceBuilder buildSource)
     : m_services(services)

@@ -5,10 +5,10 @@
 #include "core/stores/PlaylistStore.h"
 #include "downloads/DownloadServices.h"
 #include "enrichment/EnrichmentServices.h"
+#include "settings/ParentalControls.h"
 #include "settings/ProfileStore.h"
 #include "settings/SettingsServices.h"
 #include "shell/services/AppServices.h"
-#include "settings/ParentalControls.h"
 
 AppStartupSteps::AppStartupSteps(AppServices& services)
     : m_services(services)

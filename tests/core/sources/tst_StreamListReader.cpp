@@ -287,8 +287,7 @@ private Q_SLOTS:
         QTest::newRow("colon after a skipped text item")
             << QByteArray(R"([{"stream_id":1,"name":"a"},"tv_archive":"3",{"stream_id":2}])");
         QTest::newRow("broken literal in a skipped item") << QByteArray(R"([{"stream_id":1},tru,{"stream_id":2}])");
-        QTest::newRow("broken null in a text form")
-            << QByteArray(R"([{"stream_id":1,"tmdb":nula},{"stream_id":2}])");
+        QTest::newRow("broken null in a text form") << QByteArray(R"([{"stream_id":1,"tmdb":nula},{"stream_id":2}])");
         QTest::newRow("broken null in a text") << QByteArray(R"([{"stream_id":1,"name":nulll},{"stream_id":2}])");
         QTest::newRow("number glued to a text") << QByteArray(R"([{"stream_id":1,"name":6"x"},{"stream_id":2}])");
         QTest::newRow("broken real id") << QByteArray(R"([{"stream_id":2.0x,"name":"a"},{"stream_id":2}])");

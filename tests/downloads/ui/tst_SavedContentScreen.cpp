@@ -6,8 +6,8 @@
 
 #include "core/i18n/UiLocale.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/controls/FocusableTile.h"
+#include "core/ui/window/AppWindow.h"
 #include "downloads/SavedContentFormat.h"
 #include "downloads/ui/RecordingsIndicator.h"
 #include "downloads/ui/SavedContentScreen.h"

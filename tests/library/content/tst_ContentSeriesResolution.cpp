@@ -106,7 +106,8 @@ private Q_SLOTS:
         rejected.cover = QStringLiteral("http://art/305.png");
         rejected.tried = { 305 };
         rejected.logged = { "REJECTED db match seriesId=77 (\"Blue Harbors\") for title \"Blue Harbor\"",
-            "title \"blue harbor\" name-matched series \"Blue Harbor\" (id=305)", "accepted seriesId=305 for " + harbor };
+            "title \"blue harbor\" name-matched series \"Blue Harbor\" (id=305)",
+            "accepted seriesId=305 for " + harbor };
         QTest::newRow("a database match of another show") << rejected;
 
         Scenario preferred;
@@ -117,7 +118,8 @@ private Q_SLOTS:
         preferred.tried = { 501, 502 };
         preferred.logged = { "title \"blue harbor\" name-matched series \"Blue Harbor\" (id=501)",
             "seriesId=501 matches by name but lacks watched episode 1205 — skipping",
-            "title \"blue harbor\" name-matched series \"Blue Harbor\" (id=502)", "accepted seriesId=502 for " + harbor };
+            "title \"blue harbor\" name-matched series \"Blue Harbor\" (id=502)",
+            "accepted seriesId=502 for " + harbor };
         QTest::newRow("the one with the episode") << preferred;
 
         // Neither holds the episode: the first one skipped is taken, with the first cover a skipped one had.
@@ -152,7 +154,8 @@ private Q_SLOTS:
         rig.fillCatalog({ makeCategory("1", "Drama") }, scenario.catalog);
         for (const Series& series : std::as_const(scenario.catalog)) {
             const bool has = scenario.catalogWithEpisode.contains(series.seriesId);
-            rig.provider.answerSeriesInfo(series.seriesId, seriesInfoJson(has ? QList<int> { 4, 5 } : QList<int> { 4 }));
+            rig.provider.answerSeriesInfo(
+                series.seriesId, seriesInfoJson(has ? QList<int> { 4, 5 } : QList<int> { 4 }));
         }
         rig.answerCategories("[{\"category_id\":\"1\",\"category_name\":\"Drama\",\"parent_id\":0},"
                              "{\"category_id\":\"2\",\"category_name\":\"Crime\",\"parent_id\":0}]");

@@ -8,8 +8,8 @@
 #include "library/content/ContentDetailsServices.h"
 
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/artwork/ArtworkImage.h"
+#include "core/ui/window/AppWindow.h"
 #include "library/content/ui/ContentDetailsScreen.h"
 #include "library/ui/MovieDetailsScreen.h"
 #include "support/PaintedArtworkLoader.h"

@@ -10,8 +10,8 @@
 #include "library/content/ContentDetailsServices.h"
 
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/controls/TvButton.h"
+#include "core/ui/window/AppWindow.h"
 #include "enrichment/ui/AdvisoryPanel.h"
 #include "enrichment/ui/AdvisoryRow.h"
 #include "library/content/ui/ContentDetailsScreen.h"

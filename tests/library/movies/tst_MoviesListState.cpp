@@ -126,8 +126,9 @@ private slots:
         waitForTask(state->selectCategory(category(QStringLiteral("1"), QStringLiteral("Films"))));
         // The catalog's one thread is kept busy, so the first page is surely still on its way when the grid asks
         // again (an idle thread can answer before the first call even returns).
-        QCoro::Task<CatalogRows> busy = m_database->query(QStringLiteral(
-            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000000) SELECT count(*) FROM n"));
+        QCoro::Task<CatalogRows> busy
+            = m_database->query(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x "
+                                               "< 2000000) SELECT count(*) FROM n"));
         QCoro::Task<> first = state->loadMore();
         QVERIFY(state->loadingMore());
         QCoro::Task<> second = state->loadMore(); // the grid reached the end again before the page landed

@@ -2,12 +2,12 @@
 // and Record through a real download manager against a loopback provider (the one-time consent, a refusal shown
 // with its text, a download followed to "Saved"). Screenshots at 801 and 800 pixels, in English and Arabic.
 #include "core/i18n/UiLocale.h"
+#include "core/ui/Theme.h"
+#include "core/ui/controls/TvButton.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/Navigator.h"
 #include "core/ui/window/Snackbar.h"
-#include "core/ui/controls/TvButton.h"
 #include "core/ui/window/WideLayout.h"
-#include "core/ui/Theme.h"
 #include "downloads/DownloadRig.h"
 #include "enrichment/EnrichmentServices.h"
 #include "enrichment/ui/AdvisoryPanel.h"

@@ -2,11 +2,11 @@
 // scrolls, the gate on a locked category, the search field, and opening a movie. Screenshots wide and narrow, in
 // English and Arabic.
 #include "core/i18n/UiLocale.h"
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/controls/CategoryTile.h"
 #include "core/ui/controls/FocusableTile.h"
-#include "core/ui/window/Navigator.h"
 #include "core/ui/fields/TvTextField.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/window/Navigator.h"
 #include "library/LibraryTestSupport.h"
 #include "library/RecordedGate.h"
 #include "library/ui/MovieGridView.h"

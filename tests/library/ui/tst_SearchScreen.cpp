@@ -1,11 +1,11 @@
 // The search screen over a real catalog file, driven by the keyboard (the on-screen keys, a hardware keyboard,
 // arrows, Enter and Back) and the mouse, wide and narrow, in English and Arabic. Screenshots of each state.
 #include "core/i18n/UiLocale.h"
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/artwork/ArtworkImage.h"
 #include "core/ui/controls/FocusableTile.h"
-#include "core/ui/window/Navigator.h"
 #include "core/ui/fields/TvTextField.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/window/Navigator.h"
 #include "library/HeldAdvisories.h"
 #include "library/LibraryTestSupport.h"
 #include "library/search/CatalogSearch.h"

@@ -23,8 +23,7 @@ void busyLoop(std::chrono::milliseconds length)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < length.count()) {
-    }
+    while (timer.elapsed() < length.count()) { }
 }
 
 } // namespace

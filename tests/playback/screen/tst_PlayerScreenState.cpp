@@ -1,7 +1,7 @@
 #include "core/log/AppLog.h"
+#include "platform/ScreenSaverInhibitor.h"
 #include "playback/screen/AudioOutputRecovery.h"
 #include "playback/screen/BufferingWatchdogs.h"
-#include "platform/ScreenSaverInhibitor.h"
 #include "playback/screen/PlaybackRecovery.h"
 #include "support/PlayerStateFixture.h"
 #include "support/TaskWait.h"
@@ -316,7 +316,8 @@ private Q_SLOTS:
         for (int attempt = 0; attempt < 5 && !state.session().status().hasError; ++attempt)
             fixture.clock.advance(3s);
         QTRY_VERIFY_WITH_TIMEOUT(state.session().status().hasError, 5000);
-        QCOMPARE(state.session().status().errorMessage, QStringLiteral("Playback failed.\n\nUnsupported stream address."));
+        QCOMPARE(
+            state.session().status().errorMessage, QStringLiteral("Playback failed.\n\nUnsupported stream address."));
         QVERIFY(!state.session().status().loading);
         QVERIFY(fixture.fake->commands.filter("open").isEmpty());
     }
@@ -464,7 +465,8 @@ private Q_SLOTS:
 
         fixture.fake->reportPlaying(true);
         state.dispose();
-        QCOMPARE(screenSaver.calls, QStringList({ "inhibit", "uninhibit", "inhibit", "uninhibit", "inhibit", "uninhibit" }));
+        QCOMPARE(
+            screenSaver.calls, QStringList({ "inhibit", "uninhibit", "inhibit", "uninhibit", "inhibit", "uninhibit" }));
     }
 
     void exitSavesThenAsksToClose()

@@ -2,10 +2,10 @@
 #include "core/log/AppLog.h"
 #include "core/stores/FavoritesStore.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
+#include "core/ui/Theme.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
-#include "core/ui/Theme.h"
+#include "core/ui/window/AppWindow.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Spawn.h"
 #include "playback/screen/PlaybackRecovery.h"
@@ -243,10 +243,10 @@ private Q_SLOTS:
         // The transport row reads: skip back or previous item, "Previous episode", play/pause, skip forward or
         // next item, "Next episode".
         QList<QWidget*> transport;
-        for (QWidget* button : { static_cast<QWidget*>(c->skipBackButton()), static_cast<QWidget*>(c->previousItemButton()),
-                 static_cast<QWidget*>(c->previousEpisodeButton()), static_cast<QWidget*>(c->playPauseButton()),
-                 static_cast<QWidget*>(c->skipForwardButton()), static_cast<QWidget*>(c->nextItemButton()),
-                 static_cast<QWidget*>(c->nextEpisodeButton()) }) {
+        for (QWidget* button : { static_cast<QWidget*>(c->skipBackButton()),
+                 static_cast<QWidget*>(c->previousItemButton()), static_cast<QWidget*>(c->previousEpisodeButton()),
+                 static_cast<QWidget*>(c->playPauseButton()), static_cast<QWidget*>(c->skipForwardButton()),
+                 static_cast<QWidget*>(c->nextItemButton()), static_cast<QWidget*>(c->nextEpisodeButton()) }) {
             if (button->isVisible())
                 transport << button;
         }
@@ -1028,7 +1028,8 @@ private Q_SLOTS:
         for (int i = 0; i < 2; ++i) {
             const QRect tag(tags[i]->mapTo(&panel, QPoint(0, 0)), tags[i]->size());
             const QRect title(titles[i]->mapTo(&panel, QPoint(0, 0)), titles[i]->size());
-            const int gap = direction == Qt::RightToLeft ? tag.left() - title.right() - 1 : title.left() - tag.right() - 1;
+            const int gap
+                = direction == Qt::RightToLeft ? tag.left() - title.right() - 1 : title.left() - tag.right() - 1;
             QVERIFY2(gap >= tags[i]->fontMetrics().horizontalAdvance(QStringLiteral(" ")),
                 qPrintable(QStringLiteral("%1: %2 px").arg(tags[i]->text()).arg(gap)));
         }

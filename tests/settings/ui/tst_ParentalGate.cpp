@@ -1,8 +1,8 @@
 #include "core/i18n/UiLocale.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/fields/TvTextField.h"
+#include "core/ui/window/AppWindow.h"
 #include "platform/PreferenceStore.h"
 #include "settings/ParentalControls.h"
 #include "settings/ui/ParentalGate.h"
@@ -21,7 +21,7 @@ struct GateWindow
 {
     FakeClock clock;
     PreferenceStore preferences;
-    ParentalControls parental{preferences};
+    ParentalControls parental { preferences };
     AppWindow window;
     QWidget* screen = new QWidget;
 
@@ -36,9 +36,8 @@ struct GateWindow
     std::optional<bool> ask(const QString& categoryId, bool kids, std::function<void()> whilePrompted = {})
     {
         std::optional<bool> answer;
-        auto run = [&]() -> QCoro::Task<> {
-            answer = co_await checkCategoryAccess(screen, parental, categoryId, kids);
-        };
+        auto run
+            = [&]() -> QCoro::Task<> { answer = co_await checkCategoryAccess(screen, parental, categoryId, kids); };
         auto task = run();
         if (whilePrompted && QTest::qWaitFor([&] { return window.findChild<ParentalPinPrompt*>() != nullptr; }, 2000))
             whilePrompted();
@@ -62,8 +61,8 @@ private Q_SLOTS:
         GateWindow w;
         QVERIFY(w.show());
         w.parental.setPin(QStringLiteral("1234"));
-        w.parental.saveLockedCategories({QStringLiteral("__all__"), QStringLiteral("__favorites__")});
-        for (const QString& id : {QStringLiteral("__all__"), QStringLiteral("__favorites__")}) {
+        w.parental.saveLockedCategories({ QStringLiteral("__all__"), QStringLiteral("__favorites__") });
+        for (const QString& id : { QStringLiteral("__all__"), QStringLiteral("__favorites__") }) {
             QCOMPARE(w.ask(id, true), std::optional<bool>(true));
             QCOMPARE(w.ask(id, false), std::optional<bool>(true));
         }
@@ -173,7 +172,8 @@ private Q_SLOTS:
         QVERIFY(w.show());
         w.parental.setEnabled(true);
         w.parental.lockCategory(QStringLiteral("7"));
-        const auto answer = w.ask(QStringLiteral("7"), false, [&] { QTest::keyClicks(w.prompt()->field(), QStringLiteral("0000")); });
+        const auto answer
+            = w.ask(QStringLiteral("7"), false, [&] { QTest::keyClicks(w.prompt()->field(), QStringLiteral("0000")); });
         QCOMPARE(answer, std::optional<bool>(false));
     }
 

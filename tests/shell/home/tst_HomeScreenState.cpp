@@ -468,7 +468,8 @@ private Q_SLOTS:
         QFETCH(int, waitedMs);
         QFETCH(bool, restored);
         Home home;
-        home.record(QStringLiteral("Heat"), QStringLiteral("http://h/movie/heat.mkv"), QStringLiteral("http://i/h.png"));
+        home.record(
+            QStringLiteral("Heat"), QStringLiteral("http://h/movie/heat.mkv"), QStringLiteral("http://i/h.png"));
         home.clock.advance(std::chrono::seconds(1));
         home.services.watchHistory().record(QStringLiteral("Show - S01E02"), QStringLiteral("http://h/series/2.mkv"),
             QStringLiteral("series"), QStringLiteral("http://i/s.png"), 754'000, 2'600'000, 42);

@@ -83,9 +83,8 @@ void ArtworkDiskCache::prune()
 {
     // Down to 80 % of the budget, so that the next pictures do not prune again at once.
     QFileInfoList files = QDir(m_folder).entryInfoList(QDir::Files);
-    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        return a.lastModified() < b.lastModified();
-    });
+    std::sort(files.begin(), files.end(),
+        [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() < b.lastModified(); });
     qint64 used = 0;
     for (const QFileInfo& info : files)
         used += info.size();

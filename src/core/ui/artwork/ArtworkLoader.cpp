@@ -5,7 +5,7 @@
 #include "platform/HttpClient.h"
 
 namespace {
-constexpr std::chrono::milliseconds kTimeout{30000};
+constexpr std::chrono::milliseconds kTimeout { 30000 };
 } // namespace
 
 HttpArtworkLoader::HttpArtworkLoader(HttpClient& client, const QString& diskCacheFolder)

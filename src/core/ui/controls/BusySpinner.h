@@ -12,7 +12,7 @@ class BusySpinner : public QWidget
 public:
     explicit BusySpinner(int diameter, QColor color, QWidget* parent = nullptr);
 
-    QSize sizeHint() const override { return {m_diameter, m_diameter}; }
+    QSize sizeHint() const override { return { m_diameter, m_diameter }; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

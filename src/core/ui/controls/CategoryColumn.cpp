@@ -1,10 +1,10 @@
 #include "core/ui/controls/CategoryColumn.h"
 
+#include "core/ui/Theme.h"
 #include "core/ui/controls/BusySpinner.h"
 #include "core/ui/controls/CategoryTile.h"
-#include "core/ui/focus/DirectionalFocus.h"
-#include "core/ui/Theme.h"
 #include "core/ui/controls/TvScrollArea.h"
+#include "core/ui/focus/DirectionalFocus.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

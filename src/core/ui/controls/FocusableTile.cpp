@@ -1,8 +1,8 @@
 #include "core/ui/controls/FocusableTile.h"
 
 #include "core/ui/AppStyles.h"
-#include "core/ui/controls/BoxFrame.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/BoxFrame.h"
 #include "core/ui/focus/TvKeys.h"
 
 #include <QKeyEvent>
@@ -41,7 +41,7 @@ protected:
         painter.setOpacity(m_amount);
         const int margin = AppStyles::shadowMargin(AppStyles::focusGlow());
         AppStyles::paintShadows(painter, QRectF(rect()).adjusted(margin, margin, -margin, -margin),
-                                m_tile->borderRadius(), AppStyles::focusGlow());
+            m_tile->borderRadius(), AppStyles::focusGlow());
     }
 
 private:

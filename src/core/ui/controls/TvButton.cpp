@@ -1,8 +1,8 @@
 #include "core/ui/controls/TvButton.h"
 
+#include "core/ui/Theme.h"
 #include "core/ui/controls/BusySpinner.h"
 #include "core/ui/controls/StyledLabel.h"
-#include "core/ui/Theme.h"
 
 #include <QHBoxLayout>
 

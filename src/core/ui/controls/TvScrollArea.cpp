@@ -84,8 +84,7 @@ bool TvScrollArea::eventFilter(QObject* watched, QEvent* event)
     // QScrollArea::setWidget makes the content fill itself with the palette's window colour; the content shows
     // the screen or panel behind it instead.
     // setWidget turns the fill on after adding the content: undo it once that call is over.
-    if (watched == viewport()
-        && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
+    if (watched == viewport() && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
             child->setAutoFillBackground(false);
             QPointer<QWidget> content(child);

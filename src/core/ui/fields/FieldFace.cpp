@@ -1,7 +1,7 @@
 #include "core/ui/fields/FieldFace.h"
 
-#include "core/ui/controls/BoxFrame.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/BoxFrame.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "core/ui/fields/TvTextField.h"
 
-#include "core/ui/window/AppWindow.h"
-#include "core/ui/focus/DirectionalFocus.h"
 #include "core/ui/Theme.h"
+#include "core/ui/focus/DirectionalFocus.h"
+#include "core/ui/window/AppWindow.h"
 #include "core/ui/window/WideLayout.h"
 
 #include <QApplication>
@@ -38,8 +38,8 @@ void TvTextField::moveFocus(FocusDirection direction)
         if (!self || !self->isVisible())
             return;
         // The side bar that onMoveLeft reaches sits where lines start: on the right in right-to-left layouts.
-        const FocusDirection towardsStart =
-            self->layoutDirection() == Qt::RightToLeft ? FocusDirection::right : FocusDirection::left;
+        const FocusDirection towardsStart
+            = self->layoutDirection() == Qt::RightToLeft ? FocusDirection::right : FocusDirection::left;
         const Callback* callback = direction == FocusDirection::down ? &self->m_onMoveDown
             : direction == towardsStart                              ? &self->m_onMoveLeft
                                                                      : nullptr;

@@ -104,8 +104,8 @@ QList<QWidget*> DirectionalFocus::candidates(const QWidget* scope)
 namespace {
 
 // The nearest of the candidates beyond from in the direction; with levelOnly, only those level with it.
-QWidget* nearestOf(const QWidget* scope, const QWidget* from, const QList<QWidget*>& all, FocusDirection direction,
-    bool levelOnly)
+QWidget* nearestOf(
+    const QWidget* scope, const QWidget* from, const QList<QWidget*>& all, FocusDirection direction, bool levelOnly)
 {
     const QRectF origin = rectIn(scope, from);
     // Candidates wholly beyond the origin's edge; when none, those whose centre lies beyond (overlapping or
@@ -126,7 +126,8 @@ QWidget* nearestOf(const QWidget* scope, const QWidget* from, const QList<QWidge
     // move) wins over one that is not, unless, going up or down, the other lies wholly nearer than it; otherwise
     // the nearest wins, a step along the move weighing more than a step across it. So Down from a lone button
     // at the right goes to the row just under it rather than to whatever stands far below in its column.
-    const auto distanceAlong = [&](const QRectF& rect) { return std::max<qreal>(0, gapAlong(origin, rect, direction)); };
+    const auto distanceAlong
+        = [&](const QRectF& rect) { return std::max<qreal>(0, gapAlong(origin, rect, direction)); };
     const auto farEdgeAlong = [&](const QRectF& rect) {
         switch (direction) {
         case FocusDirection::down:
@@ -157,8 +158,8 @@ QWidget* nearestOf(const QWidget* scope, const QWidget* from, const QList<QWidge
         const QRectF rect = rectIn(scope, widget);
         if (levelOnly && overlapAcross(origin, rect, direction) <= 0)
             continue;
-        const bool better = !best || beamBeats(rect, bestRect)
-            || (!beamBeats(bestRect, rect) && weighted(rect) < weighted(bestRect));
+        const bool better
+            = !best || beamBeats(rect, bestRect) || (!beamBeats(bestRect, rect) && weighted(rect) < weighted(bestRect));
         if (better) {
             best = widget;
             bestRect = rect;

@@ -5,17 +5,17 @@
 #include "core/i18n/UiTexts.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
+#include "core/ui/Theme.h"
 #include "core/ui/controls/BoxFrame.h"
-#include "core/ui/focus/DirectionalFocus.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
+#include "core/ui/controls/TvButton.h"
+#include "core/ui/controls/TvScrollArea.h"
 #include "core/ui/fields/TextArea.h"
 #include "core/ui/fields/TextField.h"
-#include "core/ui/Theme.h"
-#include "core/ui/controls/TvButton.h"
+#include "core/ui/focus/DirectionalFocus.h"
 #include "core/ui/focus/TvKeys.h"
-#include "core/ui/controls/TvScrollArea.h"
+#include "core/ui/window/AppWindow.h"
 #include "core/ui/window/WideLayout.h"
 #include "platform/Spawn.h"
 
@@ -92,8 +92,8 @@ QVBoxLayout* column(QWidget* host, int spacing = 0)
 
 } // namespace
 
-AddPlaylistScreen::AddPlaylistScreen(AddPlaylistHost& host, AddPlaylistController::AddedHandler onAdded,
-                                     bool fromSettings, QWidget* parent)
+AddPlaylistScreen::AddPlaylistScreen(
+    AddPlaylistHost& host, AddPlaylistController::AddedHandler onAdded, bool fromSettings, QWidget* parent)
     : Page(parent)
     , m_host(host)
     , m_fromSettings(fromSettings)
@@ -262,9 +262,7 @@ QWidget* AddPlaylistScreen::buildPhoneCard()
     row->addLayout(texts, 1);
     row->addWidget(new IconView(AppIcon::arrowForward, style.iconSize * 2 / 3, theme().color.mutedText));
     // Works while a connect runs too: the phone may send the playlist that the form could not.
-    m_phone = new FocusableTile(body, [this] {
-        spawn(m_host.openPhonePairing(), QStringLiteral("remote"));
-    });
+    m_phone = new FocusableTile(body, [this] { spawn(m_host.openPhonePairing(), QStringLiteral("remote")); });
     m_phone->setTileStyle(style);
     m_phone->setObjectName(QStringLiteral("addFromPhone"));
     m_phone->setAutofocus(true);
@@ -345,9 +343,8 @@ QWidget* AddPlaylistScreen::buildForm(bool wide)
 
     if (!wide) {
         // Taken and ignored while a connect runs (the button is dimmed then).
-        m_remote = new TvButton(theme().textButton, [this] {
-            spawn(m_host.openRemoteControl(std::nullopt), QStringLiteral("remote"));
-        });
+        m_remote = new TvButton(
+            theme().textButton, [this] { spawn(m_host.openRemoteControl(std::nullopt), QStringLiteral("remote")); });
         m_remote->setIcon(AppIcon::remote);
         m_remote->setTranslatedText(QStringLiteral("login.useAsRemote"));
         m_remote->setObjectName(QStringLiteral("useAsRemote"));
@@ -430,7 +427,7 @@ QWidget* AddPlaylistScreen::buildUrlTab(bool wide)
         field->setAccessibleName(label);
         field->setPlainText(m_controller->urlText());
         connect(field, &QPlainTextEdit::textChanged, this,
-                [this, field] { m_controller->setUrlText(field->toPlainText()); });
+            [this, field] { m_controller->setUrlText(field->toPlainText()); });
         m_urlField = field;
     }
     layout->addWidget(m_urlField);
@@ -649,7 +646,8 @@ QLineEdit* AddPlaylistScreen::passwordField() const
 }
 QString AddPlaylistScreen::errorShown() const
 {
-    return m_errorBox && m_errorBox->isVisibleTo(const_cast<AddPlaylistScreen*>(this)) ? m_errorLabel->text() : QString();
+    return m_errorBox && m_errorBox->isVisibleTo(const_cast<AddPlaylistScreen*>(this)) ? m_errorLabel->text()
+                                                                                       : QString();
 }
 QString AddPlaylistScreen::subtitleShown() const
 {

@@ -49,7 +49,7 @@ class AddPlaylistScreen : public Page
 public:
     // The host outlives the screen.
     AddPlaylistScreen(AddPlaylistHost& host, AddPlaylistController::AddedHandler onAdded, bool fromSettings,
-                      QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
     ~AddPlaylistScreen() override;
 
     AddPlaylistController& controller() { return *m_controller; }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ui/window/Navigator.h"
 #include "core/ui/focus/TvKeys.h"
+#include "core/ui/window/Navigator.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "core/ui/window/FileOpenPanel.h"
 
 #include "core/i18n/UiTexts.h"
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/Theme.h"
+#include "core/ui/window/AppWindow.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 #include "core/ui/window/Navigator.h"
 
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/focus/DirectionalFocus.h"
+#include "core/ui/window/AppWindow.h"
 #include "core/ui/window/Page.h"
 
 #include <QApplication>
@@ -61,7 +61,7 @@ QCoro::Task<QVariant> Navigator::pushEntry(QWidget* widget, EntryKind kind, bool
         }
         widget->setParent(m_window);
         widget->setGeometry(m_window->rect());
-        m_entries.append(Entry{widget, kind, backCloses, nullptr, completion});
+        m_entries.append(Entry { widget, kind, backCloses, nullptr, completion });
         arrange();
     }
     focusTop(false);
@@ -85,7 +85,7 @@ void Navigator::replaceBase(QWidget* page)
             m_window->parkFocus();
         page->setParent(m_window);
         page->setGeometry(m_window->rect());
-        m_entries.first() = Entry{page, EntryKind::page, true, nullptr, new RouteCompletion(this)};
+        m_entries.first() = Entry { page, EntryKind::page, true, nullptr, new RouteCompletion(this) };
         if (old.widget) {
             old.widget->hide();
             old.widget->deleteLater();

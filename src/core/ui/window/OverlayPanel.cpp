@@ -1,7 +1,7 @@
 #include "core/ui/window/OverlayPanel.h"
 
-#include "core/ui/controls/BoxFrame.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/BoxFrame.h"
 
 #include <QMouseEvent>
 #include <QPainter>

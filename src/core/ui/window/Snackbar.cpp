@@ -1,7 +1,7 @@
 #include "core/ui/window/Snackbar.h"
 
-#include "core/ui/controls/BoxFrame.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/BoxFrame.h"
 #include "core/ui/controls/TvButton.h"
 
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 namespace {
 constexpr int kMaxWidth = 560;
 constexpr int kMargin = 16;
-}
+} // namespace
 
 Snackbar::Snackbar(const QString& text, QWidget* window, const QString& action)
     : FloatingLayer(window)

@@ -1,7 +1,7 @@
 #include "core/ui/window/WideLayout.h"
 
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/Theme.h"
+#include "core/ui/window/AppWindow.h"
 
 #include <QEvent>
 #include <QWidget>

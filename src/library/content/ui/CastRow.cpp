@@ -1,10 +1,10 @@
 #include "library/content/ui/CastRow.h"
 
 #include "core/ui/AppIcon.h"
+#include "core/ui/Theme.h"
 #include "core/ui/artwork/ArtworkImage.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
-#include "core/ui/Theme.h"
 #include "core/ui/controls/TvScrollArea.h"
 
 #include <QHBoxLayout>

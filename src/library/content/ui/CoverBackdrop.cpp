@@ -1,7 +1,7 @@
 #include "library/content/ui/CoverBackdrop.h"
 
-#include "core/ui/artwork/PosterImages.h"
 #include "core/ui/Theme.h"
+#include "core/ui/artwork/PosterImages.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "library/series/ui/ChipButton.h"
 
-#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/StyledLabel.h"
 
 #include <QHBoxLayout>
 

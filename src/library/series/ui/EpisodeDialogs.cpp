@@ -1,9 +1,9 @@
 #include "library/series/ui/EpisodeDialogs.h"
 
-#include "core/ui/window/AppWindow.h"
-#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/controls/TvButton.h"
+#include "core/ui/window/AppWindow.h"
 #include "downloads/ui/RecordingConsentDialog.h"
 #include "platform/Spawn.h"
 

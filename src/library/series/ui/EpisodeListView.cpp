@@ -47,7 +47,6 @@ int controlWidth()
     return Theme::px(96);
 }
 
-
 } // namespace
 
 class EpisodeRowDelegate : public QStyledItemDelegate

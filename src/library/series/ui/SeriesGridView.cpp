@@ -1,8 +1,8 @@
 #include "library/series/ui/SeriesGridView.h"
 
 #include "core/ui/AppStyles.h"
-#include "core/ui/artwork/PosterImages.h"
 #include "core/ui/Theme.h"
+#include "core/ui/artwork/PosterImages.h"
 #include "core/ui/focus/TvKeys.h"
 #include "library/series/SeriesSort.h"
 #include "library/series/ui/SeriesPainting.h"
@@ -26,7 +26,6 @@ qreal starsHeight()
 {
     return qreal(Theme::px(16));
 }
-
 
 // Paints one tile: the poster (or a TV mark on a dark box), the stars and the name.
 class SeriesTileDelegate : public QStyledItemDelegate

@@ -1,8 +1,8 @@
 #include "library/series/ui/SeriesHeader.h"
 
-#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
 #include "core/ui/artwork/PosterImages.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "library/series/ui/SeriesPainting.h"
 
 #include <QHBoxLayout>

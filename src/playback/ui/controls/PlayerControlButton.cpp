@@ -1,7 +1,7 @@
 #include "playback/ui/controls/PlayerControlButton.h"
 
-#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/StyledLabel.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
 #include "playback/ui/controls/PlayerControlOverlay.h"
 
 #include "core/catalog/CatalogNameRules.h"
+#include "core/ui/Theme.h"
 #include "core/ui/controls/BoxFrame.h"
 #include "core/ui/controls/StyledLabel.h"
-#include "core/ui/Theme.h"
 #include "platform/Spawn.h"
 #include "playback/screen/PlayerHooks.h"
 #include "playback/screen/PlayerOptionLists.h"
@@ -52,7 +52,6 @@ int sidePadding()
 {
     return Theme::px(24);
 }
-
 
 // The saving button's ring while a recording runs: the share done, or turning while it is unknown, around a
 // small square (the stop sign of a recording).
@@ -181,8 +180,7 @@ QWidget* PlayerControlOverlay::buildTransportRow()
     QHBoxLayout* layout = nullptr;
     QWidget* transport = row(layout, 0);
     m_skipBack = new PlayerTransportButton(AppIcon::replay10, skipSymbol(), [this] { m_state.skipBack(); });
-    m_previousItem
-        = new PlayerTransportButton(AppIcon::skipPrevious, stepSymbol(), [this] { m_state.playPrevious(); });
+    m_previousItem = new PlayerTransportButton(AppIcon::skipPrevious, stepSymbol(), [this] { m_state.playPrevious(); });
     m_previousEpisode = new PlayerTransportButton(AppIcon::skipPrevious, stepSymbol(), [this] {
         m_state.playPrevious();
         m_state.showControls();
@@ -259,20 +257,18 @@ QWidget* PlayerControlOverlay::buildBottomRow()
         };
     };
     m_volume = new PlayerControlButton(AppIcon::volumeUp, QString(), [this] { m_state.toggleMute(); });
-    m_episodes
-        = new PlayerControlButton(AppIcon::videoLibrary, PlayerTexts::episodes(), open(m_actions.openEpisodes));
+    m_episodes = new PlayerControlButton(AppIcon::videoLibrary, PlayerTexts::episodes(), open(m_actions.openEpisodes));
     m_save = new PlayerControlButton(AppIcon::downloadForOffline, PlayerTexts::record(),
         [this] { spawn(m_state.recordCurrentStream(), QStringLiteral("player.record")); });
     m_audioSubtitles = new PlayerControlButton(
         AppIcon::subtitles, PlayerTexts::audioAndSubtitles(), open(m_actions.openAudioSubtitles));
-    m_speed
-        = new PlayerControlButton(AppIcon::speed, PlayerTexts::speed(), [this] { m_state.cyclePlaybackSpeed(); });
+    m_speed = new PlayerControlButton(AppIcon::speed, PlayerTexts::speed(), [this] { m_state.cyclePlaybackSpeed(); });
     m_fit = new PlayerControlButton(AppIcon::aspectRatio, PlayerTexts::fit(), open(m_actions.openFit));
     m_sleep = new PlayerControlButton(AppIcon::bedtime, PlayerTexts::sleep(), open(m_actions.openSleepTimer));
     m_autoplay = new PlayerControlButton(
         AppIcon::playlistPlay, PlayerTexts::autoOn(), [this] { m_state.toggleAutoplayNext(); });
-    m_next = new PlayerControlButton(
-        AppIcon::skipNextOutlined, PlayerTexts::nextButton(), [this] { m_state.playNext(); });
+    m_next
+        = new PlayerControlButton(AppIcon::skipNextOutlined, PlayerTexts::nextButton(), [this] { m_state.playNext(); });
     for (PlayerControlButton* button :
         { m_volume, m_episodes, m_save, m_audioSubtitles, m_speed, m_fit, m_sleep, m_autoplay, m_next }) {
         m_bottomRow->addStretch(1);

@@ -1,12 +1,12 @@
 #include "playback/ui/controls/PlayerErrorPanel.h"
 
+#include "core/ui/AppIcon.h"
+#include "core/ui/Theme.h"
 #include "core/ui/controls/BoxFrame.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
-#include "core/ui/Theme.h"
 #include "playback/screen/PlayerTexts.h"
 #include "playback/ui/controls/PlayerElidedLabel.h"
-#include "core/ui/AppIcon.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -38,7 +38,8 @@ PlayerErrorPanel::PlayerErrorPanel(std::function<void()> onRetry, std::function<
     column->setSpacing(0);
     column->addWidget(new IconView(AppIcon::error, 48, theme().player.errorSymbol), 0, Qt::AlignHCenter);
     column->addSpacing(Theme::px(16));
-    auto* title = new StyledLabel(PlayerTexts::playbackError(), TextStyle { Theme::px(20), 600, 0, theme().color.lightText });
+    auto* title
+        = new StyledLabel(PlayerTexts::playbackError(), TextStyle { Theme::px(20), 600, 0, theme().color.lightText });
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     column->addSpacing(Theme::px(8));

@@ -1,8 +1,8 @@
 #include "playback/ui/controls/PlayerNowNextPanel.h"
 
+#include "core/ui/Theme.h"
 #include "core/ui/controls/BoxFrame.h"
 #include "core/ui/controls/StyledLabel.h"
-#include "core/ui/Theme.h"
 #include "playback/screen/PlayerTexts.h"
 #include "playback/ui/controls/PlayerElidedLabel.h"
 

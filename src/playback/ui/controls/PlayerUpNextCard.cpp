@@ -1,13 +1,13 @@
 #include "playback/ui/controls/PlayerUpNextCard.h"
 
+#include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
+#include "core/ui/Theme.h"
 #include "core/ui/controls/BoxFrame.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
-#include "core/ui/Theme.h"
 #include "playback/screen/PlayerTexts.h"
 #include "playback/ui/controls/PlayerElidedLabel.h"
-#include "core/ui/AppIcon.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -57,13 +57,15 @@ PlayerUpNextCard::PlayerUpNextCard(std::function<void()> onPlayNext, std::functi
     playRow->setContentsMargins(Theme::px(12), Theme::px(8), Theme::px(14), Theme::px(8));
     playRow->setSpacing(Theme::px(6));
     playRow->addWidget(new IconView(AppIcon::play, 20, theme().player.onAccent));
-    playRow->addWidget(new StyledLabel(PlayerTexts::playNext(), TextStyle { Theme::px(14), 800, 0, theme().player.onAccent }));
+    playRow->addWidget(
+        new StyledLabel(PlayerTexts::playNext(), TextStyle { Theme::px(14), 800, 0, theme().player.onAccent }));
     m_playNext = tile(playContent, theme().color.accent, std::move(onPlayNext));
 
     auto* dismissContent = new QWidget;
     auto* dismissRow = new QHBoxLayout(dismissContent);
     dismissRow->setContentsMargins(Theme::px(14), Theme::px(8), Theme::px(14), Theme::px(8));
-    dismissRow->addWidget(new StyledLabel(PlayerTexts::dismiss(), TextStyle { Theme::px(14), 600, 0, theme().player.symbol }));
+    dismissRow->addWidget(
+        new StyledLabel(PlayerTexts::dismiss(), TextStyle { Theme::px(14), 600, 0, theme().player.symbol }));
     m_dismiss = tile(dismissContent, theme().player.quietFill, std::move(onDismiss));
 
     auto* buttons = new QHBoxLayout;

@@ -1,8 +1,8 @@
 #include "playback/ui/controls/PlayerVolumeIndicator.h"
 
-#include "core/ui/controls/BoxFrame.h"
-#include "core/ui/Theme.h"
 #include "core/ui/AppIcon.h"
+#include "core/ui/Theme.h"
+#include "core/ui/controls/BoxFrame.h"
 
 #include <QPainter>
 

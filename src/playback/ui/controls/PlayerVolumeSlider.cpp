@@ -1,7 +1,7 @@
 #include "playback/ui/controls/PlayerVolumeSlider.h"
 
-#include "core/ui/controls/BoxFrame.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/BoxFrame.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "playback/ui/sheets/PlayerChoiceRow.h"
 
-#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/StyledLabel.h"
 
 #include <QHBoxLayout>
 
@@ -41,7 +41,8 @@ QString PlayerChoiceRow::label() const
 
 void PlayerChoiceRow::setDense(bool dense)
 {
-    content()->layout()->setContentsMargins(Theme::px(14), Theme::px(dense ? 6 : 12), Theme::px(14), Theme::px(dense ? 6 : 12));
+    content()->layout()->setContentsMargins(
+        Theme::px(14), Theme::px(dense ? 6 : 12), Theme::px(14), Theme::px(dense ? 6 : 12));
 }
 
 void PlayerChoiceRow::setLeadingIcon(AppIcon icon)

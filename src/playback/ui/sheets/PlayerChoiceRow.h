@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ui/controls/FocusableTile.h"
 #include "core/ui/AppIcon.h"
+#include "core/ui/controls/FocusableTile.h"
 
 class StyledLabel;
 

@@ -1,8 +1,8 @@
 #include "playback/ui/sheets/PlayerEpisodeList.h"
 
+#include "core/ui/AppIcon.h"
 #include "core/ui/Theme.h"
 #include "core/ui/focus/TvKeys.h"
-#include "core/ui/AppIcon.h"
 
 #include <QKeyEvent>
 #include <QPainter>

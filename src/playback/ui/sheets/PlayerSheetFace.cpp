@@ -1,7 +1,7 @@
 #include "playback/ui/sheets/PlayerSheetFace.h"
 
-#include "core/ui/controls/BoxFrame.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/BoxFrame.h"
 
 #include <QPainter>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/Theme.h"
+#include "core/ui/window/AppWindow.h"
 
 #include <QColor>
 #include <QCoroTask>

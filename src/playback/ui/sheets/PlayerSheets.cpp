@@ -1,9 +1,9 @@
 #include "playback/ui/sheets/PlayerSheets.h"
 
-#include "core/ui/window/AppWindow.h"
-#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/controls/TvButton.h"
+#include "core/ui/window/AppWindow.h"
 #include "playback/player/PlayerBackend.h"
 #include "playback/screen/PlayerOptionLists.h"
 #include "playback/screen/PlayerScreenState.h"
@@ -165,7 +165,8 @@ QCoro::Task<> PlayerSheets::openAudioSubtitlesSheet()
     sizeColumn->setContentsMargins(0, Theme::px(12), 0, 0);
     sizeColumn->setSpacing(Theme::px(12));
     sizeColumn->addWidget(dialogTitle(PlayerTexts::subtitleFontSize()));
-    auto* preview = new StyledLabel(PlayerTexts::sampleSubtitleText(), TextStyle { Theme::px(16), 400, 0, theme().player.symbol });
+    auto* preview = new StyledLabel(
+        PlayerTexts::sampleSubtitleText(), TextStyle { Theme::px(16), 400, 0, theme().player.symbol });
     preview->setObjectName(QStringLiteral("subtitle-preview"));
     preview->setAlignment(Qt::AlignCenter);
     sizeColumn->addWidget(preview, 1);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QPointer>
 #include <QList>
+#include <QPointer>
 #include <QVariant>
 
 #include <optional>

@@ -1,12 +1,12 @@
 #include "shell/ui/guide/GuideGrid.h"
 
+#include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
+#include "core/ui/Theme.h"
 #include "core/ui/artwork/PosterImages.h"
 #include "core/ui/focus/TvKeys.h"
 #include "shell/guide/GuideState.h"
-#include "core/ui/Theme.h"
 #include "shell/ui/kit/ElideLines.h"
-#include "core/ui/AppIcon.h"
 
 #include <QEasingCurve>
 #include <QKeyEvent>
@@ -171,7 +171,8 @@ QRect GuideGrid::bellRect(int row, int program) const
     const QRect block = blockRect(row, program);
     if (block.isEmpty())
         return {};
-    return QRect(block.right() - Theme::px(6) - bellSize(), block.center().y() - bellSize() / 2, bellSize(), bellSize());
+    return QRect(
+        block.right() - Theme::px(6) - bellSize(), block.center().y() - bellSize() / 2, bellSize(), bellSize());
 }
 
 void GuideGrid::paintEvent(QPaintEvent*)
@@ -202,8 +203,8 @@ void GuideGrid::paintEvent(QPaintEvent*)
     painter.save();
     painter.setClipRect(QRect(0, headerHeight(), channelColumnWidth(), viewport()->height()));
     for (int row = first; row <= last; ++row)
-        paintChannel(
-            painter, m_state.channels().at(row), row, headerHeight() + row * rowHeight() - verticalScrollBar()->value());
+        paintChannel(painter, m_state.channels().at(row), row,
+            headerHeight() + row * rowHeight() - verticalScrollBar()->value());
     painter.restore();
     paintHeader(painter);
 }
@@ -217,8 +218,8 @@ void GuideGrid::paintHeader(QPainter& painter)
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);
     painter.setPen(AppStyles::mutedText());
-    painter.drawText(
-        QRect(Theme::px(12), 0, column - Theme::px(12), headerHeight()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Channel"));
+    painter.drawText(QRect(Theme::px(12), 0, column - Theme::px(12), headerHeight()), Qt::AlignVCenter | Qt::AlignLeft,
+        QStringLiteral("Channel"));
     painter.save();
     painter.setClipRect(QRect(column, 0, viewport()->width() - column, headerHeight()));
     font.setPixelSize(Theme::px(m_wide ? 12 : 10));
@@ -231,8 +232,8 @@ void GuideGrid::paintHeader(QPainter& painter)
         painter.setPen(AppStyles::outline());
         painter.drawLine(x, headerHeight() - Theme::px(8), x, headerHeight());
         painter.setPen(AppStyles::lightText());
-        painter.drawText(QRect(x + Theme::px(6), 0, m_state.slotPixels() - Theme::px(6), headerHeight()), Qt::AlignVCenter | Qt::AlignLeft,
-            slot.toString(QStringLiteral("HH:mm")));
+        painter.drawText(QRect(x + Theme::px(6), 0, m_state.slotPixels() - Theme::px(6), headerHeight()),
+            Qt::AlignVCenter | Qt::AlignLeft, slot.toString(QStringLiteral("HH:mm")));
     }
     painter.restore();
     painter.fillRect(QRect(0, headerHeight() - 1, viewport()->width(), 1), AppStyles::outline());
@@ -252,7 +253,8 @@ void GuideGrid::paintChannel(QPainter& painter, const LiveChannel& channel, int 
         painter.drawPixmap(
             QPointF(logoBox.center().x() - logo.width() / 2.0, logoBox.center().y() - logo.height() / 2.0), logo);
     else
-        AppIcons::paint(painter, AppIcon::liveTv, logoBox.adjusted(logoSide / 8.0, logoSide / 8.0, -logoSide / 8.0, -logoSide / 8.0), AppStyles::mutedText());
+        AppIcons::paint(painter, AppIcon::liveTv,
+            logoBox.adjusted(logoSide / 8.0, logoSide / 8.0, -logoSide / 8.0, -logoSide / 8.0), AppStyles::mutedText());
     QFont font = painter.font();
     font.setPixelSize(Theme::px(m_wide ? 12 : 10));
     font.setWeight(QFont::Medium);
@@ -328,10 +330,12 @@ void GuideGrid::paintRow(QPainter& painter, int row, int top)
             Qt::AlignLeft | Qt::AlignVCenter,
             timeMetrics.elidedText(program.timeRangeLabel(), Qt::ElideRight, textBox.width()));
         if (airing) {
-            const QRectF track(block.left() + pad, block.bottom() - Theme::px(7), block.width() - 2 * pad, Theme::px(2));
+            const QRectF track(
+                block.left() + pad, block.bottom() - Theme::px(7), block.width() - 2 * pad, Theme::px(2));
             painter.fillRect(track, withAlpha(AppStyles::lightText(), 0.15));
             painter.fillRect(
-                QRectF(track.left(), track.top(), track.width() * program.progress(shownNow), track.height()), AppStyles::accent());
+                QRectF(track.left(), track.top(), track.width() * program.progress(shownNow), track.height()),
+                AppStyles::accent());
         }
         painter.restore();
         if (bell) {

@@ -1,19 +1,19 @@
 #include "shell/ui/guide/GuideScreen.h"
 
+#include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
+#include "core/ui/Theme.h"
+#include "core/ui/artwork/PosterImages.h"
 #include "core/ui/controls/BoxFrame.h"
 #include "core/ui/controls/BusySpinner.h"
 #include "core/ui/controls/FocusableTile.h"
-#include "core/ui/artwork/PosterImages.h"
-#include "core/ui/Theme.h"
+#include "core/ui/window/AppWindow.h"
 #include "core/ui/window/WideLayout.h"
 #include "platform/Spawn.h"
 #include "shell/guide/GuideState.h"
 #include "shell/services/AppServices.h"
 #include "shell/ui/guide/GuideGrid.h"
 #include "shell/ui/kit/HomeTiles.h"
-#include "core/ui/AppIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,7 +67,8 @@ GuideScreen::GuideScreen(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(Theme::px(wide ? 16 : 10), Theme::px(wide ? 12 : 8), Theme::px(wide ? 16 : 10), Theme::px(wide ? 12 : 8));
+    header->setContentsMargins(
+        Theme::px(wide ? 16 : 10), Theme::px(wide ? 12 : 8), Theme::px(wide ? 16 : 10), Theme::px(wide ? 12 : 8));
     header->setSpacing(Theme::px(10));
     m_back = HomeTiles::iconButton(AppIcon::arrowBack, std::move(onBack));
     m_back->setObjectName(QStringLiteral("guideBack"));

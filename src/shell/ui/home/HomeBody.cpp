@@ -1,21 +1,21 @@
 #include "shell/ui/home/HomeBody.h"
 
 #include "core/catalog/CatalogNameRules.h"
+#include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
+#include "core/ui/Theme.h"
 #include "core/ui/controls/BoxFrame.h"
 #include "core/ui/controls/BusySpinner.h"
-#include "core/ui/focus/DirectionalFocus.h"
 #include "core/ui/controls/FocusableTile.h"
-#include "core/ui/Theme.h"
-#include "core/ui/focus/TvKeys.h"
 #include "core/ui/controls/TvScrollArea.h"
+#include "core/ui/focus/DirectionalFocus.h"
+#include "core/ui/focus/TvKeys.h"
+#include "core/ui/window/AppWindow.h"
 #include "core/ui/window/WideLayout.h"
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/ui/home/AvatarLabel.h"
 #include "shell/ui/kit/HomeTiles.h"
-#include "core/ui/AppIcon.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -549,8 +549,8 @@ void HomeBody::rebuildSectionWidgets()
             titles << applyNameRules(favorite.name);
         }
         addRow(QStringLiteral("Favorites"),
-            HomeTiles::sectionHeader(QStringLiteral("Favorites"), AppIcon::favoriteBorder, {}), tiles, wide ? 80 : 65, 8,
-            titles);
+            HomeTiles::sectionHeader(QStringLiteral("Favorites"), AppIcon::favoriteBorder, {}), tiles, wide ? 80 : 65,
+            8, titles);
     }
 
     // The quick tiles.

@@ -1,11 +1,12 @@
 #include "shell/ui/home/HomeScreen.h"
 
 #include "core/catalog/CatalogNameRules.h"
+#include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
+#include "core/ui/Theme.h"
 #include "core/ui/controls/BoxFrame.h"
 #include "core/ui/controls/FocusableTile.h"
-#include "core/ui/Theme.h"
+#include "core/ui/window/AppWindow.h"
 #include "core/ui/window/WideLayout.h"
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
@@ -13,12 +14,11 @@
 #include "shell/ui/home/HomeBody.h"
 #include "shell/ui/home/HomePlayer.h"
 #include "shell/ui/home/HomeTabBar.h"
-#include "shell/ui/kit/HomeTiles.h"
-#include "shell/ui/live/LiveTvScreen.h"
 #include "shell/ui/home/MoviesTab.h"
 #include "shell/ui/home/ProfileDialogs.h"
 #include "shell/ui/home/SeriesTab.h"
-#include "core/ui/AppIcon.h"
+#include "shell/ui/kit/HomeTiles.h"
+#include "shell/ui/live/LiveTvScreen.h"
 
 #include <QApplication>
 #include <QLabel>

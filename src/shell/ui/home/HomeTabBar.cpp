@@ -1,10 +1,10 @@
 #include "shell/ui/home/HomeTabBar.h"
 
-#include "core/ui/AppStyles.h"
-#include "core/ui/focus/DirectionalFocus.h"
-#include "core/ui/Theme.h"
-#include "core/ui/focus/TvKeys.h"
 #include "core/ui/AppIcon.h"
+#include "core/ui/AppStyles.h"
+#include "core/ui/Theme.h"
+#include "core/ui/focus/DirectionalFocus.h"
+#include "core/ui/focus/TvKeys.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,8 +14,7 @@ namespace {
 
 AppIcon glyphOf(int index)
 {
-    static const AppIcon glyphs[] = {AppIcon::home, AppIcon::liveTv, AppIcon::movie,
-                                             AppIcon::tv, AppIcon::calendar};
+    static const AppIcon glyphs[] = { AppIcon::home, AppIcon::liveTv, AppIcon::movie, AppIcon::tv, AppIcon::calendar };
     return glyphs[index];
 }
 
@@ -23,8 +22,8 @@ AppIcon glyphOf(int index)
 
 const QStringList& HomeTabBar::names()
 {
-    static const QStringList tabs = {QStringLiteral("Home"), QStringLiteral("Live"), QStringLiteral("Movies"),
-                                     QStringLiteral("Series"), QStringLiteral("Guide")};
+    static const QStringList tabs = { QStringLiteral("Home"), QStringLiteral("Live"), QStringLiteral("Movies"),
+        QStringLiteral("Series"), QStringLiteral("Guide") };
     return tabs;
 }
 
@@ -130,18 +129,19 @@ void HomeTabButton::paintEvent(QPaintEvent*)
         const qreal start = box.center().x() - total / 2.0;
         const qreal iconX = rtl ? start + textWidth + gap : start;
         const qreal textX = rtl ? start : start + iconSize + gap;
-        AppIcons::paint(painter, glyphOf(m_index), QRectF(iconX, box.center().y() - iconSize / 2.0, iconSize, iconSize),
-                        color);
+        AppIcons::paint(
+            painter, glyphOf(m_index), QRectF(iconX, box.center().y() - iconSize / 2.0, iconSize, iconSize), color);
         painter.setPen(color);
-        painter.drawText(QRectF(textX, box.top(), textWidth + 2, box.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+        painter.drawText(
+            QRectF(textX, box.top(), textWidth + 2, box.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
     } else {
         const int iconSize = Theme::px(24);
         const int top = Theme::px(4);
-        AppIcons::paint(painter, glyphOf(m_index), QRectF(box.center().x() - iconSize / 2.0, box.top() + top, iconSize, iconSize),
-                        color);
+        AppIcons::paint(painter, glyphOf(m_index),
+            QRectF(box.center().x() - iconSize / 2.0, box.top() + top, iconSize, iconSize), color);
         painter.setPen(color);
         painter.drawText(QRectF(box.left(), box.top() + top + iconSize + 2, box.width(), metrics.height()),
-                         Qt::AlignHCenter | Qt::AlignTop, label);
+            Qt::AlignHCenter | Qt::AlignTop, label);
     }
 }
 

@@ -1,16 +1,16 @@
 #include "shell/ui/home/ProfileDialogs.h"
 
+#include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
+#include "core/ui/Theme.h"
 #include "core/ui/controls/BoxFrame.h"
 #include "core/ui/controls/FocusableTile.h"
-#include "core/ui/Theme.h"
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/fields/TvTextField.h"
+#include "core/ui/window/AppWindow.h"
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/ui/kit/HomeTiles.h"
-#include "core/ui/AppIcon.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

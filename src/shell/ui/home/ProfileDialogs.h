@@ -38,8 +38,8 @@ class CreateProfilePanel : public QWidget
     Q_OBJECT
 public:
     // create: stores the profile; false when it was refused (five exist already).
-    explicit CreateProfilePanel(std::function<bool(const QString& name, const QString& avatar, bool isKid)> create,
-                                QWidget* parent = nullptr);
+    explicit CreateProfilePanel(
+        std::function<bool(const QString& name, const QString& avatar, bool isKid)> create, QWidget* parent = nullptr);
 
     TvTextField* nameField() const { return m_name; }
     QString avatar() const { return m_avatar; }

@@ -31,4 +31,3 @@ QString elideLines(const QString& text, const QFont& font, int width, int maxLin
     lines.removeAll(QString());
     return lines.join(QLatin1Char('\n'));
 }
-

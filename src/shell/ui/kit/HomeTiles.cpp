@@ -6,14 +6,14 @@
 #include "core/records/Movie.h"
 #include "core/records/Series.h"
 #include "core/records/WatchHistoryEntry.h"
+#include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
+#include "core/ui/Theme.h"
 #include "core/ui/artwork/ArtworkImage.h"
 #include "core/ui/controls/BoxFrame.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
-#include "core/ui/Theme.h"
 #include "shell/home/ContinueWatching.h"
-#include "core/ui/AppIcon.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -47,10 +47,7 @@ protected:
     }
 
 private:
-    void applyDirection()
-    {
-        setText(layoutDirection() == Qt::RightToLeft ? QChar(0x200F) + m_text : m_text);
-    }
+    void applyDirection() { setText(layoutDirection() == Qt::RightToLeft ? QChar(0x200F) + m_text : m_text); }
 
     QString m_text;
 };
@@ -197,7 +194,8 @@ QWidget* picture(const QString& url, AppIcon fallback, int side, int decodeWidth
         return holder;
     }
     auto* image = new ArtworkImage(url, fit, decodeWidth);
-    image->setErrorBuilder([fallback, side] { return new IconView(fallback, Theme::px(side), AppStyles::mutedText()); });
+    image->setErrorBuilder(
+        [fallback, side] { return new IconView(fallback, Theme::px(side), AppStyles::mutedText()); });
     stack->addWidget(image);
     return holder;
 }
@@ -234,7 +232,8 @@ FocusableTile* continueWatching(const WatchHistoryEntry& entry, bool wide, Tap o
     column->setSpacing(Theme::px(4));
     auto* top = new QHBoxLayout;
     top->addStretch(1);
-    auto* menu = new FocusableTile(new IconView(AppIcon::moreHorizontal, Theme::px(20), AppStyles::lightText()), std::move(onMenu));
+    auto* menu = new FocusableTile(
+        new IconView(AppIcon::moreHorizontal, Theme::px(20), AppStyles::lightText()), std::move(onMenu));
     menu->setObjectName(QStringLiteral("historyMenu"));
     // A stop of its own for the arrows (Up from the tile reaches it), as no remote has a Menu key.
     menu->setFixedSize(Theme::px(QSize(30, 30)));
@@ -306,8 +305,8 @@ FocusableTile* quick(const QString& label, AppIcon glyph, const QColor& color, b
 
 namespace {
 
-FocusableTile* poster(const QString& name, const QString& url, AppIcon fallback, bool wide,
-    std::optional<QString> badge, Tap onTap)
+FocusableTile* poster(
+    const QString& name, const QString& url, AppIcon fallback, bool wide, std::optional<QString> badge, Tap onTap)
 {
     const QSize size = wide ? Theme::px(QSize(140, 260)) : Theme::px(QSize(110, 195));
     auto* body = new QWidget;

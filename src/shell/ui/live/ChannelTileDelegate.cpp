@@ -1,11 +1,11 @@
 #include "shell/ui/live/ChannelTileDelegate.h"
 
-#include "core/ui/AppStyles.h"
-#include "core/ui/artwork/PosterImages.h"
-#include "core/ui/Theme.h"
-#include "shell/ui/live/ChannelListModel.h"
-#include "shell/ui/kit/ElideLines.h"
 #include "core/ui/AppIcon.h"
+#include "core/ui/AppStyles.h"
+#include "core/ui/Theme.h"
+#include "core/ui/artwork/PosterImages.h"
+#include "shell/ui/kit/ElideLines.h"
+#include "shell/ui/live/ChannelListModel.h"
 
 #include <QListView>
 #include <QPainter>
@@ -26,7 +26,6 @@ int heartSize()
 {
     return Theme::px(22);
 }
-
 
 QColor heartRed()
 {
@@ -107,8 +106,8 @@ void ChannelTileDelegate::paintTile(QPainter& painter, const QRect& cell, const 
         AppIcons::paint(painter, AppIcon::liveTv, logoBox, AppStyles::mutedText());
     painter.setFont(font);
     painter.setPen(current ? AppStyles::accent() : AppStyles::lightText());
-    painter.drawText(
-        QRectF(tile.left() + gap, top + gridLogo() + gap, textWidth, textHeight), Qt::AlignHCenter | Qt::AlignTop, text);
+    painter.drawText(QRectF(tile.left() + gap, top + gridLogo() + gap, textWidth, textHeight),
+        Qt::AlignHCenter | Qt::AlignTop, text);
 
     const bool favorite = m_isFavorite(channel.streamId);
     AppIcons::paint(painter, favorite ? AppIcon::favorite : AppIcon::favoriteBorder, heartRect(cell),
@@ -141,7 +140,9 @@ void ChannelTileDelegate::paintRow(QPainter& painter, const QRect& row, const QM
         painter.drawPixmap(
             QPointF(logoBox.center().x() - logo.width() / 2.0, logoBox.center().y() - logo.height() / 2.0), logo);
     else
-        AppIcons::paint(painter, AppIcon::liveTv, logoBox.adjusted(listLogo() / 6.0, listLogo() / 6.0, -listLogo() / 6.0, -listLogo() / 6.0), AppStyles::mutedText());
+        AppIcons::paint(painter, AppIcon::liveTv,
+            logoBox.adjusted(listLogo() / 6.0, listLogo() / 6.0, -listLogo() / 6.0, -listLogo() / 6.0),
+            AppStyles::mutedText());
 
     const QRect heart = heartRect(row);
     const bool favorite = m_isFavorite(channel.streamId);

@@ -1,9 +1,9 @@
 #include "shell/ui/root/AppRoot.h"
 
 #include "core/log/AppLog.h"
+#include "core/ui/artwork/ArtworkCache.h"
 #include "core/ui/screens/AddPlaylistScreen.h"
 #include "core/ui/window/AppWindow.h"
-#include "core/ui/artwork/ArtworkCache.h"
 #include "platform/Spawn.h"
 #include "remote/RemoteServices.h"
 #include "shell/root/AppRootState.h"
@@ -20,9 +20,8 @@ AppRoot::AppRoot(AppWindow& window, AppRootState& state, RootPages& pages, Remot
     , m_remote(remote)
 {
     connect(&m_state, &AppRootState::changed, this, &AppRoot::show);
-    connect(&m_state, &AppRootState::message, this, [this](const QString& text) {
-        spawn(m_window.showSnackbar(text), QStringLiteral("root"));
-    });
+    connect(&m_state, &AppRootState::message, this,
+        [this](const QString& text) { spawn(m_window.showSnackbar(text), QStringLiteral("root")); });
 }
 
 void AppRoot::start()
@@ -70,19 +69,23 @@ void AppRoot::show()
         page = m_pages.addPlaylistPage([state, screenSlot](const PlaylistConfig& config) {
             QPointer<QWidget> addScreen = *screenSlot;
             // Queued: the root replaces the add-playlist screen, which must not happen inside its own call.
-            QMetaObject::invokeMethod(qApp, [state, addScreen, config] {
-            spawn(
-                [](QPointer<AppRootState> state, QPointer<QWidget> addScreen, PlaylistConfig config) -> QCoro::Task<> {
-                    if (!state)
-                        co_return;
-                    const bool added = co_await state->addPlaylistAndActivate(config);
-                    if (!added && addScreen) {
-                        if (auto* screen = qobject_cast<AddPlaylistScreen*>(addScreen.data()))
-                            screen->controller().showMessage(AppRootState::playlistLimitMessage());
-                    }
-                }(state, addScreen, config),
-                QStringLiteral("uncaught"));
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [state, addScreen, config] {
+                    spawn(
+                        [](QPointer<AppRootState> state, QPointer<QWidget> addScreen,
+                            PlaylistConfig config) -> QCoro::Task<> {
+                            if (!state)
+                                co_return;
+                            const bool added = co_await state->addPlaylistAndActivate(config);
+                            if (!added && addScreen) {
+                                if (auto* screen = qobject_cast<AddPlaylistScreen*>(addScreen.data()))
+                                    screen->controller().showMessage(AppRootState::playlistLimitMessage());
+                            }
+                        }(state, addScreen, config),
+                        QStringLiteral("uncaught"));
+                },
+                Qt::QueuedConnection);
         });
         *screenSlot = page;
         break;

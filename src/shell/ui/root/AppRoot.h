@@ -32,7 +32,8 @@ class AppRoot : public QObject
 {
     Q_OBJECT
 public:
-    AppRoot(AppWindow& window, AppRootState& state, RootPages& pages, RemoteServices& remote, QObject* parent = nullptr);
+    AppRoot(
+        AppWindow& window, AppRootState& state, RootPages& pages, RemoteServices& remote, QObject* parent = nullptr);
 
     // The root state's start: lifecycle hooks, the remote's command handler and playlist receiver, the remote
     // host (not awaited), then the start-up sequence (not awaited).

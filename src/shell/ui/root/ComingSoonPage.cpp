@@ -1,7 +1,7 @@
 #include "shell/ui/root/ComingSoonPage.h"
 
-#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/StyledLabel.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

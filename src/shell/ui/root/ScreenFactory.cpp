@@ -3,10 +3,10 @@
 #include "core/catalog/CatalogNameRules.h"
 #include "core/log/AppLog.h"
 #include "core/sources/PlaylistClient.h"
+#include "core/ui/controls/FocusableTile.h"
 #include "core/ui/screens/AddPlaylistScreen.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/FileOpenPanel.h"
-#include "core/ui/controls/FocusableTile.h"
 #include "downloads/DownloadServices.h"
 #include "downloads/ui/RecordingsIndicator.h"
 #include "downloads/ui/SavedContentEntry.h"
@@ -19,14 +19,14 @@
 #include "platform/AppException.h"
 #include "platform/Spawn.h"
 #include "playback/ui/PlayerScreen.h"
+#include "settings/ui/SettingsScreen.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/root/AppRootState.h"
-#include "settings/ui/SettingsScreen.h"
 #include "shell/services/AppServices.h"
 #include "shell/services/AppVersion.h"
+#include "shell/ui/home/HomeScreen.h"
 #include "shell/ui/root/ComingSoonPage.h"
 #include "shell/ui/root/DisclaimerDialog.h"
-#include "shell/ui/home/HomeScreen.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -73,6 +73,11 @@ ScreenFactory::ScreenFactory(AppServices& services, AppWindow& window, QObject* 
 }
 
 ScreenFactory::~ScreenFactory() = default;
+
+void ScreenFactory::setRootState(AppRootState& root)
+{
+    m_root = &root;
+}
 
 QWidget* ScreenFactory::addPlaylistPage(AddPlaylistController::AddedHandler onAdded)
 {

@@ -19,8 +19,8 @@ class HomeScreen;
 // The one place pages are made: every screen of the program is created here from the process's services and
 // handed the typed services it uses. It opens the pages over the window's navigator for the root (the
 // add-playlist screen and the home), the home's rows and the library's pages (player, details, search, person
-// titles, saved downloads), and serves the add-playlist screen (account check, file picking, disclaimer). It lives as long as the shell that made it; pages it opened may outlive it and then
-// open nothing further.
+// titles, saved downloads), and serves the add-playlist screen (account check, file picking, disclaimer). It lives as
+// long as the shell that made it; pages it opened may outlive it and then open nothing further.
 class ScreenFactory : public QObject,
                       public RootPages,
                       public AddPlaylistHost,
@@ -34,7 +34,7 @@ public:
     ~ScreenFactory() override;
 
     // The root whose playlist operations the settings run; until it is set they do nothing.
-    void setRootState(AppRootState& root) { m_root = &root; }
+    void setRootState(AppRootState& root);
     // Where the settings pages reach the root, the add-playlist page and the browser; the factory itself unless
     // another host is set (a test records what the settings ask).
     void setSettingsHost(SettingsHost& host) { m_settingsHost = &host; }

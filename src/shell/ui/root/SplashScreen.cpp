@@ -1,7 +1,7 @@
 #include "shell/ui/root/SplashScreen.h"
 
-#include "core/ui/controls/BusySpinner.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/BusySpinner.h"
 
 #include <QVBoxLayout>
 

@@ -1,11 +1,11 @@
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
+#include "core/ui/Theme.h"
 #include "core/ui/controls/CategoryColumn.h"
 #include "core/ui/controls/CategoryTile.h"
 #include "core/ui/controls/FocusableTile.h"
-#include "core/ui/window/Page.h"
-#include "core/ui/Theme.h"
 #include "core/ui/fields/TvTextField.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/window/Page.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
@@ -206,10 +206,10 @@ private Q_SLOTS:
         const QString arabic = QStringLiteral("أخبار");
         for (const int width : { 800, 801 }) {
             const QByteArray at = QByteArray::number(width) + ' ';
-            QTest::newRow(at + "Up leaves upwards") << width << false << news << 2 << int(Qt::Key_Up) << false
-                                                    << "above" << 0;
-            QTest::newRow(at + "Down runs onMoveDown") << width << false << news << 2 << int(Qt::Key_Down) << false
-                                                       << "onMoveDown" << 0;
+            QTest::newRow(at + "Up leaves upwards")
+                << width << false << news << 2 << int(Qt::Key_Up) << false << "above" << 0;
+            QTest::newRow(at + "Down runs onMoveDown")
+                << width << false << news << 2 << int(Qt::Key_Down) << false << "onMoveDown" << 0;
             QTest::newRow(at + "Left inside the text moves the caret")
                 << width << false << news << 2 << int(Qt::Key_Left) << false << "field" << 1;
             QTest::newRow(at + "Right inside the text moves the caret")
@@ -232,8 +232,8 @@ private Q_SLOTS:
                 << width << true << arabic << 0 << int(Qt::Key_Left) << true << "field" << 1;
         }
         QTest::newRow("800 Enter stays") << 800 << false << news << 2 << int(Qt::Key_Return) << false << "field" << 2;
-        QTest::newRow("801 Enter runs onMoveDown") << 801 << false << news << 2 << int(Qt::Key_Return) << false
-                                                   << "onMoveDown" << 0;
+        QTest::newRow("801 Enter runs onMoveDown")
+            << 801 << false << news << 2 << int(Qt::Key_Return) << false << "onMoveDown" << 0;
     }
 
     void textFieldArrows()
@@ -350,14 +350,14 @@ private Q_SLOTS:
             QList<CategoryColumn::Entry> made;
             for (int i = 1; i <= 3; ++i) {
                 const QString id = QString::number(i);
-                made.append({ id, prefix + id, i == 2 ? QStringLiteral("12") : QString(), QStringLiteral("cat_") + id,
-                    [&, id] {
-                        selected = id;
-                        if (id == QLatin1String("3"))
-                            rename();
-                        else
-                            column->showCategories(entries, selected, false);
-                    } });
+                made.append(
+                    { id, prefix + id, i == 2 ? QStringLiteral("12") : QString(), QStringLiteral("cat_") + id, [&, id] {
+                         selected = id;
+                         if (id == QLatin1String("3"))
+                             rename();
+                         else
+                             column->showCategories(entries, selected, false);
+                     } });
             }
             return made;
         };
@@ -466,12 +466,12 @@ private Q_SLOTS:
         QCOMPARE(chipPixel(narrow), background);
         // Focused: an accent ring around the whole row, where the chosen row has only its faint tint; the two
         // never look alike.
-        const auto topEdge = [](const QImage& image, CategoryTile* tile) {
-            return image.pixelColor(tile->x() + 200, tile->y() + 2);
-        };
+        const auto topEdge
+            = [](const QImage& image, CategoryTile* tile) { return image.pixelColor(tile->x() + 200, tile->y() + 2); };
         QVERIFY2(near(topEdge(focusShot, focusedTile), theme().color.accent, 40),
             qPrintable(describe(topEdge(focusShot, focusedTile))));
-        QVERIFY2(!near(topEdge(shot, selected), theme().color.accent, 40), qPrintable(describe(topEdge(shot, selected))));
+        QVERIFY2(
+            !near(topEdge(shot, selected), theme().color.accent, 40), qPrintable(describe(topEdge(shot, selected))));
         QCOMPARE(topEdge(shot, focusedTile), background);
     }
 

@@ -1,15 +1,15 @@
 #include "core/i18n/Translations.h"
 #include "core/i18n/UiLocale.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
-#include "core/ui/controls/CategoryTile.h"
-#include "core/ui/focus/DirectionalFocus.h"
-#include "core/ui/controls/FocusableTile.h"
-#include "core/ui/window/Page.h"
-#include "core/ui/controls/StyledLabel.h"
-#include "core/ui/fields/TextField.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/CategoryTile.h"
+#include "core/ui/controls/FocusableTile.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/controls/TvScrollArea.h"
+#include "core/ui/fields/TextField.h"
+#include "core/ui/focus/DirectionalFocus.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/window/Page.h"
 #include "core/ui/window/WideLayout.h"
 #include "platform/Spawn.h"
 #include "support/FakeClock.h"
@@ -584,8 +584,8 @@ private Q_SLOTS:
         QCOMPARE(QFontInfo(field->font()).pixelSize(), qRound(16 * scale));
         QCOMPARE(theme().primaryButton.height, qRound(50 * scale));
         QCOMPARE(theme().space.l, qRound(16 * scale));
-        WidgetTest::saveScreenshot(m_window.get(),
-            QStringLiteral("kit_scale_%1x%2").arg(size.width()).arg(size.height()));
+        WidgetTest::saveScreenshot(
+            m_window.get(), QStringLiteral("kit_scale_%1x%2").arg(size.width()).arg(size.height()));
     }
 
     // A page already built is told to lay itself out again when the window's scale changes, with the theme already

@@ -8,11 +8,11 @@
 
 #include "core/i18n/UiLocale.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/controls/CategoryTile.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/fields/TvTextField.h"
+#include "core/ui/window/AppWindow.h"
 #include "library/series/ui/EpisodeListView.h"
 #include "library/series/ui/SeriesDetailsScreen.h"
 #include "library/series/ui/SeriesGridView.h"

@@ -1,8 +1,8 @@
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/controls/FocusableTile.h"
+#include "core/ui/window/AppWindow.h"
 #include "core/ui/window/WideLayout.h"
 #include "playback/notifications/NotificationService.h"
 #include "shell/guide/GuideState.h"
@@ -39,19 +39,20 @@ QString base64(const QString& text)
 QByteArray shortEpg(qint64 streamId, qint64 nowMs)
 {
     Q_UNUSED(nowMs);
-    const auto entry = [&](const QString& id, const QString& title, int startHour, int startMinute, int endHour,
-                           int endMinute) {
-        const qint64 start = localMs(1, startHour, startMinute) / 1000;
-        const qint64 end = localMs(1, endHour, endMinute) / 1000;
-        return QStringLiteral(R"({"id":"%1","title":"%2","description":"%3","start_timestamp":"%4","stop_timestamp":"%5"})")
-            .arg(id, base64(title), base64(QStringLiteral("About ") + title))
-            .arg(start)
-            .arg(end);
-    };
+    const auto entry
+        = [&](const QString& id, const QString& title, int startHour, int startMinute, int endHour, int endMinute) {
+              const qint64 start = localMs(1, startHour, startMinute) / 1000;
+              const qint64 end = localMs(1, endHour, endMinute) / 1000;
+              return QStringLiteral(
+                  R"({"id":"%1","title":"%2","description":"%3","start_timestamp":"%4","stop_timestamp":"%5"})")
+                  .arg(id, base64(title), base64(QStringLiteral("About ") + title))
+                  .arg(start)
+                  .arg(end);
+          };
     const QString s = QString::number(streamId);
     return (QStringLiteral(R"({"epg_listings":[)") + entry(s + "a", QStringLiteral("Morning News"), 13, 30, 14, 30)
-            + QLatin1Char(',') + entry(s + "b", QStringLiteral("Quiz Hour"), 14, 30, 15, 30) + QLatin1Char(',')
-            + entry(QString(), QStringLiteral("Late Film"), 16, 0, 17, 0) + QStringLiteral("]}"))
+        + QLatin1Char(',') + entry(s + "b", QStringLiteral("Quiz Hour"), 14, 30, 15, 30) + QLatin1Char(',')
+        + entry(QString(), QStringLiteral("Late Film"), 16, 0, 17, 0) + QStringLiteral("]}"))
         .toUtf8();
 }
 
@@ -61,7 +62,9 @@ QByteArray liveStreams(int count)
     for (int i = 1; i <= count; ++i) {
         if (i > 1)
             json += ',';
-        json += QStringLiteral(R"({"name":"Channel %1","stream_id":%1,"stream_icon":"","category_id":"1"})").arg(i).toUtf8();
+        json += QStringLiteral(R"({"name":"Channel %1","stream_id":%1,"stream_icon":"","category_id":"1"})")
+                    .arg(i)
+                    .toUtf8();
     }
     return json + ']';
 }
@@ -69,11 +72,11 @@ QByteArray liveStreams(int count)
 struct GuideWindow
 {
     TempAppFolders temp;
-    FakeClock clock{localMs(1, 14, 10)};
+    FakeClock clock { localMs(1, 14, 10) };
     RecordingNotificationPresenter::Record notified;
-    AppServices services{temp.folders(), &clock};
+    AppServices services { temp.folders(), &clock };
     AppWindow window;
-    FakeXtreamProvider provider{QStringLiteral("alice"), QStringLiteral("s3cret")};
+    FakeXtreamProvider provider { QStringLiteral("alice"), QStringLiteral("s3cret") };
     GuideScreen* screen = nullptr;
     int backs = 0;
 
@@ -81,9 +84,11 @@ struct GuideWindow
     {
         services.setNotificationPresenter(std::make_unique<RecordingNotificationPresenter>(notified));
         provider.answer(QStringLiteral("get_live_streams"), liveStreams(channels));
-        provider.server().setHandler(QStringLiteral("/player_api.php?action=get_short_epg"), [this](const RecordedRequest& r) {
-            return ScriptedAnswer::json(shortEpg(r.query.queryItemValue(QStringLiteral("stream_id")).toLongLong(), clock.nowMs()));
-        });
+        provider.server().setHandler(
+            QStringLiteral("/player_api.php?action=get_short_epg"), [this](const RecordedRequest& r) {
+                return ScriptedAnswer::json(
+                    shortEpg(r.query.queryItemValue(QStringLiteral("stream_id")).toLongLong(), clock.nowMs()));
+            });
     }
     // A short guide still under way when the test ends would resume against a provider, a clock and an HTTP
     // client that are gone: every window waits for the whole walk first.
@@ -237,8 +242,8 @@ private Q_SLOTS:
             // The title, the time range and the airing bar stacked inside the block.
             QVERIFY2(QFontMetrics(titleFont).height() + QFontMetrics(timeFont).height() + 12 <= block.height(),
                 qPrintable(name));
-            QVERIFY2(grid->viewport()->rect().contains(QRect(block.topLeft(), QSize(1, block.height()))),
-                qPrintable(name));
+            QVERIFY2(
+                grid->viewport()->rect().contains(QRect(block.topLeft(), QSize(1, block.height()))), qPrintable(name));
             WidgetTest::saveScreenshot(&w.window, name);
             if (!baseTitle) {
                 baseTitle = title;
@@ -299,7 +304,8 @@ private Q_SLOTS:
         const QDateTime start(QDate(2024, 3, 1), QTime(16, 0));
         bool done = false;
         auto run = [&]() -> QCoro::Task<> {
-            co_await scheduleEpgReminder(notifications, clock, QStringLiteral("News"), 7, QStringLiteral("Late Film"), start);
+            co_await scheduleEpgReminder(
+                notifications, clock, QStringLiteral("News"), 7, QStringLiteral("Late Film"), start);
             done = true;
         };
         auto task = run();

@@ -1,6 +1,6 @@
 #include "core/ui/AppStyles.h"
-#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "shell/ui/home/AvatarLabel.h"
 
 #include <QApplication>

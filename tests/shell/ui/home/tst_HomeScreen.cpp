@@ -5,11 +5,11 @@
 #include "core/stores/FavoritesStore.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/controls/FocusableTile.h"
-#include "core/ui/window/Snackbar.h"
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/fields/TvTextField.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/window/Snackbar.h"
 #include "library/series/ui/SeriesGridView.h"
 #include "library/series/ui/SeriesListScreen.h"
 #include "library/ui/MoviesListScreen.h"
@@ -23,9 +23,9 @@
 #include "shell/services/AppServices.h"
 #include "shell/ui/home/HomeBody.h"
 #include "shell/ui/home/HomeScreen.h"
-#include "shell/ui/root/ScreenFactory.h"
 #include "shell/ui/home/HomeTabBar.h"
 #include "shell/ui/home/ProfileDialogs.h"
+#include "shell/ui/root/ScreenFactory.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
@@ -61,8 +61,8 @@ QList<int> inkRows(const QImage& image, int x)
     QList<int> rows;
     for (int y = 0; y < image.height(); ++y) {
         const QColor c = image.pixelColor(x, y);
-        if (qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
-                + qAbs(c.blue() - background.blue()) + qAbs(c.alpha() - background.alpha())
+        if (qAbs(c.red() - background.red()) + qAbs(c.green() - background.green()) + qAbs(c.blue() - background.blue())
+                + qAbs(c.alpha() - background.alpha())
             > 40)
             rows << y;
     }
@@ -336,13 +336,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("block");
         QTest::addColumn<QString>("line");
         QTest::newRow("first check") << true << false << "Checking playlist URL..." << false
-                                     << "Checking playlist URL..." << "Checking playlist URL...";
-        QTest::newRow("loading without a text") << true << false << "" << false << "Loading playlist..." << "";
-        QTest::newRow("refresh over the rows")
-            << false << true << "Refreshing playlist…" << false << "" << "Refreshing playlist…";
+                                     << "Checking playlist URL..."
+                                     << "Checking playlist URL...";
+        QTest::newRow("loading without a text") << true << false << "" << false << "Loading playlist..."
+                                                << "";
+        QTest::newRow("refresh over the rows") << false << true << "Refreshing playlist…" << false << ""
+                                               << "Refreshing playlist…";
         // A failure shows in the loading block only, never in the status line.
         QTest::newRow("failure while loading")
-            << true << false << "Catalog sync failed: boom" << true << "Catalog sync failed: boom" << "";
+            << true << false << "Catalog sync failed: boom" << true << "Catalog sync failed: boom"
+            << "";
     }
     void theLoadingBlockAndTheStatusLineSayTheSame()
     {
@@ -406,7 +409,8 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar->actionButton()));
         QVERIFY(w.window.rect().contains(QRect(bar->mapTo(&w.window, QPoint(0, 0)), bar->size())));
         WidgetTest::saveScreenshot(&w.window,
-            QStringLiteral("home-cleared-undo-") + language + (size.width() > 800 ? QString() : QStringLiteral("-small")));
+            QStringLiteral("home-cleared-undo-") + language
+                + (size.width() > 800 ? QString() : QStringLiteral("-small")));
 
         if (undo) {
             w.clock.advance(7s);

@@ -1,16 +1,16 @@
+#include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
 #include "core/stores/FavoritesStore.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/controls/CategoryTile.h"
 #include "core/ui/fields/TvTextField.h"
-#include "core/i18n/UiLocale.h"
+#include "core/ui/window/AppWindow.h"
 #include "platform/PreferenceStore.h"
 #include "settings/ParentalControls.h"
 #include "settings/ProfileStore.h"
 #include "settings/ui/ParentalGate.h"
-#include "shell/services/AppServices.h"
 #include "shell/live/LiveTvState.h"
+#include "shell/services/AppServices.h"
 #include "shell/ui/live/ChannelListModel.h"
 #include "shell/ui/live/ChannelView.h"
 #include "shell/ui/live/LiveTvScreen.h"
@@ -65,24 +65,24 @@ constexpr int answerDelayMs = 60;
 // A provider of 5,000 live channels in 40 categories.
 struct LiveProvider
 {
-    FakeXtreamProvider provider{QStringLiteral("alice"), QStringLiteral("s3cret")};
+    FakeXtreamProvider provider { QStringLiteral("alice"), QStringLiteral("s3cret") };
     QStringList askedCategories;
     QList<qint64> listRequestTimes;
 
     LiveProvider()
     {
         provider.answer(QStringLiteral("get_live_categories"), categoriesJson());
-        provider.server().setHandler(QStringLiteral("/player_api.php?action=get_live_streams"),
-                                     [this](const RecordedRequest& request) {
-                                         const QString category = request.query.queryItemValue(QStringLiteral("category_id"));
-                                         askedCategories << category;
-                                         listRequestTimes << request.receivedAtMs;
-                                         bool numeric = false;
-                                         const int id = category.toInt(&numeric);
-                                         ScriptedAnswer answer = ScriptedAnswer::json(numeric ? channelsJson(id) : "[]");
-                                         answer.headerDelayMs = answerDelayMs;
-                                         return answer;
-                                     });
+        provider.server().setHandler(
+            QStringLiteral("/player_api.php?action=get_live_streams"), [this](const RecordedRequest& request) {
+                const QString category = request.query.queryItemValue(QStringLiteral("category_id"));
+                askedCategories << category;
+                listRequestTimes << request.receivedAtMs;
+                bool numeric = false;
+                const int id = category.toInt(&numeric);
+                ScriptedAnswer answer = ScriptedAnswer::json(numeric ? channelsJson(id) : "[]");
+                answer.headerDelayMs = answerDelayMs;
+                return answer;
+            });
     }
     // The most list requests that arrived while an earlier one could still be waiting for its answer.
     int mostAtOnce() const
@@ -102,7 +102,7 @@ struct LiveWindow : PlayerOpener
 {
     TempAppFolders temp;
     FakeClock clock;
-    AppServices services{temp.folders(), &clock};
+    AppServices services { temp.folders(), &clock };
     AppWindow window;
     LiveProvider provider;
     LiveTvScreen* screen = nullptr;
@@ -287,7 +287,8 @@ private Q_SLOTS:
     void aKidsProfileIsRefusedALockedCategory()
     {
         LiveWindow w;
-        QVERIFY(w.services.profiles().add(Profile{QStringLiteral("kid"), QStringLiteral("Kid"), QStringLiteral("🐱"), true}));
+        QVERIFY(w.services.profiles().add(
+            Profile { QStringLiteral("kid"), QStringLiteral("Kid"), QStringLiteral("🐱"), true }));
         w.services.profiles().setActive(QStringLiteral("kid"));
         w.services.parental().lockCategory(QStringLiteral("3"));
         QVERIFY(w.show());

@@ -4,18 +4,18 @@
 // native window throughout, so the keyboard focus never drops out of the program.
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
-#include "core/ui/screens/AddPlaylistScreen.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/controls/FocusableTile.h"
+#include "core/ui/screens/AddPlaylistScreen.h"
+#include "core/ui/window/AppWindow.h"
 #include "platform/PreferenceStore.h"
 #include "playback/ui/MpvVideoWidget.h"
 #include "playback/ui/PlayerScreen.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/services/AppServices.h"
+#include "shell/ui/home/HomeScreen.h"
 #include "shell/ui/root/AppShell.h"
 #include "shell/ui/root/DisclaimerDialog.h"
-#include "shell/ui/home/HomeScreen.h"
 #include "support/AppWalk.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedHttpServer.h"
@@ -29,8 +29,8 @@
 
 namespace {
 
-using AppWalk::runUntil;
 using AppWalk::focused;
+using AppWalk::runUntil;
 
 // A loopback Xtream Codes provider with two live channels, one film and one series.
 void scriptProvider(ScriptedHttpServer& server)

@@ -14,9 +14,9 @@
 #include "core/stores/PlaylistStore.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/artwork/ArtworkImage.h"
 #include "core/ui/controls/TvButton.h"
+#include "core/ui/window/AppWindow.h"
 #include "downloads/ui/SavedContentScreen.h"
 #include "library/content/ui/ContentDetailsScreen.h"
 #include "library/series/ui/SeriesDetailsScreen.h"
@@ -29,8 +29,8 @@
 #include "playback/ui/PlayerScreen.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/services/AppServices.h"
-#include "shell/ui/root/AppShell.h"
 #include "shell/ui/home/HomeScreen.h"
+#include "shell/ui/root/AppShell.h"
 #include "support/AppWalk.h"
 #include "support/FakeClock.h"
 #include "support/PaintedArtworkLoader.h"
@@ -49,9 +49,9 @@
 
 namespace {
 
-using AppWalk::runUntil;
 using AppWalk::focused;
 using AppWalk::focusedName;
+using AppWalk::runUntil;
 
 const QByteArray oneFilm
     = R"([{"stream_id":7,"name":"The Movie","stream_icon":"","container_extension":"mkv","category_id":"2"}])";

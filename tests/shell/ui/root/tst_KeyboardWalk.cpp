@@ -3,29 +3,29 @@
 // that hold the focus rather than send it diagonally, every tab's search field left by the arrows, every grid
 // reached, a channel opened on the first Return and the player left back to working controls, and the guide that
 // opens on its back arrow.
-#include "core/log/AppLog.h"
 #include "core/i18n/UiLocale.h"
+#include "core/log/AppLog.h"
 #include "core/records/Playlist.h"
 #include "core/stores/PlaylistStore.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "core/ui/AppStyles.h"
-#include "core/ui/window/AppWindow.h"
 #include "core/ui/controls/CategoryTile.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/fields/TvTextField.h"
+#include "core/ui/window/AppWindow.h"
 #include "platform/PreferenceStore.h"
 #include "playback/ui/PlayerScreen.h"
 #include "shell/guide/GuideState.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/live/LiveTvState.h"
 #include "shell/services/AppServices.h"
-#include "shell/ui/root/AppShell.h"
-#include "shell/ui/live/ChannelView.h"
 #include "shell/ui/guide/GuideGrid.h"
 #include "shell/ui/guide/GuideScreen.h"
 #include "shell/ui/home/HomeScreen.h"
 #include "shell/ui/home/HomeTabBar.h"
+#include "shell/ui/live/ChannelView.h"
 #include "shell/ui/live/LiveTvScreen.h"
+#include "shell/ui/root/AppShell.h"
 #include "support/AppWalk.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedHttpServer.h"
@@ -43,9 +43,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using AppWalk::runUntil;
 using AppWalk::focused;
 using AppWalk::focusedName;
+using AppWalk::runUntil;
 
 // A short guide in the provider's form: a programme on air now and the two after it.
 QByteArray shortEpg(qint64 nowMs)
@@ -55,7 +55,8 @@ QByteArray shortEpg(qint64 nowMs)
     const QStringList titles { QStringLiteral("On Air"), QStringLiteral("Next Up"), QStringLiteral("Later On") };
     for (int i = 0; i < titles.size(); ++i) {
         const qint64 start = now - 1800 + i * 3600;
-        entries << QStringLiteral(R"({"id":"%1","title":"%2","description":"","start_timestamp":"%3","stop_timestamp":"%4"})")
+        entries << QStringLiteral(
+            R"({"id":"%1","title":"%2","description":"","start_timestamp":"%3","stop_timestamp":"%4"})")
                        .arg(i)
                        .arg(QString::fromLatin1(titles.at(i).toUtf8().toBase64()))
                        .arg(start)
@@ -210,7 +211,11 @@ struct Walk
         });
     }
 
-    void settle() { runUntil(clock, [] { return false; }, 2); }
+    void settle()
+    {
+        runUntil(
+            clock, [] { return false; }, 2);
+    }
 
     void key(Qt::Key key)
     {
@@ -234,7 +239,8 @@ struct Walk
     bool openTab(int index)
     {
         HomeTabBar* bar = home()->tabBar();
-        if (!moveUntil(Qt::Key_Down, [bar](QWidget* w) { return bar->isAncestorOf(w); }, 20))
+        if (!moveUntil(
+                Qt::Key_Down, [bar](QWidget* w) { return bar->isAncestorOf(w); }, 20))
             return false;
         const Qt::Key towardsEnd = window.layoutDirection() == Qt::RightToLeft ? Qt::Key_Left : Qt::Key_Right;
         const Qt::Key towardsStart = window.layoutDirection() == Qt::RightToLeft ? Qt::Key_Right : Qt::Key_Left;
@@ -285,7 +291,8 @@ private Q_SLOTS:
 
         // The quick tiles: the end of the row holds the focus.
         QWidget* search = home->findChild<QWidget*>(QStringLiteral("quick_Search"));
-        QVERIFY(w.moveUntil(towardsEnd, [search](QWidget* f) { return f == search; }, 6));
+        QVERIFY(w.moveUntil(
+            towardsEnd, [search](QWidget* f) { return f == search; }, 6));
         w.key(towardsEnd);
         QVERIFY2(focused() == search, focusChain());
 
@@ -332,7 +339,8 @@ private Q_SLOTS:
         // The header: its start holds the focus rather than fall into the rows.
         QVERIFY(w.moveUntil(Qt::Key_Up, [](QWidget* f) { return inside(f, QStringLiteral("homeHeader")); }));
         QWidget* chip = home->findChild<QWidget*>(QStringLiteral("homeProfile"));
-        QVERIFY(w.moveUntil(towardsStart, [chip](QWidget* f) { return f == chip; }, 6));
+        QVERIFY(w.moveUntil(
+            towardsStart, [chip](QWidget* f) { return f == chip; }, 6));
         w.key(towardsStart);
         QVERIFY2(focused() == chip, focusChain());
 
@@ -352,7 +360,8 @@ private Q_SLOTS:
         QVERIFY(w.openTab(HomeTabBar::liveTab));
         LiveTvScreen* live = home->liveTvScreen();
         QVERIFY(live);
-        QVERIFY(runUntil(w.clock, [&] { return !live->state().loadingChannels() && live->categoryTiles().size() > 2; }));
+        QVERIFY(
+            runUntil(w.clock, [&] { return !live->state().loadingChannels() && live->categoryTiles().size() > 2; }));
         QTRY_VERIFY2(qobject_cast<CategoryTile*>(focused()), focusChain());
         w.key(Qt::Key_Down);
         QCOMPARE(focusedName(), QStringLiteral("liveCategory_") + LiveTvState::allId);
@@ -385,7 +394,8 @@ private Q_SLOTS:
         QVERIFY(ringOnFirstChannel(channels));
         // Back to the side bar and over to the field: the tile left behind no longer looks focused, and what
         // looks focused is what the next Return acts on.
-        QVERIFY(w.moveUntil(towardsStart, [](QWidget* f) { return qobject_cast<CategoryTile*>(f) != nullptr; }, 6));
+        QVERIFY(w.moveUntil(
+            towardsStart, [](QWidget* f) { return qobject_cast<CategoryTile*>(f) != nullptr; }, 6));
         QVERIFY(w.moveUntil(
             Qt::Key_Up, [](QWidget* f) { return f && f->objectName().endsWith(LiveTvState::favoritesId); }, 4));
         w.key(Qt::Key_Down);
@@ -407,7 +417,8 @@ private Q_SLOTS:
         // Movies and Series: the search field is left downwards into the grid.
         for (const auto& [tab, fieldName, gridName] :
             { std::tuple { int(HomeTabBar::moviesTab), QStringLiteral("moviesSearch"), QStringLiteral("movieGrid") },
-                std::tuple { int(HomeTabBar::seriesTab), QStringLiteral("seriesSearch"), QStringLiteral("seriesGrid") } }) {
+                std::tuple {
+                    int(HomeTabBar::seriesTab), QStringLiteral("seriesSearch"), QStringLiteral("seriesGrid") } }) {
             QVERIFY(w.openTab(tab));
             // The tab is walked once its categories, field and grid have all come: one arriving late moves the focus.
             QVERIFY(runUntil(w.clock, [&] {
