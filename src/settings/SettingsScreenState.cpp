@@ -1,6 +1,7 @@
 #include "settings/SettingsScreenState.h"
 
 #include "core/catalog/CatalogDatabase.h"
+#include "core/catalog/EpgTable.h"
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
 #include "core/records/CatalogLanguageFilter.h"
@@ -515,8 +516,7 @@ QCoro::Task<> SettingsScreenState::clearOldEpg()
     QPointer self(this);
     // Programmes on now, still to come or ended within the last two hours stay.
     const qint64 cutoff = m_services.clock->nowMs() / 1000 - 7200;
-    auto deleting
-        = m_services.database->execute(QStringLiteral("DELETE FROM epg WHERE \"end\" < ?"), QVariantList { cutoff });
+    auto deleting = EpgTable::removeEndedBefore(*m_services.database, cutoff);
     co_await std::move(deleting);
     if (self)
         Q_EMIT message(SettingsTexts::epgCleared());
