@@ -31,21 +31,6 @@ qreal gapAlong(const QRectF& from, const QRectF& to, FocusDirection direction)
     return 0;
 }
 
-bool centreBeyond(const QRectF& from, const QRectF& to, FocusDirection direction)
-{
-    switch (direction) {
-    case FocusDirection::down:
-        return to.center().y() > from.center().y();
-    case FocusDirection::up:
-        return to.center().y() < from.center().y();
-    case FocusDirection::right:
-        return to.center().x() > from.center().x();
-    case FocusDirection::left:
-        return to.center().x() < from.center().x();
-    }
-    return false;
-}
-
 bool vertical(FocusDirection direction)
 {
     return direction == FocusDirection::up || direction == FocusDirection::down;
@@ -117,7 +102,8 @@ QWidget* nearestOf(
     }
     if (beyond.isEmpty()) {
         for (QWidget* widget : all) {
-            if (widget != from && !from->isAncestorOf(widget) && centreBeyond(origin, rectIn(scope, widget), direction))
+            if (widget != from && !from->isAncestorOf(widget)
+                && DirectionalFocus::liesBeyond(origin, rectIn(scope, widget), direction))
                 beyond.append(widget);
         }
     }
@@ -209,6 +195,21 @@ bool DirectionalFocus::move(QWidget* scope, const QWidget* from, FocusDirection 
         return false;
     focus(next);
     return true;
+}
+
+bool DirectionalFocus::liesBeyond(const QRectF& from, const QRectF& to, FocusDirection direction)
+{
+    switch (direction) {
+    case FocusDirection::down:
+        return to.center().y() > from.center().y();
+    case FocusDirection::up:
+        return to.center().y() < from.center().y();
+    case FocusDirection::right:
+        return to.center().x() > from.center().x();
+    case FocusDirection::left:
+        return to.center().x() < from.center().x();
+    }
+    return false;
 }
 
 QWidget* DirectionalFocus::firstCandidate(const QWidget* scope)

@@ -3,6 +3,7 @@
 #include "core/ui/focus/TvKeys.h"
 
 #include <QList>
+#include <QRectF>
 
 class QWidget;
 
@@ -33,6 +34,9 @@ public:
 
     // Moves the focus to the neighbour and scrolls it into view. False when there is none.
     static bool move(QWidget* scope, const QWidget* from, FocusDirection direction);
+
+    // Whether the centre of to lies beyond the centre of from in the direction.
+    static bool liesBeyond(const QRectF& from, const QRectF& to, FocusDirection direction);
 
     static QWidget* firstCandidate(const QWidget* scope);
     // Focuses the widget and scrolls every enclosing scroll area so that it shows.

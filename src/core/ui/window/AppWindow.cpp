@@ -36,22 +36,6 @@ bool keepsArrows(const QWidget* widget)
         || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
 }
 
-// The centre of to lies beyond the centre of from in the direction.
-bool liesBeyond(const QRect& from, const QRect& to, FocusDirection direction)
-{
-    switch (direction) {
-    case FocusDirection::down:
-        return to.center().y() > from.center().y();
-    case FocusDirection::up:
-        return to.center().y() < from.center().y();
-    case FocusDirection::right:
-        return to.center().x() > from.center().x();
-    case FocusDirection::left:
-        return to.center().x() < from.center().x();
-    }
-    return false;
-}
-
 bool isLayerKey(const QKeyEvent* event)
 {
     return event->key() == Qt::Key_F6 && TvKeys::hasNoModifiers(event);
@@ -346,7 +330,7 @@ bool AppWindow::enterFloatingLayer(const QWidget* from, std::optional<FocusDirec
         return false;
     const QRect origin = from && from != this ? QRect(from->mapTo(this, QPoint(0, 0)), from->size()) : rect();
     for (FloatingLayer* layer : findChildren<FloatingLayer*>(Qt::FindDirectChildrenOnly)) {
-        if (!layer->isVisible() || (direction && !liesBeyond(origin, layer->geometry(), *direction)))
+        if (!layer->isVisible() || (direction && !DirectionalFocus::liesBeyond(origin, layer->geometry(), *direction)))
             continue;
         if (layer->takeFocus())
             return true;
