@@ -7,6 +7,7 @@
 
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyle>
 
 ChannelView::ChannelView(
     ChannelListModel& model, PosterImages& logos, std::function<bool(qint64)> isFavorite, QWidget* parent)
@@ -61,8 +62,16 @@ void ChannelView::updateGeometryOfItems()
 {
     const int width = viewport()->width();
     if (m_grid) {
-        // Five tiles with a gap of 12 between them: every cell carries half a gap on each side.
-        const int cellWidth = std::max(40, width / columns);
+        // Five tiles with a gap of 12 between them: every cell carries half a gap on each side. A left-to-right
+        // list view lays its items out in the width that leaves room for its vertical scroll bar, shown or not,
+        // so the cells are cut from that width; cut from the viewport's, the fifth would wrap to the next row.
+        const bool barOverlaps
+            = style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr, verticalScrollBar()) != 0;
+        const int barRoom = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !barOverlaps
+            ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar())
+            : 0;
+        const int layoutWidth = maximumViewportSize().width() - barRoom;
+        const int cellWidth = std::max(40, layoutWidth / columns);
         const int tileWidth = cellWidth - 2 * ChannelTileDelegate::tileInset;
         const int cellHeight = int(tileWidth / tileAspect) + 2 * ChannelTileDelegate::tileInset;
         m_delegate->setCellSize(QSize(cellWidth, cellHeight));

@@ -262,6 +262,38 @@ private Q_SLOTS:
         QVERIFY(args.client);
     }
 
+    // Five tiles stand in every row of the wide grid, with or without a scroll bar; the keys move by five.
+    void fiveTilesStandInEveryRowOfTheGrid_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("query");
+        for (const QSize size : { QSize(1280, 720), QSize(1920, 1080) }) {
+            const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            QTest::newRow(qPrintable(name + QStringLiteral(" a few channels")))
+                << size << QStringLiteral("Channel 1000");
+            QTest::newRow(qPrintable(name + QStringLiteral(" a whole category"))) << size << QString();
+        }
+    }
+    void fiveTilesStandInEveryRowOfTheGrid()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, query);
+        LiveWindow w;
+        QVERIFY(w.show(size));
+        QVERIFY(w.waitForAll());
+        w.screen->searchField()->setFocus();
+        QTest::keyClicks(w.screen->searchField(), query);
+        QVERIFY(w.state().shownChannels().size() > 6);
+        ChannelView* view = w.screen->channelView();
+        QVERIFY(view->isGrid());
+        QTRY_VERIFY(view->visualRect(view->model()->index(5, 0)).isValid());
+        const int firstRow = view->visualRect(view->model()->index(0, 0)).top();
+        QCOMPARE(view->visualRect(view->model()->index(4, 0)).top(), firstRow);
+        QVERIFY(view->visualRect(view->model()->index(5, 0)).top() > firstRow);
+        QVERIFY(view->visualRect(view->model()->index(4, 0)).right() <= view->viewport()->width());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("live-tv-five-columns-") + QTest::currentDataTag());
+    }
+
     void narrowShowsAListAndArabicMirrors()
     {
         UiLocale::instance().set(QLocale(QStringLiteral("ar")));
