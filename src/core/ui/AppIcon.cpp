@@ -118,6 +118,8 @@ QString resourceName(AppIcon icon)
         return QStringLiteral("remote");
     case AppIcon::replay10:
         return QStringLiteral("replay10");
+    case AppIcon::schedule:
+        return QStringLiteral("schedule");
     case AppIcon::search:
         return QStringLiteral("search");
     case AppIcon::server:

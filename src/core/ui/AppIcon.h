@@ -61,6 +61,7 @@ enum class AppIcon {
     refresh,
     remote,
     replay10,
+    schedule,
     search,
     server,
     settings,

@@ -195,7 +195,7 @@ void GuideScreen::showProgrammeDialog(const EpgProgram& program)
     column->addWidget(title);
     auto* timeRow = new QHBoxLayout;
     timeRow->setSpacing(Theme::px(8));
-    timeRow->addWidget(new IconView(AppIcon::calendar, Theme::px(16), AppStyles::accent()));
+    timeRow->addWidget(new IconView(AppIcon::schedule, Theme::px(16), AppStyles::accent()));
     timeRow->addWidget(HomeTiles::text(program.timeRangeLabel(), 14, AppStyles::accent(), 600));
     if (airing) {
         auto* live = HomeTiles::pill(QStringLiteral("LIVE"), 11, theme().color.live, 4, QMargins(6, 1, 6, 1));

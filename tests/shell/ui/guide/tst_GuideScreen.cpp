@@ -1,5 +1,6 @@
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
+#include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/window/AppWindow.h"
@@ -18,6 +19,8 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -377,6 +380,10 @@ private Q_SLOTS:
         QTRY_COMPARE(w.window.navigator().depth(), 2);
         QWidget* dialog = w.window.navigator().top()->findChild<QWidget*>(QStringLiteral("programmeDialog"));
         QVERIFY(dialog);
+        // The time line carries a clock.
+        const QList<IconView*> icons = dialog->findChildren<IconView*>();
+        QVERIFY(
+            std::any_of(icons.begin(), icons.end(), [](IconView* icon) { return icon->icon() == AppIcon::schedule; }));
         QWidget* chip = dialog->findChild<QWidget*>(QStringLiteral("programmeLive"));
         QWidget* bar = dialog->findChild<QWidget*>(QStringLiteral("programmeProgress"));
         QCOMPARE(chip != nullptr, live);
