@@ -1,6 +1,6 @@
 // How long cleaning and filtering the names of a large catalog takes: every title of every list passes
 // applyNameRules and the English-only filter, so a sync of 100,000 items pays this in full.
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/records/CatalogLanguageFilter.h"
 
 #include <QCoreApplication>

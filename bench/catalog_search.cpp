@@ -10,9 +10,9 @@
 // anchor_p95_ms=<..>", then "oracle mismatches=<n> cut_ties=<n>" and "first_search_ms=<..>" (the name forms
 // and the credit keys made after a sync).
 #include "core/catalog/CatalogDatabase.h"
-#include "core/catalog/CatalogNameRules.h"
 #include "core/catalog/CatalogRowReaders.h"
 #include "core/catalog/CatalogTables.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "library/search/CatalogMovieQueries.h"
 #include "library/search/CatalogSearch.h"
 #include "library/search/SearchRanking.h"

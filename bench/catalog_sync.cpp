@@ -12,13 +12,13 @@
 #include "MemoryProbe.h"
 
 #include "core/catalog/CatalogDatabase.h"
-#include "core/catalog/CatalogSource.h"
-#include "core/catalog/CatalogSync.h"
 #include "core/catalog/CatalogTables.h"
-#include "core/catalog/SqliteStatement.h"
+#include "core/catalog/sqlite/SqliteStatement.h"
+#include "core/catalog/sync/CatalogSource.h"
+#include "core/catalog/sync/CatalogSync.h"
 #include "platform/Clock.h"
-#include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
+#include "platform/http/HttpClient.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -10,8 +10,8 @@
 #include "downloads/records/DownloadFiles.h"
 #include "downloads/records/DownloadRecordStore.h"
 #include "platform/Clock.h"
-#include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
+#include "platform/http/HttpClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -11,10 +11,10 @@
 //     Writes title, address, group, tvg-id and logo of every entry, one line each, tab-separated.
 #include "MemoryProbe.h"
 
-#include "core/sources/M3uFile.h"
-#include "core/sources/M3uIndex.h"
-#include "core/sources/M3uParser.h"
-#include "core/sources/M3uRecords.h"
+#include "core/sources/m3u/M3uFile.h"
+#include "core/sources/m3u/M3uIndex.h"
+#include "core/sources/m3u/M3uParser.h"
+#include "core/sources/m3u/M3uRecords.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -7,7 +7,7 @@
 //     A later start over that folder: prints "home_ready_monotonic_ns=<CLOCK_MONOTONIC>" the moment the home
 //     has painted its rows, and exits at once. The caller takes the time from its own clock reading just before
 //     it started this process, so the dynamic loader's work counts as the user sees it.
-#include "core/records/Playlist.h"
+#include "core/records/playlists/Playlist.h"
 #include "core/stores/PlaylistStore.h"
 #include "core/ui/window/AppWindow.h"
 #include "platform/AppFolders.h"

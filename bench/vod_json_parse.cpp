@@ -17,9 +17,9 @@
 #include "MemoryProbe.h"
 
 #include "core/records/Movie.h"
-#include "core/sources/JsonItemStream.h"
-#include "core/sources/StreamListReader.h"
-#include "core/sources/TextEncoding.h"
+#include "core/sources/json/JsonItemStream.h"
+#include "core/sources/json/StreamListReader.h"
+#include "core/sources/text/TextEncoding.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "enrichment/EnrichmentConfig.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 #include <QCoroTask>
 #include <QString>

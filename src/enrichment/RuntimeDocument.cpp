@@ -1,6 +1,6 @@
 #include "enrichment/RuntimeDocument.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/log/AppLog.h"
 #include "enrichment/EnrichmentAccess.h"
 #include "enrichment/ServiceJson.h"

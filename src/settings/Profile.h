@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records/JsonRead.h"
+#include "core/records/fields/JsonRead.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "settings/ProfileStore.h"
 
-#include "core/records/JsonRead.h"
+#include "core/records/fields/JsonRead.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 

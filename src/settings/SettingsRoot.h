@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records/Playlist.h"
+#include "core/records/playlists/Playlist.h"
 
 // What the settings screen asks of the program's root when the catalog must follow another playlist. The shell
 // implements it over its root state; both calls start the work and return at once (the root reloads the home on

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/records/AccountInfo.h"
-#include "core/records/Playlist.h"
-#include "core/records/PlaylistConfig.h"
+#include "core/records/playlists/Playlist.h"
+#include "core/records/playlists/PlaylistConfig.h"
 #include "core/stores/PlaylistStore.h"
 #include "enrichment/ContentWarningSettings.h"
 #include "settings/Profile.h"

@@ -11,8 +11,8 @@
 #include "downloads/records/DownloadRecordStore.h"
 #include "platform/AppException.h"
 #include "platform/Clock.h"
-#include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
+#include "platform/http/HttpClient.h"
 #include "playback/notifications/NotificationService.h"
 
 #include <QFile>

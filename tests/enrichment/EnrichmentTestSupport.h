@@ -2,7 +2,7 @@
 
 #include "EnrichmentService.h"
 #include "enrichment/AppEnrichmentServices.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempAppFolders.h"

@@ -1,5 +1,5 @@
 #include "EnrichmentTestSupport.h"
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/log/AppLog.h"
 #include "support/TaskWait.h"
 

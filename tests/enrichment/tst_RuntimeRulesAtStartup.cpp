@@ -3,9 +3,9 @@
 
 #include "EnrichmentTestSupport.h"
 #include "core/catalog/CatalogDatabase.h"
-#include "core/catalog/CatalogNameRules.h"
-#include "core/catalog/CatalogSource.h"
-#include "core/catalog/CatalogSync.h"
+#include "core/catalog/names/CatalogNameRules.h"
+#include "core/catalog/sync/CatalogSource.h"
+#include "core/catalog/sync/CatalogSync.h"
 #include "core/log/AppLog.h"
 #include "shell/root/AppStartupSteps.h"
 #include "shell/services/AppServices.h"

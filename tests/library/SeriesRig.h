@@ -15,7 +15,7 @@
 #include "core/sources/PlaylistClient.h"
 #include "core/stores/ProfileKeySource.h"
 #include "core/stores/WatchHistoryStore.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 #include "playback/screen/PlayerOpener.h"
 #include "playback/screen/PlayerScreenArgs.h"
 

@@ -6,7 +6,7 @@
 #include "playback/notifications/NotificationService.h"
 #include "playback/screen/PlayerBackendFactory.h"
 #include "playback/screen/PlayerHooks.h"
-#include "playback/screen/PlayerScreenState.h"
+#include "playback/screen/state/PlayerScreenState.h"
 #include "settings/ProfileStore.h"
 #include "support/FakeClock.h"
 #include "support/FakePlayerBackend.h"

@@ -1,4 +1,4 @@
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
 

@@ -1,7 +1,7 @@
 #include "casting/ui/CastDeviceSheet.h"
 
 #include "casting/CastingServices.h"
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/i18n/Translations.h"
 #include "core/log/AppLog.h"
 #include "core/ui/AppIcon.h"
@@ -9,8 +9,8 @@
 #include "core/ui/controls/StyledLabel.h"
 #include "platform/AppException.h"
 #include "platform/Spawn.h"
-#include "playback/screen/PlayerScreenState.h"
 #include "playback/screen/PlayerTitles.h"
+#include "playback/screen/state/PlayerScreenState.h"
 #include "playback/ui/sheets/PlayerChoiceRow.h"
 
 #include <QApplication>

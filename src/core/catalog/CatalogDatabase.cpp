@@ -1,7 +1,7 @@
 #include "core/catalog/CatalogDatabase.h"
 
-#include "core/catalog/CatalogNameIndex.h"
-#include "core/catalog/SqliteStatement.h"
+#include "core/catalog/names/CatalogNameIndex.h"
+#include "core/catalog/sqlite/SqliteStatement.h"
 
 #include <QCoroFuture>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "core/catalog/CatalogBatch.h"
 #include "core/catalog/CatalogBatchStream.h"
-#include "core/catalog/NameMatchTerms.h"
+#include "core/catalog/names/NameMatchTerms.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "core/catalog/CatalogTables.h"
 
 #include "core/catalog/CatalogDatabase.h"
-#include "core/catalog/CatalogNameRules.h"
 #include "core/catalog/CatalogRowReaders.h"
+#include "core/catalog/names/CatalogNameRules.h"
 
 namespace {
 

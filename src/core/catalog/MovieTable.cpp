@@ -1,6 +1,6 @@
 #include "core/catalog/MovieTable.h"
 
-#include "core/catalog/SqlLike.h"
+#include "core/catalog/sqlite/SqlLike.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "core/catalog/SeriesTable.h"
 
-#include "core/catalog/SqlLike.h"
+#include "core/catalog/sqlite/SqlLike.h"
 
 namespace {
 

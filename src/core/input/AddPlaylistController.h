@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/input/PairingLink.h"
-#include "core/records/PlaylistConfig.h"
+#include "core/records/playlists/PlaylistConfig.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/records/FormQuery.h"
-#include "core/records/PlaylistConfig.h"
-#include "core/records/PlaylistType.h"
+#include "core/records/fields/FormQuery.h"
+#include "core/records/playlists/PlaylistConfig.h"
+#include "core/records/playlists/PlaylistType.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "core/records/Category.h"
 
-#include "core/records/CountryPrefix.h"
+#include "core/records/fields/CountryPrefix.h"
 
 Category Category::fromJson(const Json& object)
 {

@@ -1,6 +1,6 @@
 #include "core/records/LiveChannel.h"
 
-#include "core/records/CountryPrefix.h"
+#include "core/records/fields/CountryPrefix.h"
 
 LiveChannel LiveChannel::fromJson(const Json& object)
 {

@@ -1,7 +1,7 @@
 // The M3U side of PlaylistClient: loading, indexing, and the catalog answers made from the index.
 #include "core/sources/PlaylistClient.h"
 
-#include "core/sources/M3uFile.h"
+#include "core/sources/m3u/M3uFile.h"
 #include "platform/OffLoop.h"
 
 #include <QUrl>

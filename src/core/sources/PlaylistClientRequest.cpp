@@ -1,15 +1,15 @@
 // The request routine and the JSON fetches of PlaylistClient.
 #include "core/sources/PlaylistClient.h"
 
-#include "core/sources/JsonItemStream.h"
 #include "core/sources/ListCache.h"
-#include "core/sources/ResponseText.h"
-#include "core/sources/StreamListReader.h"
+#include "core/sources/json/JsonItemStream.h"
+#include "core/sources/json/StreamListReader.h"
+#include "core/sources/text/ResponseText.h"
 #include "platform/BoundedJson.h"
 #include "platform/Clock.h"
-#include "platform/HttpClient.h"
 #include "platform/OffLoop.h"
 #include "platform/Spawn.h"
+#include "platform/http/HttpClient.h"
 
 #include <QUrl>
 

@@ -3,7 +3,7 @@
 #include "core/catalog/CatalogDatabase.h"
 #include "core/catalog/CatalogLayout.h"
 #include "core/log/AppLog.h"
-#include "core/records/FormQuery.h"
+#include "core/records/fields/FormQuery.h"
 #include "platform/BoundedJson.h"
 #include "platform/Clock.h"
 #include "platform/JsonListElements.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records/Playlist.h"
+#include "core/records/playlists/Playlist.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "downloads/engine/DownloadJob.h"
 
 #include "platform/Clock.h"
-#include "platform/HttpStream.h"
+#include "platform/http/HttpStream.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "downloads/records/DownloadFiles.h"
 #include "platform/AppException.h"
 #include "platform/Clock.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 #include <QFile>
 #include <QScopeGuard>

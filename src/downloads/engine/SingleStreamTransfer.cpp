@@ -9,7 +9,7 @@
 #include "downloads/records/DownloadRecordStore.h"
 #include "platform/AppException.h"
 #include "platform/Clock.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 #include <QFile>
 #include <QScopeGuard>

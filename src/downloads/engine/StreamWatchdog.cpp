@@ -1,6 +1,6 @@
 #include "downloads/engine/StreamWatchdog.h"
 
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 StreamWatchdog::StreamWatchdog(HttpStream* stream, std::chrono::milliseconds limit)
     : m_stream(stream)

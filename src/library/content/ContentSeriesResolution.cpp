@@ -6,8 +6,8 @@
 #include "library/content/ContentDetailsState.h"
 
 #include "core/catalog/CatalogDatabase.h"
-#include "core/catalog/CatalogNameRules.h"
 #include "core/catalog/SeriesTable.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/log/AppLog.h"
 #include "core/sources/PlaylistClient.h"
 #include "library/content/ContentTitles.h"

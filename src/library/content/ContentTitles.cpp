@@ -1,6 +1,6 @@
 #include "library/content/ContentTitles.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 
 #include <QRegularExpression>
 #include <QSet>

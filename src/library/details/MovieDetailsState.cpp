@@ -1,6 +1,6 @@
 #include "library/details/MovieDetailsState.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/log/AppLog.h"
 #include "downloads/engine/DownloadManager.h"
 #include "downloads/engine/DownloadProgress.h"

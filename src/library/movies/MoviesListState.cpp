@@ -1,8 +1,8 @@
 #include "library/movies/MoviesListState.h"
 
 #include "core/catalog/CatalogDatabase.h"
-#include "core/catalog/CatalogNameRules.h"
 #include "core/catalog/CategoryTable.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/sources/PlaylistClient.h"
 #include "library/search/CatalogMovieQueries.h"
 #include "library/search/SearchRanking.h"

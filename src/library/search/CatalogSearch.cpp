@@ -1,6 +1,6 @@
 #include "library/search/CatalogSearch.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "library/search/SearchRanking.h"
 #include "library/search/SearchTexts.h"
 

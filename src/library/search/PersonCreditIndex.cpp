@@ -1,9 +1,9 @@
 #include "library/search/PersonCreditIndex.h"
 
-#include "core/catalog/CatalogNameRules.h"
 #include "core/catalog/CatalogRowReaders.h"
 #include "core/catalog/MovieTable.h"
-#include "core/catalog/SqliteStatement.h"
+#include "core/catalog/names/CatalogNameRules.h"
+#include "core/catalog/sqlite/SqliteStatement.h"
 #include "core/records/CatalogLanguageFilter.h"
 #include "library/search/SearchRanking.h"
 #include "platform/OffLoop.h"

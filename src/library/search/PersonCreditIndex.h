@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/catalog/CatalogDatabase.h"
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/records/Movie.h"
 #include "platform/LifeToken.h"
 

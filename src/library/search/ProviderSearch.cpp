@@ -1,5 +1,5 @@
 // The provider search of CatalogSearch, used while the catalog database is still empty.
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/sources/PlaylistClient.h"
 #include "library/search/CatalogSearch.h"
 #include "library/search/SearchRanking.h"

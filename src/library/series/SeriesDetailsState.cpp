@@ -1,6 +1,6 @@
 #include "library/series/SeriesDetailsState.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/sources/PlaylistClient.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "enrichment/EnrichmentClient.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/records/Episode.h"
-#include "core/records/PlaylistConfig.h"
 #include "core/records/Series.h"
+#include "core/records/playlists/PlaylistConfig.h"
 #include "enrichment/EnrichedTitle.h"
 #include "library/series/EpisodeRecordings.h"
 #include "playback/screen/PlayerOpener.h"

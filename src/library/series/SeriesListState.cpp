@@ -1,7 +1,7 @@
 #include "library/series/SeriesListState.h"
 
 #include "core/catalog/CatalogDatabase.h"
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/sources/PlaylistClient.h"
 #include "library/series/SeriesCatalog.h"
 #include "library/series/SeriesSort.h"

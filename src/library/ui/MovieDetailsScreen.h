@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/records/Movie.h"
-#include "core/records/PlaylistConfig.h"
+#include "core/records/playlists/PlaylistConfig.h"
 #include "library/details/MovieDetailsState.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #include "library/ui/MovieGridModel.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 
 void MovieGridModel::setMovies(const MovieList& movies)
 {

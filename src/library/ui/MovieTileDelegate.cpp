@@ -1,6 +1,6 @@
 #include "library/ui/MovieTileDelegate.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/ui/Theme.h"
 #include "core/ui/artwork/PosterImages.h"
 #include "library/details/MovieDetailsTexts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records/PlaylistConfig.h"
+#include "core/records/playlists/PlaylistConfig.h"
 #include "core/ui/window/Page.h"
 #include "library/ContentDetailsArgs.h"
 #include "library/LibraryPages.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records/PlaylistConfig.h"
+#include "core/records/playlists/PlaylistConfig.h"
 #include "playback/screen/PlayQueueItem.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "playback/ui/PlayerScreen.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/window/AppWindow.h"

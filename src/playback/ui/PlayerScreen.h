@@ -2,7 +2,7 @@
 
 #include "core/ui/window/Page.h"
 #include "playback/screen/PlayerScreenArgs.h"
-#include "playback/screen/PlayerScreenState.h"
+#include "playback/screen/state/PlayerScreenState.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "shell/home/ContinueWatching.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 
 #include <QRegularExpression>
 #include <QSet>

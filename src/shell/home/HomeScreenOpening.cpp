@@ -3,7 +3,7 @@
 
 #include "shell/home/HomeScreenState.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/log/AppLog.h"
 #include "core/sources/PlaylistClient.h"
 #include "platform/Spawn.h"

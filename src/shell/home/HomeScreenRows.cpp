@@ -3,7 +3,7 @@
 
 #include "shell/home/HomeScreenState.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/i18n/Translations.h"
 #include "core/stores/FavoritesStore.h"
 #include "core/stores/WatchHistoryStore.h"

@@ -1,6 +1,6 @@
 #include "shell/home/HomeScreenState.h"
 
-#include "core/catalog/CatalogSync.h"
+#include "core/catalog/sync/CatalogSync.h"
 #include "core/log/AppLog.h"
 #include "enrichment/EnrichmentServices.h"
 #include "library/LibraryServices.h"

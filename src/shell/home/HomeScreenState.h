@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/catalog/CatalogSyncState.h"
+#include "core/catalog/sync/CatalogSyncState.h"
 #include "core/records/AccountInfo.h"
 #include "core/records/FavoriteItem.h"
 #include "core/records/LiveChannel.h"
 #include "core/records/Movie.h"
-#include "core/records/PlaylistConfig.h"
 #include "core/records/Series.h"
 #include "core/records/WatchHistoryEntry.h"
+#include "core/records/playlists/PlaylistConfig.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "settings/Profile.h"
 #include "shell/home/HomeOpenRequest.h"

@@ -1,6 +1,6 @@
 #include "shell/live/LiveTvState.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/log/AppLog.h"
 #include "core/sources/MergedPlaylistClient.h"
 #include "core/sources/PlaylistClient.h"

@@ -1,7 +1,7 @@
 #include "shell/root/AppRootCatalog.h"
 
 #include "core/catalog/CatalogDatabase.h"
-#include "core/catalog/CatalogSync.h"
+#include "core/catalog/sync/CatalogSync.h"
 #include "core/log/AppLog.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceKeys.h"

@@ -102,7 +102,6 @@ QCoro::Task<> AppRootState::runSteps()
     auto client = co_await m_catalog.buildCatalogSource();
     if (!self)
         co_return;
-    ++m_sourceEpoch;
     m_client = std::move(client);
 }
 
@@ -110,7 +109,6 @@ QCoro::Task<> AppRootState::clearCatalog()
 {
     // The home of the old source must stop writing before the catalog empties, not only once the new
     // source stands.
-    ++m_sourceEpoch;
     co_await m_catalog.clearCatalog();
 }
 
@@ -163,7 +161,6 @@ QCoro::Task<> AppRootState::reloadCatalogSource()
     auto client = co_await m_catalog.buildCatalogSource();
     if (!self)
         co_return;
-    ++m_sourceEpoch;
     m_client = std::move(client);
     Q_EMIT changed();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/records/Playlist.h"
-#include "core/records/PlaylistConfig.h"
+#include "core/records/playlists/Playlist.h"
+#include "core/records/playlists/PlaylistConfig.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -45,8 +45,6 @@ public:
     const std::shared_ptr<PlaylistClient>& client() const { return m_client; }
     // The screen the root shows now.
     Screen screen() const;
-    // Changes whenever the catalog is cleared for another playlist or a new source is built.
-    quint64 sourceEpoch() const { return m_sourceEpoch; }
 
     // Stores a new active playlist for the configuration and rebuilds the source. False, with nothing changed,
     // when the store already holds the most playlists it can; message() then tells the user.
@@ -76,5 +74,4 @@ private:
     std::optional<QString> m_playlistName;
     bool m_loading = true;
     std::shared_ptr<PlaylistClient> m_client;
-    quint64 m_sourceEpoch = 0;
 };

@@ -7,7 +7,7 @@
 #include "downloads/records/DownloadId.h"
 #include "downloads/records/DownloadRecord.h"
 #include "library/LibraryServices.h"
-#include "playback/screen/PlayerScreenState.h"
+#include "playback/screen/state/PlayerScreenState.h"
 #include "shell/services/AppServices.h"
 
 #include <QPointer>

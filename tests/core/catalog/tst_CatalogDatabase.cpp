@@ -1,5 +1,5 @@
 #include "core/catalog/CatalogDatabase.h"
-#include "core/catalog/SqliteStatement.h"
+#include "core/catalog/sqlite/SqliteStatement.h"
 #include "support/TaskWait.h"
 #include "support/TempAppFolders.h"
 

@@ -1,11 +1,11 @@
 #include "core/records/AccountInfo.h"
 #include "core/records/Category.h"
-#include "core/records/CountryPrefix.h"
 #include "core/records/EpgProgram.h"
 #include "core/records/Episode.h"
 #include "core/records/LiveChannel.h"
 #include "core/records/Movie.h"
 #include "core/records/Series.h"
+#include "core/records/fields/CountryPrefix.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // What a provider receives for the addresses built from an account: the credentials arrive whole, whatever
 // characters the password holds, through the HTTP client (API calls, downloads) and through libmpv (playback).
-#include "core/records/PlaylistConfig.h"
-#include "platform/HttpClient.h"
+#include "core/records/playlists/PlaylistConfig.h"
+#include "platform/http/HttpClient.h"
 #include "playback/player/MpvPlayer.h"
 #include "playback/player/PlayerOptions.h"
 #include "support/ScriptedHttpServer.h"

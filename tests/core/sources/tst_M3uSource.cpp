@@ -4,7 +4,7 @@
 #include "support/TempAppFolders.h"
 
 #include "core/sources/PlaylistClient.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 #include <QFile>
 #include <QTest>

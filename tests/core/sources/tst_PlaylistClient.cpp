@@ -6,7 +6,7 @@
 #include "core/log/AppLog.h"
 #include "core/sources/ListCache.h"
 #include "core/sources/PlaylistClient.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The title rules of the content details page and its series matching, as tables of what the user sees.
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "library/content/ContentTitles.h"
 
 #include <QtTest>

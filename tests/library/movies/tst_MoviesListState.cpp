@@ -1,6 +1,6 @@
 // The Movies tab's state over a real catalog file: categories, paging by 300, sorting, the gate, the provider
 // path, the title search with its credit pass, and answers that arrive for an old list.
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "library/LibraryTestSupport.h"
 #include "library/RecordedGate.h"
 #include "library/movies/MoviesListState.h"

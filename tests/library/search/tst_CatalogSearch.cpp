@@ -1,5 +1,5 @@
-#include "core/catalog/CatalogNameRules.h"
-#include "core/catalog/SqliteStatement.h"
+#include "core/catalog/names/CatalogNameRules.h"
+#include "core/catalog/sqlite/SqliteStatement.h"
 #include "library/LibraryTestSupport.h"
 #include "library/search/CatalogSearch.h"
 #include "library/search/SearchRanking.h"

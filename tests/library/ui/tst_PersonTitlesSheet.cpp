@@ -1,7 +1,7 @@
 // A person's titles in the catalog: the credits matched on the title key (years and a stripped prefix do not
 // matter, series never appear, short keys never match), the sheet with its header and posters, a movie opened
 // from it, and the message when nothing matches. Screenshots in English and Arabic.
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/i18n/UiLocale.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/artwork/ArtworkImage.h"

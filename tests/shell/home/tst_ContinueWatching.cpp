@@ -1,4 +1,4 @@
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "shell/home/ContinueWatching.h"
 
 #include <QTest>

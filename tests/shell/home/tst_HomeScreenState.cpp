@@ -1,5 +1,5 @@
-#include "core/catalog/CatalogNameRules.h"
-#include "core/catalog/CatalogSync.h"
+#include "core/catalog/names/CatalogNameRules.h"
+#include "core/catalog/sync/CatalogSync.h"
 #include "core/sources/PlaylistClient.h"
 #include "core/stores/FavoritesStore.h"
 #include "core/stores/WatchHistoryStore.h"

@@ -1,5 +1,5 @@
 #include "core/catalog/CatalogDatabase.h"
-#include "core/catalog/CatalogSync.h"
+#include "core/catalog/sync/CatalogSync.h"
 #include "shell/root/AppRootCatalog.h"
 #include "shell/services/AppServices.h"
 #include "support/FakeCatalogProvider.h"

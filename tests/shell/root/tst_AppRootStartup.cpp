@@ -253,7 +253,7 @@ private Q_SLOTS:
         AppRootState root(steps, catalog);
         QCoro::waitFor(root.startUp());
         QCOMPARE(root.screen(), AppRootState::Screen::addPlaylist);
-        const quint64 epoch = root.sourceEpoch();
+        QVERIFY(!root.client());
         const PlaylistConfig config { QString(), QStringLiteral("http://h"), QStringLiteral("u"), QStringLiteral("p") };
         QVERIFY(QCoro::waitFor(root.addPlaylistAndActivate(config)));
         QCOMPARE(catalog.playlists.size(), 1);
@@ -263,7 +263,7 @@ private Q_SLOTS:
         QCOMPARE(catalog.clears, 1);
         QCOMPARE(root.screen(), AppRootState::Screen::home);
         QCOMPARE(root.playlistName(), QStringLiteral("My IPTV"));
-        QVERIFY(root.sourceEpoch() > epoch);
+        QVERIFY(root.client());
     }
 
     void aSecondPlaylistUnmarksTheFirst()
@@ -297,7 +297,6 @@ private Q_SLOTS:
         QCoro::waitFor(root.startUp());
         const auto before = catalog.playlists;
         const auto client = root.client();
-        const quint64 epoch = root.sourceEpoch();
         QStringList messages;
         connect(&root, &AppRootState::message, this, [&](const QString& text) { messages << text; });
         QVERIFY(!QCoro::waitFor(root.addPlaylistAndActivate(PlaylistConfig {
@@ -305,7 +304,6 @@ private Q_SLOTS:
         QCOMPARE(catalog.playlists, before);
         QCOMPARE(catalog.clears, 0);
         QCOMPARE(root.client(), client);
-        QCOMPARE(root.sourceEpoch(), epoch);
         QCOMPARE(root.playlistName(), QStringLiteral("Home"));
         QCOMPARE(messages, QStringList { AppRootState::playlistLimitMessage() });
     }

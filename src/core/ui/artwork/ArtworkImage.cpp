@@ -3,8 +3,8 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/artwork/ArtworkCache.h"
 #include "core/ui/artwork/ArtworkLoader.h"
-#include "platform/HttpClient.h"
 #include "platform/Spawn.h"
+#include "platform/http/HttpClient.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -2,7 +2,7 @@
 
 #include "core/ui/artwork/ArtworkDiskCache.h"
 #include "platform/AppException.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 namespace {
 constexpr std::chrono::milliseconds kTimeout { 30000 };

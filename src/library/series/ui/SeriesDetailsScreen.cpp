@@ -1,6 +1,6 @@
 #include "library/series/ui/SeriesDetailsScreen.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/Theme.h"
 #include "core/ui/controls/BusySpinner.h"

@@ -1,6 +1,6 @@
 #include "shell/ui/home/HomeBody.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"

@@ -1,6 +1,6 @@
 #include "shell/ui/kit/HomeTiles.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/records/FavoriteItem.h"
 #include "core/records/LiveChannel.h"
 #include "core/records/Movie.h"

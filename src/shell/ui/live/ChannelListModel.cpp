@@ -1,6 +1,6 @@
 #include "shell/ui/live/ChannelListModel.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 
 void ChannelListModel::setChannels(const LiveChannelList& channels)
 {

@@ -1,6 +1,6 @@
 #include "shell/ui/root/ScreenFactory.h"
 
-#include "core/catalog/CatalogNameRules.h"
+#include "core/catalog/names/CatalogNameRules.h"
 #include "core/log/AppLog.h"
 #include "core/sources/PlaylistClient.h"
 #include "core/ui/controls/FocusableTile.h"

@@ -3,7 +3,7 @@
 #include "core/ui/artwork/ArtworkDiskCache.h"
 #include "core/ui/artwork/ArtworkImage.h"
 #include "core/ui/artwork/ArtworkLoader.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 #include "support/PaintedArtworkLoader.h"
 #include "support/WidgetTestHelpers.h"
 

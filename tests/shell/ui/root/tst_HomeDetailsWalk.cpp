@@ -9,7 +9,7 @@
 
 #include "core/log/AppLog.h"
 #include "core/records/FavoriteItem.h"
-#include "core/records/Playlist.h"
+#include "core/records/playlists/Playlist.h"
 #include "core/stores/FavoritesStore.h"
 #include "core/stores/PlaylistStore.h"
 #include "core/stores/WatchHistoryStore.h"

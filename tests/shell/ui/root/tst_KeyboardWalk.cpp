@@ -5,7 +5,7 @@
 // opens on its back arrow.
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
-#include "core/records/Playlist.h"
+#include "core/records/playlists/Playlist.h"
 #include "core/stores/PlaylistStore.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "core/ui/AppStyles.h"

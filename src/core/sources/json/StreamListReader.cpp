@@ -1,0 +1,861 @@
+#include "core/sources/json/StreamListReader.h"
+
+#include "core/records/fields/CountryPrefix.h"
+#include "core/records/fields/ProviderItemId.h"
+#include "platform/process/HugePages.h"
+
+#include <QFile>
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// The document is not simply a list, or is broken: the tree reader gives the answer and the message.
+struct NotSimpleList
+{
+};
+
+void check(simdjson::error_code error)
+{
+    if (error)
+        throw NotSimpleList {};
+}
+
+QString textOf(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// Item fields and the pass over the list. The scanner is the one built for this program's target processor:
+// the packaged simdjson offers its On-Demand reader only for that one.
+namespace od = simdjson::ondemand;
+
+// Item fields sit at level 3: the list is level 1, the item level 2.
+constexpr int itemLevel = 2;
+constexpr int fieldLevel = itemLevel + 1;
+
+// The scanner checks a value only as far as it is read: one left unread is stepped over unseen, so a broken
+// literal ("nul", "1a") or a missing comma after it would let a broken document pass for a list. Every value is
+// therefore read, the ones no record field takes included.
+void checkNull(od::value& value)
+{
+    bool isNull = false;
+    check(value.is_null().get(isNull));
+    if (!isNull)
+        throw NotSimpleList {};
+}
+
+// Whether a string's token (from its opening quote) closes before any escape or control character: such a
+// string is valid as it stands, its bytes having been checked as UTF-8 with the rest of the document.
+bool plainString(std::string_view token)
+{
+    for (size_t i = 1; i < token.size(); ++i) {
+        const auto c = static_cast<unsigned char>(token[i]);
+        if (c == '"')
+            return true;
+        if (c == '\\' || c < 0x20)
+            return false;
+    }
+    return false;
+}
+
+void checkScalar(od::value& value, od::json_type type)
+{
+    switch (type) {
+    case od::json_type::string: {
+        // A plain string is stepped over without the copy that reading it makes; one with escapes is read, so
+        // that they are checked.
+        if (plainString(value.raw_json_token())) {
+            od::raw_json_string raw;
+            check(value.get_raw_json_string().get(raw));
+            return;
+        }
+        std::string_view text;
+        check(value.get_string().get(text));
+        return;
+    }
+    case od::json_type::number: {
+        double number = 0;
+        check(value.get_double().get(number));
+        return;
+    }
+    case od::json_type::boolean: {
+        bool flag = false;
+        check(value.get_bool().get(flag));
+        return;
+    }
+    case od::json_type::null:
+        checkNull(value);
+        return;
+    default:
+        return;
+    }
+}
+
+// Whether a value placed at level stays within maxJsonItemDepth; its scalars are checked on the way. The walk goes
+// at most that deep, so a hostile nesting costs neither stack nor time beyond the bound; the scanner skips what is
+// left of it.
+bool withinDepth(od::value value, int level)
+{
+    od::json_type type;
+    check(value.type().get(type));
+    if (type == od::json_type::object) {
+        if (level > maxJsonItemDepth)
+            return false;
+        od::object object;
+        check(value.get_object().get(object));
+        for (auto field : object) {
+            // The key is read too: an escape in it is checked only then.
+            std::string_view key;
+            check(field.unescaped_key().get(key));
+            od::value child;
+            check(field.value().get(child));
+            if (!withinDepth(child, level + 1))
+                return false;
+        }
+    } else if (type == od::json_type::array) {
+        if (level > maxJsonItemDepth)
+            return false;
+        od::array array;
+        check(value.get_array().get(array));
+        for (auto element : array) {
+            od::value child;
+            check(element.get(child));
+            if (!withinDepth(child, level + 1))
+                return false;
+        }
+    } else {
+        checkScalar(value, type);
+    }
+    return true;
+}
+
+// nlohmann's text of a real number (or of an integer too large for 64 bits), which the text-form fields keep.
+QString numberTextOf(od::value& value)
+{
+    const std::string_view token = value.raw_json_token();
+    try {
+        return JsonRead::fromUtf8(Json::parse(token.begin(), token.end()).dump());
+    } catch (const Json::exception&) {
+        // Not a JSON number ("01"): the document is broken, and the tree reader says where.
+        throw NotSimpleList {};
+    }
+}
+
+// One copy of each short text that many items of a list repeat (category ids, ratings, file extensions, genres):
+// a list of 150,000 movies names a few hundred categories, and a string each is 150,000 allocations and some
+// megabytes. Texts are shared as Qt shares them, so the records are the same values as without the pool. Bounded:
+// longer texts, and every text once the pool is full, get a copy of their own.
+class ShortTexts
+{
+public:
+    QString of(std::string_view utf8)
+    {
+        if (utf8.size() > maxLength)
+            return textOf(utf8);
+        if (const auto found = m_texts.find(utf8); found != m_texts.end())
+            return found->second;
+        QString text = textOf(utf8);
+        if (m_texts.size() < maxCount)
+            m_texts.emplace(std::string(utf8), text);
+        return text;
+    }
+
+private:
+    static constexpr size_t maxLength = 32;
+    static constexpr size_t maxCount = 4096;
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+};
+
+// What one item's fields came to. A later member of the same name replaces an earlier one, as in the tree
+// reader, so a wrong type is remembered per field and cleared when the field is read again.
+class ItemState
+{
+public:
+    // The id is the one field an item cannot do without: until a member gives one, the item is malformed.
+    static constexpr int idBit = 1 << 0;
+
+    explicit ItemState(ShortTexts& shortTexts)
+        : m_shortTexts(shortTexts)
+    {
+    }
+
+    bool tooDeep = false;
+    // A form this pass does not reproduce (a nested value in a text-form field): the item is read by the tree
+    // reader instead.
+    bool unusual = false;
+
+    bool malformed() const { return m_wrong != 0; }
+    bool malformedIgnoring(int bits) const { return (m_wrong & ~bits) != 0; }
+
+    void unused(od::value& value)
+    {
+        if (!withinDepth(value, fieldLevel))
+            tooDeep = true;
+    }
+
+    // A JSON string, or missing/null for the fallback. A repeated text (one of few values across the list) is
+    // shared.
+    void text(od::value& value, QString& field, const QString& fallback, int bit, bool repeated = false)
+    {
+        od::json_type type;
+        check(value.type().get(type));
+        switch (type) {
+        case od::json_type::string: {
+            std::string_view utf8;
+            check(value.get_string().get(utf8));
+            field = repeated ? m_shortTexts.of(utf8) : textOf(utf8);
+            settled(bit);
+            return;
+        }
+        case od::json_type::null:
+            checkNull(value);
+            field = fallback;
+            settled(bit);
+            return;
+        default:
+            wrong(value, bit);
+        }
+    }
+
+    // Any value as text; missing or null gives none.
+    void optionalTextForm(od::value& value, std::optional<QString>& field, int bit, bool repeated = false)
+    {
+        od::json_type type;
+        check(value.type().get(type));
+        switch (type) {
+        case od::json_type::string: {
+            std::string_view utf8;
+            check(value.get_string().get(utf8));
+            field = repeated ? m_shortTexts.of(utf8) : textOf(utf8);
+            break;
+        }
+        case od::json_type::null:
+            checkNull(value);
+            field.reset();
+            break;
+        case od::json_type::boolean: {
+            bool flag = false;
+            check(value.get_bool().get(flag));
+            field = flag ? QStringLiteral("true") : QStringLiteral("false");
+            break;
+        }
+        case od::json_type::number: {
+            od::number_type kind;
+            int64_t number = 0;
+            if (!value.get_number_type().get(kind) && kind == od::number_type::signed_integer
+                && !value.get_int64().get(number))
+                field = QString::number(number);
+            else
+                field = numberTextOf(value);
+            checkScalar(value, type);
+            break;
+        }
+        default:
+            if (withinDepth(value, fieldLevel))
+                unusual = true;
+            else
+                tooDeep = true;
+            return;
+        }
+        settled(bit);
+    }
+
+    void textForm(od::value& value, QString& field, int bit, bool repeated = false)
+    {
+        std::optional<QString> form;
+        optionalTextForm(value, form, bit, repeated);
+        field = form.value_or(QString());
+    }
+
+    // An id under the providers' id rule (ProviderItemId): a JSON integer above 0, or a string of ASCII digits
+    // naming one. Anything else, null and a missing id included, makes the item malformed.
+    void id(od::value& value, qint64& field, int bit)
+    {
+        od::json_type type;
+        check(value.type().get(type));
+        std::optional<qint64> id;
+        switch (type) {
+        case od::json_type::number: {
+            od::number_type kind;
+            int64_t number = 0;
+            if (!value.get_number_type().get(kind) && kind == od::number_type::signed_integer
+                && !value.get_int64().get(number))
+                id = ProviderItemId::fromInteger(number);
+            else
+                checkScalar(value, type);
+            break;
+        }
+        case od::json_type::string: {
+            std::string_view utf8;
+            check(value.get_string().get(utf8));
+            id = ProviderItemId::fromDigits(utf8);
+            break;
+        }
+        case od::json_type::null:
+            checkNull(value);
+            break;
+        default:
+            wrong(value, bit);
+            return;
+        }
+        if (id) {
+            field = *id;
+            settled(bit);
+        } else {
+            m_wrong |= bit;
+        }
+    }
+
+    // The text form parsed as a decimal integer; anything else gives the fallback. Never wrong.
+    void parsedInteger(od::value& value, qint64& field, qint64 fallback)
+    {
+        od::json_type type;
+        check(value.type().get(type));
+        field = fallback;
+        switch (type) {
+        case od::json_type::number: {
+            od::number_type kind;
+            int64_t number = 0;
+            if (!value.get_number_type().get(kind) && kind == od::number_type::signed_integer
+                && !value.get_int64().get(number))
+                field = number;
+            else
+                checkScalar(value, type);
+            return;
+        }
+        case od::json_type::string: {
+            std::string_view utf8;
+            check(value.get_string().get(utf8));
+            field = JsonRead::parseDecimal(textOf(utf8)).value_or(fallback);
+            return;
+        }
+        default:
+            unused(value);
+        }
+    }
+
+    // True only for the number 1.
+    void flag(od::value& value, bool& field)
+    {
+        od::json_type type;
+        check(value.type().get(type));
+        field = false;
+        if (type == od::json_type::number) {
+            double number = 0;
+            check(value.get_double().get(number));
+            field = number == 1.0;
+            return;
+        }
+        unused(value);
+    }
+
+    // A JSON array of strings; missing or null gives an empty list.
+    void stringList(od::value& value, QStringList& field, int bit)
+    {
+        od::json_type type;
+        check(value.type().get(type));
+        if (type == od::json_type::null) {
+            checkNull(value);
+            field.clear();
+            settled(bit);
+            return;
+        }
+        if (type != od::json_type::array) {
+            wrong(value, bit);
+            return;
+        }
+        od::array array;
+        check(value.get_array().get(array));
+        field.clear();
+        bool allStrings = true;
+        for (auto element : array) {
+            od::value item;
+            check(element.get(item));
+            od::json_type itemType;
+            check(item.type().get(itemType));
+            if (itemType == od::json_type::string) {
+                std::string_view utf8;
+                check(item.get_string().get(utf8));
+                field.append(textOf(utf8));
+                continue;
+            }
+            allStrings = false;
+            if (!withinDepth(item, fieldLevel + 1)) {
+                tooDeep = true;
+                return;
+            }
+        }
+        if (allStrings)
+            settled(bit);
+        else
+            m_wrong |= bit;
+    }
+
+private:
+    void settled(int bit) { m_wrong &= ~bit; }
+
+    void wrong(od::value& value, int bit)
+    {
+        m_wrong |= bit;
+        unused(value);
+    }
+
+    ShortTexts& m_shortTexts;
+    int m_wrong = idBit;
+};
+
+template <typename Visit> void forEachField(od::object& object, ItemState& state, Visit visit)
+{
+    for (auto field : object) {
+        std::string_view key;
+        check(field.unescaped_key().get(key));
+        od::value value;
+        check(field.value().get(value));
+        visit(key, value);
+        if (state.tooDeep)
+            return;
+    }
+}
+
+void readFields(od::object& object, LiveChannel& channel, ItemState& state)
+{
+    forEachField(object, state, [&](std::string_view key, od::value& value) {
+        if (key == "stream_id")
+            state.id(value, channel.streamId, ItemState::idBit);
+        else if (key == "name")
+            state.text(value, channel.name, {}, 1 << 1);
+        else if (key == "stream_icon")
+            state.text(value, channel.icon, {}, 1 << 2);
+        else if (key == "epg_channel_id")
+            state.text(value, channel.epgChannelId, {}, 1 << 3);
+        else if (key == "category_id")
+            state.textForm(value, channel.categoryId, 1 << 4, true);
+        else if (key == "is_adult")
+            state.flag(value, channel.isAdult);
+        else if (key == "tv_archive")
+            state.flag(value, channel.hasArchive);
+        else if (key == "tv_archive_duration")
+            state.parsedInteger(value, channel.archiveDays, 0);
+        else
+            state.unused(value);
+    });
+}
+
+void finish(LiveChannel& channel)
+{
+    CountryPrefix prefix = CountryPrefix::ofChannelName(channel.name);
+    channel.country = std::move(prefix.country);
+    channel.displayName = std::move(prefix.displayName);
+}
+
+void readFields(od::object& object, Movie& movie, ItemState& state)
+{
+    static const QString defaultExtension = QStringLiteral("mp4");
+    forEachField(object, state, [&](std::string_view key, od::value& value) {
+        if (key == "stream_id")
+            state.id(value, movie.streamId, ItemState::idBit);
+        else if (key == "name")
+            state.text(value, movie.name, {}, 1 << 1);
+        else if (key == "stream_icon")
+            state.text(value, movie.icon, {}, 1 << 2);
+        else if (key == "rating")
+            state.textForm(value, movie.rating, 1 << 3, true);
+        else if (key == "category_id")
+            state.textForm(value, movie.categoryId, 1 << 4, true);
+        else if (key == "container_extension")
+            state.text(value, movie.containerExtension, defaultExtension, 1 << 5, true);
+        else if (key == "tmdb")
+            state.optionalTextForm(value, movie.tmdbId, 1 << 6);
+        else if (key == "trailer")
+            state.optionalTextForm(value, movie.trailer, 1 << 7);
+        else if (key == "is_adult")
+            state.flag(value, movie.isAdult);
+        else
+            state.unused(value);
+    });
+}
+
+void finish(Movie& movie)
+{
+    movie.readTrackHintsFromName();
+}
+
+// "release_date" wins over "releaseDate" whenever it is present and not null, whatever the order of the two.
+struct SeriesDates
+{
+    QString releaseDate;
+    QString releaseDateCamel;
+    bool hasReleaseDate = false;
+};
+
+void readFields(od::object& object, Series& series, ItemState& state, SeriesDates& dates)
+{
+    forEachField(object, state, [&](std::string_view key, od::value& value) {
+        if (key == "series_id") {
+            state.id(value, series.seriesId, ItemState::idBit);
+        } else if (key == "name") {
+            state.text(value, series.name, {}, 1 << 1);
+        } else if (key == "cover") {
+            state.text(value, series.cover, {}, 1 << 2);
+        } else if (key == "plot") {
+            state.text(value, series.plot, {}, 1 << 3);
+        } else if (key == "cast") {
+            state.text(value, series.cast, {}, 1 << 4);
+        } else if (key == "director") {
+            state.text(value, series.director, {}, 1 << 5);
+        } else if (key == "genre") {
+            state.text(value, series.genre, {}, 1 << 6, true);
+        } else if (key == "release_date") {
+            od::json_type type;
+            check(value.type().get(type));
+            dates.hasReleaseDate = type != od::json_type::null;
+            state.text(value, dates.releaseDate, {}, 1 << 7);
+        } else if (key == "releaseDate") {
+            state.text(value, dates.releaseDateCamel, {}, 1 << 8);
+        } else if (key == "rating") {
+            state.textForm(value, series.rating, 1 << 9, true);
+        } else if (key == "category_id") {
+            state.textForm(value, series.categoryId, 1 << 10, true);
+        } else if (key == "backdrop_path") {
+            state.stringList(value, series.backdropPaths, 1 << 11);
+        } else if (key == "tmdb") {
+            state.optionalTextForm(value, series.tmdbId, 1 << 12);
+        } else if (key == "youtube_trailer") {
+            state.optionalTextForm(value, series.youtubeTrailer, 1 << 13);
+        } else {
+            state.unused(value);
+        }
+    });
+}
+
+template <typename Record> bool readItem(od::object& object, Record& record, ItemState& state)
+{
+    readFields(object, record, state);
+    if (state.tooDeep || state.unusual || state.malformed())
+        return false;
+    finish(record);
+    return true;
+}
+
+template <> bool readItem<Series>(od::object& object, Series& series, ItemState& state)
+{
+    SeriesDates dates;
+    readFields(object, series, state, dates);
+    if (state.tooDeep || state.unusual)
+        return false;
+    // The date that is not taken does not count, whatever its type.
+    constexpr int releaseDate = 1 << 7, releaseDateCamel = 1 << 8;
+    if (dates.hasReleaseDate) {
+        series.releaseDate = std::move(dates.releaseDate);
+        return !state.malformedIgnoring(releaseDateCamel);
+    }
+    series.releaseDate = std::move(dates.releaseDateCamel);
+    return !state.malformedIgnoring(releaseDate);
+}
+
+// What serves every piece of one list: the scanner and its memory, and the shared short texts.
+struct ListScanner
+{
+    od::parser parser;
+    ShortTexts shortTexts;
+};
+
+// Reads the list in text (with capacity bytes readable from its start) into result, after what it holds already;
+// throws NotSimpleList when the document is not simply a list or is broken. share is the part of the whole list
+// that this text is, for reserving room for all of its records at the first piece.
+template <typename Record>
+void readPass(ListScanner& scanner, QByteArrayView text, qsizetype capacity, double share, JsonItems<Record>& result,
+    qsizetype& skipped)
+{
+    od::document document;
+    check(scanner.parser.iterate(text.data(), size_t(text.size()), size_t(capacity)).get(document));
+    od::array list;
+    check(document.get_array().get(list));
+    result.isArray = true;
+    size_t count = 0;
+    check(list.count_elements().get(count));
+    if (result.records.capacity() == 0) {
+        result.records.reserve(qsizetype(double(count) / share * 1.02) + 16);
+        // Filled in order right away: whole huge pages save a page fault per 4 KiB of tens of megabytes.
+        adviseHugePages(result.records.data(), size_t(result.records.capacity()) * sizeof(Record));
+    }
+    for (auto element : list) {
+        od::value item;
+        check(element.get(item));
+        ++result.total;
+        od::json_type type;
+        check(item.type().get(type));
+        if (type != od::json_type::object) {
+            withinDepth(item, itemLevel);
+            ++skipped;
+            continue;
+        }
+        od::object object;
+        check(item.get_object().get(object));
+        Record record;
+        ItemState state(scanner.shortTexts);
+        if (readItem(object, record, state)) {
+            result.records.append(std::move(record));
+            continue;
+        }
+        if (!state.unusual || state.tooDeep) {
+            ++skipped;
+            continue;
+        }
+        // Rare forms go through the tree reader, item by item; the depth was checked above.
+        std::string_view raw;
+        check(object.reset().error());
+        check(object.raw_json().get(raw));
+        try {
+            result.records.append(Record::fromJson(Json::parse(raw.begin(), raw.end())));
+            continue;
+        } catch (const JsonReadError&) {
+        } catch (const Json::parse_error&) {
+            throw NotSimpleList {};
+        }
+        ++skipped;
+    }
+    // Anything after the list makes the document invalid JSON.
+    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS)
+        throw NotSimpleList {};
+}
+
+// The list read piece by piece, each piece (a run of whole items) as a list of its own: the scanner's index of a
+// document takes several times the document's size, which for a list of tens of megabytes would cost more memory
+// than its records; for a piece it is small, and the same memory serves every piece.
+template <typename Record>
+void readPieces(const QList<QByteArrayView>& pieces, qsizetype size, JsonItems<Record>& result, qsizetype& skipped,
+    const RecordPieces<Record>* handOut)
+{
+    ListScanner scanner;
+    // The scanner reads up to SIMDJSON_PADDING bytes past a piece's end: they are kept initialised.
+    std::vector<char> document;
+    const size_t padding = simdjson::SIMDJSON_PADDING;
+    for (const QByteArrayView piece : pieces) {
+        const size_t length = size_t(piece.size()) + 2;
+        if (document.size() < length + padding)
+            document.resize(length + padding);
+        document[0] = '[';
+        std::memcpy(document.data() + 1, piece.data(), size_t(piece.size()));
+        document[length - 1] = ']';
+        std::memset(document.data() + length, 0, padding);
+        // Records handed out run by run make room for one run at a time.
+        const double share = handOut ? 1.0 : double(piece.size()) / double(size);
+        readPass(scanner, QByteArrayView(document.data(), qsizetype(length)), qsizetype(document.size()), share, result,
+            skipped);
+        if (handOut) {
+            handOut->add(std::move(result.records));
+            result.records = QList<Record>();
+        }
+    }
+}
+
+template <typename Record>
+JsonItems<Record> readList(QByteArray& utf8, qsizetype pieceBytes, const RecordPieces<Record>* handOut = nullptr)
+{
+    const qsizetype size = utf8.size();
+    try {
+        JsonItems<Record> result;
+        qsizetype skipped = 0;
+        const QList<QByteArrayView> pieces = JsonItemStreamDetail::cutJsonList(QByteArrayView(utf8.constData(), size),
+            pieceBytes, int(std::min<qsizetype>(size / pieceBytes + 1, 1 << 20)));
+        if (pieces.size() > 1) {
+            readPieces(pieces, size, result, skipped, handOut);
+        } else {
+            // The scanner reads up to SIMDJSON_PADDING bytes past the end; a large buffer grows in place.
+            utf8.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING) + 1);
+            ListScanner scanner;
+            readPass(scanner, QByteArrayView(utf8.constData(), size), utf8.capacity(), 1.0, result, skipped);
+            if (handOut) {
+                handOut->add(std::move(result.records));
+                result.records = QList<Record>();
+            }
+        }
+        result.skipped = skipped;
+        if (skipped > 0)
+            reportSkippedJsonItems(skipped, result.total);
+        return result;
+    } catch (const NotSimpleList&) {
+        JsonItems<Record> whole = readJsonItems(
+            QByteArrayView(utf8.constData(), size), [](const Json& item) { return Record::fromJson(item); });
+        if (handOut) {
+            handOut->restart();
+            handOut->add(std::move(whole.records));
+            whole.records = QList<Record>();
+        }
+        return whole;
+    }
+}
+
+using JsonItemStreamDetail::JsonListScan;
+
+// The file could not be read.
+struct FileUnreadable
+{
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Reads on from file into buffer[end, capacity), growing nothing; the new end. Throws FileUnreadable.
+qsizetype readMore(QFile& file, std::vector<char>& buffer, qsizetype end, qsizetype capacity)
+{
+    const qint64 got = file.read(buffer.data() + end, capacity - end);
+    if (got < 0)
+        throw FileUnreadable {};
+    return end + qsizetype(got);
+}
+
+// The list in file read run by run into result (see readStreamListFile). The buffer holds the text of a run at
+// [begin, end), the byte before it free for the "[" of the run's own list, and the scanner's padding after its
+// room. Throws NotSimpleList where the whole text has to decide, FileUnreadable when a read fails.
+template <typename Record>
+void readFileInRuns(QFile& file, qsizetype pieceBytes, JsonItems<Record>& result, qsizetype& skipped)
+{
+    const qsizetype padding = qsizetype(simdjson::SIMDJSON_PADDING);
+    const qsizetype fileSize = std::max<qsizetype>(qsizetype(file.size()), 1);
+    // Value-initialised, so that what the scanner reads past a run's end is never uninitialised memory.
+    std::vector<char> buffer(size_t(1 + std::max<qsizetype>(pieceBytes, 1) + padding));
+    qsizetype room = qsizetype(buffer.size()) - padding;
+    ListScanner scanner;
+    JsonListScan scan;
+    qsizetype begin = 1;
+    qsizetype end = 1;
+    bool inList = false;
+    while (true) {
+        if (end == room) {
+            // Not one whole item in the buffer: room for a longer one.
+            buffer.resize(size_t(2 * room + padding));
+            room = qsizetype(buffer.size()) - padding;
+        }
+        const qsizetype scanned = end;
+        end = readMore(file, buffer, end, room);
+        const bool atEnd = end == scanned;
+        char* data = buffer.data();
+        qsizetype i = scanned;
+        if (!inList) {
+            while (i < end && isBlank(data[i]))
+                ++i;
+            if (i == end) {
+                if (atEnd)
+                    throw NotSimpleList {};
+                end = 1; // blanks only so far
+                continue;
+            }
+            if (data[i] != '[')
+                throw NotSimpleList {};
+            inList = true;
+            begin = ++i;
+        }
+        qsizetype lastComma = -1;
+        JsonListScan::Stop stop;
+        while ((stop = scan.next(data, i, end)) == JsonListScan::Stop::comma)
+            lastComma = i++;
+        if (stop == JsonListScan::Stop::notList || (stop == JsonListScan::Stop::runEnd && atEnd))
+            throw NotSimpleList {};
+        // The run: the items up to the list's end, else up to the last comma between items.
+        const qsizetype runEnd = stop == JsonListScan::Stop::listEnd ? i : lastComma;
+        if (runEnd < 0)
+            continue; // no whole item yet
+        if (std::all_of(data + begin, data + runEnd, isBlank))
+            throw NotSimpleList {}; // "[ ]", ", ,", "[ ," or ", ]": the whole text says what they are
+        data[begin - 1] = '[';
+        data[runEnd] = ']';
+        readPass(scanner, QByteArrayView(data + begin - 1, runEnd + 2 - begin), qsizetype(buffer.size()) - (begin - 1),
+            double(runEnd + 1 - begin) / double(fileSize), result, skipped);
+        if (stop == JsonListScan::Stop::listEnd) {
+            // Nothing but blanks may follow the list.
+            for (qsizetype from = runEnd + 1;; from = 1) {
+                if (!std::all_of(data + from, data + end, isBlank))
+                    throw NotSimpleList {};
+                end = readMore(file, buffer, 1, room);
+                if (end == 1)
+                    return;
+            }
+        }
+        // The start of the next item, already scanned, to the buffer's start.
+        const qsizetype rest = end - (runEnd + 1);
+        std::memmove(data + 1, data + runEnd + 1, size_t(rest));
+        begin = 1;
+        end = 1 + rest;
+    }
+}
+
+template <typename Record> std::optional<JsonItems<Record>> readListFile(const QString& path, qsizetype pieceBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    try {
+        JsonItems<Record> result;
+        qsizetype skipped = 0;
+        readFileInRuns(file, pieceBytes, result, skipped);
+        result.skipped = skipped;
+        if (skipped > 0)
+            reportSkippedJsonItems(skipped, result.total);
+        return result;
+    } catch (const NotSimpleList&) {
+    } catch (const FileUnreadable&) {
+        return std::nullopt;
+    }
+    if (!file.seek(0))
+        return std::nullopt;
+    QByteArray whole = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return readList<Record>(whole, pieceBytes);
+}
+
+} // namespace
+
+JsonItems<LiveChannel> readLiveChannelList(QByteArray& utf8, qsizetype pieceBytes)
+{
+    return readList<LiveChannel>(utf8, pieceBytes);
+}
+
+JsonItems<Movie> readMovieList(QByteArray& utf8, qsizetype pieceBytes)
+{
+    return readList<Movie>(utf8, pieceBytes);
+}
+
+JsonItems<Series> readSeriesList(QByteArray& utf8, qsizetype pieceBytes)
+{
+    return readList<Series>(utf8, pieceBytes);
+}
+
+template <typename Record>
+JsonItems<Record> readStreamListInPieces(QByteArray& utf8, const RecordPieces<Record>& pieces, qsizetype pieceBytes)
+{
+    return readList<Record>(utf8, pieceBytes, &pieces);
+}
+
+template JsonItems<LiveChannel> readStreamListInPieces<LiveChannel>(
+    QByteArray&, const RecordPieces<LiveChannel>&, qsizetype);
+template JsonItems<Movie> readStreamListInPieces<Movie>(QByteArray&, const RecordPieces<Movie>&, qsizetype);
+template JsonItems<Series> readStreamListInPieces<Series>(QByteArray&, const RecordPieces<Series>&, qsizetype);
+
+template <typename Record>
+std::optional<JsonItems<Record>> readStreamListFile(const QString& path, qsizetype pieceBytes)
+{
+    return readListFile<Record>(path, pieceBytes);
+}
+
+template std::optional<JsonItems<LiveChannel>> readStreamListFile<LiveChannel>(const QString&, qsizetype);
+template std::optional<JsonItems<Movie>> readStreamListFile<Movie>(const QString&, qsizetype);
+template std::optional<JsonItems<Series>> readStreamListFile<Series>(const QString&, qsizetype);

@@ -1,0 +1,86 @@
+#include "core/sources/m3u/M3uIndex.h"
+
+#include <QHash>
+
+namespace {
+
+// The characters of "[-–—:\s]+$".
+bool isShowNameTail(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'-' || u == u'–' || u == u'—' || u == u':' || u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+
+// showName as a part of the title.
+QStringView showNameIn(const QString& title, const std::optional<EpisodeMark>& mark)
+{
+    QStringView show = title;
+    if (mark) {
+        show = show.first(mark->start);
+        qsizetype end = show.size();
+        while (end > 0 && isShowNameTail(show[end - 1]))
+            --end;
+        show = show.first(end);
+    }
+    show = show.trimmed();
+    return show.isEmpty() ? QStringView(title) : show;
+}
+
+} // namespace
+
+QString M3uIndex::showName(const QString& title, const std::optional<EpisodeMark>& mark)
+{
+    const QStringView show = showNameIn(title, mark);
+    return show.size() == title.size() ? title : show.toString();
+}
+
+M3uIndex M3uIndex::build(const M3uEntryList& entries)
+{
+    M3uIndex index;
+    QHash<QString, qsizetype> groupByShow;
+    // A group title's verdict is worked out once per title: a playlist has far fewer titles than entries, and
+    // many playlists interleave their groups, so that runs of one title are short.
+    QHash<QString, std::optional<M3uKind>> kindOfGroup;
+    const QString* lastGroup = nullptr;
+    std::optional<M3uKind> lastGroupKind;
+    qsizetype lastShow = -1; // the show of the last episode
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const M3uEntry& entry = entries[i];
+        if (!lastGroup || entry.group != *lastGroup) {
+            auto found = kindOfGroup.constFind(entry.group);
+            if (found == kindOfGroup.constEnd())
+                found = kindOfGroup.insert(entry.group, kindOfGroupTitle(entry.group));
+            lastGroup = &entry.group;
+            lastGroupKind = *found;
+        }
+        switch (classifyM3uEntry(entry, lastGroupKind)) {
+        case M3uKind::movie:
+            index.movieEntryIndexes.append(i);
+            break;
+        case M3uKind::live:
+            index.liveEntryIndexes.append(i);
+            break;
+        case M3uKind::series: {
+            const std::optional<EpisodeMark> mark = findEpisodeMark(entry.title);
+            const QStringView show = showNameIn(entry.title, mark);
+            // The episodes of a show usually come one after another: only a new show's name is made and
+            // looked up.
+            if (lastShow < 0 || index.seriesGroups[lastShow].name != show) {
+                const QString key = show.size() == entry.title.size() ? entry.title : show.toString();
+                auto found = groupByShow.constFind(key);
+                if (found == groupByShow.constEnd()) {
+                    found = groupByShow.insert(key, index.seriesGroups.size());
+                    index.seriesGroups.append(M3uSeriesGroup { i, key, entry.logo, entry.group, {} });
+                }
+                lastShow = *found;
+            }
+            M3uSeriesGroup& group = index.seriesGroups[lastShow];
+            const int season = mark ? mark->season : 1;
+            const int episode = mark ? mark->episode : int(group.episodes.size()) + 1;
+            group.episodes.append(M3uEpisodeRef { i, season, episode, entry.title, urlExtension(entry.url) });
+            break;
+        }
+        }
+    }
+    return index;
+}

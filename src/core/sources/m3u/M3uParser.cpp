@@ -1,0 +1,556 @@
+#include "core/sources/m3u/M3uParser.h"
+
+#include "core/records/fields/CountryPrefix.h"
+#include "platform/process/HugePages.h"
+
+#include <QStringDecoder>
+
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+// The text's code units: UTF-16 for decoded text, bytes in UTF-8 or Latin-1 otherwise. Everything the parser
+// looks for ("#", ",", "=", quotes, line feeds, ASCII key characters) is ASCII, and in UTF-8 an ASCII byte is
+// never part of a longer character, so scanning the units finds exactly what scanning the characters would.
+template <typename Unit> class Units
+{
+public:
+    using View = std::basic_string_view<Unit>;
+
+    explicit Units(TextEncoding encoding = TextEncoding::utf8)
+        : m_encoding(encoding)
+    {
+    }
+
+    // A kept piece as a string. Byte-order marks at its start are dropped (a playlist pasted together from
+    // several files carries them in the middle), in both readers alike.
+    QString string(View view) const
+    {
+        view = kept(view);
+        if constexpr (std::is_same_v<Unit, char16_t>)
+            return QString(reinterpret_cast<const QChar*>(view.data()), qsizetype(view.size()));
+        else
+            return decodeText(QByteArrayView(view.data(), qsizetype(view.size())), m_encoding);
+    }
+
+    static qsizetype find(View view, Unit unit, qsizetype from)
+    {
+        if constexpr (std::is_same_v<Unit, char16_t>) {
+            return QStringView(view.data(), qsizetype(view.size())).indexOf(QChar(unit), from);
+        } else {
+            if (from >= qsizetype(view.size()))
+                return -1;
+            const void* found = std::memchr(view.data() + from, unit, view.size() - size_t(from));
+            return found ? static_cast<const char*>(found) - view.data() : -1;
+        }
+    }
+
+    // White space as QChar::isSpace reads it, and byte-order marks (invisible, and left in the middle of
+    // playlists pasted together from several files), trimmed off both ends: a line holding only a mark is
+    // empty, never an entry's address.
+    View trimmed(View view) const
+    {
+        while (!view.empty()) {
+            qsizetype length = spaceAtStart(view);
+            if (length == 0)
+                length = byteOrderMarkAtStart(view);
+            if (length == 0)
+                break;
+            view.remove_prefix(size_t(length));
+        }
+        while (!view.empty()) {
+            qsizetype length = spaceAtEnd(view);
+            if (length == 0)
+                length = byteOrderMarkAtEnd(view);
+            if (length == 0)
+                break;
+            view.remove_suffix(size_t(length));
+        }
+        return view;
+    }
+
+    View skipLeadingSpaceAndMarks(View view) const
+    {
+        while (!view.empty()) {
+            qsizetype length = spaceAtStart(view);
+            if (length == 0)
+                length = byteOrderMarkAtStart(view);
+            if (length == 0)
+                break;
+            view.remove_prefix(size_t(length));
+        }
+        return view;
+    }
+
+    // The piece without the byte-order marks at its start, as string keeps it.
+    View kept(View view) const
+    {
+        while (!view.empty()) {
+            const qsizetype mark = byteOrderMarkAtStart(view);
+            if (mark == 0)
+                break;
+            view.remove_prefix(size_t(mark));
+        }
+        return view;
+    }
+
+    TextEncoding encoding() const { return m_encoding; }
+
+private:
+    static bool isAsciiSpace(unsigned unit) { return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D); }
+
+    // The code point of the UTF-8 sequence of the given length at data (already validated).
+    static char32_t utf8CodePoint(const char* data, qsizetype length)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+        char32_t point = bytes[0] & (0x7F >> length);
+        for (qsizetype i = 1; i < length; ++i)
+            point = (point << 6) | (bytes[i] & 0x3F);
+        return point;
+    }
+
+    static qsizetype utf8Length(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+    qsizetype spaceAtStart(View view) const
+    {
+        const auto first = std::make_unsigned_t<Unit>(view.front());
+        if (first < 0x80)
+            return isAsciiSpace(first) ? 1 : 0;
+        if constexpr (std::is_same_v<Unit, char16_t>) {
+            return QChar::isSpace(char32_t(first)) ? 1 : 0;
+        } else {
+            if (m_encoding == TextEncoding::latin1)
+                return QChar::isSpace(char32_t(first)) ? 1 : 0;
+            const qsizetype length = utf8Length(first);
+            if (length > qsizetype(view.size()))
+                return 0;
+            return QChar::isSpace(utf8CodePoint(view.data(), length)) ? length : 0;
+        }
+    }
+
+    qsizetype spaceAtEnd(View view) const
+    {
+        const auto last = std::make_unsigned_t<Unit>(view.back());
+        if (last < 0x80)
+            return isAsciiSpace(last) ? 1 : 0;
+        if constexpr (std::is_same_v<Unit, char16_t>) {
+            return QChar::isSpace(char32_t(last)) ? 1 : 0;
+        } else {
+            if (m_encoding == TextEncoding::latin1)
+                return QChar::isSpace(char32_t(last)) ? 1 : 0;
+            qsizetype start = qsizetype(view.size()) - 1;
+            while (start > 0 && (static_cast<unsigned char>(view[size_t(start)]) & 0xC0) == 0x80)
+                --start;
+            const qsizetype length = qsizetype(view.size()) - start;
+            return QChar::isSpace(utf8CodePoint(view.data() + start, length)) ? length : 0;
+        }
+    }
+
+    qsizetype byteOrderMarkAtStart(View view) const
+    {
+        if constexpr (std::is_same_v<Unit, char16_t>) {
+            return view.front() == u'\uFEFF' ? 1 : 0;
+        } else {
+            return m_encoding == TextEncoding::utf8 && view.substr(0, 3) == std::string_view("\xEF\xBB\xBF") ? 3 : 0;
+        }
+    }
+
+    qsizetype byteOrderMarkAtEnd(View view) const
+    {
+        if constexpr (std::is_same_v<Unit, char16_t>) {
+            return view.back() == u'\uFEFF' ? 1 : 0;
+        } else {
+            return m_encoding == TextEncoding::utf8 && view.size() >= 3
+                    && view.substr(view.size() - 3) == std::string_view("\xEF\xBB\xBF")
+                ? 3
+                : 0;
+        }
+    }
+
+    TextEncoding m_encoding;
+};
+
+bool isKeyUnit(unsigned u)
+{
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
+}
+
+template <typename Unit> struct Attributes
+{
+    std::basic_string_view<Unit> group;
+    std::basic_string_view<Unit> logo;
+    std::basic_string_view<Unit> tvgId;
+    std::basic_string_view<Unit> tvgCountry;
+};
+
+template <typename Unit> bool equalsAscii(std::basic_string_view<Unit> view, std::string_view ascii)
+{
+    if (view.size() != ascii.size())
+        return false;
+    for (size_t i = 0; i < ascii.size(); ++i) {
+        if (view[i] != Unit(ascii[i]))
+            return false;
+    }
+    return true;
+}
+
+// Every key="value" pair of the line, as the pattern ([\w-]+)="([^"]*)" finds them from left to right; a later
+// duplicate wins.
+template <typename Unit> Attributes<Unit> scanAttributes(std::basic_string_view<Unit> line)
+{
+    using View = std::basic_string_view<Unit>;
+    const Unit opener[] = { Unit('='), Unit('"') };
+    const View equalsQuote(opener, 2);
+    Attributes<Unit> attributes;
+    size_t pos = 0;
+    while (true) {
+        const size_t equals = line.find(equalsQuote, pos);
+        if (equals == View::npos)
+            break;
+        size_t keyStart = equals;
+        while (keyStart > pos && isKeyUnit(std::make_unsigned_t<Unit>(line[keyStart - 1])))
+            --keyStart;
+        if (keyStart == equals) {
+            pos = equals + 1;
+            continue;
+        }
+        const size_t close = line.find(Unit('"'), equals + 2);
+        if (close == View::npos)
+            break; // no later pair can close either
+        const View key = line.substr(keyStart, equals - keyStart);
+        const View value = line.substr(equals + 2, close - equals - 2);
+        if (equalsAscii(key, "group-title"))
+            attributes.group = value;
+        else if (equalsAscii(key, "tvg-logo"))
+            attributes.logo = value;
+        else if (equalsAscii(key, "tvg-id"))
+            attributes.tvgId = value;
+        else if (equalsAscii(key, "tvg-country"))
+            attributes.tvgCountry = value;
+        pos = close + 1;
+    }
+    return attributes;
+}
+
+// The comma that ends the duration and attribute list of an "#EXTINF" line: the first one that is not inside a
+// quoted attribute value (key="...", as scanAttributes reads them). Titles may hold commas ("Movie, The (2001)",
+// "Chaîne Généraliste, Le Film"), attribute values too ("News, World").
+template <typename Unit> size_t titleComma(std::basic_string_view<Unit> line)
+{
+    using View = std::basic_string_view<Unit>;
+    const Unit opener[] = { Unit('='), Unit('"') };
+    const View equalsQuote(opener, 2);
+    size_t pos = 0;
+    while (true) {
+        const size_t comma = line.find(Unit(','), pos);
+        if (comma == View::npos)
+            return View::npos;
+        const size_t value = line.find(equalsQuote, pos);
+        if (value == View::npos || comma < value)
+            return comma;
+        const size_t close = line.find(Unit('"'), value + 2);
+        if (close == View::npos)
+            return comma; // an unclosed quote opens no value
+        pos = close + 1;
+    }
+}
+
+template <typename Unit> bool startsWithAscii(std::basic_string_view<Unit> view, std::string_view ascii)
+{
+    return view.size() >= ascii.size() && equalsAscii(view.substr(0, ascii.size()), ascii);
+}
+
+// How many "#EXTINF:" the text holds: at least as many as it has entries.
+template <typename Unit> qsizetype countInfoLines(std::basic_string_view<Unit> text)
+{
+    using View = std::basic_string_view<Unit>;
+    const Unit marker[] = { Unit('#'), Unit('E'), Unit('X'), Unit('T'), Unit('I'), Unit('N'), Unit('F'), Unit(':') };
+    const View info(marker, std::size(marker));
+    qsizetype count = 0;
+    for (size_t pos = text.find(info); pos != View::npos; pos = text.find(info, pos + info.size()))
+        ++count;
+    return count;
+}
+
+// Texts are kept by their raw units; lookups take a view.
+template <typename Unit> struct RawHash
+{
+    using is_transparent = void;
+    size_t operator()(std::basic_string_view<Unit> raw) const { return std::hash<std::basic_string_view<Unit>>()(raw); }
+};
+template <typename Unit, typename Value>
+using RawMap = std::unordered_map<std::basic_string<Unit>, Value, RawHash<Unit>, std::equal_to<>>;
+
+// The texts of one entry (title, address, logo, tvg-id) decoded side by side into one allocation that their
+// strings share, instead of one allocation each: a playlist of 200,000 entries otherwise makes 800,000 of them,
+// and their headers and fresh pages cost more than the parse. Each string is an ordinary QString (it keeps the
+// allocation alive, is null-terminated, and copies itself on its first change). A copy that grows keeps the room
+// in front of its text (Qt keeps a string's front room when it grows): the title comes first so that the text
+// most often added to has none, and the others carry at most the entry's own few hundred characters.
+template <typename Unit> class EntryTexts
+{
+public:
+    using View = std::basic_string_view<Unit>;
+
+    // Room for pieces of at most units code units in all (a UTF-8 or Latin-1 byte never decodes to more than
+    // one UTF-16 unit), each with its terminating null.
+    EntryTexts(const Units<Unit>& units, QStringDecoder& decoder, qsizetype totalUnits, qsizetype pieces)
+        : m_units(units)
+        , m_decoder(decoder)
+        , m_block(totalUnits + pieces, Qt::Uninitialized)
+    {
+    }
+
+    // What units.string gives for the piece.
+    QString string(View view)
+    {
+        view = m_units.kept(view);
+        if (view.empty())
+            return m_units.string(view); // null or empty, as the piece is
+        // Written through the raw pointer: the block is shared with the strings already made, which only read
+        // their own parts of it.
+        char16_t* start = m_block.data_ptr().data() + m_used;
+        qsizetype size = qsizetype(view.size());
+        if constexpr (std::is_same_v<Unit, char16_t>) {
+            std::memcpy(start, view.data(), view.size() * sizeof(char16_t));
+        } else {
+            const QChar* end
+                = m_decoder.appendToBuffer(reinterpret_cast<QChar*>(start), QByteArrayView(view.data(), size));
+            size = reinterpret_cast<const char16_t*>(end) - start;
+        }
+        start[size] = u'\0';
+        m_used += size + 1;
+        QString::DataPointer shared = m_block.data_ptr(); // one more reference to the block
+        shared.ptr = start;
+        shared.size = size;
+        return QString(std::move(shared));
+    }
+
+private:
+    const Units<Unit>& m_units;
+    QStringDecoder& m_decoder;
+    QString m_block;
+    qsizetype m_used = 0;
+};
+
+// Entries of one group are usually in a run, and a playlist has far fewer groups than entries: each group
+// title is decoded, split for its country and stored once, keyed by its raw units. The text may come in runs of
+// whole lines: nothing kept between runs points into an earlier run.
+template <typename Unit> class Parser
+{
+public:
+    using View = std::basic_string_view<Unit>;
+
+    explicit Parser(Units<Unit> units)
+        : m_units(units)
+        // No state between pieces (each is whole and valid), and a leading U+FEFF kept, as QString::fromUtf8 and
+        // QString::fromLatin1 do.
+        , m_decoder(units.encoding() == TextEncoding::utf8 ? QStringDecoder::Utf8 : QStringDecoder::Latin1,
+              QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
+    {
+    }
+
+    void reserve(qsizetype count)
+    {
+        m_entries.reserve(count);
+        adviseHugePages(m_entries.data(), size_t(m_entries.capacity()) * sizeof(M3uEntry));
+    }
+    qsizetype capacity() const { return m_entries.capacity(); }
+
+    // The lines of text, which ends at the end of a line (or of the playlist).
+    void addLines(View text)
+    {
+        const qsizetype size = qsizetype(text.size());
+        qsizetype pos = 0;
+        while (pos <= size) {
+            qsizetype end = Units<Unit>::find(text, Unit('\n'), pos);
+            if (end < 0)
+                end = size;
+            const View line = m_units.trimmed(text.substr(size_t(pos), size_t(end - pos)));
+            pos = end + 1;
+            if (line.empty())
+                continue;
+            if (!m_hasPendingInfo) {
+                if (startsWithAscii(line, "#EXTINF:")) {
+                    m_pendingInfo = line;
+                    m_hasPendingInfo = true;
+                }
+                continue;
+            }
+            // Directives between an entry and its address (#EXTVLCOPT, #KODIPROP, #EXTGRP, even another
+            // #EXTINF) are passed over.
+            if (line.front() == Unit('#'))
+                continue;
+            m_entries.append(makeEntry(m_pendingInfo, line));
+            m_hasPendingInfo = false;
+        }
+        // An entry whose address is in the next run keeps its line here, not in this run's text.
+        const Unit* kept = m_pendingCopy.data();
+        if (m_hasPendingInfo && !(m_pendingInfo.data() >= kept && m_pendingInfo.data() < kept + m_pendingCopy.size())) {
+            m_pendingCopy.assign(m_pendingInfo);
+            m_pendingInfo = m_pendingCopy;
+        }
+    }
+
+    M3uEntryList takeEntries() { return std::move(m_entries); }
+
+private:
+    struct Group
+    {
+        QString title;
+        QString country;
+    };
+
+    M3uEntry makeEntry(View info, View url)
+    {
+        M3uEntry entry;
+        const size_t comma = titleComma(info);
+        const View title = comma != View::npos ? m_units.trimmed(info.substr(comma + 1)) : View();
+        const Attributes<Unit> attributes = scanAttributes(info);
+        EntryTexts<Unit> texts(m_units, m_decoder,
+            qsizetype(title.size() + url.size() + attributes.logo.size() + attributes.tvgId.size()), 4);
+        if (comma != View::npos)
+            entry.title = texts.string(title);
+        entry.url = texts.string(url);
+        entry.logo = texts.string(attributes.logo);
+        entry.tvgId = texts.string(attributes.tvgId);
+        const Group& group = groupOf(attributes.group);
+        entry.group = group.title;
+        entry.country = group.country.isEmpty() ? countryOf(attributes.tvgCountry) : group.country;
+        return entry;
+    }
+
+    const Group& groupOf(View raw)
+    {
+        if (m_lastGroup && raw == m_lastGroupRaw)
+            return *m_lastGroup;
+        auto found = m_groups.find(raw);
+        if (found == m_groups.end()) {
+            QString title = m_units.string(raw);
+            QString country = CountryPrefix::ofCategoryName(title).country;
+            found
+                = m_groups.emplace(std::basic_string<Unit>(raw), Group { std::move(title), std::move(country) }).first;
+        }
+        // The map's key, which stays where it is while the map grows.
+        m_lastGroupRaw = found->first;
+        m_lastGroup = &found->second;
+        return *m_lastGroup;
+    }
+
+    QString countryOf(View raw)
+    {
+        if (raw.empty())
+            return {};
+        auto found = m_countries.find(raw);
+        if (found == m_countries.end())
+            found = m_countries.emplace(std::basic_string<Unit>(raw), m_units.string(raw)).first;
+        return found->second;
+    }
+
+    Units<Unit> m_units;
+    QStringDecoder m_decoder; // for the entries' texts
+    M3uEntryList m_entries;
+    View m_pendingInfo;
+    bool m_hasPendingInfo = false;
+    std::basic_string<Unit> m_pendingCopy;
+    RawMap<Unit, Group> m_groups;
+    RawMap<Unit, QString> m_countries;
+    View m_lastGroupRaw;
+    const Group* m_lastGroup = nullptr;
+};
+
+// The whole text at once.
+template <typename Unit> M3uEntryList parseWhole(std::basic_string_view<Unit> text, Units<Unit> units)
+{
+    Parser<Unit> parser(units);
+    // Room for every entry at once: growing a list of two hundred thousand entries step by step moves them all
+    // several times and touches twice the memory.
+    parser.reserve(countInfoLines(text));
+    parser.addLines(text);
+    return parser.takeEntries();
+}
+
+template <typename Unit> bool looksLikeM3uIn(std::basic_string_view<Unit> text, Units<Unit> units)
+{
+    return startsWithAscii(units.skipLeadingSpaceAndMarks(text), "#EXTM3U");
+}
+
+std::u16string_view unitsOf(QStringView text)
+{
+    return { reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()) };
+}
+
+} // namespace
+
+M3uEntryList parseM3u(QStringView text)
+{
+    return parseWhole(unitsOf(text), Units<char16_t>());
+}
+
+M3uEntryList parseM3u(QByteArrayView bytes, TextEncoding encoding)
+{
+    return parseWhole(std::string_view(bytes.data(), size_t(bytes.size())), Units<char>(encoding));
+}
+
+bool looksLikeM3u(QStringView text)
+{
+    return looksLikeM3uIn(unitsOf(text), Units<char16_t>());
+}
+
+bool looksLikeM3u(QByteArrayView bytes, TextEncoding encoding)
+{
+    return looksLikeM3uIn(std::string_view(bytes.data(), size_t(bytes.size())), Units<char>(encoding));
+}
+
+struct M3uLineReader::State
+{
+    explicit State(TextEncoding encoding)
+        : units(encoding)
+        , parser(units)
+    {
+    }
+
+    Units<char> units;
+    Parser<char> parser;
+    Header header = Header::unknown;
+};
+
+M3uLineReader::M3uLineReader(TextEncoding encoding, qsizetype expectedBytes)
+    : m_state(std::make_unique<State>(encoding))
+    , m_expectedBytes(expectedBytes)
+{
+}
+
+M3uLineReader::~M3uLineReader() = default;
+
+void M3uLineReader::addLines(QByteArrayView lines)
+{
+    const std::string_view text(lines.data(), size_t(lines.size()));
+    if (m_state->header == Header::unknown) {
+        const std::string_view start = m_state->units.skipLeadingSpaceAndMarks(text);
+        if (start.empty())
+            return; // blank so far
+        m_state->header = startsWithAscii(start, "#EXTM3U") ? Header::found : Header::missing;
+    }
+    if (m_state->header != Header::found)
+        return;
+    // Room for the whole playlist at the first run, from how densely it holds entries.
+    if (m_state->parser.capacity() == 0 && m_expectedBytes > lines.size() && !lines.isEmpty()) {
+        const double share = double(lines.size()) / double(m_expectedBytes);
+        m_state->parser.reserve(qsizetype(double(countInfoLines(text)) / share * 1.02) + 16);
+    }
+    m_state->parser.addLines(text);
+}
+
+M3uLineReader::Header M3uLineReader::header() const
+{
+    return m_state->header;
+}
+
+M3uEntryList M3uLineReader::takeEntries()
+{
+    return m_state->parser.takeEntries();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/sources/m3u/M3uEntry.h"
+#include "core/sources/text/TextEncoding.h"
+
+#include <QByteArrayView>
+#include <QStringView>
+
+#include <memory>
+
+// Reads the "#EXTINF" entries of an M3U playlist in one pass, without copying the text: lines are split and
+// trimmed in place, attributes found with a plain scan, and only the kept pieces (title, address, attribute
+// values) become strings. An entry takes the first following line that is not a directive as its address; an
+// "#EXTINF" without one yields nothing. The title is what follows the first comma after the duration and the
+// attributes (a comma inside a quoted value does not count), so titles keep their own commas. Byte-order marks
+// count as blanks at the ends of lines and are dropped from the start of every piece. Entries with the same
+// group title share one copy of it.
+M3uEntryList parseM3u(QStringView text);
+// The same over encoded bytes (already checked to be valid in their encoding), so that a large playlist never
+// exists as a whole decoded copy. Both readers give the same entries for the same playlist.
+M3uEntryList parseM3u(QByteArrayView bytes, TextEncoding encoding);
+
+// The text with leading white space (a byte-order mark included) removed begins with "#EXTM3U".
+bool looksLikeM3u(QStringView text);
+bool looksLikeM3u(QByteArrayView bytes, TextEncoding encoding);
+
+// The byte reader fed a playlist in runs of whole lines (every run but the last ends with a line feed), so that a
+// file goes through one small buffer instead of a copy of its tens of megabytes; the entries are exactly those
+// parseM3u gives for the whole text. It also tells whether the playlist begins with "#EXTM3U" (as looksLikeM3u
+// would for the whole text) and reads no entry when it does not. expectedBytes, the playlist's size when known,
+// lets it make room for every entry at the first run.
+class M3uLineReader
+{
+public:
+    enum class Header { unknown, found, missing }; // unknown: only blanks so far
+
+    explicit M3uLineReader(TextEncoding encoding, qsizetype expectedBytes = 0);
+    ~M3uLineReader();
+    M3uLineReader(const M3uLineReader&) = delete;
+    M3uLineReader& operator=(const M3uLineReader&) = delete;
+
+    void addLines(QByteArrayView lines);
+    Header header() const;
+    M3uEntryList takeEntries();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    qsizetype m_expectedBytes;
+};

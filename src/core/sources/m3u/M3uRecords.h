@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/records/Category.h"
+#include "core/records/Episode.h"
+#include "core/records/LiveChannel.h"
+#include "core/records/Movie.h"
+#include "core/records/Series.h"
+#include "core/sources/m3u/M3uEntry.h"
+#include "core/sources/m3u/M3uIndex.h"
+#include "platform/process/HugePages.h"
+
+#include <QStringList>
+
+#include <optional>
+
+// The catalog records that M3U entries become; an entry's id is its index in the playlist.
+
+// One category per distinct shown group title ("Uncategorized" for an empty one), in the given order; its id is
+// the group title itself.
+CategoryList categoriesOfGroups(const QStringList& groupTitles);
+
+LiveChannel liveChannelFromEntry(const M3uEntry& entry, qint64 index);
+Movie movieFromEntry(const M3uEntry& entry, qint64 index);
+Series seriesFromGroup(const M3uSeriesGroup& group);
+
+// The group titles of the entries at indexes, in that order (repeats included).
+QStringList groupsOfEntries(const M3uEntryList& entries, const QList<qint64>& indexes);
+
+// The records (made by make(entry, index)) of the entries at indexes, in that order: those of the group, or of
+// every group without one, whose titles keeps lets through.
+template <typename List, typename Keeps, typename Make>
+List recordsOfEntries(const M3uEntryList& entries, const QList<qint64>& indexes, const std::optional<QString>& group,
+    const Keeps& keeps, Make make)
+{
+    List records;
+    if (!group) {
+        records.reserve(indexes.size()); // every entry but those the filter drops
+        adviseHugePages(records.data(), size_t(records.capacity()) * sizeof(typename List::value_type));
+    }
+    for (const qint64 index : indexes) {
+        const M3uEntry& entry = entries[index];
+        if ((!group || entry.group == *group) && keeps(entry.title))
+            records.append(make(entry, index));
+    }
+    return records;
+}
+// Seasons in ascending number, "Season " + number, episodes by number.
+SeriesSeasons seasonsOf(const M3uSeriesGroup& group);

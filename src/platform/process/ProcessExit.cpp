@@ -1,0 +1,10 @@
+#include "platform/process/ProcessExit.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+void endProcessNow(int code)
+{
+    std::fflush(nullptr);
+    _exit(code);
+}

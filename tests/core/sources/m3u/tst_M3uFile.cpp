@@ -1,0 +1,122 @@
+#include "core/sources/m3u/M3uFile.h"
+
+#include "platform/AppException.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The entries of a whole text, or the message it fails with.
+struct Outcome
+{
+    M3uEntryList entries;
+    QString error;
+    bool operator==(const Outcome&) const = default;
+};
+
+template <typename Read> Outcome outcomeOf(Read read)
+{
+    try {
+        return Outcome { read(), {} };
+    } catch (const AppException& error) {
+        return Outcome { {}, error.message() };
+    }
+}
+
+const QByteArray mark("\xEF\xBB\xBF");
+
+} // namespace
+
+// A playlist file is read through a small buffer, run of whole lines by run; whatever the size of that buffer,
+// the entries (or the failure) are those of the whole text.
+class TestM3uFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsLikeTheWholeTextWhateverTheBuffer_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error"); // empty when the file gives entries
+
+        const QByteArray longTitle(5000, 'x');
+        QTest::newRow("plain") << QByteArray("#EXTM3U\n#EXTINF:-1 group-title=\"A\",One\nhttp://h/1\n"
+                                             "#EXTINF:-1 group-title=\"A\",Two\nhttp://h/2\n")
+                               << QString();
+        QTest::newRow("mark, CRLF, no last line feed")
+            << mark + "#EXTM3U\r\n#EXTINF:-1 tvg-id=\"a\",Caf\xC3\xA9, Le\r\nhttp://h/1\r\n#EXTINF:-1,B\r\nhttp://h/2"
+            << QString();
+        QTest::newRow("directives and blanks before an address") << QByteArray(
+            "#EXTM3U\n#EXTINF:-1 group-title=\"G\",A\n#EXTVLCOPT:http-user-agent=x\n\n\n"
+            "#EXTGRP:G\n#EXTINF:-1,B\nhttp://h/1\n") << QString();
+        // The same group titles and countries come back in later runs: they are kept by value, not pointed to.
+        QTest::newRow("groups and countries across runs")
+            << QByteArray("#EXTM3U\n#EXTINF:-1 group-title=\"|FR| News\",A\nhttp://h/1\n"
+                          "#EXTINF:-1 group-title=\"Sport\" tvg-country=\"DE\",B\nhttp://h/2\n"
+                          "#EXTINF:-1 group-title=\"|FR| News\",C\nhttp://h/3\n"
+                          "#EXTINF:-1 group-title=\"Sport\" tvg-country=\"DE\",D\nhttp://h/4\n")
+            << QString();
+        QTest::newRow("a line longer than the buffer") << "#EXTM3U\n#EXTINF:-1," + longTitle + "\nhttp://h/" + longTitle
+                + "\n" << QString();
+        QTest::newRow("blank lines before the header")
+            << QByteArray(" \n\t\r\n\n#EXTM3U\n#EXTINF:-1,A\nhttp://h/1\n") << QString();
+        QTest::newRow("no header") << QByteArray("\n<html>\n#EXTM3U\n#EXTINF:-1,A\nhttp://h/1\n")
+                                   << QStringLiteral("Not a valid M3U playlist");
+        QTest::newRow("only blanks") << QByteArray(" \n\n\r\n") << QStringLiteral("Not a valid M3U playlist");
+        QTest::newRow("only a mark") << mark << QStringLiteral("Not a valid M3U playlist");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("Not a valid M3U playlist");
+        QTest::newRow("no entries") << QByteArray("#EXTM3U\n#EXTINF:-1,Address missing\n")
+                                    << QStringLiteral("Playlist contains no channels");
+        // Bad bytes anywhere fail the file first, as for a whole text.
+        QTest::newRow("bad UTF-8 after a missing header")
+            << QByteArray("<html>\n" + QByteArray(300, 'a') + "\nCaf\xE9\n")
+            << QStringLiteral("Failed to decode data using encoding 'utf-8'");
+        QTest::newRow("bad UTF-8 in the last line")
+            << QByteArray("#EXTM3U\n#EXTINF:-1,A\nhttp://h/1\n#EXTINF:-1,Caf\xE9")
+            << QStringLiteral("Failed to decode data using encoding 'utf-8'");
+    }
+
+    void readsLikeTheWholeTextWhateverTheBuffer()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.m3u"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        const QByteArray text = bytes.startsWith(mark) ? bytes.sliced(mark.size()) : bytes;
+        const Outcome whole = outcomeOf([&] {
+            if (!isValidUtf8(text))
+                throw AppException(QStringLiteral("Failed to decode data using encoding 'utf-8'"));
+            return parseM3uPlaylist(text, TextEncoding::utf8);
+        });
+        QCOMPARE(whole.error, error);
+        if (error.isEmpty())
+            QVERIFY(!whole.entries.isEmpty());
+        for (const qsizetype bufferBytes :
+            { qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(64), m3uFileBufferBytes }) {
+            const Outcome read = outcomeOf([&] { return readM3uFile(path, bufferBytes); });
+            if (read != whole)
+                QFAIL(qPrintable(QStringLiteral("a buffer of %1 bytes gives another result: %2 entries, error \"%3\"")
+                                     .arg(bufferBytes)
+                                     .arg(read.entries.size())
+                                     .arg(read.error)));
+        }
+    }
+
+    void missingFileGivesItsError()
+    {
+        QTemporaryDir dir;
+        const Outcome read = outcomeOf([&] { return readM3uFile(dir.filePath(QStringLiteral("none.m3u"))); });
+        QVERIFY(read.entries.isEmpty());
+        QVERIFY(!read.error.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestM3uFile)
+#include "tst_M3uFile.moc"
