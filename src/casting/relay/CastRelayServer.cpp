@@ -28,8 +28,8 @@ const QString logTag = QStringLiteral("relay");
 
 // The most taken from the provider at a time, and the most left queued for the TV before the relay stops taking
 // more: together with the stream's own read-ahead this is what a paused TV costs.
-constexpr qint64 chunkBytes = 256 * 1024;
-constexpr qint64 queuedForRendererBytes = 512 * 1024;
+constexpr qint64 chunkBytes = 1024 * 1024;
+constexpr qint64 queuedForRendererBytes = 2 * 1024 * 1024;
 // A connection that ends while the TV does not read its last bytes is cut after this.
 constexpr auto closingGrace = 30s;
 
