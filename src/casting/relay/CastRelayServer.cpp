@@ -20,6 +20,8 @@
 #include <array>
 #include <limits>
 
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -113,6 +115,27 @@ bool isRequestHeaderEnd(const QByteArray& buffer, qsizetype* end)
     return true;
 }
 
+// Sockets without Qt's write buffer in front: what the kernel takes goes straight from the provider's bytes, and
+// only what it does not take yet is buffered (and bounded by the wait for the TV).
+class UnbufferedTcpServer : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(
+                handle, QAbstractSocket::ConnectedState, QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+            delete socket;
+            ::close(int(handle));
+            return;
+        }
+        addPendingConnection(socket);
+    }
+};
+
 } // namespace
 
 struct CastRelayServer::Request
@@ -173,7 +196,7 @@ void CastRelayServer::ensureStarted()
     if (m_server) {
         return;
     }
-    m_server = new QTcpServer(this);
+    m_server = new UnbufferedTcpServer(this);
     // Refused before Qt accepts them would leave TVs retrying against a full backlog; they are answered instead.
     m_server->setMaxPendingConnections(maxConnections * 4);
     connect(m_server, &QTcpServer::newConnection, this, &CastRelayServer::onNewConnection);
