@@ -576,6 +576,8 @@ private Q_SLOTS:
         const qint64 grown = residentBytes() - before;
         QVERIFY2(grown < 64LL * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 MiB").arg(grown >> 20)));
         QVERIFY(read > 0);
+        // Waiting for the TV is no stall of the provider: no reconnect in all that time.
+        QCOMPARE(m_provider->requestCount(), 1);
     }
 };
 
