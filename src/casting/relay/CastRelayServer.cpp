@@ -1,27 +1,605 @@
 #include "casting/relay/CastRelayServer.h"
 
+#include "core/log/AppLog.h"
+#include "core/log/CredentialRedaction.h"
 #include "platform/AppException.h"
+#include "platform/Clock.h"
+#include "platform/HttpClient.h"
+#include "platform/HttpStream.h"
+#include "platform/NetworkInterfaces.h"
+#include "platform/SignalWait.h"
+#include "platform/Spawn.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+#include <array>
+#include <limits>
+
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString logTag = QStringLiteral("relay");
+
+// The most taken from the provider at a time, and the most left queued for the TV before the relay stops taking
+// more: together with the stream's own read-ahead this is what a paused TV costs.
+constexpr qint64 chunkBytes = 1024 * 1024;
+constexpr qint64 queuedForRendererBytes = 2 * 1024 * 1024;
+// A connection that ends while the TV does not read its last bytes is cut after this.
+constexpr auto closingGrace = 30s;
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+// An answer without a body; the connection closes after it.
+QByteArray emptyAnswer(int status)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+        + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+QByteArray responseHead(int status, const QList<QPair<QByteArray, QByteArray>>& headers)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    for (const auto& [name, value] : headers) {
+        head += name + ": " + value + "\r\n";
+    }
+    head += "Connection: close\r\n\r\n";
+    return head;
+}
+
+// The number after the last "/" of a Content-Range ("bytes 0-0/1234"); none for "*" or anything else.
+std::optional<qint64> contentRangeTotal(const QByteArray& contentRange)
+{
+    const qsizetype slash = contentRange.lastIndexOf('/');
+    if (slash < 0) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 total = contentRange.mid(slash + 1).trimmed().toLongLong(&ok);
+    if (!ok || total < 0) {
+        return std::nullopt;
+    }
+    return total;
+}
+
+// 128 random bits as hex, so nobody on the network can guess a relay URL.
+QString randomToken()
+{
+    std::array<quint32, 4> words {};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    QString token;
+    for (const quint32 word : words) {
+        token += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    }
+    return token;
+}
+
+bool isRequestHeaderEnd(const QByteArray& buffer, qsizetype* end)
+{
+    const qsizetype at = buffer.indexOf("\r\n\r\n");
+    if (at < 0) {
+        return false;
+    }
+    *end = at;
+    return true;
+}
+
+// Sockets without Qt's write buffer in front: what the kernel takes goes straight from the provider's bytes, and
+// only what it does not take yet is buffered (and bounded by the wait for the TV).
+class UnbufferedTcpServer : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(
+                handle, QAbstractSocket::ConnectedState, QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+            delete socket;
+            ::close(int(handle));
+            return;
+        }
+        addPendingConnection(socket);
+    }
+};
+
+} // namespace
+
+struct CastRelayServer::Request
+{
+    QByteArray method;
+    QString key;
+    std::optional<QByteArray> range;
+};
+
+struct CastRelayServer::Connection
+{
+    QPointer<QTcpSocket> socket;
+    QHostAddress peer;
+    QString key;
+    bool closed = false;
+    bool answered = false; // a status line went out
+    QPointer<HttpStream> upstream;
+
+    void sendHead(const QByteArray& head)
+    {
+        answered = true;
+        if (socket) {
+            socket->write(head);
+        }
+    }
+
+    // Ends what runs for this connection: the coroutine sees closed after its next wait.
+    void close()
+    {
+        closed = true;
+        if (upstream) {
+            upstream->abort();
+        }
+    }
+};
 
 CastRelayServer::CastRelayServer(HttpClient& http, QObject* parent)
     : QObject(parent)
     , m_http(http)
+    , m_lanAddress([] { return lanIpv4Address(); })
 {
 }
 
-CastRelayServer::~CastRelayServer() = default;
-
-QCoro::Task<QString> CastRelayServer::expose(QString, qint64)
+CastRelayServer::~CastRelayServer()
 {
-    throw AppException(QStringLiteral("No LAN address found — is Wi-Fi connected?"));
-    co_return QString();
+    for (const std::shared_ptr<Connection>& connection : m_connections) {
+        connection->close();
+    }
 }
 
-QString relayContentType(const QString&)
+quint16 CastRelayServer::port() const
 {
+    return m_server ? m_server->serverPort() : 0;
+}
+
+void CastRelayServer::ensureStarted()
+{
+    if (m_server) {
+        return;
+    }
+    m_server = new UnbufferedTcpServer(this);
+    // Refused before Qt accepts them would leave TVs retrying against a full backlog; they are answered instead.
+    m_server->setMaxPendingConnections(maxConnections * 4);
+    connect(m_server, &QTcpServer::newConnection, this, &CastRelayServer::onNewConnection);
+    connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        AppLog::log(logTag, QStringLiteral("server error: ") + m_server->errorString());
+    });
+    if (!m_server->listen(QHostAddress::AnyIPv4, 0)) {
+        AppLog::log(logTag, QStringLiteral("server error: ") + m_server->errorString());
+        const QString message = QStringLiteral("The cast relay could not start");
+        delete std::exchange(m_server, nullptr);
+        throw AppException(message);
+    }
+    AppLog::log(logTag, QStringLiteral("listening on port ") + QString::number(m_server->serverPort()));
+}
+
+QCoro::Task<QString> CastRelayServer::expose(QString url, qint64 byteShift, QHostAddress renderer)
+{
+    ensureStarted();
+    const std::optional<QString> lan = m_lanAddress ? m_lanAddress() : std::nullopt;
+    if (!lan) {
+        throw AppException(QStringLiteral("No LAN address found — is Wi-Fi connected?"));
+    }
+    byteShift = std::max<qint64>(byteShift, 0);
+    const QString extension = relayUrlExtension(url);
+    QString key = QStringLiteral("v") + QString::number(m_counter++) + QLatin1Char('-') + randomToken();
+    if (!extension.isEmpty()) {
+        key += QLatin1Char('.') + extension;
+    }
+    m_entries[key] = Entry { byteShift, url, renderer };
+    const QString relayUrl
+        = QStringLiteral("http://") + *lan + QLatin1Char(':') + QString::number(port()) + QLatin1Char('/') + key;
+    QString line = QStringLiteral("expose ") + redactCredentials(url) + QStringLiteral(" as ")
+        + redactCredentials(relayUrl);
+    if (byteShift >= 1) {
+        line += QStringLiteral(" (shift ") + QString::number(byteShift / 1'048'576) + QStringLiteral("MB)");
+    }
+    AppLog::log(logTag, line);
+    co_return relayUrl;
+}
+
+void CastRelayServer::forgetAll()
+{
+    m_entries.clear();
+    for (const std::shared_ptr<Connection>& connection : m_connections) {
+        if (!connection->key.isEmpty()) {
+            connection->close();
+            if (connection->socket) {
+                connection->socket->abort();
+            }
+        }
+    }
+}
+
+void CastRelayServer::onNewConnection()
+{
+    while (m_server->hasPendingConnections()) {
+        QTcpSocket* socket = m_server->nextPendingConnection();
+        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        if (std::ssize(m_connections) >= maxConnections) {
+            socket->write(emptyAnswer(503));
+            socket->disconnectFromHost();
+            QTimer::singleShot(closingGrace, socket, [socket] { socket->abort(); });
+            continue;
+        }
+        spawn(serve(socket), logTag);
+    }
+}
+
+QCoro::Task<> CastRelayServer::serve(QTcpSocket* socket)
+{
+    QPointer<CastRelayServer> self(this);
+    auto connection = std::make_shared<Connection>();
+    connection->socket = socket;
+    connection->peer = socket->peerAddress();
+    m_connections.insert(connection);
+    const std::weak_ptr<Connection> weak = connection;
+    connect(socket, &QAbstractSocket::disconnected, socket, [weak] {
+        if (const std::shared_ptr<Connection> alive = weak.lock()) {
+            alive->close();
+        }
+    });
+
+    // The request head, bounded in size and in time.
+    QByteArray buffer;
+    qsizetype headEnd = -1;
+    QTimer headDeadline;
+    headDeadline.setSingleShot(true);
+    headDeadline.start(m_timings.requestHeaders);
+    int refusal = 0;
+    while (!isRequestHeaderEnd(buffer, &headEnd)) {
+        if (buffer.size() > maxRequestHeaderBytes) {
+            refusal = 431;
+            break;
+        }
+        if (socket->bytesAvailable() > 0) {
+            buffer += socket->read(maxRequestHeaderBytes + 4 - buffer.size());
+            continue;
+        }
+        if (!headDeadline.isActive()) {
+            break;
+        }
+        SignalWait<std::tuple<>> arrived = waitForSignal(socket, &QIODevice::readyRead, 250ms);
+        co_await arrived;
+        if (!self || !connection->socket || connection->closed) {
+            if (self) {
+                m_connections.erase(connection);
+            }
+            co_return;
+        }
+    }
+    if (refusal == 0 && headEnd >= 0 && headEnd + 4 > maxRequestHeaderBytes) {
+        refusal = 431;
+    }
+
+    Request request;
+    if (refusal == 0 && headEnd >= 0) {
+        const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        if (requestLine.size() != 3 || !requestLine[1].startsWith('/') || !requestLine[2].startsWith("HTTP/1.")) {
+            refusal = 400;
+        } else {
+            request.method = requestLine[0];
+            QByteArray path = requestLine[1];
+            path.truncate(path.indexOf('?') >= 0 ? path.indexOf('?') : path.size());
+            request.key = QString::fromLatin1(path.mid(1));
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const QByteArray line = lines[i].trimmed();
+                const qsizetype colon = line.indexOf(':');
+                if (colon > 0 && !request.range && line.left(colon).trimmed().toLower() == "range") {
+                    request.range = line.mid(colon + 1).trimmed();
+                }
+            }
+        }
+    }
+
+    if (refusal != 0) {
+        socket->write(emptyAnswer(refusal));
+    } else if (headEnd >= 0) {
+        try {
+            co_await handle(connection, std::move(request));
+        } catch (...) {
+            AppLog::log(logTag, QStringLiteral("proxy error: ") + AppLog::errorText(std::current_exception()));
+            if (!connection->answered && connection->socket) {
+                connection->sendHead(emptyAnswer(502));
+            }
+        }
+        if (!self) {
+            co_return;
+        }
+    }
+    m_connections.erase(connection);
+    if (QTcpSocket* open = connection->socket.data()) {
+        open->disconnectFromHost();
+        if (open->state() != QAbstractSocket::UnconnectedState) {
+            QTimer::singleShot(closingGrace, open, [open] { open->abort(); });
+        }
+    }
+}
+
+QCoro::Task<> CastRelayServer::handle(std::shared_ptr<Connection> connection, Request request)
+{
+    QPointer<CastRelayServer> self(this);
+    const auto found = m_entries.find(request.key);
+    if (found == m_entries.end()) {
+        connection->sendHead(emptyAnswer(404));
+        co_return;
+    }
+    const Entry entry = found->second;
+    if (!entry.renderer.isNull()
+        && !connection->peer.isEqual(entry.renderer, QHostAddress::ConvertV4MappedToIPv4)) {
+        AppLog::log(logTag, QStringLiteral("refused a request from ") + connection->peer.toString());
+        connection->sendHead(emptyAnswer(403));
+        co_return;
+    }
+    connection->key = request.key;
+    AppLog::log(logTag,
+        QString::fromLatin1(request.method) + QStringLiteral(" /") + request.key + QStringLiteral(" range=")
+            + (request.range ? QString::fromLatin1(*request.range) : QStringLiteral("-")));
+    const QByteArray contentType = relayContentType(entry.url).toLatin1();
+
+    if (request.method == "HEAD") {
+        const std::optional<qint64> total = co_await probeContentLength(m_http, entry.url, m_timings.probeHeaders);
+        if (!self || !connection->socket || connection->closed) {
+            co_return;
+        }
+        QList<QPair<QByteArray, QByteArray>> headers { { "Content-Type", contentType }, { "Accept-Ranges", "bytes" } };
+        if (total) {
+            headers.append({ "Content-Length", QByteArray::number(std::max<qint64>(*total - entry.byteShift, 0)) });
+        }
+        connection->sendHead(responseHead(200, headers));
+        co_return;
+    }
+
+    qint64 start = 0;
+    if (request.range) {
+        static const QRegularExpression firstByte(QStringLiteral("bytes=(\\d+)-"));
+        const QRegularExpressionMatch match = firstByte.match(QString::fromLatin1(*request.range));
+        if (match.hasMatch()) {
+            bool ok = false;
+            start = match.captured(1).toLongLong(&ok);
+            if (!ok || start > std::numeric_limits<qint64>::max() - entry.byteShift) {
+                connection->sendHead(emptyAnswer(416));
+                co_return;
+            }
+        }
+    }
+    co_await relayBody(connection, request.key, entry, start, request.range.has_value(), contentType);
+}
+
+QCoro::Task<> CastRelayServer::relayBody(std::shared_ptr<Connection> connection, QString key, Entry entry,
+    qint64 start, bool rendererSentRange, QByteArray contentType)
+{
+    QPointer<CastRelayServer> self(this);
+    const Timings timings = m_timings;
+    const auto gone = [&] { return !self || !connection->socket || connection->closed; };
+    int failed = 0;
+    qint64 sent = 0;
+    bool headersWritten = false;
+    // Where the response's body begins in the stream the TV sees: the start it asked for, unless the provider
+    // ignored the range and the whole stream is being sent.
+    qint64 bodyStart = start;
+
+    while (failed < maxAttempts) {
+        if (gone()) {
+            co_return;
+        }
+        auto client = std::make_unique<HttpClient>();
+        HttpRequest upstreamRequest;
+        upstreamRequest.url = QUrl(entry.url);
+        upstreamRequest.headers.append(
+            { QByteArray("Range"), "bytes=" + QByteArray::number(entry.byteShift + bodyStart + sent) + '-' });
+        std::unique_ptr<HttpStream> stream = client->openStream(upstreamRequest, timings.upstreamHeaders);
+        connection->upstream = stream.get();
+
+        bool stalled = false;
+        QTimer stallTimer;
+        stallTimer.setSingleShot(true);
+        QObject::connect(&stallTimer, &QTimer::timeout, stream.get(), [&stalled, &stream] {
+            stalled = true;
+            stream->abort();
+        });
+        bool retryAfterStatus = false;
+        bool retryAfterError = false;
+        bool ended = false;
+        try {
+            co_await stream->waitForHeaders();
+            if (gone()) {
+                co_return;
+            }
+            const int status = stream->status();
+            if (status < 200 || status > 299) {
+                ++failed;
+                retryAfterStatus = true;
+            } else if (sent > 0 && status != 206) {
+                ended = true;
+            } else {
+                // A provider that ignored the range sends the stream from its first byte: the bytes the TV must
+                // not see are dropped here.
+                qint64 skip = status == 206 ? 0 : entry.byteShift;
+                if (!headersWritten) {
+                    const bool partial = rendererSentRange && status == 206;
+                    if (status != 206) {
+                        bodyStart = 0;
+                    }
+                    bool ok = false;
+                    const QByteArray lengthText = stream->header("Content-Length").trimmed();
+                    qint64 length = lengthText.toLongLong(&ok);
+                    const std::optional<qint64> providerLength
+                        = ok && length >= skip ? std::optional<qint64>(length - skip) : std::nullopt;
+                    const std::optional<qint64> total = contentRangeTotal(stream->header("Content-Range"));
+                    QList<QPair<QByteArray, QByteArray>> headers {
+                        { "Content-Type", contentType },
+                        { "Accept-Ranges", "bytes" },
+                    };
+                    if (partial && providerLength && total && *total >= entry.byteShift) {
+                        headers.append({ "Content-Range",
+                            "bytes " + QByteArray::number(start) + '-'
+                                + QByteArray::number(start + *providerLength - 1) + '/'
+                                + QByteArray::number(*total - entry.byteShift) });
+                    }
+                    if (providerLength) {
+                        headers.append({ "Content-Length", QByteArray::number(*providerLength) });
+                    }
+                    connection->sendHead(responseHead(partial ? 206 : 200, headers));
+                    headersWritten = true;
+                } else if (sent == 0 && status != 206 && bodyStart > 0) {
+                    // The TV was promised a range, and this answer starts elsewhere.
+                    ended = true;
+                }
+                while (!ended) {
+                    stallTimer.start(timings.upstreamStall);
+                    const bool more = co_await stream->waitForData();
+                    stallTimer.stop();
+                    if (gone()) {
+                        co_return;
+                    }
+                    if (!more) {
+                        ended = true;
+                        break;
+                    }
+                    QByteArray chunk = stream->read(chunkBytes);
+                    if (skip > 0) {
+                        const qint64 dropped = std::min<qint64>(skip, chunk.size());
+                        chunk.remove(0, dropped);
+                        skip -= dropped;
+                    }
+                    if (chunk.isEmpty()) {
+                        continue;
+                    }
+                    connection->socket->write(chunk);
+                    sent += chunk.size();
+                    // The provider waits while the TV does not read: nothing piles up here.
+                    while (!gone() && connection->socket->bytesToWrite() > queuedForRendererBytes) {
+                        SignalWait<qint64> written = waitForSignal(connection->socket.data(), &QIODevice::bytesWritten, 1s);
+                        co_await written;
+                    }
+                    if (gone()) {
+                        co_return;
+                    }
+                }
+            }
+        } catch (const HttpError& error) {
+            if (gone()) {
+                co_return;
+            }
+            ++failed;
+            if (stalled || error.kind() == HttpError::Kind::timeout) {
+                AppLog::log(logTag,
+                    QStringLiteral("/") + key + QStringLiteral(" upstream stalled at ") + QString::number(sent)
+                        + QStringLiteral(" — reconnecting"));
+            } else {
+                AppLog::log(logTag,
+                    QStringLiteral("/") + key + QStringLiteral(" upstream error at ") + QString::number(sent)
+                        + QStringLiteral(": ") + error.message() + QStringLiteral(" — retry ")
+                        + QString::number(failed));
+                retryAfterError = true;
+            }
+        }
+        stallTimer.stop();
+        connection->upstream = nullptr;
+        stream.reset();
+        client.reset();
+        if (ended) {
+            break;
+        }
+        if (retryAfterStatus && failed < maxAttempts) {
+            co_await Clock::system().sleep(timings.retryAfterStatus);
+        } else if (retryAfterError && failed < maxAttempts) {
+            co_await Clock::system().sleep(timings.retryAfterError);
+        }
+    }
+    if (gone()) {
+        co_return;
+    }
+    if (!headersWritten) {
+        connection->sendHead(emptyAnswer(502));
+    }
+}
+
+QString relayUrlExtension(const QString& url)
+{
+    const QString path = QUrl(url).path();
+    const QString segment = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = segment.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        return {};
+    }
+    static const QRegularExpression extension(QStringLiteral("^[A-Za-z0-9]{1,5}$"));
+    const QString candidate = segment.mid(dot + 1);
+    return extension.match(candidate).hasMatch() ? candidate.toLower() : QString();
+}
+
+QString relayContentType(const QString& url)
+{
+    const QString extension = relayUrlExtension(url);
+    if (extension == QLatin1String("mkv")) {
+        return QStringLiteral("video/x-matroska");
+    }
+    if (extension == QLatin1String("ts")) {
+        return QStringLiteral("video/mp2t");
+    }
+    if (extension == QLatin1String("webm")) {
+        return QStringLiteral("video/webm");
+    }
+    if (extension == QLatin1String("avi")) {
+        return QStringLiteral("video/x-msvideo");
+    }
     return QStringLiteral("video/mp4");
 }
 
-QCoro::Task<std::optional<qint64>> probeContentLength(HttpClient&, QString)
+QCoro::Task<std::optional<qint64>> probeContentLength(HttpClient& http, QString url, std::chrono::milliseconds timeout)
 {
-    co_return std::nullopt;
+    HttpRequest request;
+    request.url = QUrl(url);
+    request.headers.append({ QByteArray("Range"), QByteArray("bytes=0-0") });
+    // Only the headers matter: a provider that ignores the range would otherwise send the whole film.
+    std::unique_ptr<HttpStream> stream = http.openStream(request, timeout);
+    try {
+        co_await stream->waitForHeaders();
+    } catch (const HttpError&) {
+        co_return std::nullopt;
+    }
+    const std::optional<qint64> total = contentRangeTotal(stream->header("Content-Range"));
+    stream->abort();
+    co_return total;
 }
