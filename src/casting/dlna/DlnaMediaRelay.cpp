@@ -1,0 +1,21 @@
+#include "casting/dlna/DlnaMediaRelay.h"
+
+#include "casting/relay/CastRelayServer.h"
+
+CastRelayMediaRelay::CastRelayMediaRelay(HttpClient& http, CastRelayServer& relay)
+    : m_http(http)
+    , m_relay(relay)
+{
+}
+
+QCoro::Task<QString> CastRelayMediaRelay::expose(QString url, qint64 byteShift)
+{
+    auto exposing = m_relay.expose(url, byteShift);
+    co_return co_await std::move(exposing);
+}
+
+QCoro::Task<std::optional<qint64>> CastRelayMediaRelay::contentLength(QString url)
+{
+    auto probing = probeContentLength(m_http, url);
+    co_return co_await std::move(probing);
+}
