@@ -7,7 +7,7 @@
 // TV is: only the relay shares this process's event loop.
 
 #include "casting/relay/CastRelayServer.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

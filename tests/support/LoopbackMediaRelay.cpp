@@ -2,7 +2,7 @@
 
 #include "platform/AppException.h"
 
-QCoro::Task<QString> LoopbackMediaRelay::expose(QString url, qint64 byteShift)
+QCoro::Task<QString> LoopbackMediaRelay::expose(QString url, qint64 byteShift, QHostAddress)
 {
     if (!failure.isEmpty()) {
         throw AppException(failure);

@@ -14,7 +14,7 @@
 class LoopbackMediaRelay : public DlnaMediaRelay
 {
 public:
-    QCoro::Task<QString> expose(QString url, qint64 byteShift) override;
+    QCoro::Task<QString> expose(QString url, qint64 byteShift, QHostAddress rendererAddress) override;
     QCoro::Task<std::optional<qint64>> contentLength(QString url) override;
 
     // The URL to give the renderer for a provider URL and shift; the provider URL when unset.

@@ -9,7 +9,9 @@
 #include "platform/SignalWait.h"
 #include "platform/Spawn.h"
 
+#include <QHostAddress>
 #include <QPointer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -210,7 +212,8 @@ QCoro::Task<> DlnaController::castNow(DlnaRenderer renderer, QString title, QStr
     }
 
     const QString mediaType = relayContentType(url);
-    auto exposing = m_relay.expose(url, byteShift);
+    // The control URL stays on the address that answered the search, so it names the renderer that will fetch.
+    auto exposing = m_relay.expose(url, byteShift, QHostAddress(QUrl(renderer.controlUrl).host()));
     const QString relayUrl = co_await std::move(exposing);
     checkStillWanted();
 

@@ -8,9 +8,9 @@ CastRelayMediaRelay::CastRelayMediaRelay(HttpClient& http, CastRelayServer& rela
 {
 }
 
-QCoro::Task<QString> CastRelayMediaRelay::expose(QString url, qint64 byteShift)
+QCoro::Task<QString> CastRelayMediaRelay::expose(QString url, qint64 byteShift, QHostAddress rendererAddress)
 {
-    auto exposing = m_relay.expose(url, byteShift);
+    auto exposing = m_relay.expose(url, byteShift, rendererAddress);
     co_return co_await std::move(exposing);
 }
 

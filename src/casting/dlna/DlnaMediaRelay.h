@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHostAddress>
 #include <QString>
 
 #include <optional>
@@ -16,9 +17,9 @@ class DlnaMediaRelay
 public:
     virtual ~DlnaMediaRelay() = default;
 
-    // The URL to give the renderer for the provider URL, with the first byteShift bytes hidden. Raises
-    // AppException when the stream cannot be offered.
-    virtual QCoro::Task<QString> expose(QString url, qint64 byteShift) = 0;
+    // The URL to give the renderer at rendererAddress for the provider URL, with the first byteShift bytes
+    // hidden; only that renderer may fetch it. Raises AppException when the stream cannot be offered.
+    virtual QCoro::Task<QString> expose(QString url, qint64 byteShift, QHostAddress rendererAddress) = 0;
     // The total length of the provider's stream in bytes; none when the provider does not say.
     virtual QCoro::Task<std::optional<qint64>> contentLength(QString url) = 0;
 };
@@ -29,7 +30,7 @@ class CastRelayMediaRelay : public DlnaMediaRelay
 public:
     CastRelayMediaRelay(HttpClient& http, CastRelayServer& relay);
 
-    QCoro::Task<QString> expose(QString url, qint64 byteShift) override;
+    QCoro::Task<QString> expose(QString url, qint64 byteShift, QHostAddress rendererAddress) override;
     QCoro::Task<std::optional<qint64>> contentLength(QString url) override;
 
 private:

@@ -2,7 +2,7 @@
 
 #include "core/log/AppLog.h"
 #include "platform/AppException.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 #include <QRegularExpression>
 

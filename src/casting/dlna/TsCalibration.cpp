@@ -4,7 +4,7 @@
 #include "core/log/AppLog.h"
 #include "platform/AppException.h"
 #include "platform/Clock.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 
 #include <QUrl>
 

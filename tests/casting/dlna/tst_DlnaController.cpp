@@ -1,6 +1,6 @@
 #include "casting/dlna/DlnaController.h"
 #include "core/log/AppLog.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 #include "support/FakeDlnaRenderer.h"
 #include "support/LoopbackMediaRelay.h"
 #include "support/ScaledClock.h"

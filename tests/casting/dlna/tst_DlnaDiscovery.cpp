@@ -1,7 +1,7 @@
 #include "casting/dlna/SsdpDiscovery.h"
 #include "core/log/AppLog.h"
 #include "platform/Clock.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 #include "support/FakeDlnaRenderer.h"
 #include "support/TaskWait.h"
 

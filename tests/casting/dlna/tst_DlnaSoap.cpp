@@ -1,5 +1,5 @@
 #include "casting/dlna/DlnaSoap.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 #include "support/FakeDlnaRenderer.h"
 #include "support/TaskWait.h"
 

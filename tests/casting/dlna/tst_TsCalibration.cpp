@@ -1,7 +1,7 @@
 #include "casting/dlna/TsCalibration.h"
 #include "core/log/AppLog.h"
 #include "platform/Clock.h"
-#include "platform/HttpClient.h"
+#include "platform/http/HttpClient.h"
 #include "support/LoopbackMediaRelay.h"
 #include "support/SyntheticTransportStream.h"
 #include "support/TaskWait.h"
