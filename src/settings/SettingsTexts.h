@@ -112,6 +112,14 @@ inline QString thisBuild()
 {
     return QStringLiteral("This build: ");
 }
+inline QString connectionDiagnostics()
+{
+    return QStringLiteral("Connection Diagnostics");
+}
+inline QString connectionDiagnosticsSub()
+{
+    return QStringLiteral("Test internet, firewall, provider and account — fixes \"works here but not there\"");
+}
 inline QString debugLogs()
 {
     return QStringLiteral("Debug Logs");

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 // A settings host that records what the settings screen asks of the root and the browser, and builds a bare page
-// for "Add Playlist" whose added handler a test calls as the real page would.
+// for the diagnosis and one for "Add Playlist", whose added handler a test calls as the real page would.
 class RecordingSettingsHost : public SettingsHost
 {
 public:
@@ -21,9 +21,18 @@ public:
         return page;
     }
     void openExternalUrl(const QUrl& url) override { opened.append(url); }
+    // A bare page; the configuration it was asked for is kept.
+    QWidget* createDiagnosticsPage(const PlaylistConfig& config) override
+    {
+        diagnosed.append(config);
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("diagnosticsPage"));
+        return page;
+    }
 
     QList<Playlist> switched;
     int removals = 0;
     QList<QUrl> opened;
+    QList<PlaylistConfig> diagnosed;
     AddPlaylistController::AddedHandler addedHandler;
 };

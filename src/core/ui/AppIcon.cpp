@@ -52,6 +52,8 @@ QString resourceName(AppIcon icon)
         return QStringLiteral("close");
     case AppIcon::collection:
         return QStringLiteral("collection");
+    case AppIcon::copy:
+        return QStringLiteral("copy");
     case AppIcon::downloadForOffline:
         return QStringLiteral("downloadForOffline");
     case AppIcon::error:

@@ -28,6 +28,7 @@ enum class AppIcon {
     clearAll,
     close,
     collection,
+    copy,
     downloadForOffline,
     error,
     favorite,

@@ -8,7 +8,8 @@
 class QWidget;
 
 // What the settings screen needs of the program around it: the root's playlist operations, the add-playlist page
-// (built by the shell with its account check and file picker) and the system's browser. The shell implements it.
+// (built by the shell with its account check and file picker), the connection-diagnosis page and the system's
+// browser. The shell implements it.
 class SettingsHost : public SettingsRoot
 {
 public:
@@ -16,4 +17,7 @@ public:
     virtual QWidget* createAddPlaylistPage(AddPlaylistController::AddedHandler onAdded) = 0;
     // Opens a web page outside the program.
     virtual void openExternalUrl(const QUrl& url) = 0;
+    // A new connection-diagnosis page for that playlist, which starts its run as it opens; null when none can be
+    // made.
+    virtual QWidget* createDiagnosticsPage(const PlaylistConfig& config) = 0;
 };

@@ -423,10 +423,14 @@ void SettingsScreen::addGeneralSection()
     about->setIcon(AppIcon::info, theme().color.mutedText);
     about->setSubtitle(m_state->aboutSubtitle());
 
+    auto* diagnostics = new SettingsRow(SettingsTexts::connectionDiagnostics(), [this] { openDiagnostics(); });
+    diagnostics->setObjectName(QStringLiteral("connectionDiagnosticsRow"));
+    diagnostics->setSubtitle(SettingsTexts::connectionDiagnosticsSub());
+
     auto* logs = new SettingsRow(SettingsTexts::debugLogs(), [this] { run(showLogViewer()); });
     logs->setObjectName(QStringLiteral("debugLogsRow"));
     logs->setSubtitle(SettingsTexts::debugLogsSub());
-    addSection(SettingsTexts::general(), { filter, exit, about, logs });
+    addSection(SettingsTexts::general(), { filter, exit, about, diagnostics, logs });
 }
 
 void SettingsScreen::addLegalSection()
@@ -556,6 +560,16 @@ void SettingsScreen::openAddPlaylistScreen()
         return;
     m_addPlaylistPage = page;
     spawn(window->navigator().push(page), logTag);
+}
+
+void SettingsScreen::openDiagnostics()
+{
+    // Pushed without waiting for it to close: the diagnosis is a page of its own.
+    AppWindow* window = AppWindow::of(this);
+    if (!window)
+        return;
+    if (QWidget* page = m_host.createDiagnosticsPage(m_state->config()))
+        spawn(window->navigator().push(page), logTag);
 }
 
 QCoro::Task<> SettingsScreen::createProfile()

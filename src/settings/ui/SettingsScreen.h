@@ -48,6 +48,7 @@ private:
     QCoro::Task<> renamePlaylist(Playlist playlist);
     QCoro::Task<> deletePlaylist(Playlist playlist);
     void openAddPlaylistScreen();
+    void openDiagnostics();
     QCoro::Task<> createProfile();
     QCoro::Task<> deleteProfile(Profile profile);
     QCoro::Task<> showSetPinDialog(bool isChange);

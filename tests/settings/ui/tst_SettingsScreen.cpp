@@ -154,8 +154,8 @@ private Q_SLOTS:
             QStringLiteral("autoplayRow"), QStringLiteral("resumeRow"), QStringLiteral("formatRow"),
             QStringLiteral("epgIntervalRow"), QStringLiteral("epgPastDaysRow"), QStringLiteral("clearEpgRow"),
             QStringLiteral("shareRow"), QStringLiteral("englishOnlyRow"), QStringLiteral("confirmExitRow"),
-            QStringLiteral("aboutRow"), QStringLiteral("debugLogsRow"), QStringLiteral("privacyRow"),
-            QStringLiteral("termsRow"), QStringLiteral("logoutButton") };
+            QStringLiteral("aboutRow"), QStringLiteral("connectionDiagnosticsRow"), QStringLiteral("debugLogsRow"),
+            QStringLiteral("privacyRow"), QStringLiteral("termsRow"), QStringLiteral("logoutButton") };
         QStringList reached { AppWalk::focusedName() };
         for (int i = 1; i < expected.size(); ++i) {
             WidgetTest::sendKey(Qt::Key_Down);
@@ -688,6 +688,26 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.dialog<LogViewerPanel>());
         QVERIFY(!AppLog::memoryText().contains(QStringLiteral("viewer line")));
         QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("debugLogsRow"));
+    }
+
+    void connectionDiagnosticsOpensItsPageOnTheFirstSelect()
+    {
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        auto* row = w.named(QStringLiteral("connectionDiagnosticsRow"));
+        QVERIFY(WidgetTest::shownTexts(row).contains(
+            QStringLiteral("Test internet, firewall, provider and account — fixes \"works here but not there\"")));
+        row->setFocus();
+        WidgetTest::sendKey(Qt::Key_Select);
+        // For the settings' playlist, over the settings.
+        QTRY_COMPARE(w.window.navigator().topPage()->objectName(), QStringLiteral("diagnosticsPage"));
+        QCOMPARE(w.host.diagnosed.size(), 1);
+        QCOMPARE(w.host.diagnosed.first(), homeConfig);
+        // Back comes back to the row.
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(w.window.navigator().topPage() == w.settings());
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("connectionDiagnosticsRow"));
     }
 
     void languageSwitchesTheRunningInterface()

@@ -19,6 +19,7 @@
 #include "platform/AppException.h"
 #include "platform/Spawn.h"
 #include "playback/ui/PlayerScreen.h"
+#include "settings/diagnostics/ui/DiagnosticsScreen.h"
 #include "settings/ui/SettingsScreen.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/root/AppRootState.h"
@@ -205,6 +206,14 @@ QWidget* ScreenFactory::createAddPlaylistPage(AddPlaylistController::AddedHandle
 void ScreenFactory::openExternalUrl(const QUrl& url)
 {
     QDesktopServices::openUrl(url);
+}
+
+QWidget* ScreenFactory::createDiagnosticsPage(const PlaylistConfig& config)
+{
+    DiagnosticsEnvironment environment = m_diagnostics;
+    environment.database = &m_services.database();
+    return new DiagnosticsScreen(
+        config, std::move(environment), DiagnosticsReportHeader::forThisComputer(appVersionText()));
 }
 
 QWidget* ScreenFactory::pageFor(HomeOpenRequest request)

@@ -2,6 +2,7 @@
 
 #include "core/ui/screens/AddPlaylistScreen.h"
 #include "library/LibraryPages.h"
+#include "settings/diagnostics/ConnectionDiagnostics.h"
 #include "settings/ui/SettingsHost.h"
 #include "shell/home/HomePageOpener.h"
 #include "shell/ui/root/AppRoot.h"
@@ -38,6 +39,9 @@ public:
     // Where the settings pages reach the root, the add-playlist page and the browser; the factory itself unless
     // another host is set (a test records what the settings ask).
     void setSettingsHost(SettingsHost& host) { m_settingsHost = &host; }
+    // Where the connection diagnosis looks (its landmark of the internet and its name resolver); a test points it
+    // at this computer. Its database is always the program's catalog.
+    void setDiagnosticsEnvironment(DiagnosticsEnvironment environment) { m_diagnostics = std::move(environment); }
 
     QWidget* addPlaylistPage(AddPlaylistController::AddedHandler onAdded) override;
     QWidget* homePage(AppRootState& state) override;
@@ -67,6 +71,7 @@ public:
     void removeActivePlaylist() override;
     QWidget* createAddPlaylistPage(AddPlaylistController::AddedHandler onAdded) override;
     void openExternalUrl(const QUrl& url) override;
+    QWidget* createDiagnosticsPage(const PlaylistConfig& config) override;
 
 private:
     QWidget* pageFor(HomeOpenRequest request);
@@ -77,6 +82,7 @@ private:
     QPointer<AppWindow> m_window;
     QPointer<AppRootState> m_root;
     SettingsHost* m_settingsHost = this;
+    DiagnosticsEnvironment m_diagnostics;
     // The folder of the last playlist file picked in this run.
     QString m_lastPickFolder;
 };
