@@ -2,8 +2,9 @@
 #include "core/ui/Theme.h"
 #include "core/ui/window/AppWindow.h"
 #include "platform/AppFolders.h"
-#include "platform/QueuedWork.h"
+#include "platform/http/HttpClient.h"
 #include "platform/process/ProcessExit.h"
+#include "platform/QueuedWork.h"
 #include "platform/process/TerminationSignals.h"
 #include "shell/root/StartApp.h"
 #include "shell/services/AppServices.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
         }
         // What the window's pages, dialogs and snackbar still awaited runs to its end while the services exist.
         finishQueuedWork();
+        // The network holds nothing of the user's: its exchanges still in flight end with the process.
+        services.http().leaveToProcessEnd();
     }
     // The services are gone: the catalog is closed and every preference written. What is left to tear down holds
     // nothing of the user's, so the process leaves without it once the log's last lines are on disk.

@@ -67,6 +67,15 @@ HttpClient::HttpClient(QObject* parent)
 
 HttpClient::~HttpClient() = default;
 
+void HttpClient::leaveToProcessEnd()
+{
+    // A reply whose signals are blocked never reports its end, so the task awaiting it is not resumed by
+    // whatever Qt's network thread still posts to it.
+    for (QNetworkReply* reply : m_manager->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+        reply->blockSignals(true);
+    setParent(nullptr);
+}
+
 QByteArray HttpClient::defaultUserAgent()
 {
     return QByteArrayLiteral("Qt/") + qVersion();

@@ -53,6 +53,13 @@ public:
 
     QNetworkAccessManager* networkAccessManager() const { return m_manager; }
 
+    // For a process that ends right after its services, without their teardown: the client leaves its parent, so
+    // destroying the parent no longer destroys it, and the exchanges still in flight (the pictures of the last
+    // screen, mostly) are stilled where they are: their tasks never resume. Destroying the client would abort
+    // each of them, wait for Qt's network thread to close their connections and then resume every waiting task
+    // with a cancellation, all on the way out and for nothing the user keeps.
+    void leaveToProcessEnd();
+
 private:
     friend class HttpStream;
 

@@ -2,6 +2,9 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTest>
@@ -504,6 +507,38 @@ private Q_SLOTS:
         } catch (const HttpError& error) {
             QCOMPARE(error.kind(), HttpError::Kind::cancelled);
         }
+    }
+
+    // The program's exit: the services go without tearing the network down. Their client stays, and an exchange
+    // still in flight neither ends nor resumes its task, not even once its answer has arrived.
+    void clientLeftToTheProcessEndOutlivesItsParentAndStillsItsExchanges()
+    {
+        ScriptedHttpServer server;
+        server.enqueue(QStringLiteral("/"), ScriptedAnswer { .body = "late", .headerDelayMs = 300 });
+        auto parent = std::make_unique<QObject>();
+        const QPointer<HttpClient> client = new HttpClient(parent.get());
+        bool resumed = false;
+        QCoro::Task<> pending = [](HttpClient& client, QUrl url, bool& resumed) -> QCoro::Task<> {
+            QCoro::Task<HttpResponse> exchange = client.send(requestTo(url));
+            try {
+                co_await std::move(exchange);
+            } catch (const HttpError&) {
+            }
+            resumed = true;
+        }(*client, server.url(), resumed);
+        QVERIFY(server.waitForRequests(1));
+
+        client->leaveToProcessEnd();
+        parent.reset();
+        QVERIFY(client);
+        QTest::qWait(1000); // the answer comes after 300 ms
+        QVERIFY(!resumed);
+
+        // Only this test goes on past that point: its client is destroyed, which ends the exchange it stilled.
+        for (QNetworkReply* reply : client->networkAccessManager()->findChildren<QNetworkReply*>())
+            reply->blockSignals(false);
+        delete client.data();
+        QTRY_VERIFY(resumed);
     }
 
     void oversizedBodyFails()
