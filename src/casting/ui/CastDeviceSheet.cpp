@@ -159,8 +159,6 @@ void CastDeviceSheet::rebuildRows()
                   closeDialog(this, QVariant::fromValue(Choice { true, {} }));
               });
         m_stopRow->setLeadingIcon(AppIcon::castConnected);
-        m_stopRow->setTrailingText(
-            translate(QStringLiteral("cast.castingTo"), { { QStringLiteral("name"), m_casting.castingDeviceName() } }));
         m_stopRow->setObjectName(QStringLiteral("cast-stop"));
         m_rows->addWidget(m_stopRow);
         if (stopFocused)
@@ -190,11 +188,16 @@ void CastDeviceSheet::rebuildRows()
     m_emptyIcon->setVisible(!searching);
     m_emptyTitle->setText(
         translate(searching ? QStringLiteral("cast.searching") : QStringLiteral("cast.noDevices")));
-    if (hadFocus) {
+    // The rows arrive once the searches end, while the sheet (modal over the player) holds the keyboard itself:
+    // the first row takes the focus then, so that it is visible and the arrows and Select act on the list.
+    if (hadFocus || isVisible()) {
         if (!refocus)
             refocus = firstFocus();
-        if (refocus)
+        if (refocus) {
+            // A row added to a shown sheet is shown only later by its layout; focus goes to shown widgets.
+            refocus->show();
             refocus->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 
