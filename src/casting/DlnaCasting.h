@@ -21,8 +21,9 @@ public:
 
     virtual QCoro::Task<QList<DlnaRenderer>> discover() = 0;
     virtual std::optional<DlnaRenderer> currentRenderer() const = 0;
-    virtual QCoro::Task<> cast(DlnaRenderer renderer, QString title, QString url, double positionSeconds,
-        double durationSeconds) = 0;
+    virtual QCoro::Task<> cast(
+        DlnaRenderer renderer, QString title, QString url, double positionSeconds, double durationSeconds)
+        = 0;
     virtual QCoro::Task<> recast(QString title, QString url) = 0;
     virtual QCoro::Task<> seek(double positionSeconds) = 0;
     virtual QCoro::Task<> play() = 0;
@@ -42,8 +43,8 @@ public:
 
     QCoro::Task<QList<DlnaRenderer>> discover() override;
     std::optional<DlnaRenderer> currentRenderer() const override;
-    QCoro::Task<> cast(DlnaRenderer renderer, QString title, QString url, double positionSeconds,
-        double durationSeconds) override;
+    QCoro::Task<> cast(
+        DlnaRenderer renderer, QString title, QString url, double positionSeconds, double durationSeconds) override;
     QCoro::Task<> recast(QString title, QString url) override;
     QCoro::Task<> seek(double positionSeconds) override;
     QCoro::Task<> play() override;

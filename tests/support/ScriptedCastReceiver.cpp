@@ -100,7 +100,8 @@ void ScriptedCastReceiver::readFrames()
             for (const nlohmann::ordered_json& status : std::as_const(statuses))
                 sendToSender(receiverNamespace, status);
         } else if (one.nameSpace == mediaNamespace && type == "LOAD" && answerLoad) {
-            nlohmann::ordered_json media = { { "mediaSessionId", nextMediaSessionId++ }, { "playerState", "BUFFERING" } };
+            nlohmann::ordered_json media
+                = { { "mediaSessionId", nextMediaSessionId++ }, { "playerState", "BUFFERING" } };
             sendToSender(mediaNamespace,
                 { { "type", "MEDIA_STATUS" }, { "requestId", one.message.value("requestId", 0) },
                     { "status", nlohmann::ordered_json::array({ media }) } },
@@ -115,8 +116,8 @@ void ScriptedCastReceiver::sendToSender(
 {
     if (!m_client)
         return;
-    m_client->write(encodeCastFrame({ source, QStringLiteral("sender-0"), nameSpace,
-        QByteArray::fromStdString(message.dump()) }));
+    m_client->write(
+        encodeCastFrame({ source, QStringLiteral("sender-0"), nameSpace, QByteArray::fromStdString(message.dump()) }));
 }
 
 void ScriptedCastReceiver::sendRawToSender(const QByteArray& bytes)
@@ -222,7 +223,8 @@ QByteArray packet(const QList<Receiver>& receivers)
             putName(data, receiver.host, written);
         });
         putRecord(out, written, instance, 16, [&](QByteArray& data) {
-            for (const QString& entry : { QStringLiteral("id=") + receiver.id, QStringLiteral("fn=") + receiver.friendlyName }) {
+            for (const QString& entry :
+                { QStringLiteral("id=") + receiver.id, QStringLiteral("fn=") + receiver.friendlyName }) {
                 const QByteArray bytes = entry.toUtf8();
                 data.append(char(bytes.size()));
                 data.append(bytes);

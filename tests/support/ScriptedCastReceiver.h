@@ -37,7 +37,8 @@ public:
     ~ScriptedCastReceiver() override;
 
     quint16 port() const;
-    // Everything received on the newest connection, in order; and only what carries a "type" other than the heartbeat's and connection's.
+    // Everything received on the newest connection, in order; and only what carries a "type" other than the heartbeat's
+    // and connection's.
     QList<Received> received;
     QList<Received> commands() const;
     QStringList commandTypes() const;

@@ -75,9 +75,8 @@ QCoro::Task<QList<ChromecastDevice>> ChromecastController::discover()
     // A second query halfway catches a receiver that missed the first.
     QTimer again;
     again.setSingleShot(true);
-    QObject::connect(&again, &QTimer::timeout, udp, [this, udp, query] {
-        udp->writeDatagram(query, m_search.address, m_search.port);
-    });
+    QObject::connect(&again, &QTimer::timeout, udp,
+        [this, udp, query] { udp->writeDatagram(query, m_search.address, m_search.port); });
     again.start(m_search.window / 2);
     QTimer window;
     window.setSingleShot(true);
@@ -114,8 +113,8 @@ QCoro::Task<> ChromecastController::connect(
         session->deleteLater();
         co_return;
     }
-    m_stateSubscription = QObject::connect(
-        session, &ChromecastSession::stateChanged, this, &ChromecastController::onSessionState);
+    m_stateSubscription
+        = QObject::connect(session, &ChromecastSession::stateChanged, this, &ChromecastController::onSessionState);
     m_mediaLoaded = false;
     m_load = Load { posterUrl, live, title, url, startSeconds };
     m_messageSubscription
@@ -143,8 +142,8 @@ void ChromecastController::onMessage(const nlohmann::ordered_json& message)
         return;
     // LOAD goes only to the default media receiver we launched: until the sender routes to it, a status that
     // lists another application (or the idle screen) is not an answer to our LAUNCH.
-    if (*type == "RECEIVER_STATUS" && status != message.end() && status->is_object()
-        && status->contains("applications") && m_session && !m_session->applicationTransport().isEmpty()) {
+    if (*type == "RECEIVER_STATUS" && status != message.end() && status->is_object() && status->contains("applications")
+        && m_session && !m_session->applicationTransport().isEmpty()) {
         m_mediaLoaded = true;
         AppLog::log(castTag, QStringLiteral("receiver ready, loading media: ") + redactCredentials(m_load.url));
         sendLoad(m_load);

@@ -43,8 +43,8 @@ public:
 
     // Stops any session, opens one with device and sends LAUNCH; the media is loaded once the receiver
     // reports the launched application. Raises AppException when the session cannot be opened.
-    QCoro::Task<> connect(ChromecastDevice device, QString posterUrl, bool live, QString title, QString url,
-        double startSeconds);
+    QCoro::Task<> connect(
+        ChromecastDevice device, QString posterUrl, bool live, QString title, QString url, double startSeconds);
     bool hasSession() const { return m_session != nullptr; }
     std::optional<ChromecastDevice> device() const { return m_device; }
     // The media session of the newest MEDIA_STATUS of this session.

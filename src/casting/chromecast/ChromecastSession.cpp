@@ -78,7 +78,8 @@ QCoro::Task<> ChromecastSession::open(ChromecastDevice device)
     write(receiverId, connectionNamespace, typed("CONNECT"));
     m_heartbeat = new QTimer(this);
     m_heartbeat->setInterval(heartbeatInterval);
-    QObject::connect(m_heartbeat, &QTimer::timeout, this, [this] { write(receiverId, heartbeatNamespace, typed("PING")); });
+    QObject::connect(
+        m_heartbeat, &QTimer::timeout, this, [this] { write(receiverId, heartbeatNamespace, typed("PING")); });
     m_heartbeat->start();
     setState(State::connected);
 }
@@ -108,7 +109,8 @@ void ChromecastSession::close()
         m_socket->disconnectFromHost();
 }
 
-void ChromecastSession::write(const QString& destination, const QString& nameSpace, const nlohmann::ordered_json& message)
+void ChromecastSession::write(
+    const QString& destination, const QString& nameSpace, const nlohmann::ordered_json& message)
 {
     if (!m_socket || m_state == State::closed)
         return;

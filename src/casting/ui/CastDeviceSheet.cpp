@@ -53,14 +53,17 @@ QCoro::Task<> startCast(CastingServices& casting, QPointer<PlayerScreenState> st
     const QString title = dedupeTitle(applyNameRules(item.title));
     const bool live = state->isLive();
     // A live channel is cast from its live edge, whatever the local player's position.
-    const double position = live ? 0 : double(std::chrono::duration_cast<std::chrono::seconds>(state->session().position()).count());
-    const double duration = double(std::chrono::duration_cast<std::chrono::seconds>(state->session().duration()).count());
+    const double position
+        = live ? 0 : double(std::chrono::duration_cast<std::chrono::seconds>(state->session().position()).count());
+    const double duration
+        = double(std::chrono::duration_cast<std::chrono::seconds>(state->session().duration()).count());
     try {
         co_await casting.startCast(device, item, item.url, title, live, position, duration);
     } catch (const std::exception& failure) {
         AppLog::log(castTag, QStringLiteral("cast failed: ") + AppException::messageOf(failure));
         if (state && state->isMounted())
-            state->showNote(translate(QStringLiteral("cast.failed"), { { QStringLiteral("error"), fullText(failure) } }));
+            state->showNote(
+                translate(QStringLiteral("cast.failed"), { { QStringLiteral("error"), fullText(failure) } }));
         co_return;
     }
     if (!state || !state->isMounted())
@@ -186,8 +189,7 @@ void CastDeviceSheet::rebuildRows()
     m_emptyState->setVisible(searching || devices.isEmpty());
     m_spinner->setVisible(searching);
     m_emptyIcon->setVisible(!searching);
-    m_emptyTitle->setText(
-        translate(searching ? QStringLiteral("cast.searching") : QStringLiteral("cast.noDevices")));
+    m_emptyTitle->setText(translate(searching ? QStringLiteral("cast.searching") : QStringLiteral("cast.noDevices")));
     // The rows arrive once the searches end, while the sheet (modal over the player) holds the keyboard itself:
     // the first row takes the focus then, so that it is visible and the arrows and Select act on the list.
     if (hadFocus || isVisible()) {

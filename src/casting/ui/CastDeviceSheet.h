@@ -23,8 +23,8 @@ class StyledLabel;
 //
 // Choosing a device closes the sheet and starts the cast; once the device plays, the local player goes silent
 // and a snackbar says "Casting to " + the device's name. A failure is logged under "cast" as "cast failed: " +
-// the error and shown as "Cast failed: " + the error's full text. "Stop casting" stops the cast, gives the local player its
-// sound back (100) and closes the sheet.
+// the error and shown as "Cast failed: " + the error's full text. "Stop casting" stops the cast, gives the local player
+// its sound back (100) and closes the sheet.
 class CastDeviceSheet : public PlayerSheetFace
 {
     Q_OBJECT

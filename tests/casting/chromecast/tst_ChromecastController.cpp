@@ -59,12 +59,15 @@ const char* const connectToReceiver = R"(receiver-0 {"type":"CONNECT"})";
 const char* const connectToApplication = R"(web-1 {"type":"CONNECT"})";
 const char* const launchMessage = R"(receiver-0 {"type":"LAUNCH","appId":"CC1AD845","requestId":1})";
 const char* const movieLoadHead = R"(web-1 {"type":"LOAD","autoplay":true,"currentTime":95.0,"media":{"contentId":")";
-const char* const movieLoadTail = R"(","contentType":"video/x-matroska","streamType":"BUFFERED","metadata":{"metadataType":0,"title":"The Movie","images":[{"url":"http://127.0.0.1:1/poster.jpg"}]}},"requestId":2})";
+const char* const movieLoadTail
+    = R"(","contentType":"video/x-matroska","streamType":"BUFFERED","metadata":{"metadataType":0,"title":"The Movie","images":[{"url":"http://127.0.0.1:1/poster.jpg"}]}},"requestId":2})";
 const char* const stopMessage = R"(receiver-0 {"type":"STOP","requestId":3})";
-const char* const liveLoadMessage = R"({"type":"LOAD","autoplay":true,"currentTime":0.0,"media":{"contentId":"http://127.0.0.1:1/live/u/p/77.m3u8","contentType":"application/x-mpegurl","streamType":"LIVE","metadata":{"metadataType":0,"title":"News"}},"requestId":2})";
+const char* const liveLoadMessage
+    = R"({"type":"LOAD","autoplay":true,"currentTime":0.0,"media":{"contentId":"http://127.0.0.1:1/live/u/p/77.m3u8","contentType":"application/x-mpegurl","streamType":"LIVE","metadata":{"metadataType":0,"title":"News"}},"requestId":2})";
 const char* const pauseMessage = R"(web-1 {"mediaSessionId":42,"type":"PAUSE","requestId":3})";
 const char* const playMessage = R"(web-1 {"mediaSessionId":42,"type":"PLAY","requestId":4})";
-const char* const seekMessage = R"(web-1 {"mediaSessionId":42,"type":"SEEK","currentTime":125,"resumeState":"PLAYBACK_START","requestId":5})";
+const char* const seekMessage
+    = R"(web-1 {"mediaSessionId":42,"type":"SEEK","currentTime":125,"resumeState":"PLAYBACK_START","requestId":5})";
 const char* const pongPayload = R"({"type":"PONG"})";
 
 } // namespace
@@ -111,12 +114,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("type");
-        QTest::newRow("mkv") << "http://h/movie/u/p/1.MKV" << "video/x-matroska";
-        QTest::newRow("ts") << "http://h/live/u/p/1.ts" << "video/mp2t";
-        QTest::newRow("m3u8 with a query") << "http://h/live/u/p/1.m3u8?token=abc" << "application/x-mpegurl";
-        QTest::newRow("webm") << "http://h/x.webm" << "video/webm";
-        QTest::newRow("avi") << "http://h/x.avi" << "video/x-msvideo";
-        QTest::newRow("none") << "http://h/movie/u/p/12" << "video/mp4";
+        QTest::newRow("mkv") << "http://h/movie/u/p/1.MKV"
+                             << "video/x-matroska";
+        QTest::newRow("ts") << "http://h/live/u/p/1.ts"
+                            << "video/mp2t";
+        QTest::newRow("m3u8 with a query") << "http://h/live/u/p/1.m3u8?token=abc"
+                                           << "application/x-mpegurl";
+        QTest::newRow("webm") << "http://h/x.webm"
+                              << "video/webm";
+        QTest::newRow("avi") << "http://h/x.avi"
+                             << "video/x-msvideo";
+        QTest::newRow("none") << "http://h/movie/u/p/12"
+                              << "video/mp4";
     }
     void castContentTypeFollowsTheExtension()
     {
@@ -144,17 +153,19 @@ private Q_SLOTS:
     void malformedMdnsAnswersGiveNothing_data()
     {
         QTest::addColumn<QByteArray>("packet");
-        const QByteArray good
-            = MdnsAnswer::packet({ { "Chromecast-aa11", "aa11", "Living Room", "aa11.local", 8009, QHostAddress("127.0.0.2") } });
+        const QByteArray good = MdnsAnswer::packet(
+            { { "Chromecast-aa11", "aa11", "Living Room", "aa11.local", 8009, QHostAddress("127.0.0.2") } });
         QByteArray header("\x00\x00\x84\x00\x00\x00\x00\x01\x00\x00\x00\x00", 12);
         QTest::newRow("truncated") << good.left(good.size() - 5);
         QTest::newRow("header only claims records") << header;
         // A name that points at itself: a compression loop.
-        QTest::newRow("pointer loop") << header + QByteArray("\xc0\x0c\x00\x0c\x00\x01\x00\x00\x00\x78\x00\x02\xc0\x0c", 14);
+        QTest::newRow("pointer loop") << header
+                + QByteArray("\xc0\x0c\x00\x0c\x00\x01\x00\x00\x00\x78\x00\x02\xc0\x0c", 14);
         // Two names that point at each other.
         QTest::newRow("pointer ping-pong")
             << header + QByteArray("\xc0\x0e\xc0\x0c\x00\x0c\x00\x01\x00\x00\x00\x78\x00\x02\xc0\x0c", 16);
-        QTest::newRow("pointer past the end") << header + QByteArray("\xc3\xff\x00\x0c\x00\x01\x00\x00\x00\x78\x00\x00", 12);
+        QTest::newRow("pointer past the end")
+            << header + QByteArray("\xc3\xff\x00\x0c\x00\x01\x00\x00\x00\x78\x00\x00", 12);
         QTest::newRow("label past the end") << header + QByteArray("\x3f\x61\x62", 3);
         QTest::newRow("record data past the end")
             << header + QByteArray("\x00\x00\x0c\x00\x01\x00\x00\x00\x78\xff\xff\x00", 12);
@@ -169,7 +180,8 @@ private Q_SLOTS:
         QByteArray longName;
         for (int i = 0; i < 5; ++i)
             longName += char(63) + QByteArray(63, 'a');
-        QTest::newRow("name over 255 bytes") << header + longName + QByteArray("\x00\x00\x0c\x00\x01\x00\x00\x00\x78\x00\x00", 11);
+        QTest::newRow("name over 255 bytes")
+            << header + longName + QByteArray("\x00\x00\x0c\x00\x01\x00\x00\x00\x78\x00\x00", 11);
     }
     void malformedMdnsAnswersGiveNothing()
     {
@@ -190,7 +202,8 @@ private Q_SLOTS:
         QCOMPARE(responder.queries.first(), Mdns::castQuery());
         QStringList names;
         for (const ChromecastDevice& device : found)
-            names << device.name + QLatin1Char(' ') + device.address.toString() + QLatin1Char(':') + QString::number(device.port);
+            names << device.name + QLatin1Char(' ') + device.address.toString() + QLatin1Char(':')
+                    + QString::number(device.port);
         QCOMPARE(names, (QStringList { "Living Room 127.0.0.1:8009", "Bedroom 127.0.0.1:8010" }));
     }
 
@@ -216,10 +229,10 @@ private Q_SLOTS:
         QCOMPARE(wire(receiver),
             (QStringList {
                 launchMessage,
-                movieLoadHead + movieUrl
-                    + movieLoadTail,
+                movieLoadHead + movieUrl + movieLoadTail,
             }));
-        QCOMPARE(castLog(), QStringList { QStringLiteral("receiver ready, loading media: ") + redactCredentials(movieUrl) });
+        QCOMPARE(
+            castLog(), QStringList { QStringLiteral("receiver ready, loading media: ") + redactCredentials(movieUrl) });
         QVERIFY(!castLog().first().contains(QLatin1String("secret")));
 
         // Later receiver statuses load nothing more.
@@ -244,8 +257,7 @@ private Q_SLOTS:
         waitForTask(controller.connect(deviceAt(receiver), QString(), true, QStringLiteral("News"),
             QStringLiteral("http://127.0.0.1:1/live/u/p/77.m3u8"), 0));
         QTRY_COMPARE(receiver.commandTypes(), (QStringList { "LAUNCH", "LOAD" }));
-        QCOMPARE(QString::fromUtf8(receiver.commands().last().payload),
-            QString::fromUtf8(liveLoadMessage));
+        QCOMPARE(QString::fromUtf8(receiver.commands().last().payload), QString::fromUtf8(liveLoadMessage));
 
         // Another item: LOAD again from its start, logged as a recast.
         waitForTask(controller.reload(QString(), false, QStringLiteral("Next"), movieUrl));
@@ -276,7 +288,8 @@ private Q_SLOTS:
 
         // A MEDIA_STATUS names the media session; commands carry it first.
         receiver.sendToSender(mediaNs,
-            { { "type", "MEDIA_STATUS" }, { "status", { { { "mediaSessionId", 42 }, { "playerState", "PLAYING" } } } } },
+            { { "type", "MEDIA_STATUS" },
+                { "status", { { { "mediaSessionId", 42 }, { "playerState", "PLAYING" } } } } },
             QStringLiteral("web-1"));
         QTRY_COMPARE(controller.mediaSessionId(), std::optional<qint64>(42));
         waitForTask(controller.pause());

@@ -12,13 +12,13 @@
 #include "core/ui/window/AppWindow.h"
 #include "platform/AppException.h"
 #include "platform/PreferenceKeys.h"
+#include "platform/SignalWait.h"
 #include "playback/screen/PlayerBackendFactory.h"
 #include "playback/screen/PlayerCastSheet.h"
 #include "playback/ui/PlayerScreen.h"
 #include "playback/ui/controls/PlayerControlButton.h"
 #include "playback/ui/controls/PlayerControlOverlay.h"
 #include "playback/ui/sheets/PlayerChoiceRow.h"
-#include "platform/SignalWait.h"
 #include "shell/services/AppPlayerHooks.h"
 #include "shell/services/AppServices.h"
 #include "shell/ui/root/AppShell.h"
@@ -102,7 +102,8 @@ public:
     }
     QCoro::Task<> stop() override
     {
-        calls << QStringLiteral("stop") + (seenAtStop ? QStringLiteral(" (") + seenAtStop() + QLatin1Char(')') : QString());
+        calls << QStringLiteral("stop")
+                + (seenAtStop ? QStringLiteral(" (") + seenAtStop() + QLatin1Char(')') : QString());
         current.reset();
         Q_EMIT currentRendererChanged();
         co_return;
@@ -175,7 +176,8 @@ struct Shell
         castSheet = std::make_unique<CastSheetOver>(*casting);
         dlna.seenAtStop = [this] {
             return QStringLiteral("Chromecast session: %1, volume: %2")
-                .arg(QString::fromLatin1(chromecast.hasSession() ? "yes" : "no"), volumes().value(volumes().size() - 1));
+                .arg(
+                    QString::fromLatin1(chromecast.hasSession() ? "yes" : "no"), volumes().value(volumes().size() - 1));
         };
         window.setClock(&fixture.clock);
         window.navigator().replaceBase(new QWidget);
@@ -321,7 +323,8 @@ private Q_SLOTS:
         for (const PlayerChoiceRow* row : sheet->deviceRows())
             rows << row->label() + QStringLiteral(" / ") + row->trailingText();
         QCOMPARE(rows,
-            (QStringList { "Living Room TV / Smart TV (DLNA)", "Living Room TV / Chromecast", "Bedroom / Chromecast" }));
+            (QStringList {
+                "Living Room TV / Smart TV (DLNA)", "Living Room TV / Chromecast", "Bedroom / Chromecast" }));
         QCOMPARE(shell.focusedRow(), QStringLiteral("Living Room TV"));
         shell.shot(QStringLiteral("cast_sheet_devices_en"));
         WidgetTest::sendKey(Qt::Key_Escape);
@@ -335,12 +338,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("searching");
         QTest::addColumn<QString>("none");
         QTest::addColumn<QString>("dlnaKind");
-        QTest::newRow("en") << "en" << "Cast to TV" << "Searching for devices…"
-                            << "No TVs found.\nMake sure the TV is ON and on the same Wi-Fi." << "Smart TV (DLNA)";
-        QTest::newRow("fr") << "fr" << "Caster vers la TV" << "Recherche d’appareils…"
+        QTest::newRow("en") << "en"
+                            << "Cast to TV"
+                            << "Searching for devices…"
+                            << "No TVs found.\nMake sure the TV is ON and on the same Wi-Fi."
+                            << "Smart TV (DLNA)";
+        QTest::newRow("fr") << "fr"
+                            << "Caster vers la TV"
+                            << "Recherche d’appareils…"
                             << "Aucune TV trouvée.\nVérifiez que la TV est allumée et sur le même Wi-Fi."
                             << "TV connectée (DLNA)";
-        QTest::newRow("ar") << "ar" << "البثّ إلى التلفاز" << "جارٍ البحث عن أجهزة…"
+        QTest::newRow("ar") << "ar"
+                            << "البثّ إلى التلفاز"
+                            << "جارٍ البحث عن أجهزة…"
                             << "لم يُعثر على أي تلفاز.\nتأكّد من أن التلفاز قيد التشغيل ومتّصل بشبكة Wi-Fi نفسها."
                             << "تلفاز ذكي (DLNA)";
     }
@@ -450,7 +460,9 @@ private Q_SLOTS:
         Shell shell;
         QVERIFY(shell.show());
         shell.open(liveArgs());
+        shell.fixture.fake->reportDuration(3600s);
         shell.fixture.fake->reportPosition(300s);
+        QTRY_COMPARE(shell.state().session().position(), std::chrono::milliseconds(300s));
         shell.dlna.renderers = { livingRoomTv };
         shell.dlna.refusal = QString::fromUtf8("No LAN address found — is Wi-Fi connected?");
         QTest::mouseClick(shell.castButton(), Qt::LeftButton);
@@ -462,7 +474,7 @@ private Q_SLOTS:
         QTest::mouseClick(row, Qt::LeftButton);
         QTRY_VERIFY(!shell.sheet());
         QTRY_COMPARE(shell.dlna.calls.last(),
-            QStringLiteral("cast Living Room TV \"News\" http://host/live/u/p/77.ts at 0 of 0"));
+            QStringLiteral("cast Living Room TV \"News\" http://host/live/u/p/77.ts at 0 of 3600"));
         QTRY_COMPARE(shell.window.snackbarText(),
             QString::fromUtf8("Cast failed: Exception: No LAN address found — is Wi-Fi connected?"));
         QVERIFY(castLog().contains(QString::fromUtf8("cast failed: No LAN address found — is Wi-Fi connected?")));
