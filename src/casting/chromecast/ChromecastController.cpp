@@ -93,7 +93,7 @@ QCoro::Task<> ChromecastController::connect(
 {
     co_await stop();
     QPointer<ChromecastController> self(this);
-    auto* session = new ChromecastSession(this);
+    QPointer<ChromecastSession> session = new ChromecastSession(this);
     m_session = session;
     m_device = device;
     // A new session starts without a media session: commands wait for this session's first MEDIA_STATUS.
@@ -101,14 +101,16 @@ QCoro::Task<> ChromecastController::connect(
     try {
         co_await session->open(device);
     } catch (...) {
-        if (self && m_session == session)
+        if (self && session && m_session == session)
             forgetSession();
-        session->deleteLater();
+        if (session)
+            session->deleteLater();
         throw;
     }
-    if (!self)
+    if (!self || !session)
         co_return;
     if (m_session != session) {
+        // Another connect or a stop came while this one was opening.
         session->close();
         session->deleteLater();
         co_return;

@@ -67,10 +67,14 @@ QCoro::Task<> ChromecastSession::open(ChromecastDevice device)
     });
     QObject::connect(m_socket, &QSslSocket::readyRead, this, &ChromecastSession::readFrames);
 
+    QPointer<ChromecastSession> self(this);
     SignalWait<bool> opened = waitForSignal(this, &ChromecastSession::openEnded, openTimeout);
     m_socket->connectToHostEncrypted(device.address.toString(), device.port);
     const std::optional<bool> ok = co_await opened;
-    if (!ok || !*ok || !m_socket->isEncrypted()) {
+    // Stopped while it was opening: the session has gone.
+    if (!self)
+        throw AppException(QStringLiteral("Could not connect to %1").arg(device.name));
+    if (!ok || !*ok || !m_socket->isEncrypted() || m_state == State::closed) {
         m_socket->abort();
         setState(State::closed);
         throw AppException(QStringLiteral("Could not connect to %1").arg(device.name));

@@ -338,21 +338,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("searching");
         QTest::addColumn<QString>("none");
         QTest::addColumn<QString>("dlnaKind");
+        QTest::addColumn<QString>("castingTo");
+        QTest::addColumn<QString>("stop");
         QTest::newRow("en") << "en"
                             << "Cast to TV"
                             << "Searching for devices…"
                             << "No TVs found.\nMake sure the TV is ON and on the same Wi-Fi."
-                            << "Smart TV (DLNA)";
+                            << "Smart TV (DLNA)"
+                            << "Casting to Living Room TV"
+                            << "Stop casting";
         QTest::newRow("fr") << "fr"
                             << "Caster vers la TV"
                             << "Recherche d’appareils…"
                             << "Aucune TV trouvée.\nVérifiez que la TV est allumée et sur le même Wi-Fi."
-                            << "TV connectée (DLNA)";
+                            << "TV connectée (DLNA)"
+                            << "Diffusion sur Living Room TV"
+                            << "Arrêter la diffusion";
         QTest::newRow("ar") << "ar"
                             << "البثّ إلى التلفاز"
                             << "جارٍ البحث عن أجهزة…"
                             << "لم يُعثر على أي تلفاز.\nتأكّد من أن التلفاز قيد التشغيل ومتّصل بشبكة Wi-Fi نفسها."
-                            << "تلفاز ذكي (DLNA)";
+                            << "تلفاز ذكي (DLNA)"
+                            << "جارٍ البثّ إلى Living Room TV"
+                            << "إيقاف البثّ";
     }
     void theSheetsTextsInEachLanguage()
     {
@@ -361,6 +369,8 @@ private Q_SLOTS:
         QFETCH(QString, searching);
         QFETCH(QString, none);
         QFETCH(QString, dlnaKind);
+        QFETCH(QString, castingTo);
+        QFETCH(QString, stop);
         UiLocale::instance().set(QLocale(locale));
         Shell shell;
         QVERIFY(shell.show(locale == QLatin1String("fr") ? QSize(800, 600) : QSize(1280, 720)));
@@ -383,6 +393,16 @@ private Q_SLOTS:
         QTRY_COMPARE(shell.sheet()->deviceRows().size(), 2);
         QCOMPARE(shell.sheet()->deviceRows().first()->trailingText(), dlnaKind);
         shell.shot(QStringLiteral("cast_sheet_devices_") + locale);
+
+        // Casting to the renderer, and the sheet while it runs.
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!shell.sheet());
+        QTRY_COMPARE(shell.window.snackbarText(), castingTo);
+        shell.pressCastButton();
+        QCOMPARE(shell.sheet()->castingLine()->text(), castingTo);
+        QCOMPARE(shell.focusedRow(), stop);
+        QTRY_COMPARE(shell.sheet()->deviceRows().size(), 2);
+        shell.shot(QStringLiteral("cast_sheet_casting_") + locale);
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_VERIFY(!shell.sheet());
     }
@@ -529,6 +549,7 @@ private Q_SLOTS:
         // The Chromecast heard none of it.
         QCOMPARE(shell.receiver.commands().size(), loads);
         QCOMPARE(shell.volumes().last(), QStringLiteral("0"));
+
     }
 
     // Next item while casting to a Chromecast only: it loads the new item from 0.
