@@ -7,7 +7,7 @@ struct CastDevice
 {
     enum class Kind { dlna, chromecast };
 
-    QString id; // stable for as long as the device is seen (its UPnP UDN or its receiver id)
+    QString id; // stable for as long as the device is seen (its kind and control URL or receiver id)
     QString name; // what the user calls it: "Living Room TV"
     Kind kind = Kind::dlna;
 

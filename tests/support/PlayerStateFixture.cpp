@@ -11,7 +11,8 @@ QCoro::Task<> RecordingPlayerHooks::disposeLanguageProbePlayer()
     co_return;
 }
 
-QCoro::Task<> RecordingPlayerHooks::recastCurrentItem(PlayQueueItem item, QString url, QString title, bool live)
+QCoro::Task<> RecordingPlayerHooks::recastCurrentItem(
+    PlaybackSession&, PlayQueueItem item, QString url, QString title, bool live)
 {
     calls << QStringLiteral("recast %1 %2 \"%3\" %4")
                  .arg(item.title, url, title, QString::fromLatin1(live ? "live" : "vod"));

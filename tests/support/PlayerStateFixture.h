@@ -30,7 +30,8 @@ public:
     void installRemoteCommandHandler(PlayerScreenState&) override { calls << QStringLiteral("installRemote"); }
     void restoreDefaultRemoteCommandHandler() override { calls << QStringLiteral("restoreRemote"); }
     bool isCasting() const override { return casting; }
-    QCoro::Task<> recastCurrentItem(PlayQueueItem item, QString url, QString title, bool live) override;
+    QCoro::Task<> recastCurrentItem(
+        PlaybackSession& session, PlayQueueItem item, QString url, QString title, bool live) override;
     QMetaObject::Connection watchDownloadProgress(PlayerScreenState&) override;
 
     // Downloads. Set: the recording terms count as accepted. Set: an enqueue succeeds (recorded as

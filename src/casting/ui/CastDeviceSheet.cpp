@@ -6,11 +6,13 @@
 #include "core/log/AppLog.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/BusySpinner.h"
 #include "core/ui/controls/StyledLabel.h"
 #include "platform/AppException.h"
 #include "platform/Spawn.h"
-#include "playback/screen/PlayerTitles.h"
+#include "playback/screen/session/PlaybackSession.h"
 #include "playback/screen/state/PlayerScreenState.h"
+#include "playback/screen/PlayerTitles.h"
 #include "playback/ui/sheets/PlayerChoiceRow.h"
 
 #include <QApplication>
@@ -38,19 +40,30 @@ QString kindText(CastDevice::Kind kind)
         kind == CastDevice::Kind::chromecast ? QStringLiteral("cast.chromecast") : QStringLiteral("cast.dlna"));
 }
 
+// The error as the cast snackbars show it: its full text, "Exception: " included.
+QString fullText(const std::exception& failure)
+{
+    return QStringLiteral("Exception: ") + AppException::messageOf(failure);
+}
+
 // Starts the cast of the player's current item on device; once it plays, the local player goes silent.
 QCoro::Task<> startCast(CastingServices& casting, QPointer<PlayerScreenState> state, CastDevice device)
 {
     const PlayQueueItem item = state->currentItem();
     const QString title = dedupeTitle(applyNameRules(item.title));
     const bool live = state->isLive();
+    // A live channel is cast from its live edge, whatever the local player's position.
+    const double position
+        = live ? 0 : double(std::chrono::duration_cast<std::chrono::seconds>(state->session().position()).count());
+    const double duration
+        = double(std::chrono::duration_cast<std::chrono::seconds>(state->session().duration()).count());
     try {
-        co_await casting.startCast(device, item, item.url, title, live);
+        co_await casting.startCast(device, item, item.url, title, live, position, duration);
     } catch (const std::exception& failure) {
-        const QString error = AppException::messageOf(failure);
-        AppLog::log(castTag, QStringLiteral("cast failed: ") + error);
+        AppLog::log(castTag, QStringLiteral("cast failed: ") + AppException::messageOf(failure));
         if (state && state->isMounted())
-            state->showNote(translate(QStringLiteral("cast.failed"), { { QStringLiteral("error"), error } }));
+            state->showNote(
+                translate(QStringLiteral("cast.failed"), { { QStringLiteral("error"), fullText(failure) } }));
         co_return;
     }
     if (!state || !state->isMounted())
@@ -59,13 +72,12 @@ QCoro::Task<> startCast(CastingServices& casting, QPointer<PlayerScreenState> st
     state->showNote(translate(QStringLiteral("cast.castingTo"), { { QStringLiteral("name"), device.name } }));
 }
 
-QCoro::Task<> stopCast(CastingServices& casting)
+// Stops every cast, then gives the local player its sound back (full volume, not the volume it had before).
+QCoro::Task<> stopCast(CastingServices& casting, QPointer<PlayerScreenState> state)
 {
-    try {
-        co_await casting.stopCast();
-    } catch (const std::exception& failure) {
-        AppLog::log(castTag, QStringLiteral("stop failed: ") + AppException::messageOf(failure));
-    }
+    co_await casting.stopCast();
+    if (state && state->isMounted())
+        state->applyCastVolume(soundAfterCasting);
 }
 
 } // namespace
@@ -88,6 +100,11 @@ CastDeviceSheet::CastDeviceSheet(CastingServices& casting, QWidget* parent)
     column->addLayout(header);
     column->addSpacing(Theme::px(8));
 
+    // While casting: where to, and the way to stop.
+    m_castingLine = new StyledLabel(theme().text.label.withColor(theme().player.softText));
+    m_castingLine->setObjectName(QStringLiteral("cast-casting-to"));
+    column->addWidget(m_castingLine);
+
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(Theme::px(2));
     column->addLayout(m_rows);
@@ -96,16 +113,14 @@ CastDeviceSheet::CastDeviceSheet(CastingServices& casting, QWidget* parent)
     auto* empty = new QVBoxLayout(m_emptyState);
     empty->setContentsMargins(Theme::px(24), Theme::px(16), Theme::px(24), Theme::px(24));
     empty->setSpacing(Theme::px(10));
-    empty->addWidget(new IconView(AppIcon::cast, emptySymbol(), theme().player.dimmed), 0, Qt::AlignHCenter);
+    m_spinner = new BusySpinner(Theme::px(32), theme().color.accent);
+    empty->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    m_emptyIcon = new IconView(AppIcon::tv, emptySymbol(), theme().player.dimmed);
+    empty->addWidget(m_emptyIcon, 0, Qt::AlignHCenter);
     m_emptyTitle = new StyledLabel(theme().text.bodyLarge.withColor(theme().player.symbol).withWeight(600));
     m_emptyTitle->setObjectName(QStringLiteral("cast-empty-title"));
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     empty->addWidget(m_emptyTitle);
-    m_emptyHint = new StyledLabel(theme().text.label.withColor(theme().player.softText));
-    m_emptyHint->setObjectName(QStringLiteral("cast-empty-hint"));
-    m_emptyHint->setAlignment(Qt::AlignCenter);
-    m_emptyHint->setWordWrap(true);
-    empty->addWidget(m_emptyHint);
     column->addWidget(m_emptyState);
     column->addStretch(1);
 
@@ -157,7 +172,7 @@ void CastDeviceSheet::rebuildRows()
         auto* row = new PlayerChoiceRow(device.name, PlayerChoiceRow::Mark::none, false, [this, device] {
             closeDialog(this, QVariant::fromValue(Choice { false, device }));
         });
-        row->setLeadingIcon(AppIcon::cast);
+        row->setLeadingIcon(device.kind == CastDevice::Kind::dlna ? AppIcon::tv : AppIcon::cast);
         row->setTrailingText(kindText(device.kind));
         row->setProperty("deviceId", device.id);
         row->setObjectName(QStringLiteral("cast-device-") + device.id);
@@ -167,16 +182,24 @@ void CastDeviceSheet::rebuildRows()
             refocus = row;
     }
 
-    const bool empty = devices.isEmpty();
-    m_emptyState->setVisible(empty);
-    m_emptyTitle->setText(
-        translate(m_casting.isSearching() ? QStringLiteral("cast.searching") : QStringLiteral("cast.noDevices")));
-    m_emptyHint->setText(translate(QStringLiteral("cast.hint")));
-    if (hadFocus) {
+    m_castingLine->setVisible(m_casting.isCasting());
+    m_castingLine->setText(
+        translate(QStringLiteral("cast.castingTo"), { { QStringLiteral("name"), m_casting.castingDeviceName() } }));
+    const bool searching = m_casting.isSearching();
+    m_emptyState->setVisible(searching || devices.isEmpty());
+    m_spinner->setVisible(searching);
+    m_emptyIcon->setVisible(!searching);
+    m_emptyTitle->setText(translate(searching ? QStringLiteral("cast.searching") : QStringLiteral("cast.noDevices")));
+    // The rows arrive once the searches end, while the sheet (modal over the player) holds the keyboard itself:
+    // the first row takes the focus then, so that it is visible and the arrows and Select act on the list.
+    if (hadFocus || isVisible()) {
         if (!refocus)
             refocus = firstFocus();
-        if (refocus)
+        if (refocus) {
+            // A row added to a shown sheet is shown only later by its layout; focus goes to shown widgets.
+            refocus->show();
             refocus->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 
@@ -194,8 +217,7 @@ QCoro::Task<> CastDeviceSheet::showOver(CastingServices& casting, PlayerScreenSt
         co_return;
     const Choice choice = chosen.value<Choice>();
     if (choice.stop) {
-        spawn(stopCast(casting), castTag);
-        player->applyCastVolume(soundAfterCasting);
+        co_await stopCast(casting, player);
         co_return;
     }
     spawn(startCast(casting, player, choice.device), castTag);

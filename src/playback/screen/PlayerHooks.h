@@ -10,6 +10,7 @@
 
 #include <chrono>
 
+class PlaybackSession;
 class PlayerScreenState;
 
 // What the player screen asks of the subsystems around it: the details screen's language probe, the phone
@@ -42,8 +43,10 @@ public:
     // receiver). A failure raises; the player logs it and leaves local playback alone.
     virtual QCoro::Task<> castPlayPause(bool /*pause*/) { co_return; }
     virtual QCoro::Task<> castSeek(std::chrono::milliseconds /*position*/) { co_return; }
-    // Sends the newly opened item to the connected receiver; the player does not wait for it.
-    virtual QCoro::Task<> recastCurrentItem(PlayQueueItem /*item*/, QString /*url*/, QString /*title*/, bool /*live*/)
+    // Sends the newly opened item to the connected receiver; the player does not wait for it. Says how it went
+    // through the session's notes while the session is still shown. Never raises.
+    virtual QCoro::Task<> recastCurrentItem(
+        PlaybackSession& /*session*/, PlayQueueItem /*item*/, QString /*url*/, QString /*title*/, bool /*live*/)
     {
         co_return;
     }

@@ -1,6 +1,8 @@
 #include "shell/services/AppPlayerHooks.h"
 
 #include "casting/CastingServices.h"
+#include "core/i18n/Translations.h"
+#include "core/log/AppLog.h"
 #include "downloads/DownloadServices.h"
 #include "downloads/engine/DownloadManager.h"
 #include "downloads/engine/DownloadProgress.h"
@@ -8,6 +10,8 @@
 #include "downloads/records/DownloadRecord.h"
 #include "library/LibraryServices.h"
 #include "playback/screen/state/PlayerScreenState.h"
+#include "platform/AppException.h"
+#include "playback/screen/session/PlaybackSession.h"
 #include "shell/services/AppServices.h"
 
 #include <QPointer>
@@ -28,6 +32,41 @@ QCoro::Task<> AppPlayerHooks::disposeLanguageProbePlayer()
 bool AppPlayerHooks::isCasting() const
 {
     return m_services.casting().isCasting();
+}
+
+QCoro::Task<> AppPlayerHooks::castPlayPause(bool pause)
+{
+    auto mirroring = m_services.casting().playPause(pause);
+    co_await std::move(mirroring);
+}
+
+QCoro::Task<> AppPlayerHooks::castSeek(std::chrono::milliseconds position)
+{
+    auto mirroring = m_services.casting().seek(position);
+    co_await std::move(mirroring);
+}
+
+QCoro::Task<> AppPlayerHooks::recastCurrentItem(
+    PlaybackSession& session, PlayQueueItem item, QString url, QString title, bool live)
+{
+    QPointer<PlaybackSession> shown(&session);
+    const auto noteDuration = std::chrono::seconds(4);
+    try {
+        auto recasting = m_services.casting().recast(item, url, title, live);
+        co_await std::move(recasting);
+    } catch (const std::exception& error) {
+        const QString message = AppException::messageOf(error);
+        AppLog::log(QStringLiteral("cast"), QStringLiteral("recast failed: ") + message);
+        // The cast snackbars show the error's full text.
+        if (shown && shown->isMounted())
+            Q_EMIT shown->noteRequested(translate(QStringLiteral("cast.switchFailed"),
+                                            { { QStringLiteral("error"), QStringLiteral("Exception: ") + message } }),
+                noteDuration);
+        co_return;
+    }
+    if (shown && shown->isMounted())
+        Q_EMIT shown->noteRequested(
+            translate(QStringLiteral("cast.recasting"), { { QStringLiteral("title"), title } }), noteDuration);
 }
 
 QMetaObject::Connection AppPlayerHooks::watchDownloadProgress(PlayerScreenState& state)

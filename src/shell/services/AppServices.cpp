@@ -1,6 +1,11 @@
 #include "shell/services/AppServices.h"
 
 #include "casting/CastingServices.h"
+#include "casting/DeviceCastingServices.h"
+#include "casting/DlnaCasting.h"
+#include "casting/chromecast/ChromecastController.h"
+#include "casting/dlna/DlnaController.h"
+#include "casting/relay/CastRelayServer.h"
 #include "core/catalog/CatalogDatabase.h"
 #include "core/catalog/sync/CatalogSync.h"
 #include "core/records/CatalogLanguageFilter.h"
@@ -48,7 +53,12 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_settings = std::make_unique<SettingsServices>(*m_preferences);
     m_downloads = std::make_unique<AppDownloadServices>(
         *m_preferences, *m_http, *m_clock, m_folders.documents, m_notifications.get());
-    m_casting = std::make_unique<CastingServices>();
+    // Casting's controllers live as long as the process: a cast outlives the player that started it.
+    m_castRelay = new CastRelayServer(*m_http, this);
+    m_dlna = new DlnaController(*m_http, *m_castRelay, this);
+    m_dlnaCasting = new DlnaControllerCasting(*m_dlna, this);
+    m_chromecast = new ChromecastController(ChromecastSearch {}, this);
+    m_casting = std::make_unique<DeviceCastingServices>(*m_dlnaCasting, *m_chromecast);
     m_remote = std::make_unique<RemoteServices>();
     m_enrichment = std::make_unique<AppEnrichmentServices>(
         EnrichmentConfig::load(m_folders.support), *m_preferences, *m_http, *m_clock);

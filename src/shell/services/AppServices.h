@@ -9,7 +9,11 @@
 #include <memory>
 
 class BodyBudget;
+class CastRelayServer;
 class CastingServices;
+class ChromecastController;
+class DlnaCasting;
+class DlnaController;
 class CatalogDatabase;
 class CatalogSync;
 class ListCache;
@@ -121,6 +125,10 @@ private:
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<SettingsServices> m_settings;
     std::unique_ptr<DownloadServices> m_downloads;
+    CastRelayServer* m_castRelay = nullptr;
+    DlnaController* m_dlna = nullptr;
+    DlnaCasting* m_dlnaCasting = nullptr;
+    ChromecastController* m_chromecast = nullptr;
     std::unique_ptr<CastingServices> m_casting;
     std::unique_ptr<RemoteServices> m_remote;
     std::unique_ptr<EnrichmentServices> m_enrichment;

@@ -206,7 +206,7 @@ QCoro::Task<> PlaybackSession::playItem(QString url)
         if (!self || m_player.get() != player)
             co_return;
         const PlayQueueItem current = currentItem();
-        spawn(hooks().recastCurrentItem(current, url, dedupeTitle(applyNameRules(current.title)), isLive()),
+        spawn(hooks().recastCurrentItem(*this, current, url, dedupeTitle(applyNameRules(current.title)), isLive()),
             QStringLiteral("cast"));
     }
 
