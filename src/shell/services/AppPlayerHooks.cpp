@@ -8,6 +8,7 @@
 #include "downloads/records/DownloadRecord.h"
 #include "library/LibraryServices.h"
 #include "playback/screen/PlayerScreenState.h"
+#include "remote/RemoteServices.h"
 #include "shell/services/AppServices.h"
 
 #include <QPointer>
@@ -28,6 +29,33 @@ QCoro::Task<> AppPlayerHooks::disposeLanguageProbePlayer()
 bool AppPlayerHooks::isCasting() const
 {
     return m_services.casting().isCasting();
+}
+
+void AppPlayerHooks::installRemoteCommandHandler(PlayerScreenState& state)
+{
+    QPointer<PlayerScreenState> player(&state);
+    m_services.remote().setCommandHandler([player](const RemoteMessage& message) {
+        if (player)
+            player->handleRemoteCommand(message.type, message.payload);
+    });
+}
+
+void AppPlayerHooks::restoreDefaultRemoteCommandHandler()
+{
+    m_services.remote().restoreDefaultCommandHandler();
+}
+
+void AppPlayerHooks::broadcastRemoteState(const nlohmann::ordered_json& state)
+{
+    m_services.remote().broadcastState(state);
+}
+
+void AppPlayerHooks::handleDefaultRemoteCommand(const QString& type, const nlohmann::ordered_json& payload)
+{
+    RemoteMessage message;
+    message.type = type;
+    message.payload = payload.is_object() ? payload : nlohmann::ordered_json::object();
+    m_services.remote().handleCommand(message);
 }
 
 QMetaObject::Connection AppPlayerHooks::watchDownloadProgress(PlayerScreenState& state)

@@ -16,6 +16,7 @@
 #include "library/search/CatalogSearch.h"
 #include "library/ui/PersonTitlesSheet.h"
 #include "library/ui/SearchScreen.h"
+#include "remote/RemoteServices.h"
 #include "platform/AppException.h"
 #include "platform/Spawn.h"
 #include "playback/ui/PlayerScreen.h"
@@ -30,6 +31,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 
@@ -155,7 +157,14 @@ QWidget* ScreenFactory::searchPage(SearchScreenRequest request)
     search.state.enrichment = &m_services.enrichment();
     search.state.clock = &m_services.clock();
     search.pages = this;
-    return new SearchScreen(std::move(search));
+    auto* screen = new SearchScreen(std::move(search));
+    // Text typed on a phone goes into this screen's field while it is open.
+    QPointer<SearchScreen> alive(screen);
+    m_services.remote().setSearchReceiver(screen, [alive](const QString& text) {
+        if (alive)
+            alive->setQueryFromRemote(text);
+    });
+    return screen;
 }
 
 QWidget* ScreenFactory::placeholderPage(HomePlaceholder placeholder)
