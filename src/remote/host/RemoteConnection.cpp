@@ -75,7 +75,9 @@ void RemoteConnection::close()
     if (m_socket) {
         // The socket may be inside its own signal; it goes with this object, later.
         m_socket->disconnect(this);
-        m_socket->close();
+        // A socket the phone already closed has nothing left to send a closing frame on.
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
+            m_socket->close();
     }
     deleteLater();
 }
