@@ -87,6 +87,16 @@ QString RemoteCommands::cutText(const QString& text)
     return text.left(length);
 }
 
+QString RemoteCommands::openSearchFirstMessage(const QString& text)
+{
+    return QStringLiteral("Open Search first, then send \"") + text + QLatin1Char('"');
+}
+
+QString RemoteCommands::playlistArrivedMessage()
+{
+    return QStringLiteral("A playlist arrived from your phone");
+}
+
 void RemoteCommands::typeText(const QString& text)
 {
     if (text.isEmpty())
@@ -96,7 +106,7 @@ void RemoteCommands::typeText(const QString& text)
         receiver(cut);
         return;
     }
-    showMessage(QStringLiteral("Open Search first, then send \"") + cut + QLatin1Char('"'));
+    showMessage(openSearchFirstMessage(cut));
 }
 
 void RemoteCommands::receivePlaylist(const RemoteMessage& message)
@@ -106,7 +116,7 @@ void RemoteCommands::receivePlaylist(const RemoteMessage& message)
         return;
     const auto& receiver = m_services.playlistReceiver();
     if (!receiver) {
-        showMessage(QStringLiteral("A playlist arrived from your phone"));
+        showMessage(playlistArrivedMessage());
         return;
     }
     std::optional<QString> username = message.text("username");

@@ -30,6 +30,10 @@ public:
 
     static QString cutText(const QString& text);
 
+    // The snackbars of the commands.
+    static QString openSearchFirstMessage(const QString& text);
+    static QString playlistArrivedMessage();
+
 private:
     void typeText(const QString& text);
     void receivePlaylist(const RemoteMessage& message);
