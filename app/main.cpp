@@ -6,6 +6,7 @@
 #include "platform/process/ProcessExit.h"
 #include "platform/QueuedWork.h"
 #include "platform/process/TerminationSignals.h"
+#include "remote/AppRemoteServices.h"
 #include "shell/root/StartApp.h"
 #include "shell/services/AppServices.h"
 #include "shell/ui/root/AppIcon.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
     int exitCode = 0;
     {
         AppServices services(folders);
+        // Phones on the local network reach this screen (tests install the remote on loopback themselves).
+        services.setRemote(std::make_unique<AppRemoteServices>(services.preferences()));
         {
             AppWindow window;
             // A TV app: full screen on the screen it starts on. F11 leaves it for a window of this size.

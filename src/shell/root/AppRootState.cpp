@@ -210,6 +210,12 @@ QCoro::Task<> AppRootState::addPlaylistFromRemote(
     url = url.trimmed();
     if (url.isEmpty())
         co_return;
+    // Only a web server: the HTTP client would also read file: and qrc: addresses, which a phone must not reach.
+    const QString scheme = QUrl(url).scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        Q_EMIT message(unreadableFromPhoneMessage());
+        co_return;
+    }
     std::optional<PlaylistConfig> config;
     if (username && !username->isEmpty() && password) {
         const QUrl parsed(url);

@@ -12,6 +12,7 @@
 #include "playback/screen/state/PlayerScreenState.h"
 #include "platform/AppException.h"
 #include "playback/screen/session/PlaybackSession.h"
+#include "remote/RemoteServices.h"
 #include "shell/services/AppServices.h"
 
 #include <QPointer>
@@ -67,6 +68,31 @@ QCoro::Task<> AppPlayerHooks::recastCurrentItem(
     if (shown && shown->isMounted())
         Q_EMIT shown->noteRequested(
             translate(QStringLiteral("cast.recasting"), { { QStringLiteral("title"), title } }), noteDuration);
+void AppPlayerHooks::installRemoteCommandHandler(PlayerScreenState& state)
+{
+    QPointer<PlayerScreenState> player(&state);
+    m_services.remote().setCommandHandler([player](const RemoteMessage& message) {
+        if (player)
+            player->handleRemoteCommand(message.type, message.payload);
+    });
+}
+
+void AppPlayerHooks::restoreDefaultRemoteCommandHandler()
+{
+    m_services.remote().restoreDefaultCommandHandler();
+}
+
+void AppPlayerHooks::broadcastRemoteState(const nlohmann::ordered_json& state)
+{
+    m_services.remote().broadcastState(state);
+}
+
+void AppPlayerHooks::handleDefaultRemoteCommand(const QString& type, const nlohmann::ordered_json& payload)
+{
+    RemoteMessage message;
+    message.type = type;
+    message.payload = payload.is_object() ? payload : nlohmann::ordered_json::object();
+    m_services.remote().handleCommand(message);
 }
 
 QMetaObject::Connection AppPlayerHooks::watchDownloadProgress(PlayerScreenState& state)

@@ -5,7 +5,7 @@
 class AppServices;
 
 // The player's calls into the neighbouring subsystems, forwarded to this process's services. What a
-// subsystem does not offer yet (the phone remote) stays the player's own no-op. The hooks keep
+// subsystem does not offer yet stays the player's own no-op. The hooks keep
 // PlayerHooks' contract: they run on the event loop and pass on only what the library's services throw.
 class AppPlayerHooks : public PlayerHooks
 {
@@ -18,6 +18,11 @@ public:
     QCoro::Task<> castSeek(std::chrono::milliseconds position) override;
     QCoro::Task<> recastCurrentItem(
         PlaybackSession& session, PlayQueueItem item, QString url, QString title, bool live) override;
+
+    void installRemoteCommandHandler(PlayerScreenState& state) override;
+    void restoreDefaultRemoteCommandHandler() override;
+    void broadcastRemoteState(const nlohmann::ordered_json& state) override;
+    void handleDefaultRemoteCommand(const QString& type, const nlohmann::ordered_json& payload) override;
 
     QMetaObject::Connection watchDownloadProgress(PlayerScreenState& state) override;
     QString downloadIdFor(const QString& url) const override;

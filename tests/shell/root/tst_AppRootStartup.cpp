@@ -365,6 +365,13 @@ private Q_SLOTS:
         QTest::newRow("m3u link") << "https://lists.tv/a.m3u" << QVariant() << "https://lists.tv/a.m3u"
                                   << AppRootState::addedFromPhoneMessage();
         QTest::newRow("not a link") << "hello" << QVariant() << "" << AppRootState::unreadableFromPhoneMessage();
+        // Only web servers: the HTTP client would read local files and resources too.
+        QTest::newRow("file account") << "file:///etc" << QVariant(QStringLiteral("u")) << ""
+                                      << AppRootState::unreadableFromPhoneMessage();
+        QTest::newRow("ftp get.php link") << "ftp://prov.tv/get.php?username=u&password=p" << QVariant() << ""
+                                          << AppRootState::unreadableFromPhoneMessage();
+        QTest::newRow("qrc account") << "qrc:/x" << QVariant(QStringLiteral("u")) << ""
+                                     << AppRootState::unreadableFromPhoneMessage();
     }
     void playlistsFromThePhone()
     {

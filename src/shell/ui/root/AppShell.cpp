@@ -10,6 +10,9 @@
 #include "platform/process/ScreenSaverInhibitor.h"
 #include "playback/screen/PlayerCastSheet.h"
 #include "playback/ui/TrayNotificationPresenter.h"
+#include "remote/RemoteScreen.h"
+#include "remote/RemoteServices.h"
+#include "remote/ui/WindowRemoteScreen.h"
 #include "shell/root/AppRootCatalog.h"
 #include "shell/root/AppRootState.h"
 #include "shell/root/AppStartupSteps.h"
@@ -56,6 +59,8 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
     services.setScreenSaverInhibitor(std::make_unique<DBusScreenSaverInhibitor>(QCoreApplication::applicationName()));
     // The players' cast button opens casting's device sheet.
     services.setCastDeviceSheet(std::make_unique<CastDeviceSheetOverServices>(services));
+    // A paired phone's commands act on this window.
+    services.remote().setScreen(std::make_unique<WindowRemoteScreen>(window));
     // The active playlist's client, merged over the other enabled playlists.
     m_catalog = std::make_unique<AppRootCatalog>(services, [this]() -> QCoro::Task<std::shared_ptr<PlaylistClient>> {
         auto choosing = m_catalog->activePlaylist();

@@ -20,6 +20,7 @@
 #include "platform/Spawn.h"
 #include "playback/ui/PlayerScreen.h"
 #include "settings/diagnostics/ui/DiagnosticsScreen.h"
+#include "remote/RemoteServices.h"
 #include "settings/ui/SettingsScreen.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/root/AppRootState.h"
@@ -31,6 +32,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 
@@ -156,7 +158,14 @@ QWidget* ScreenFactory::searchPage(SearchScreenRequest request)
     search.state.enrichment = &m_services.enrichment();
     search.state.clock = &m_services.clock();
     search.pages = this;
-    return new SearchScreen(std::move(search));
+    auto* screen = new SearchScreen(std::move(search));
+    // Text typed on a phone goes into this screen's field while it is open.
+    QPointer<SearchScreen> alive(screen);
+    m_services.remote().setSearchReceiver(screen, [alive](const QString& text) {
+        if (alive)
+            alive->setQueryFromRemote(text);
+    });
+    return screen;
 }
 
 QWidget* ScreenFactory::placeholderPage(HomePlaceholder placeholder)
