@@ -4,7 +4,8 @@
 
 #include <QString>
 
-// The texts of the movie and series screens, in the current interface language.
+// The texts of the movie and series screens: those of the lists, the search and the person sheet in the current
+// interface language, those of the movie details in English.
 namespace LibraryTexts {
 
 inline QString searchAllMoviesHint()
@@ -28,66 +29,66 @@ inline QString sortNew()
     return translate(QStringLiteral("library.sortNew"));
 }
 
-// The movie details.
+// The movie details, still fixed English in every interface language.
 inline QString checkingLanguages()
 {
-    return translate(QStringLiteral("library.checkingLanguages"));
+    return QStringLiteral("Checking audio & subtitle languages…");
 }
 inline QString noSubtitles()
 {
-    return translate(QStringLiteral("library.noSubtitles"));
+    return QStringLiteral("💬 no subtitles");
 }
 inline QString synopsis()
 {
-    return translate(QStringLiteral("library.synopsis"));
+    return QStringLiteral("Synopsis");
 }
 inline QString directorPrefix()
 {
-    return translate(QStringLiteral("library.directorPrefix"));
+    return QStringLiteral("Director: ");
 }
 inline QString cast()
 {
-    return translate(QStringLiteral("library.cast"));
+    return QStringLiteral("Cast");
 }
 inline QString play()
 {
-    return translate(QStringLiteral("library.play"));
+    return QStringLiteral("Play");
 }
 inline QString record()
 {
-    return translate(QStringLiteral("library.record"));
+    return QStringLiteral("Record");
 }
 inline QString saved()
 {
-    return translate(QStringLiteral("library.saved"));
+    return QStringLiteral("Saved");
 }
 inline QString resume()
 {
-    return translate(QStringLiteral("library.resume"));
+    return QStringLiteral("Resume");
 }
 inline QString recordingPercent(int percent)
 {
-    return translate(QStringLiteral("library.recordingPercent"), { { QStringLiteral("n"), QString::number(percent) } });
+    return QStringLiteral("Recording ") + QString::number(percent) + u'%';
 }
 inline QString recordingEllipsis()
 {
-    return translate(QStringLiteral("library.recordingEllipsis"));
+    return QStringLiteral("Recording…");
 }
 inline QString waiting()
 {
-    return translate(QStringLiteral("library.waiting"));
+    return QStringLiteral("Waiting…");
 }
 inline QString manageRecordings()
 {
-    return translate(QStringLiteral("library.manageRecordings"));
+    return QStringLiteral("Manage recordings");
 }
 inline QString votesSuffix()
 {
-    return translate(QStringLiteral("library.votesSuffix"));
+    return QStringLiteral(" votes");
 }
 inline QString outOfTen()
 {
-    return translate(QStringLiteral("library.outOfTen"));
+    return QStringLiteral("/10");
 }
 
 // The person titles.
