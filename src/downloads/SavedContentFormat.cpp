@@ -1,5 +1,6 @@
 #include "downloads/SavedContentFormat.h"
 
+#include "core/i18n/Translations.h"
 #include <QStringList>
 
 #include <cmath>
@@ -44,14 +45,16 @@ QString timeLeft(qint64 seconds)
 QString expiryText(const DownloadRecord& record, const QDateTime& now)
 {
     if (record.isExpired(now)) {
-        return QStringLiteral("Expired");
+        return translate(QStringLiteral("saved.expired"));
     }
     const qint64 minutesLeft = std::max<qint64>(0, now.secsTo(record.expiresAt) / 60);
     const qint64 hours = minutesLeft / 60;
     if (hours == 0) {
-        return QStringLiteral("%1m left").arg(minutesLeft);
+        return translate(QStringLiteral("home.minutesLeft"), { { QStringLiteral("m"), QString::number(minutesLeft) } });
     }
-    return QStringLiteral("%1h %2m left").arg(hours).arg(minutesLeft - 60 * hours);
+    return translate(QStringLiteral("home.hoursLeft"),
+        { { QStringLiteral("h"), QString::number(hours) },
+            { QStringLiteral("m"), QString::number(minutesLeft - 60 * hours) } });
 }
 
 QString recordingStatusLine(

@@ -1,32 +1,35 @@
 #pragma once
 
+#include "core/i18n/Translations.h"
+
 #include <QString>
 
-// The fixed texts of the movie and series screens (the same in every interface language).
+// The texts of the movie and series screens: those of the lists, the search and the person sheet in the current
+// interface language, those of the movie details in English.
 namespace LibraryTexts {
 
 inline QString searchAllMoviesHint()
 {
-    return QStringLiteral("Search all movies...");
+    return translate(QStringLiteral("library.searchAllMoviesHint"));
 }
 inline QString movieCount(qsizetype count)
 {
-    return QString::number(count) + QStringLiteral(" movies");
+    return translate(QStringLiteral("library.movieCount"), { { QStringLiteral("n"), QString::number(count) } });
 }
 inline QString sortName()
 {
-    return QStringLiteral("Name");
+    return translate(QStringLiteral("library.sortName"));
 }
 inline QString sortRating()
 {
-    return QStringLiteral("Rating");
+    return translate(QStringLiteral("library.sortRating"));
 }
 inline QString sortNew()
 {
-    return QStringLiteral("New");
+    return translate(QStringLiteral("library.sortNew"));
 }
 
-// The movie details.
+// The movie details, still fixed English in every interface language.
 inline QString checkingLanguages()
 {
     return QStringLiteral("Checking audio & subtitle languages…");
@@ -91,61 +94,64 @@ inline QString outOfTen()
 // The person titles.
 inline QString personTitlesHeader(qsizetype count, const QString& name)
 {
-    return QString::number(count) + QStringLiteral(" with ") + name;
+    return translate(QStringLiteral("library.personTitlesHeader"),
+        { { QStringLiteral("n"), QString::number(count) }, { QStringLiteral("name"), name } });
 }
 inline QString noPersonTitles(const QString& name)
 {
-    return QStringLiteral("No ") + name + QStringLiteral(" titles in your catalog.");
+    return translate(QStringLiteral("library.noPersonTitles"), { { QStringLiteral("name"), name } });
 }
 
 // The search screen. The field's hints end in three full stops; the wide query display's in one ellipsis.
 inline QString searchFieldHint(bool catalogReady)
 {
-    return catalogReady ? QStringLiteral("Search all content...") : QStringLiteral("Search (syncing catalog...)");
+    return catalogReady ? translate(QStringLiteral("library.searchFieldHint"))
+                        : translate(QStringLiteral("library.searchFieldSyncing"));
 }
 inline QString searchDisplayHint(bool catalogReady)
 {
-    return catalogReady ? QStringLiteral("Search all content…") : QStringLiteral("Search (syncing catalog…)");
+    return catalogReady ? translate(QStringLiteral("library.searchDisplayHint"))
+                        : translate(QStringLiteral("library.searchDisplaySyncing"));
 }
 inline QString resultCount(qsizetype count)
 {
-    return QString::number(count) + QStringLiteral(" results");
+    return translate(QStringLiteral("library.resultCount"), { { QStringLiteral("n"), QString::number(count) } });
 }
 inline QString noResults()
 {
-    return QStringLiteral("No results");
+    return translate(QStringLiteral("library.noResults"));
 }
 inline QString typeToSearch()
 {
-    return QStringLiteral("Type to search");
+    return translate(QStringLiteral("library.typeToSearch"));
 }
 inline QString catalogSyncing()
 {
-    return QStringLiteral("Catalog is syncing...");
+    return translate(QStringLiteral("library.catalogSyncing"));
 }
 inline QString showingResultsFor(const QString& correctedQuery)
 {
-    return QStringLiteral("No exact match — showing results for \"") + correctedQuery + u'"';
+    return translate(QStringLiteral("library.showingResultsFor"), { { QStringLiteral("query"), correctedQuery } });
 }
 inline QString keyboardTip()
 {
-    return QStringLiteral("Tip: you can also type with a connected keyboard.");
+    return translate(QStringLiteral("library.keyboardTip"));
 }
 inline QString typeAll()
 {
-    return QStringLiteral("All");
+    return translate(QStringLiteral("library.typeAll"));
 }
 inline QString typeLive()
 {
-    return QStringLiteral("Live");
+    return translate(QStringLiteral("library.typeLive"));
 }
 inline QString typeMovies()
 {
-    return QStringLiteral("Movies");
+    return translate(QStringLiteral("library.typeMovies"));
 }
 inline QString typeSeries()
 {
-    return QStringLiteral("Series");
+    return translate(QStringLiteral("library.typeSeries"));
 }
 
 } // namespace LibraryTexts

@@ -384,7 +384,6 @@ void SettingsScreenState::setCustomCategories(const QStringList& categories)
 QString metadataLanguageName(const QString& tag)
 {
     static const QList<QPair<QString, QString>> names {
-        { QStringLiteral("auto"), QStringLiteral("System language") },
         { QStringLiteral("en-US"), QStringLiteral("English") },
         { QStringLiteral("fr-FR"), QStringLiteral("Français") },
         { QStringLiteral("ar"), QStringLiteral("العربية") },
@@ -394,6 +393,8 @@ QString metadataLanguageName(const QString& tag)
         { QStringLiteral("pt-PT"), QStringLiteral("Português") },
         { QStringLiteral("tr-TR"), QStringLiteral("Türkçe") },
     };
+    if (tag == QLatin1String("auto"))
+        return SettingsTexts::systemLanguage();
     for (const auto& [each, name] : names) {
         if (each == tag)
             return name;
@@ -413,13 +414,13 @@ QString filterModeLabel(ContentFilterMode mode)
 {
     switch (mode) {
     case ContentFilterMode::off:
-        return QStringLiteral("Off");
+        return translate(QStringLiteral("settings.filterOff"));
     case ContentFilterMode::family:
-        return QStringLiteral("Family Mode");
+        return translate(QStringLiteral("settings.filterFamily"));
     case ContentFilterMode::kidSafe:
-        return QStringLiteral("Kid Safe");
+        return translate(QStringLiteral("settings.filterKids"));
     case ContentFilterMode::custom:
-        return QStringLiteral("Custom");
+        return translate(QStringLiteral("settings.filterCustom"));
     }
     return {};
 }
@@ -428,34 +429,26 @@ QString filterModeDescription(ContentFilterMode mode)
 {
     switch (mode) {
     case ContentFilterMode::off:
-        return QStringLiteral("Show all content, no highlighting");
+        return translate(QStringLiteral("settings.filterOffSub"));
     case ContentFilterMode::family:
-        return QStringLiteral("Highlight: sexual content, romantic content, nudity, substance use");
+        return translate(QStringLiteral("settings.filterFamilySub"));
     case ContentFilterMode::kidSafe:
-        return QStringLiteral("Highlight: violence, gore, sexual content, substance use, nudity");
+        return translate(QStringLiteral("settings.filterKidsSub"));
     case ContentFilterMode::custom:
-        return QStringLiteral("Pick your own categories to highlight");
+        return translate(QStringLiteral("settings.filterCustomSub"));
     }
     return {};
 }
 
-const QList<CustomCategory>& customCategoryLabels()
+QList<CustomCategory> customCategoryLabels()
 {
-    static const QList<CustomCategory> labels {
-        { QStringLiteral("Sex"), QStringLiteral("Sexual Content") },
-        { QStringLiteral("LGBTQ+"), QStringLiteral("Romantic Content") },
-        { QStringLiteral("Nudity"), QStringLiteral("Nudity") },
-        { QStringLiteral("Violence"), QStringLiteral("Violence") },
-        { QStringLiteral("Bodily Harm"), QStringLiteral("Violence (Bodily Harm)") },
-        { QStringLiteral("Gore"), QStringLiteral("Gore") },
-        { QStringLiteral("Abuse"), QStringLiteral("Mature Themes (Abuse)") },
-        { QStringLiteral("Drugs/Alcohol"), QStringLiteral("Substance Use") },
-        { QStringLiteral("Addiction"), QStringLiteral("Substance Use (Addiction)") },
-        { QStringLiteral("Mental Health"), QStringLiteral("Mature Themes (Mental Health)") },
-        { QStringLiteral("Religious"), QStringLiteral("Mature Themes (Religious)") },
-        { QStringLiteral("Suicide"), QStringLiteral("Mature Themes (Suicide)") },
-        { QStringLiteral("Self-Harm"), QStringLiteral("Mature Themes (Self-Harm)") },
-    };
+    static const QStringList categories { QStringLiteral("Sex"), QStringLiteral("LGBTQ+"), QStringLiteral("Nudity"),
+        QStringLiteral("Violence"), QStringLiteral("Bodily Harm"), QStringLiteral("Gore"), QStringLiteral("Abuse"),
+        QStringLiteral("Drugs/Alcohol"), QStringLiteral("Addiction"), QStringLiteral("Mental Health"),
+        QStringLiteral("Religious"), QStringLiteral("Suicide"), QStringLiteral("Self-Harm") };
+    QList<CustomCategory> labels;
+    for (const QString& category : categories)
+        labels.append({ category, SettingsTexts::advisoryCategory(category) });
     return labels;
 }
 

@@ -64,7 +64,7 @@ struct CustomCategory
     QString category;
     QString label;
 };
-const QList<CustomCategory>& customCategoryLabels();
+QList<CustomCategory> customCategoryLabels();
 
 class SettingsScreenState : public QObject
 {

@@ -1,87 +1,91 @@
 #pragma once
 
+#include "core/i18n/Translations.h"
+
 #include <QString>
 
-// The settings screen's fixed English texts (only the interface-language row follows the interface language,
-// through the translation table). Texts that carry a name are built here too, so each is spelt once.
+// The settings screen's texts, looked up in the translation table in the current interface language each time they
+// are asked for (the screen rebuilds when the language changes). Texts that carry a name or a number are built here
+// too, so each is spelt once. Addresses and the name given to a new playlist are data and stay as they are.
 namespace SettingsTexts {
 
 inline QString title()
 {
-    return QStringLiteral("Settings");
+    return translate(QStringLiteral("settings.title"));
 }
 
 // Section headings.
 inline QString playlists()
 {
-    return QStringLiteral("Playlists");
+    return translate(QStringLiteral("settings.playlists"));
 }
 inline QString profiles()
 {
-    return QStringLiteral("Profiles");
+    return translate(QStringLiteral("settings.profiles"));
 }
 inline QString parentalControls()
 {
-    return QStringLiteral("Parental Controls");
+    return translate(QStringLiteral("settings.parental"));
 }
 inline QString contentWarnings()
 {
-    return QStringLiteral("Content Warnings");
+    return translate(QStringLiteral("settings.contentWarnings"));
 }
 inline QString account()
 {
-    return QStringLiteral("Account");
+    return translate(QStringLiteral("settings.account"));
 }
 inline QString player()
 {
-    return QStringLiteral("Player");
+    return translate(QStringLiteral("settings.player"));
 }
 inline QString epg()
 {
-    return QStringLiteral("EPG");
+    return translate(QStringLiteral("settings.epg"));
 }
 inline QString playlistSharing()
 {
-    return QStringLiteral("Playlist Sharing");
+    return translate(QStringLiteral("settings.playlistSharing"));
 }
 inline QString general()
 {
-    return QStringLiteral("General");
+    return translate(QStringLiteral("settings.general"));
 }
 inline QString legal()
 {
-    return QStringLiteral("Legal");
+    return translate(QStringLiteral("settings.legal"));
 }
 
 // Account.
 inline QString accountPlaylist()
 {
-    return QStringLiteral("Playlist");
+    return translate(QStringLiteral("settings.accountPlaylist"));
 }
 inline QString accountServer()
 {
-    return QStringLiteral("Server");
+    return translate(QStringLiteral("settings.accountServer"));
 }
 inline QString accountUsername()
 {
-    return QStringLiteral("Username");
+    return translate(QStringLiteral("settings.accountUsername"));
 }
 inline QString accountStatus()
 {
-    return QStringLiteral("Status");
+    return translate(QStringLiteral("settings.accountStatus"));
 }
 inline QString accountExpires()
 {
-    return QStringLiteral("Expires");
+    return translate(QStringLiteral("settings.accountExpires"));
 }
 inline QString accountMaxConnections()
 {
-    return QStringLiteral("Max Connections");
+    return translate(QStringLiteral("settings.accountMaxConnections"));
 }
 inline QString unknownStatus()
 {
-    return QStringLiteral("Unknown");
+    return translate(QStringLiteral("settings.unknownStatus"));
 }
+// The provider's own word for an account in good standing, compared as it comes: not a text to translate.
 inline QString activeStatus()
 {
     return QStringLiteral("Active");
@@ -90,27 +94,27 @@ inline QString activeStatus()
 // General.
 inline QString englishOnly()
 {
-    return QStringLiteral("English content only");
+    return translate(QStringLiteral("settings.englishOnly"));
 }
 inline QString englishOnlySub()
 {
-    return QStringLiteral("Hide AR/FR and other foreign-language versions of movies, series and channels");
+    return translate(QStringLiteral("settings.englishOnlySub"));
 }
 inline QString filterSaved()
 {
-    return QStringLiteral("Filter saved — switch tabs or categories to apply.");
+    return translate(QStringLiteral("settings.filterSaved"));
 }
 inline QString confirmExit()
 {
-    return QStringLiteral("Confirm Exit");
+    return translate(QStringLiteral("settings.confirmExit"));
 }
 inline QString confirmExitSub()
 {
-    return QStringLiteral("Double-back to exit app");
+    return translate(QStringLiteral("settings.confirmExitSub"));
 }
 inline QString thisBuild()
 {
-    return QStringLiteral("This build: ");
+    return translate(QStringLiteral("settings.thisBuild"));
 }
 inline QString connectionDiagnostics()
 {
@@ -122,45 +126,45 @@ inline QString connectionDiagnosticsSub()
 }
 inline QString debugLogs()
 {
-    return QStringLiteral("Debug Logs");
+    return translate(QStringLiteral("settings.debugLogs"));
 }
 inline QString debugLogsSub()
 {
-    return QStringLiteral("Playlist, playback, recordings and cast diagnostics");
+    return translate(QStringLiteral("settings.debugLogsSub"));
 }
 inline QString noLogEntries()
 {
-    return QStringLiteral("No log entries yet.");
+    return translate(QStringLiteral("settings.noLogEntries"));
 }
 inline QString copyAll()
 {
-    return QStringLiteral("Copy all");
+    return translate(QStringLiteral("settings.copyAll"));
 }
 inline QString clear()
 {
-    return QStringLiteral("Clear");
+    return translate(QStringLiteral("settings.clear"));
 }
 inline QString close()
 {
-    return QStringLiteral("Close");
+    return translate(QStringLiteral("common.close"));
 }
 inline QString cancel()
 {
-    return QStringLiteral("Cancel");
+    return translate(QStringLiteral("common.cancel"));
 }
 inline QString logsCopied()
 {
-    return QStringLiteral("Logs copied to clipboard.");
+    return translate(QStringLiteral("settings.logsCopied"));
 }
 
 // Legal.
 inline QString privacyPolicy()
 {
-    return QStringLiteral("Privacy Policy");
+    return translate(QStringLiteral("settings.privacyPolicy"));
 }
 inline QString termsOfService()
 {
-    return QStringLiteral("Terms of Service");
+    return translate(QStringLiteral("settings.termsOfService"));
 }
 inline QString privacyPolicyUrl()
 {
@@ -174,49 +178,49 @@ inline QString termsOfServiceUrl()
 // Logout, which asks first: it removes the playlist from this device.
 inline QString logout()
 {
-    return QStringLiteral("Logout");
+    return translate(QStringLiteral("settings.logout"));
 }
 inline QString logoutQuestion()
 {
-    return QStringLiteral("Log out and remove this playlist from this device?");
+    return translate(QStringLiteral("settings.logoutQuestion"));
 }
 
 // Playlists.
 inline QString addPlaylist()
 {
-    return QStringLiteral("Add Playlist");
+    return translate(QStringLiteral("settings.addPlaylist"));
 }
 inline QString playlistCount(int count)
 {
-    return QStringLiteral("%1/10 playlists").arg(count);
+    return translate(QStringLiteral("settings.playlistCount"), { { QStringLiteral("n"), QString::number(count) } });
 }
 inline QString activeBadge()
 {
-    return QStringLiteral("Active");
+    return translate(QStringLiteral("settings.activeBadge"));
 }
 inline QString switchToThis()
 {
-    return QStringLiteral("Switch to this");
+    return translate(QStringLiteral("settings.switchToThis"));
 }
 inline QString rename()
 {
-    return QStringLiteral("Rename");
+    return translate(QStringLiteral("settings.rename"));
 }
 inline QString deleteText()
 {
-    return QStringLiteral("Delete");
+    return translate(QStringLiteral("settings.delete"));
 }
 inline QString renamePlaylist()
 {
-    return QStringLiteral("Rename Playlist");
+    return translate(QStringLiteral("settings.renamePlaylist"));
 }
 inline QString playlistNameHint()
 {
-    return QStringLiteral("Playlist name");
+    return translate(QStringLiteral("settings.playlistNameHint"));
 }
 inline QString save()
 {
-    return QStringLiteral("Save");
+    return translate(QStringLiteral("common.save"));
 }
 inline QString defaultPlaylistName()
 {
@@ -224,223 +228,223 @@ inline QString defaultPlaylistName()
 }
 inline QString playlistAdded(const QString& name)
 {
-    return QStringLiteral("Playlist \"%1\" added").arg(name);
+    return translate(QStringLiteral("settings.playlistAdded"), { { QStringLiteral("name"), name } });
 }
 inline QString renamedTo(const QString& name)
 {
-    return QStringLiteral("Renamed to \"%1\"").arg(name);
+    return translate(QStringLiteral("settings.renamedTo"), { { QStringLiteral("name"), name } });
 }
 inline QString deletePlaylist()
 {
-    return QStringLiteral("Delete Playlist");
+    return translate(QStringLiteral("settings.deletePlaylist"));
 }
 inline QString deletePlaylistQuestion(const QString& name)
 {
-    return QStringLiteral("Remove \"%1\"? This cannot be undone.").arg(name);
+    return translate(QStringLiteral("settings.deletePlaylistQuestion"), { { QStringLiteral("name"), name } });
 }
 inline QString playlistDeleted(const QString& name)
 {
-    return QStringLiteral("\"%1\" deleted").arg(name);
+    return translate(QStringLiteral("settings.playlistDeleted"), { { QStringLiteral("name"), name } });
 }
 inline QString lastPlaylistOn()
 {
-    return QStringLiteral("At least one playlist must stay on.");
+    return translate(QStringLiteral("settings.lastPlaylistOn"));
 }
 
 // Profiles.
 inline QString addProfile()
 {
-    return QStringLiteral("Add Profile");
+    return translate(QStringLiteral("settings.addProfile"));
 }
 inline QString profileCount(int count)
 {
-    return QStringLiteral("%1 of 5 profiles").arg(count);
+    return translate(QStringLiteral("settings.profileCount"), { { QStringLiteral("n"), QString::number(count) } });
 }
 inline QString kidsProfile()
 {
-    return QStringLiteral("Kids Profile");
+    return translate(QStringLiteral("settings.kidsProfile"));
 }
 inline QString newProfile()
 {
-    return QStringLiteral("New Profile");
+    return translate(QStringLiteral("settings.newProfile"));
 }
 inline QString profileNameHint()
 {
-    return QStringLiteral("Profile name");
+    return translate(QStringLiteral("settings.profileNameHint"));
 }
 inline QString chooseAvatar()
 {
-    return QStringLiteral("Choose Avatar");
+    return translate(QStringLiteral("settings.chooseAvatar"));
 }
 inline QString create()
 {
-    return QStringLiteral("Create");
+    return translate(QStringLiteral("settings.create"));
 }
 inline QString deleteProfile()
 {
-    return QStringLiteral("Delete Profile");
+    return translate(QStringLiteral("settings.deleteProfile"));
 }
 inline QString deleteProfileQuestion(const QString& name)
 {
-    return QStringLiteral("Delete \"%1\"? This profile's watch history and favorites will be lost.").arg(name);
+    return translate(QStringLiteral("settings.deleteProfileQuestion"), { { QStringLiteral("name"), name } });
 }
 
 // Parental controls.
 inline QString setPin()
 {
-    return QStringLiteral("Set PIN");
+    return translate(QStringLiteral("settings.setPin"));
 }
 inline QString changePin()
 {
-    return QStringLiteral("Change PIN");
+    return translate(QStringLiteral("settings.changePin"));
 }
 inline QString noPinSet()
 {
-    return QStringLiteral("No PIN set");
+    return translate(QStringLiteral("settings.noPin"));
 }
 inline QString pinIsSet()
 {
-    return QStringLiteral("PIN is set");
+    return translate(QStringLiteral("settings.pinIsSet"));
 }
 inline QString enableParentalLock()
 {
-    return QStringLiteral("Enable Parental Lock");
+    return translate(QStringLiteral("settings.enableParentalLock"));
 }
 inline QString lockedCategories()
 {
-    return QStringLiteral("Locked Categories");
+    return translate(QStringLiteral("settings.lockedCategories"));
 }
 inline QString lockedCount(int count)
 {
-    return QStringLiteral("%1 locked").arg(count);
+    return translate(QStringLiteral("settings.lockedCount"), { { QStringLiteral("n"), QString::number(count) } });
 }
 inline QString removePin()
 {
-    return QStringLiteral("Remove PIN");
+    return translate(QStringLiteral("settings.removePin"));
 }
 inline QString currentPin()
 {
-    return QStringLiteral("Current PIN");
+    return translate(QStringLiteral("settings.currentPin"));
 }
 inline QString newPin()
 {
-    return QStringLiteral("New PIN");
+    return translate(QStringLiteral("settings.newPin"));
 }
 inline QString confirmPin()
 {
-    return QStringLiteral("Confirm PIN");
+    return translate(QStringLiteral("settings.confirmPin"));
 }
 inline QString pin()
 {
-    return QStringLiteral("PIN");
+    return translate(QStringLiteral("settings.pin"));
 }
 inline QString enterPin()
 {
-    return QStringLiteral("Enter PIN");
+    return translate(QStringLiteral("settings.enterPin"));
 }
 inline QString verify()
 {
-    return QStringLiteral("Verify");
+    return translate(QStringLiteral("settings.verify"));
 }
 inline QString remove()
 {
-    return QStringLiteral("Remove");
+    return translate(QStringLiteral("settings.remove"));
 }
 inline QString done()
 {
-    return QStringLiteral("Done");
+    return translate(QStringLiteral("settings.done"));
 }
 inline QString removePinText()
 {
-    return QStringLiteral("Enter your current PIN to remove it.");
+    return translate(QStringLiteral("settings.removePinText"));
 }
 inline QString incorrectCurrentPin()
 {
-    return QStringLiteral("Incorrect current PIN");
+    return translate(QStringLiteral("settings.incorrectCurrentPin"));
 }
 inline QString incorrectPin()
 {
-    return QStringLiteral("Incorrect PIN");
+    return translate(QStringLiteral("settings.incorrectPin"));
 }
 inline QString pinsDoNotMatch()
 {
-    return QStringLiteral("PINs do not match");
+    return translate(QStringLiteral("settings.pinsDoNotMatch"));
 }
 inline QString pinSet()
 {
-    return QStringLiteral("PIN set successfully");
+    return translate(QStringLiteral("settings.pinSet"));
 }
 inline QString pinRemoved()
 {
-    return QStringLiteral("PIN removed. Parental controls disabled.");
+    return translate(QStringLiteral("settings.pinRemoved"));
 }
 inline QString lockedCategoriesText()
 {
-    return QStringLiteral("Enter category IDs to lock. Locked categories require a PIN to access.");
+    return translate(QStringLiteral("settings.lockedCategoriesText"));
 }
 inline QString noCategoriesLocked()
 {
-    return QStringLiteral("No categories locked.");
+    return translate(QStringLiteral("settings.noCategoriesLocked"));
 }
 inline QString categoryIdHint()
 {
-    return QStringLiteral("Category ID to lock");
+    return translate(QStringLiteral("settings.categoryIdHint"));
 }
 
 // Content warnings.
 inline QString showContentWarnings()
 {
-    return QStringLiteral("Show Content Warnings");
+    return translate(QStringLiteral("settings.showWarnings"));
 }
 inline QString showContentWarningsSub()
 {
-    return QStringLiteral("Display content advisory warnings on detail pages");
+    return translate(QStringLiteral("settings.showWarningsSub"));
 }
 inline QString synopsisLanguage()
 {
-    return QStringLiteral("Synopsis language");
+    return translate(QStringLiteral("settings.synopsisLanguage"));
 }
 inline QString synopsisLanguageSub(const QString& name)
 {
-    return QStringLiteral("TMDB synopsis, genres and cast • ") + name;
+    return translate(QStringLiteral("settings.synopsisLanguageSub"), { { QStringLiteral("name"), name } });
 }
 inline QString filterMode()
 {
-    return QStringLiteral("Filter Mode");
+    return translate(QStringLiteral("settings.filterMode"));
 }
 inline QString customCategories()
 {
-    return QStringLiteral("Custom Categories");
+    return translate(QStringLiteral("settings.customCategories"));
 }
 inline QString selectedCount(int count)
 {
-    return QStringLiteral("%1 selected").arg(count);
+    return translate(QStringLiteral("settings.selectedCount"), { { QStringLiteral("n"), QString::number(count) } });
 }
 
 // Player, EPG and sharing.
 inline QString bufferSize()
 {
-    return QStringLiteral("Buffer Size");
+    return translate(QStringLiteral("settings.bufferSize"));
 }
 inline QString megabytes(int value)
 {
-    return QStringLiteral("%1 MB").arg(value);
+    return translate(QStringLiteral("settings.megabytes"), { { QStringLiteral("n"), QString::number(value) } });
 }
 inline QString bufferChoice(int value)
 {
     switch (value) {
     case 16:
-        return QStringLiteral("Small (16 MB)");
+        return translate(QStringLiteral("settings.bufferSmall"));
     case 32:
-        return QStringLiteral("Medium (32 MB)");
+        return translate(QStringLiteral("settings.bufferMedium"));
     case 64:
-        return QStringLiteral("Large (64 MB)");
+        return translate(QStringLiteral("settings.bufferLarge"));
     }
     return megabytes(value);
 }
 inline QString metadataByTmdb()
 {
-    return QStringLiteral("Metadata by TMDB");
+    return translate(QStringLiteral("settings.metadataByTmdb"));
 }
 inline QString tmdbUrl()
 {
@@ -448,79 +452,95 @@ inline QString tmdbUrl()
 }
 inline QString skipForwardBack()
 {
-    return QStringLiteral("Skip Forward/Back");
+    return translate(QStringLiteral("settings.skipForwardBack"));
 }
 inline QString skipDuration()
 {
-    return QStringLiteral("Skip Duration");
+    return translate(QStringLiteral("settings.skipDuration"));
 }
 inline QString seconds(int value)
 {
-    return QStringLiteral("%1s").arg(value);
+    return translate(QStringLiteral("settings.seconds"), { { QStringLiteral("n"), QString::number(value) } });
 }
 inline QString secondsChoice(int value)
 {
-    return QStringLiteral("%1 seconds").arg(value);
+    return translate(QStringLiteral("settings.secondsChoice"), { { QStringLiteral("n"), QString::number(value) } });
 }
 inline QString autoplayNext()
 {
-    return QStringLiteral("Auto-play Next Episode");
+    return translate(QStringLiteral("settings.autoplayNext"));
 }
 inline QString resumeLastChannel()
 {
-    return QStringLiteral("Resume Last Channel on Start");
+    return translate(QStringLiteral("settings.resumeLastChannel"));
 }
 inline QString preferredFormat()
 {
-    return QStringLiteral("Preferred Format");
+    return translate(QStringLiteral("settings.preferredFormat"));
 }
 inline QString automatic()
 {
-    return QStringLiteral("Auto");
+    return translate(QStringLiteral("settings.automatic"));
 }
 inline QString epgUpdateInterval()
 {
-    return QStringLiteral("EPG Update Interval");
+    return translate(QStringLiteral("settings.epgUpdateInterval"));
 }
 inline QString hours(int value)
 {
-    return QStringLiteral("%1h").arg(value);
+    return translate(QStringLiteral("settings.hours"), { { QStringLiteral("n"), QString::number(value) } });
 }
 inline QString hoursChoice(int value)
 {
-    return QStringLiteral("Every %1 hours").arg(value);
+    return translate(QStringLiteral("settings.hoursChoice"), { { QStringLiteral("n"), QString::number(value) } });
 }
 inline QString pastDaysToKeep()
 {
-    return QStringLiteral("Past Days to Keep");
+    return translate(QStringLiteral("settings.pastDaysToKeep"));
 }
 inline QString days(int value)
 {
-    return value == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(value);
+    return value == 1 ? translate(QStringLiteral("settings.oneDay"))
+                      : translate(QStringLiteral("settings.days"), { { QStringLiteral("n"), QString::number(value) } });
 }
 inline QString clearEpgData()
 {
-    return QStringLiteral("Clear EPG Data");
+    return translate(QStringLiteral("settings.clearEpgData"));
 }
 inline QString clearEpgQuestion()
 {
-    return QStringLiteral("This will remove all cached program guide data.");
+    return translate(QStringLiteral("settings.clearEpgQuestion"));
 }
 inline QString epgCleared()
 {
-    return QStringLiteral("EPG data cleared.");
+    return translate(QStringLiteral("settings.epgCleared"));
 }
 inline QString sharePlaylistQr()
 {
-    return QStringLiteral("Share Playlist QR");
+    return translate(QStringLiteral("settings.sharePlaylistQr"));
 }
 inline QString sharePlaylistQrSub()
 {
-    return QStringLiteral("Generate QR code for current playlist");
+    return translate(QStringLiteral("settings.sharePlaylistQrSub"));
 }
 inline QString sharePlaylist()
 {
-    return QStringLiteral("Share Playlist");
+    return translate(QStringLiteral("settings.sharePlaylist"));
+}
+
+// A choice's mark of the value in use, after its name.
+inline QString currentSuffix()
+{
+    return QStringLiteral("  ") + translate(QStringLiteral("settings.current"));
+}
+inline QString systemLanguage()
+{
+    return translate(QStringLiteral("settings.systemLanguage"));
+}
+// The shown name of a content-advisory category; the category itself is stored as it is.
+inline QString advisoryCategory(const QString& category)
+{
+    return translate(QStringLiteral("settings.advisory.") + category);
 }
 
 } // namespace SettingsTexts

@@ -161,10 +161,4 @@ inline QString loadingCatalog()
     return QStringLiteral("Loading catalog…");
 }
 
-// The player.
-inline QString playerLoading()
-{
-    return QStringLiteral("Loading...");
-}
-
 } // namespace UiTexts

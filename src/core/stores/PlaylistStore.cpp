@@ -10,7 +10,10 @@
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 
+#include <QSet>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 const QString kLogTag = QStringLiteral("playlist");
@@ -213,7 +216,16 @@ void PlaylistStore::setEnabled(const QString& id, bool enabled)
 
 QString PlaylistStore::newPlaylistId() const
 {
-    return QStringLiteral("pl_") + QString::number(m_clock.nowMs());
+    // Two playlists made within one millisecond would otherwise share an id, and every lookup by id would find
+    // the first; so would one made now and one stored under a clock that has since gone back.
+    QSet<QString> taken;
+    for (const Playlist& playlist : read().playlists())
+        taken.insert(playlist.id);
+    qint64 candidate = std::max(m_clock.nowMs(), m_lastIssuedIdMs + 1);
+    while (taken.contains(QStringLiteral("pl_") + QString::number(candidate)))
+        ++candidate;
+    m_lastIssuedIdMs = candidate;
+    return QStringLiteral("pl_") + QString::number(candidate);
 }
 
 bool PlaylistStore::migrateLegacyConfig()

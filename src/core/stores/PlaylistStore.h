@@ -52,7 +52,8 @@ public:
     void remove(const QString& id);
     void setEnabled(const QString& id, bool enabled);
 
-    // "pl_" + milliseconds since the epoch.
+    // "pl_" + milliseconds since the epoch, moved on past the ids already stored or already issued by this store
+    // so that no two playlists share one.
     QString newPlaylistId() const;
 
     // Start-up migrations, in this order.
@@ -71,6 +72,7 @@ private:
 
     PreferenceStore& m_preferences;
     Clock& m_clock;
+    mutable qint64 m_lastIssuedIdMs = 0;
     QStringList m_blockedHostFragments;
     ParentalLockRemapper* m_lockRemapper = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "downloads/ui/SavedContentScreen.h"
 
+#include "core/i18n/Translations.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
 #include "core/ui/artwork/ArtworkImage.h"
@@ -80,9 +81,9 @@ SavedContentScreen::SavedContentScreen(
     auto* header = new QHBoxLayout;
     header->addWidget(button(QStringLiteral("back"), QStringLiteral("←"), false, [this] { finish(); }));
     header->addWidget(label(QStringLiteral("🎞"), 22, AppStyles::accent()));
-    header->addWidget(label(QStringLiteral("Saved Content"), 22, AppStyles::lightText(), 700));
+    header->addWidget(label(translate(QStringLiteral("saved.title")), 22, AppStyles::lightText(), 700));
     header->addStretch(1);
-    m_clearAll = button(QStringLiteral("clearAll"), QStringLiteral("Clear All"), true,
+    m_clearAll = button(QStringLiteral("clearAll"), translate(QStringLiteral("saved.clearAll")), true,
         [this] { spawn(confirmClearAll(), QStringLiteral("download")); });
     m_clearAll->hide();
     header->addWidget(m_clearAll);
@@ -105,8 +106,7 @@ SavedContentScreen::SavedContentScreen(
 
     auto* note = new QHBoxLayout;
     note->addWidget(label(QStringLiteral("🕑"), 13, AppStyles::mutedText()));
-    note->addWidget(
-        label(QStringLiteral("Time-shift recordings auto-expire for your convenience."), 13, AppStyles::mutedText()));
+    note->addWidget(label(translate(QStringLiteral("saved.expiryNote")), 13, AppStyles::mutedText()));
     note->addStretch(1);
     column->addLayout(note);
 
@@ -222,8 +222,9 @@ void SavedContentScreen::rebuild()
     }
 
     m_clearAll->setVisible(!m_model.records.isEmpty());
-    m_storageText->setText(
-        QStringLiteral("%1 / %2 used").arg(Format::byteSize(m_model.usedBytes), Format::byteSize(m_model.limitBytes)));
+    m_storageText->setText(translate(QStringLiteral("saved.used"),
+        { { QStringLiteral("used"), Format::byteSize(m_model.usedBytes) },
+            { QStringLiteral("limit"), Format::byteSize(m_model.limitBytes) } }));
     const double share = m_model.limitBytes < 1 ? 0.0 : double(m_model.usedBytes) / double(m_model.limitBytes);
     m_storageBar->setFraction(m_model.limitBytes < 1 ? 0.0 : share);
     m_storageBar->setColor(share > 0.9 ? AppStyles::danger() : AppStyles::accent());
@@ -244,10 +245,8 @@ void SavedContentScreen::rebuild()
         auto* column = new QVBoxLayout(empty);
         column->addStretch(1);
         for (QLabel* line : { label(QStringLiteral("🎞"), 64, AppStyles::hintText()),
-                 label(QStringLiteral("No saved content"), 18, AppStyles::lightText(), 600),
-                 label(QStringLiteral("Save movies or episodes for offline viewing.\nContent will be available for a "
-                                      "limited time."),
-                     13, AppStyles::mutedText()) }) {
+                 label(translate(QStringLiteral("saved.empty")), 18, AppStyles::lightText(), 600),
+                 label(translate(QStringLiteral("saved.emptyHint")), 13, AppStyles::mutedText()) }) {
             line->setAlignment(Qt::AlignCenter);
             column->addWidget(line);
         }
@@ -305,13 +304,16 @@ QWidget* SavedContentScreen::buildItem(const DownloadRecord& record)
         text->addWidget(status);
         m_liveRows.insert(record.id, LiveRow { bar, status });
     } else if (queued) {
-        text->addWidget(label(QStringLiteral("Waiting… (queued)"), 12, AppStyles::mutedText()));
+        text->addWidget(label(translate(QStringLiteral("saved.queued")), 12, AppStyles::mutedText()));
     } else if (record.status == DownloadStatus::paused) {
-        text->addWidget(label(
-            QStringLiteral("Paused — %1 so far").arg(Format::itemSize(record.sizeBytes)), 12, AppStyles::warning()));
+        text->addWidget(label(translate(QStringLiteral("saved.paused"),
+                                  { { QStringLiteral("size"), Format::itemSize(record.sizeBytes) } }),
+            12, AppStyles::warning()));
     } else if (failed) {
         auto* error = label(
-            QStringLiteral("Failed: %1").arg(record.error.isEmpty() ? QStringLiteral("Unknown error") : record.error),
+            translate(QStringLiteral("saved.failed"),
+                { { QStringLiteral("error"),
+                    record.error.isEmpty() ? translate(QStringLiteral("saved.unknownError")) : record.error } }),
             12, AppStyles::danger());
         error->setWordWrap(true);
         text->addWidget(error);
@@ -329,18 +331,19 @@ QWidget* SavedContentScreen::buildItem(const DownloadRecord& record)
     QList<FocusableTile*> buttons;
     const auto reload = [this] { spawn(load(), QStringLiteral("download")); };
     const auto pauseButton = [&] {
-        return button(named(QStringLiteral("pause")), QStringLiteral("Pause"), false,
+        return button(named(QStringLiteral("pause")), translate(QStringLiteral("saved.pause")), false,
             [this, id] { spawn(m_manager.pause(id), QStringLiteral("download")); });
     };
     const auto cancelButton = [&] {
-        return button(named(QStringLiteral("cancel")), QStringLiteral("Cancel"), false, [this, id, reload] {
-            m_manager.cancel(id);
-            m_model.forget(id);
-            reload();
-        });
+        return button(
+            named(QStringLiteral("cancel")), translate(QStringLiteral("common.cancel")), false, [this, id, reload] {
+                m_manager.cancel(id);
+                m_model.forget(id);
+                reload();
+            });
     };
     const auto deleteButton = [&] {
-        return button(named(QStringLiteral("delete")), QStringLiteral("Delete"), true, [this, id] {
+        return button(named(QStringLiteral("delete")), translate(QStringLiteral("common.delete")), true, [this, id] {
             runAction([](SavedContentScreen* screen, QString id) -> QCoro::Task<> {
                 QPointer<SavedContentScreen> self(screen);
                 co_await screen->m_manager.remove(id);
@@ -352,33 +355,34 @@ QWidget* SavedContentScreen::buildItem(const DownloadRecord& record)
         });
     };
     const auto restartButton = [&] {
-        return button(named(QStringLiteral("restart")), QStringLiteral("Restart"), false, [this, record] {
-            runAction([](SavedContentScreen* screen, DownloadRecord record) -> QCoro::Task<> {
-                QPointer<SavedContentScreen> self(screen);
-                QString error;
-                try {
-                    co_await screen->m_manager.restartFromScratch(record);
-                } catch (const std::exception& failure) {
-                    error = AppException::messageOf(failure);
-                }
-                if (!self) {
-                    co_return;
-                }
-                // The refusal comes before anything was removed; tell the user why nothing happened.
-                if (!error.isEmpty()) {
-                    spawn(AppWindow::of(self)->showSnackbar(AppException::stripPrefix(error)),
-                        QStringLiteral("download"));
-                }
-                co_await self->load();
-            }(this, record));
-        });
+        return button(
+            named(QStringLiteral("restart")), translate(QStringLiteral("saved.restart")), false, [this, record] {
+                runAction([](SavedContentScreen* screen, DownloadRecord record) -> QCoro::Task<> {
+                    QPointer<SavedContentScreen> self(screen);
+                    QString error;
+                    try {
+                        co_await screen->m_manager.restartFromScratch(record);
+                    } catch (const std::exception& failure) {
+                        error = AppException::messageOf(failure);
+                    }
+                    if (!self) {
+                        co_return;
+                    }
+                    // The refusal comes before anything was removed; tell the user why nothing happened.
+                    if (!error.isEmpty()) {
+                        spawn(AppWindow::of(self)->showSnackbar(AppException::stripPrefix(error)),
+                            QStringLiteral("download"));
+                    }
+                    co_await self->load();
+                }(this, record));
+            });
     };
     if (running) {
         buttons = { pauseButton(), cancelButton() };
     } else if (queued) {
         buttons = { cancelButton(), deleteButton() };
     } else if (record.status == DownloadStatus::paused) {
-        buttons = { button(named(QStringLiteral("resume")), QStringLiteral("Resume"), false,
+        buttons = { button(named(QStringLiteral("resume")), translate(QStringLiteral("library.resume")), false,
                         [this, record] {
                             runAction([](SavedContentScreen* screen, DownloadRecord record) -> QCoro::Task<> {
                                 QPointer<SavedContentScreen> self(screen);
@@ -390,13 +394,14 @@ QWidget* SavedContentScreen::buildItem(const DownloadRecord& record)
                         }),
             restartButton(), deleteButton() };
     } else if (failed) {
-        buttons = { button(named(QStringLiteral("retry")), QStringLiteral("Retry"), false,
+        buttons = { button(named(QStringLiteral("retry")), translate(QStringLiteral("common.retry")), false,
                         [this, record] { runAction(retryItem(record)); }),
             restartButton(), deleteButton() };
     } else {
-        buttons = { button(named(QStringLiteral("play")), QStringLiteral("▶ Play"), false,
-                        [this, record] { runAction(playItem(record)); }),
-            deleteButton() };
+        buttons
+            = { button(named(QStringLiteral("play")), QStringLiteral("▶ ") + translate(QStringLiteral("library.play")),
+                    false, [this, record] { runAction(playItem(record)); }),
+                  deleteButton() };
     }
     for (FocusableTile* tile : std::as_const(buttons)) {
         line->addWidget(tile);
@@ -426,7 +431,7 @@ QCoro::Task<> SavedContentScreen::playItem(DownloadRecord record)
 {
     QPointer<SavedContentScreen> self(this);
     if (!QFile::exists(record.localPath)) {
-        spawn(AppWindow::of(this)->showSnackbar(QStringLiteral("File not found. It may have been removed.")),
+        spawn(AppWindow::of(this)->showSnackbar(translate(QStringLiteral("saved.fileNotFound"))),
             QStringLiteral("download"));
         co_await load();
         co_return;
@@ -471,16 +476,15 @@ QCoro::Task<> SavedContentScreen::confirmClearAll()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(Theme::px(QMargins(20, 20, 20, 20)));
     column->setSpacing(Theme::px(12));
-    column->addWidget(label(QStringLiteral("Clear All Saved Content"), 18, AppStyles::lightText(), 700));
-    auto* text = label(
-        QStringLiteral("This will permanently remove all saved content from your device."), 14, AppStyles::mutedText());
+    column->addWidget(label(translate(QStringLiteral("saved.clearAllTitle")), 18, AppStyles::lightText(), 700));
+    auto* text = label(translate(QStringLiteral("saved.clearAllQuestion")), 14, AppStyles::mutedText());
     text->setWordWrap(true);
     column->addWidget(text);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = button(QStringLiteral("clearAllCancel"), QStringLiteral("Cancel"), false,
+    auto* cancel = button(QStringLiteral("clearAllCancel"), translate(QStringLiteral("common.cancel")), false,
         [window, content] { window->navigator().close(content, false); });
-    auto* confirm = button(QStringLiteral("clearAllConfirm"), QStringLiteral("Clear All"), true,
+    auto* confirm = button(QStringLiteral("clearAllConfirm"), translate(QStringLiteral("saved.clearAll")), true,
         [window, content] { window->navigator().close(content, true); });
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/i18n/Translations.h"
+
 #include <QString>
 
 // The texts the search puts into its hits' second line.
@@ -7,19 +9,19 @@ namespace SearchTexts {
 
 inline QString liveLabel()
 {
-    return QStringLiteral("Live");
+    return translate(QStringLiteral("search.liveLabel"));
 }
 inline QString movieLabel()
 {
-    return QStringLiteral("Movie");
+    return translate(QStringLiteral("search.movieLabel"));
 }
 inline QString movieWithLabel(const QString& query)
 {
-    return QStringLiteral("Movie · with ") + query;
+    return translate(QStringLiteral("search.movieWithLabel"), { { QStringLiteral("query"), query } });
 }
 inline QString seriesLabel()
 {
-    return QStringLiteral("Series");
+    return translate(QStringLiteral("search.seriesLabel"));
 }
 
 } // namespace SearchTexts

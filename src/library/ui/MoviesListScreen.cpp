@@ -1,6 +1,7 @@
 #include "library/ui/MoviesListScreen.h"
 
 #include "core/i18n/Translations.h"
+#include "core/i18n/UiLocale.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/Theme.h"
 #include "core/ui/artwork/PosterImages.h"
@@ -162,6 +163,13 @@ MoviesListScreen::MoviesListScreen(MoviesListState::Services services, MovieOpen
         m_clearSearch->setVisible(false);
     });
     connect(m_wide, &WideLayout::wideChanged, this, &MoviesListScreen::applyLayout);
+    connect(&UiLocale::instance(), &UiLocale::changed, this, [this] {
+        m_search->setPlaceholderText(LibraryTexts::searchAllMoviesHint());
+        applyLayout(m_wide->isWide());
+        applyCategories();
+        applyMovies();
+        applyChips();
+    });
     applyLayout(m_wide->isWide());
     applyCategories();
     applyMovies();
@@ -212,8 +220,11 @@ void MoviesListScreen::applyCategories()
     QList<CategoryColumn::Entry> entries;
     int index = 0;
     for (const Category& category : m_state->categories()) {
-        entries.append({ category.id, category.displayName.isEmpty() ? category.name : category.displayName, {},
-            QStringLiteral("movieCategory_") + QString::number(index++),
+        const QString label = category.id == MoviesListState::allCategory().id
+            ? translate(QStringLiteral("library.allMovies"))
+            : category.displayName.isEmpty() ? category.name
+                                             : category.displayName;
+        entries.append({ category.id, label, {}, QStringLiteral("movieCategory_") + QString::number(index++),
             [this, category] { spawn(m_state->selectCategory(category), logTag); } });
     }
     const QString selected = m_state->selectedCategory() ? m_state->selectedCategory()->id : QString();

@@ -1,199 +1,199 @@
 #pragma once
 
+#include "core/i18n/Translations.h"
+
 #include <QString>
 
-// The player's own texts, each written once. They read the same in every interface language.
+// The player's own texts, each written once, in the current interface language.
 namespace PlayerTexts {
 
 inline QString loading()
 {
-    return QStringLiteral("Loading...");
+    return translate(QStringLiteral("common.loading"));
 }
 inline QString playbackError()
 {
-    return QStringLiteral("Playback Error");
+    return translate(QStringLiteral("player.playbackError"));
 }
 inline QString retry()
 {
-    return QStringLiteral("Retry");
+    return translate(QStringLiteral("common.retry"));
 }
 inline QString back()
 {
-    return QStringLiteral("Back");
+    return translate(QStringLiteral("player.back"));
 }
 inline QString upNext()
 {
-    return QStringLiteral("Up next");
+    return translate(QStringLiteral("player.upNext"));
 }
 // "Next episode in 12s"
 inline QString nextEpisodeIn(int seconds)
 {
-    return QStringLiteral("Next episode in %1s").arg(seconds);
+    return translate(QStringLiteral("player.nextEpisodeIn"), { { QStringLiteral("n"), QString::number(seconds) } });
 }
 inline QString playNext()
 {
-    return QStringLiteral("Play next");
+    return translate(QStringLiteral("player.playNext"));
 }
 inline QString dismiss()
 {
-    return QStringLiteral("Dismiss");
+    return translate(QStringLiteral("player.dismiss"));
 }
 inline QString live()
 {
-    return QStringLiteral("LIVE");
+    return translate(QStringLiteral("guide.live"));
 }
 inline QString now()
 {
-    return QStringLiteral("NOW  ");
+    return translate(QStringLiteral("player.now")) + QStringLiteral("  ");
 }
 inline QString next()
 {
-    return QStringLiteral("NEXT  ");
+    return translate(QStringLiteral("player.next")) + QStringLiteral("  ");
 }
 inline QString at()
 {
-    return QStringLiteral("at ");
+    return translate(QStringLiteral("player.at")) + u' ';
 }
 inline QString muted()
 {
-    return QStringLiteral("Muted");
+    return translate(QStringLiteral("player.muted"));
 }
 inline QString episodes()
 {
-    return QStringLiteral("Episodes");
+    return translate(QStringLiteral("player.episodes"));
 }
 inline QString audioAndSubtitles()
 {
-    return QStringLiteral("Audio & Subtitles");
+    return translate(QStringLiteral("player.audioAndSubtitles"));
 }
 inline QString speed()
 {
-    return QStringLiteral("Speed");
+    return translate(QStringLiteral("player.speed"));
 }
 inline QString fit()
 {
-    return QStringLiteral("Fit");
+    return translate(QStringLiteral("player.fit"));
 }
 inline QString sleep()
 {
-    return QStringLiteral("Sleep");
+    return translate(QStringLiteral("player.sleep"));
 }
 // "Sleep 14m"
 inline QString sleepMinutesLeft(int minutes)
 {
-    return QStringLiteral("Sleep %1m").arg(minutes);
+    return translate(QStringLiteral("player.sleepMinutesLeft"), { { QStringLiteral("n"), QString::number(minutes) } });
 }
 inline QString autoOn()
 {
-    return QStringLiteral("Auto On");
+    return translate(QStringLiteral("player.autoOn"));
 }
 inline QString autoOff()
 {
-    return QStringLiteral("Auto Off");
+    return translate(QStringLiteral("player.autoOff"));
 }
 inline QString nextButton()
 {
-    return QStringLiteral("Next");
+    return translate(QStringLiteral("player.nextButton"));
 }
 inline QString previousEpisode()
 {
-    return QStringLiteral("Previous episode");
+    return translate(QStringLiteral("player.previousEpisode"));
 }
 inline QString nextEpisode()
 {
-    return QStringLiteral("Next episode");
+    return translate(QStringLiteral("player.nextEpisode"));
 }
 inline QString saving()
 {
-    return QStringLiteral("Saving…");
+    return translate(QStringLiteral("player.saving"));
 }
 inline QString saved()
 {
-    return QStringLiteral("Saved");
+    return translate(QStringLiteral("player.saved"));
 }
 inline QString resume()
 {
-    return QStringLiteral("Resume");
+    return translate(QStringLiteral("player.resume"));
 }
 inline QString record()
 {
-    return QStringLiteral("Record");
+    return translate(QStringLiteral("player.record"));
 }
 inline QString savedForOffline()
 {
-    return QStringLiteral("Saved for offline viewing.");
+    return translate(QStringLiteral("player.savedForOffline"));
 }
 inline QString saveFailed()
 {
-    return QStringLiteral("Save failed: ");
+    return translate(QStringLiteral("player.saveFailed"));
 }
 inline QString unknownError()
 {
-    return QStringLiteral("unknown error");
+    return translate(QStringLiteral("player.unknownError"));
 }
 
 // The sheets and dialogs.
 inline QString audio()
 {
-    return QStringLiteral("Audio");
+    return translate(QStringLiteral("player.audio"));
 }
 inline QString subtitles()
 {
-    return QStringLiteral("Subtitles");
+    return translate(QStringLiteral("player.subtitles"));
 }
 inline QString size()
 {
-    return QStringLiteral("Size");
+    return translate(QStringLiteral("player.size"));
 }
 inline QString noAudioTracks()
 {
-    return QStringLiteral("No audio tracks available");
+    return translate(QStringLiteral("player.noAudioTracks"));
 }
 inline QString off()
 {
-    return QStringLiteral("Off");
+    return translate(QStringLiteral("player.off"));
 }
 inline QString noSubtitles()
 {
-    return QStringLiteral("No subtitles available");
+    return translate(QStringLiteral("player.noSubtitles"));
 }
 inline QString burnedInSubtitles()
 {
-    return QStringLiteral("This version has burned-in subtitles — they are part of the video and can't be changed or "
-                          "turned off. For other languages, play a different version of this title (e.g. the EN one).");
+    return translate(QStringLiteral("player.burnedInSubtitles"));
 }
 inline QString subtitleFontSize()
 {
-    return QStringLiteral("Subtitle Font Size");
+    return translate(QStringLiteral("player.subtitleFontSize"));
 }
 inline QString sampleSubtitleText()
 {
-    return QStringLiteral("Sample Subtitle Text");
+    return translate(QStringLiteral("player.sampleSubtitleText"));
 }
 inline QString displayMode()
 {
-    return QStringLiteral("Display Mode");
+    return translate(QStringLiteral("player.displayMode"));
 }
 inline QString sleepTimer()
 {
-    return QStringLiteral("Sleep Timer");
+    return translate(QStringLiteral("player.sleepTimer"));
 }
 inline QString localRecording()
 {
-    return QStringLiteral("Local Recording");
+    return translate(QStringLiteral("player.localRecording"));
 }
 inline QString recordingTerms()
 {
-    return QStringLiteral("Saving is for personal, time-shifted viewing of content you are authorized to access. "
-                          "Saved content auto-expires after 48 hours by default.");
+    return translate(QStringLiteral("player.recordingTerms"));
 }
 inline QString cancel()
 {
-    return QStringLiteral("Cancel");
+    return translate(QStringLiteral("common.cancel"));
 }
 inline QString accept()
 {
-    return QStringLiteral("Accept");
+    return translate(QStringLiteral("player.accept"));
 }
 
 } // namespace PlayerTexts

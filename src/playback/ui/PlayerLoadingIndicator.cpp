@@ -1,18 +1,16 @@
 #include "playback/ui/PlayerLoadingIndicator.h"
 
-#include "core/i18n/UiTexts.h"
 #include "core/ui/Theme.h"
 #include "core/ui/controls/BusySpinner.h"
+#include "playback/screen/PlayerTexts.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-const QString PlayerLoadingIndicator::text = UiTexts::playerLoading();
-
 PlayerLoadingIndicator::PlayerLoadingIndicator(QWidget* parent)
     : QWidget(parent)
     , m_spinner(new BusySpinner(theme().pageSpinner, theme().color.accent, this))
-    , m_label(new QLabel(text, this))
+    , m_label(new QLabel(PlayerTexts::loading(), this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);

@@ -12,8 +12,6 @@ class PlayerLoadingIndicator : public QWidget
 {
     Q_OBJECT
 public:
-    static const QString text; // "Loading..."
-
     explicit PlayerLoadingIndicator(QWidget* parent = nullptr);
 
     QString shownText() const;

@@ -1,5 +1,6 @@
 #include "settings/ui/ParentalGate.h"
 
+#include "core/i18n/Translations.h"
 #include "core/ui/Theme.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
@@ -39,7 +40,7 @@ bool stillShown(const QPointer<QWidget>& context)
 
 QString ParentalPinPrompt::kidsRefusalText()
 {
-    return QStringLiteral("This content is not available for kids profiles.");
+    return translate(QStringLiteral("parental.kidsBlocked"));
 }
 
 ParentalPinPrompt::ParentalPinPrompt(std::function<bool(const QString&)> verify, QWidget* parent)
@@ -57,11 +58,11 @@ ParentalPinPrompt::ParentalPinPrompt(std::function<bool(const QString&)> verify,
     auto* title = new QHBoxLayout;
     title->setSpacing(10);
     title->addWidget(textLabel(QStringLiteral("🔒"), t.text.title.withSize(20).withColor(t.color.accent)));
-    title->addWidget(textLabel(QStringLiteral("Parental Lock"), t.text.title.withSize(20)));
+    title->addWidget(textLabel(translate(QStringLiteral("parental.title")), t.text.title.withSize(20)));
     title->addStretch(1);
     column->addLayout(title);
 
-    auto* body = textLabel(QStringLiteral("Enter PIN to access this content."), t.text.label);
+    auto* body = textLabel(translate(QStringLiteral("parental.body")), t.text.label);
     body->setWordWrap(true);
     column->addWidget(body);
 
@@ -88,9 +89,10 @@ ParentalPinPrompt::ParentalPinPrompt(std::function<bool(const QString&)> verify,
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    auto* cancel = button(QStringLiteral("Cancel"), false, [this] { finish(false); });
+    auto* cancel = button(translate(QStringLiteral("common.cancel")), false, [this] { finish(false); });
     cancel->setObjectName(QStringLiteral("parentalPinCancel"));
-    auto* unlock = button(QStringLiteral("Unlock"), true, [this] { finish(m_verify(m_field->text())); });
+    auto* unlock
+        = button(translate(QStringLiteral("parental.unlock")), true, [this] { finish(m_verify(m_field->text())); });
     unlock->setObjectName(QStringLiteral("parentalPinUnlock"));
     buttons->addWidget(cancel, 1);
     buttons->addWidget(unlock, 1);

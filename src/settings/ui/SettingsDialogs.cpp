@@ -26,8 +26,6 @@
 
 namespace {
 
-const QString currentSuffix = QStringLiteral("  (current)");
-
 // A radio mark: a ring, filled when chosen.
 class RadioMark : public QWidget
 {
@@ -157,7 +155,8 @@ ChoicePanel::ChoicePanel(const QString& title, const QList<SettingsChoice>& choi
     int index = 0;
     for (const SettingsChoice& choice : choices) {
         const QVariant value = choice.value;
-        const QString label = radioMarks || !choice.current ? choice.label : choice.label + currentSuffix;
+        const QString label
+            = radioMarks || !choice.current ? choice.label : choice.label + SettingsTexts::currentSuffix();
         auto* row = new SettingsRow(label, [this, value] { closeWith(value); });
         row->setObjectName(QStringLiteral("choice%1").arg(index++));
         if (choice.current)
@@ -528,7 +527,7 @@ CustomCategoriesPanel::CustomCategoriesPanel(const QStringList& chosen, QWidget*
     // Room for the focus ring inside the scrolled area.
     column->setContentsMargins(Theme::px(QMargins(4, 4, 4, 4)));
     column->setSpacing(Theme::px(2));
-    const QList<CustomCategory>& offered = customCategoryLabels();
+    const QList<CustomCategory> offered = customCategoryLabels();
     for (int i = 0; i < offered.size(); ++i) {
         const QString category = offered.at(i).category;
         auto* mark = new CheckMark(m_working.contains(category));

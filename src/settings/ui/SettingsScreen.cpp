@@ -75,6 +75,15 @@ SettingsScreen::SettingsScreen(
     headerRow->addWidget(back);
     auto* title = new StyledLabel(SettingsTexts::title(), theme().text.headline);
     title->setObjectName(QStringLiteral("settingsTitle"));
+    // A label aligns by the script of its own text: the title starts the line in the interface's reading order
+    // instead, whatever the script.
+    const auto retitle = [title] {
+        title->setText(SettingsTexts::title());
+        title->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+            | (UiLocale::instance().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+    };
+    retitle();
+    connect(&UiLocale::instance(), &UiLocale::changed, title, retitle);
     headerRow->addWidget(title, 1);
     column->addWidget(header);
     auto* divider = new BoxFrame(theme().divider);

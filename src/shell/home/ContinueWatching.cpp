@@ -1,6 +1,7 @@
 #include "shell/home/ContinueWatching.h"
 
 #include "core/catalog/names/CatalogNameRules.h"
+#include "core/i18n/Translations.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -88,7 +89,8 @@ QString remainingTimeText(const WatchHistoryEntry& entry)
     const qint64 remainingMs = std::max<qint64>(0, entry.durationMs - entry.positionMs);
     const qint64 minutes = remainingMs / 60'000;
     if (minutes < 60)
-        return QString::number(minutes) + QStringLiteral("m left");
-    return QString::number(minutes / 60) + QStringLiteral("h ") + QString::number(minutes % 60)
-        + QStringLiteral("m left");
+        return translate(QStringLiteral("home.minutesLeft"), { { QStringLiteral("m"), QString::number(minutes) } });
+    return translate(QStringLiteral("home.hoursLeft"),
+        { { QStringLiteral("h"), QString::number(minutes / 60) },
+            { QStringLiteral("m"), QString::number(minutes % 60) } });
 }

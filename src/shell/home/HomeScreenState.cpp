@@ -1,6 +1,7 @@
 #include "shell/home/HomeScreenState.h"
 
 #include "core/catalog/sync/CatalogSync.h"
+#include "core/i18n/Translations.h"
 #include "core/log/AppLog.h"
 #include "enrichment/EnrichmentServices.h"
 #include "library/LibraryServices.h"
@@ -31,7 +32,8 @@ HomeScreenState::HomeScreenState(AppServices& services, std::shared_ptr<Playlist
     });
     connect(&m_sync, &CatalogSync::messageShown, this, [this](const QString& text, std::chrono::milliseconds duration) {
         if (showsSync())
-            showMessage(text, duration);
+            showMessage(text == CatalogSync::refreshedText ? translate(QStringLiteral("home.playlistRefreshed")) : text,
+                duration);
     });
     connect(&m_sync, &CatalogSync::startFinished, this, [this] {
         if (showsSync())
@@ -135,7 +137,7 @@ void HomeScreenState::onBackPressed()
     const qint64 now = m_services.clock().nowMs();
     if (!m_lastBackPressMs || now - *m_lastBackPressMs >= exitConfirmWindowMs) {
         m_lastBackPressMs = now;
-        showMessage(QStringLiteral("Press back again to exit"), std::chrono::seconds(2));
+        showMessage(translate(QStringLiteral("home.pressBackAgain")), std::chrono::seconds(2));
         return;
     }
     Q_EMIT exitRequested();

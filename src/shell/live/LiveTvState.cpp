@@ -1,6 +1,7 @@
 #include "shell/live/LiveTvState.h"
 
 #include "core/catalog/names/CatalogNameRules.h"
+#include "core/i18n/Translations.h"
 #include "core/log/AppLog.h"
 #include "core/sources/MergedPlaylistClient.h"
 #include "core/sources/PlaylistClient.h"
@@ -48,6 +49,11 @@ Category LiveTvState::allCategory()
 
 QString LiveTvState::labelOf(const Category& category)
 {
+    // The two categories of this screen's own are named in the interface language.
+    if (category.id == favoritesId)
+        return translate(QStringLiteral("live.favorites"));
+    if (category.id == allId)
+        return translate(QStringLiteral("live.allChannels"));
     return category.displayName.isEmpty() ? category.name : category.displayName;
 }
 

@@ -48,6 +48,25 @@ private Q_SLOTS:
         QCOMPARE(preferences.stringOr(QStringLiteral("playlists_list"), {}), before);
     }
 
+    // Ids made within one millisecond, by this store or by another over the same preferences, never clash.
+    void idsMadeInOneMillisecondDiffer()
+    {
+        PreferenceStore preferences;
+        FakeClock clock;
+        PlaylistStore store(preferences, clock);
+        PlaylistStore other(preferences, clock);
+        const QString first = store.newPlaylistId();
+        QCOMPARE(first, QStringLiteral("pl_%1").arg(clock.nowMs()));
+        const QString second = store.newPlaylistId();
+        QVERIFY(second != first);
+        store.add(xtream(first));
+        store.add(xtream(second));
+        const QString third = other.newPlaylistId();
+        QVERIFY(third != first && third != second);
+        store.add(xtream(third));
+        QCOMPARE(ids(store.load()), QStringList({ first + "*", second, third }));
+    }
+
     void removingTheActivePlaylistActivatesTheFirst()
     {
         PreferenceStore preferences;

@@ -209,13 +209,19 @@ private Q_SLOTS:
         shell.open();
         QTRY_VERIFY(!shell.screen->model().loading);
         const QStringList texts = shell.texts();
-        QVERIFY(texts.contains(QStringLiteral("Saved Content")));
-        QVERIFY(texts.contains(QStringLiteral("Paused — 3.0 MB so far")));
-        QVERIFY(texts.contains(QStringLiteral("Paused — 1.5 KB so far")));
-        QVERIFY(texts.contains(QStringLiteral("Failed: Server error (HTTP 404)")));
-        QVERIFY(texts.contains(QStringLiteral("Time-shift recordings auto-expire for your convenience.")));
-        QVERIFY(std::any_of(
-            texts.begin(), texts.end(), [](const QString& t) { return t.contains(QStringLiteral("47h 59m left")); }));
+        // The screen speaks the interface language; sizes and the provider's own words stay as they are.
+        const bool arabic = language == QLatin1String("ar");
+        const QStringList expected = arabic
+            ? QStringList { QStringLiteral("المحتوى المحفوظ"), QStringLiteral("متوقف مؤقتًا — 3.0 MB حتى الآن"),
+                  QStringLiteral("متوقف مؤقتًا — 1.5 KB حتى الآن"), QStringLiteral("فشل: Server error (HTTP 404)"),
+                  QStringLiteral("تنتهي صلاحية التسجيلات المؤجّلة تلقائيًا لراحتك.") }
+            : QStringList { QStringLiteral("Saved Content"), QStringLiteral("Paused — 3.0 MB so far"),
+                  QStringLiteral("Paused — 1.5 KB so far"), QStringLiteral("Failed: Server error (HTTP 404)"),
+                  QStringLiteral("Time-shift recordings auto-expire for your convenience.") };
+        for (const QString& text : expected)
+            QVERIFY2(texts.contains(text), qPrintable(text));
+        const QString left = arabic ? QStringLiteral("متبقٍ 47 س 59 د") : QStringLiteral("47h 59m left");
+        QVERIFY(std::any_of(texts.begin(), texts.end(), [&left](const QString& t) { return t.contains(left); }));
         for (const QString& name : { "play:" + saved.id, "delete:" + saved.id, "resume:" + paused.id,
                  "restart:" + paused.id, "retry:" + failed.id, "resume:" + orphan.id }) {
             QVERIFY2(shell.tile(name), qPrintable(name));
@@ -273,7 +279,8 @@ private Q_SLOTS:
             QTRY_VERIFY(!shell.screen->model().loading);
             QLabel* title = nullptr;
             for (QLabel* label : shell.screen->findChildren<QLabel*>()) {
-                if (label->text() == QStringLiteral("Saved Content"))
+                if (label->text() == QStringLiteral("Saved Content")
+                    || label->text() == QStringLiteral("المحتوى المحفوظ"))
                     title = label;
             }
             QVERIFY2(title, qPrintable(name));

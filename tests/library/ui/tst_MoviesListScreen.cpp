@@ -21,6 +21,13 @@
 
 namespace {
 
+// The count line in the interface language the test runs in.
+QString movieCount(int count)
+{
+    return UiLocale::instance().isRightToLeft() ? QStringLiteral("%1 فيلم").arg(count)
+                                                : QStringLiteral("%1 movies").arg(count);
+}
+
 Category category(const QString& id, const QString& name)
 {
     Category made;
@@ -109,7 +116,7 @@ private slots:
         MoviesListScreen& screen = *shell.screen;
         QTRY_COMPARE(screen.categoryTiles().size(), 3);
         QTRY_COMPARE(shell.focusedName(), QStringLiteral("movieCategory_0"));
-        QTRY_COMPARE(screen.countShown(), QStringLiteral("300 movies"));
+        QTRY_COMPARE(screen.countShown(), movieCount(300));
         QCOMPARE(screen.grid()->columns(), wide ? 6 : 2);
         WidgetTest::saveScreenshot(&shell.window, QStringLiteral("movies_all_") + suffix);
 
@@ -120,7 +127,7 @@ private slots:
         QTRY_COMPARE(shell.gateAsked, QStringList({ "1" }));
         QTRY_VERIFY(screen.categoryTiles().at(1)->isSelected());
         QTRY_VERIFY(!screen.state().loadingMovies());
-        QTRY_COMPARE(screen.countShown(), QStringLiteral("300 movies"));
+        QTRY_COMPARE(screen.countShown(), movieCount(300));
 
         // Towards the content: the search field; Down (the wide layout's way out of a field): the first poster.
         WidgetTest::sendKey(towardsContent);
@@ -142,7 +149,7 @@ private slots:
             // still stands at its end asks for the next one at once, so the count may pass 600 between two looks.
             QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(bar->maximum()), screen.state().loadedCount() >= expected), 20000);
         }
-        QCOMPARE(screen.countShown(), QStringLiteral("650 movies"));
+        QCOMPARE(screen.countShown(), movieCount(650));
         QVERIFY(!screen.state().hasMore());
 
         // Back on the first column, towards the sidebar: the categories.
@@ -172,7 +179,7 @@ private slots:
         // The search over all movies, and opening a hit with Enter.
         screen.searchField()->setFocus();
         QTest::keyClicks(screen.searchField(), QStringLiteral("secret"));
-        QTRY_COMPARE(screen.countShown(), QStringLiteral("1 movies"));
+        QTRY_COMPARE(screen.countShown(), movieCount(1));
         WidgetTest::saveScreenshot(&shell.window, QStringLiteral("movies_search_") + suffix);
         if (wide)
             WidgetTest::sendKey(Qt::Key_Down);
@@ -217,7 +224,7 @@ private slots:
         MoviesListScreen& screen = *shell.screen;
         // The first category takes the focus once the categories are in: wait for that before moving it.
         QTRY_COMPARE(shell.focusedName(), QStringLiteral("movieCategory_0"));
-        QTRY_COMPARE(screen.countShown(), QStringLiteral("300 movies"));
+        QTRY_COMPARE(screen.countShown(), movieCount(300));
         MovieGridView* grid = screen.grid();
         screen.focusFirstTile();
         QTRY_COMPARE(grid->focusedIndex(), 0);

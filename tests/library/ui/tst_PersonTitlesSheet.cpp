@@ -102,7 +102,9 @@ private slots:
         waitForTask(showPersonTitlesInCatalog(page, QStringLiteral("Ada Lindqvist"), services));
         QTRY_VERIFY(window.findChild<PersonTitlesSheet*>());
         auto* sheet = window.findChild<PersonTitlesSheet*>();
-        QCOMPARE(sheet->headerText(), QStringLiteral("3 with Ada Lindqvist"));
+        QCOMPARE(sheet->headerText(),
+            language == QLatin1String("ar") ? QStringLiteral("3 مع Ada Lindqvist")
+                                            : QStringLiteral("3 with Ada Lindqvist"));
         QCOMPARE(sheet->tiles().size(), 3);
         QCOMPARE(asked, QStringList({ "Ada Lindqvist" }));
         QTRY_COMPARE(QApplication::focusWidget(), sheet->tiles().first());

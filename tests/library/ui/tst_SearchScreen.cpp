@@ -159,9 +159,11 @@ private slots:
         QTRY_VERIFY(screen.state().catalogReady());
         QCOMPARE(shell.enrichment.preloads, 1);
         QTRY_COMPARE(Shell::focusedName(), wide ? QStringLiteral("searchKey_A") : QStringLiteral("searchField"));
-        QCOMPARE(screen.areaMessage(), QStringLiteral("Type to search"));
+        const bool arabic = language == QLatin1String("ar");
+        QCOMPARE(screen.areaMessage(), arabic ? QStringLiteral("اكتب للبحث") : QStringLiteral("Type to search"));
+        const QString hint = arabic ? QStringLiteral("ابحث في كل المحتوى") : QStringLiteral("Search all content");
         QCOMPARE(wide ? screen.shownQuery() : screen.searchField()->placeholderText(),
-            wide ? QStringLiteral("Search all content…") : QStringLiteral("Search all content..."));
+            hint + (wide ? QStringLiteral("…") : QStringLiteral("...")));
         WidgetTest::saveScreenshot(&shell.window, QStringLiteral("search_prompt_") + suffix);
 
         if (wide) {
@@ -187,7 +189,8 @@ private slots:
         QTRY_VERIFY(shell.settled());
         const QStringList all = { "Storm News HD", "Storm Rising", "Storm Chasers", "Stormy Weather", "Storm Island" };
         QCOMPARE(shell.shownHits(), all);
-        QCOMPARE(screen.shownCount(), wide ? QStringLiteral("5 results") : QStringLiteral("5"));
+        QCOMPARE(screen.shownCount(),
+            wide ? (arabic ? QStringLiteral("5 نتيجة") : QStringLiteral("5 results")) : QStringLiteral("5"));
         if (wide)
             QCOMPARE(screen.shownQuery(), QStringLiteral("stORm"));
 
@@ -249,13 +252,15 @@ private slots:
         QCOMPARE(screen.state().query(), QString());
         type(QStringLiteral("qq"));
         QTRY_VERIFY(shell.settled());
-        QCOMPARE(screen.areaMessage(), QStringLiteral("No results"));
+        QCOMPARE(screen.areaMessage(), arabic ? QStringLiteral("لا توجد نتائج") : QStringLiteral("No results"));
         WidgetTest::saveScreenshot(&shell.window, QStringLiteral("search_no_results_") + suffix);
         WidgetTest::sendKey(Qt::Key_Backspace);
         WidgetTest::sendKey(Qt::Key_Backspace);
         type(QStringLiteral("stormyx"));
         QTRY_VERIFY(shell.settled());
-        QCOMPARE(screen.correctedLine(), QStringLiteral("No exact match — showing results for \"stormy\""));
+        QCOMPARE(screen.correctedLine(),
+            arabic ? QStringLiteral("لا توجد نتيجة مطابقة — عرض نتائج \"stormy\"")
+                   : QStringLiteral("No exact match — showing results for \"stormy\""));
         WidgetTest::saveScreenshot(&shell.window, QStringLiteral("search_corrected_") + suffix);
 
         // Back closes the screen.

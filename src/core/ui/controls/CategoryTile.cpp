@@ -111,7 +111,8 @@ void CategoryTile::paintEvent(QPaintEvent*)
     painter.setFont(labelFont);
     painter.setPen(focused ? theme().color.lightText : m_selected ? accent : theme().color.mutedText);
     const QString text = QFontMetrics(labelFont).elidedText(m_label, Qt::ElideRight, area.width());
-    painter.drawText(area, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+    // Absolute: the painter follows the widget's direction and would mirror a plain right back to the left.
+    painter.drawText(area, Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
 }
 
 void CategoryTile::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,7 @@
 #include "library/series/ui/SeriesListScreen.h"
 
+#include "core/i18n/Translations.h"
+#include "core/i18n/UiLocale.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/Theme.h"
 #include "core/ui/controls/BusySpinner.h"
@@ -62,7 +64,9 @@ SeriesListScreen::SeriesListScreen(Services services, bool embedded, QWidget* pa
     m_sidebarIcon = new QLabel;
     m_sidebarIcon->setPixmap(AppIcons::pixmap(AppIcon::liveTv, 20, t.color.accent, devicePixelRatioF()));
     header->addWidget(m_sidebarIcon);
-    header->addWidget(new StyledLabel(QStringLiteral("Series"), t.text.heading), 1);
+    auto* title = new StyledLabel(t.text.heading);
+    title->setTranslatedText(QStringLiteral("nav.series"));
+    header->addWidget(title, 1);
     side->addLayout(header);
     auto* divider = new QFrame;
     divider->setFixedHeight(1);
@@ -133,6 +137,10 @@ SeriesListScreen::SeriesListScreen(Services services, bool embedded, QWidget* pa
 
     connect(m_state, &SeriesListState::changed, this, &SeriesListScreen::rebuild);
     connect(m_layoutWidth, &WideLayout::wideChanged, this, &SeriesListScreen::applyLayout);
+    connect(&UiLocale::instance(), &UiLocale::changed, this, [this] {
+        applyLayout();
+        rebuild();
+    });
     applyLayout();
     rebuild();
 }
@@ -153,7 +161,8 @@ void SeriesListScreen::applyLayout()
     const bool wide = m_layoutWidth->isWide();
     m_sidebar->setFixedWidth(Theme::px(wide ? 260 : 120));
     m_sidebarIcon->setVisible(wide);
-    m_search->setPlaceholderText(wide ? QStringLiteral("Search series...") : QStringLiteral("Search..."));
+    m_search->setPlaceholderText(
+        wide ? translate(QStringLiteral("library.searchSeries")) : translate(QStringLiteral("common.searchShort")));
     m_fieldCount->setVisible(wide);
     m_grid->setWide(wide);
     m_categories->setWide(wide);
@@ -162,14 +171,15 @@ void SeriesListScreen::applyLayout()
 void SeriesListScreen::rebuild()
 {
     applyCategories();
-    const QString count = QString::number(m_state->shownSeries().size()) + QStringLiteral(" series");
+    const QString count = translate(QStringLiteral("library.seriesCount"),
+        { { QStringLiteral("n"), QString::number(m_state->shownSeries().size()) } });
     m_count->setText(count);
     m_fieldCount->setText(count);
     for (ChipButton* chip : std::as_const(m_chips)) {
         const QString key = chip->objectName().mid(5);
-        const QString label = key == SeriesSort::name ? QStringLiteral("Name")
-            : key == SeriesSort::rating               ? QStringLiteral("Rating")
-                                                      : QStringLiteral("New");
+        const QString label = key == SeriesSort::name ? translate(QStringLiteral("library.sortName"))
+            : key == SeriesSort::rating               ? translate(QStringLiteral("library.sortRating"))
+                                                      : translate(QStringLiteral("library.sortNew"));
         const bool current = key == m_state->sortKey();
         chip->setSelected(current);
         chip->setText(current ? label + (m_state->ascending() ? QStringLiteral(" ↑") : QStringLiteral(" ↓")) : label);
@@ -187,8 +197,11 @@ void SeriesListScreen::applyCategories()
 {
     QList<CategoryColumn::Entry> entries;
     for (const Category& category : m_state->categories()) {
-        entries.append({ category.id, category.displayName.isEmpty() ? category.name : category.displayName, {},
-            QStringLiteral("category_") + category.id,
+        const QString label = category.id == SeriesListState::allCategoryId
+            ? translate(QStringLiteral("library.allSeries"))
+            : category.displayName.isEmpty() ? category.name
+                                             : category.displayName;
+        entries.append({ category.id, label, {}, QStringLiteral("category_") + category.id,
             [this, category] { spawn(m_state->selectCategory(category), tag); } });
     }
     const QString selectedId = m_state->selectedCategory() ? m_state->selectedCategory()->id : QString();

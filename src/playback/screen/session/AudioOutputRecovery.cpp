@@ -1,5 +1,6 @@
 #include "playback/screen/session/AudioOutputRecovery.h"
 
+#include "core/i18n/Translations.h"
 #include "core/log/CredentialRedaction.h"
 #include "platform/Clock.h"
 #include "platform/Spawn.h"
@@ -188,7 +189,7 @@ QCoro::Task<> AudioOutputRecovery::retryTvAudio()
     if (!alive || !m_session.isMounted() || m_state.audioUnitErrors != errorsBefore)
         co_return;
     m_session.log(QStringLiteral("TV audio started on retry"));
-    Q_EMIT m_session.noteRequested(QStringLiteral("Sound is now playing on the TV."), std::chrono::seconds(3));
+    Q_EMIT m_session.noteRequested(translate(QStringLiteral("player.soundOnTv")), std::chrono::seconds(3));
 }
 
 void AudioOutputRecovery::onAudioDevicesChanged(const QList<AudioDevice>& devices)

@@ -1,5 +1,6 @@
 #include "playback/screen/session/BufferingWatchdogs.h"
 
+#include "core/i18n/Translations.h"
 #include "platform/Clock.h"
 #include "platform/Spawn.h"
 #include "playback/screen/session/AudioOutputRecovery.h"
@@ -135,7 +136,7 @@ QCoro::Task<> BufferingWatchdogs::onStallTimeout()
         co_return;
 
     if (m_state.stallReconnects >= maxStallReconnects) {
-        m_session.showFailure(QStringLiteral("Stream stopped responding.\n\nTap retry to reconnect."));
+        m_session.showFailure(translate(QStringLiteral("player.streamStopped")));
         co_return;
     }
     m_state.stallReconnects += 1;

@@ -1,5 +1,6 @@
 #include "shell/ui/guide/GuideGrid.h"
 
+#include "core/i18n/Translations.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
@@ -219,7 +220,7 @@ void GuideGrid::paintHeader(QPainter& painter)
     painter.setFont(font);
     painter.setPen(AppStyles::mutedText());
     painter.drawText(QRect(Theme::px(12), 0, column - Theme::px(12), headerHeight()), Qt::AlignVCenter | Qt::AlignLeft,
-        QStringLiteral("Channel"));
+        translate(QStringLiteral("guide.channel")));
     painter.save();
     painter.setClipRect(QRect(column, 0, viewport()->width() - column, headerHeight()));
     font.setPixelSize(Theme::px(m_wide ? 12 : 10));
@@ -284,7 +285,7 @@ void GuideGrid::paintRow(QPainter& painter, int row, int top)
         font.setPixelSize(Theme::px(m_wide ? 11 : 9));
         painter.setFont(font);
         painter.setPen(AppStyles::hintText());
-        painter.drawText(area, Qt::AlignCenter, QStringLiteral("Loading..."));
+        painter.drawText(area, Qt::AlignCenter, translate(QStringLiteral("common.loading")));
         return;
     }
     const QDateTime shownNow = m_state.currentTime();
@@ -319,7 +320,7 @@ void GuideGrid::paintRow(QPainter& painter, int row, int top)
         painter.setFont(programmeTitleFont(airing));
         painter.setPen(airing ? AppStyles::accent() : AppStyles::lightText());
         const QFontMetrics titleMetrics(painter.font());
-        const QString title = program.title.isEmpty() ? QStringLiteral("No Title") : program.title;
+        const QString title = program.title.isEmpty() ? translate(QStringLiteral("guide.noTitle")) : program.title;
         painter.drawText(QRect(textBox.left(), textBox.top() + Theme::px(6), textBox.width(), titleMetrics.height()),
             Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(title, Qt::ElideRight, textBox.width()));
         painter.setFont(programmeTimeFont());

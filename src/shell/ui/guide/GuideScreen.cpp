@@ -1,5 +1,7 @@
 #include "shell/ui/guide/GuideScreen.h"
 
+#include "core/i18n/Translations.h"
+#include "core/i18n/UiLocale.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
@@ -74,7 +76,7 @@ GuideScreen::GuideScreen(
     m_back->setObjectName(QStringLiteral("guideBack"));
     header->addWidget(m_back);
     header->addWidget(new IconView(AppIcon::calendar, Theme::px(22), AppStyles::accent()));
-    m_title = HomeTiles::text(QStringLiteral("Program Guide"), wide ? 20 : 16, AppStyles::lightText(), 600);
+    m_title = HomeTiles::text(translate(QStringLiteral("guide.title")), wide ? 20 : 16, AppStyles::lightText(), 600);
     header->addWidget(m_title);
     header->addStretch(1);
     QColor pill = theme().color.accent;
@@ -85,7 +87,8 @@ GuideScreen::GuideScreen(
     nowRow->setContentsMargins(Theme::px(12), Theme::px(4), Theme::px(14), Theme::px(4));
     nowRow->setSpacing(Theme::px(6));
     nowRow->addWidget(new IconView(AppIcon::location, Theme::px(16), AppStyles::accent()));
-    nowRow->addWidget(HomeTiles::text(QStringLiteral("Now"), 14, AppStyles::accent(), 700));
+    auto* nowText = HomeTiles::text(translate(QStringLiteral("guide.now")), 14, AppStyles::accent(), 700);
+    nowRow->addWidget(nowText);
     m_now = new FocusableTile(nowFace, [this] { m_grid->scrollToNow(true); });
     m_now->setObjectName(QStringLiteral("guideNow"));
     m_now->setBorderRadius(Theme::px(16));
@@ -101,7 +104,7 @@ GuideScreen::GuideScreen(
     auto* busyColumn = new QVBoxLayout(busy);
     busyColumn->addWidget(new BusySpinner(36, AppStyles::accent()), 0, Qt::AlignCenter);
     m_stack->addWidget(busy);
-    auto* empty = HomeTiles::text(QStringLiteral("No channels available"), 16, AppStyles::mutedText(), 500);
+    auto* empty = HomeTiles::text(translate(QStringLiteral("guide.noChannels")), 16, AppStyles::mutedText(), 500);
     empty->setObjectName(QStringLiteral("guideEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(empty);
@@ -110,6 +113,12 @@ GuideScreen::GuideScreen(
     m_stack->addWidget(m_grid);
     column->addWidget(m_stack, 1);
 
+    connect(&UiLocale::instance(), &UiLocale::changed, this, [this, nowText, empty] {
+        m_title->setText(translate(QStringLiteral("guide.title")));
+        nowText->setText(translate(QStringLiteral("guide.now")));
+        empty->setText(translate(QStringLiteral("guide.noChannels")));
+        m_grid->viewport()->update();
+    });
     connect(m_state, &GuideState::channelsChanged, this, &GuideScreen::applyChannels);
     connect(m_state, &GuideState::programmesChanged, m_grid, &GuideGrid::refresh);
     connect(m_state, &GuideState::messageShown, this, [this](const QString& text, std::chrono::milliseconds duration) {
@@ -189,8 +198,8 @@ void GuideScreen::showProgrammeDialog(const EpgProgram& program)
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(Theme::px(22), Theme::px(20), Theme::px(22), Theme::px(18));
     column->setSpacing(Theme::px(10));
-    auto* title = HomeTiles::text(program.title.isEmpty() ? QStringLiteral("No Title") : program.title, wide ? 20 : 16,
-        AppStyles::lightText(), 600);
+    auto* title = HomeTiles::text(program.title.isEmpty() ? translate(QStringLiteral("guide.noTitle")) : program.title,
+        wide ? 20 : 16, AppStyles::lightText(), 600);
     title->setWordWrap(true);
     column->addWidget(title);
     auto* timeRow = new QHBoxLayout;
@@ -198,7 +207,8 @@ void GuideScreen::showProgrammeDialog(const EpgProgram& program)
     timeRow->addWidget(new IconView(AppIcon::schedule, Theme::px(16), AppStyles::accent()));
     timeRow->addWidget(HomeTiles::text(program.timeRangeLabel(), 14, AppStyles::accent(), 600));
     if (airing) {
-        auto* live = HomeTiles::pill(QStringLiteral("LIVE"), 11, theme().color.live, 4, QMargins(6, 1, 6, 1));
+        auto* live
+            = HomeTiles::pill(translate(QStringLiteral("guide.live")), 11, theme().color.live, 4, QMargins(6, 1, 6, 1));
         live->setObjectName(QStringLiteral("programmeLive"));
         timeRow->addWidget(live);
     }
@@ -218,7 +228,7 @@ void GuideScreen::showProgrammeDialog(const EpgProgram& program)
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     QPointer<QWidget> panelGuard(panel);
-    auto* close = HomeTiles::textButton(QStringLiteral("Close"), AppStyles::accent(), [panelGuard] {
+    auto* close = HomeTiles::textButton(translate(QStringLiteral("common.close")), AppStyles::accent(), [panelGuard] {
         if (panelGuard)
             closeDialog(panelGuard);
     });

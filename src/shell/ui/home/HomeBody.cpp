@@ -1,6 +1,9 @@
 #include "shell/ui/home/HomeBody.h"
 
 #include "core/catalog/names/CatalogNameRules.h"
+#include "core/catalog/sync/CatalogSync.h"
+#include "core/i18n/Translations.h"
+#include "core/i18n/UiLocale.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
@@ -30,6 +33,22 @@
 #include <utility>
 
 namespace {
+
+// The synchronisation's progress texts in the interface language; a failure, which carries the provider's own
+// words, stays as it is.
+QString shownStatus(const QString& status)
+{
+    static const QList<QPair<const QString*, const char*>> known {
+        { &CatalogSync::checkingText, "home.checkingPlaylist" },
+        { &CatalogSync::loadingText, "home.loadingCatalog" },
+        { &CatalogSync::refreshingText, "home.refreshingPlaylist" },
+    };
+    for (const auto& [text, key] : known) {
+        if (status == *text)
+            return translate(QString::fromLatin1(key));
+    }
+    return status;
+}
 
 const QString logTag = QStringLiteral("home");
 
@@ -114,6 +133,7 @@ HomeBody::HomeBody(HomeScreenState& state, Actions actions, QWidget* parent)
         m_shownSignature.clear();
         apply();
     });
+    connect(&UiLocale::instance(), &UiLocale::changed, this, &HomeBody::apply);
     apply();
 }
 
@@ -251,7 +271,7 @@ void HomeBody::apply()
     applyHeaderLayout();
     const auto& profile = m_state.profile();
     m_profileAvatar->setAvatar(profile ? profile->avatar : QStringLiteral("👤"));
-    m_profileName->setText(profile ? profile->name : QStringLiteral("Profile"));
+    m_profileName->setText(profile ? profile->name : translate(QStringLiteral("home.profile")));
     if (m_refreshIcon)
         m_refreshIcon->setIcon(m_state.refreshing() ? AppIcon::hourglass : AppIcon::refresh);
     const QString signature = sectionsSignature();
@@ -259,10 +279,10 @@ void HomeBody::apply()
         m_shownSignature = signature;
         rebuildSections();
     }
-    const QString status = m_state.statusText();
+    const QString status = shownStatus(m_state.statusText());
     if (m_status) {
         if (m_state.loading() && !m_state.hasPreviews())
-            m_status->setText(status.isEmpty() ? QStringLiteral("Loading playlist...") : status);
+            m_status->setText(status.isEmpty() ? translate(QStringLiteral("home.loadingPlaylist")) : status);
         else
             m_status->setText(status);
     }
@@ -282,6 +302,8 @@ QString HomeBody::sectionsSignature() const
 {
     QStringList parts;
     parts << (m_wide->isWide() ? QStringLiteral("wide") : QStringLiteral("narrow"));
+    // The rows' texts are taken as they are made: another interface language makes them again.
+    parts << currentLanguageCode();
     parts << QString::number(int(m_state.showResumeCard())) + m_state.lastChannelName().value_or(QString());
     for (const WatchHistoryEntry& entry : m_state.continueWatching())
         parts << entry.url + QLatin1Char('|') + entry.title + QLatin1Char('|') + entry.icon + QLatin1Char('|')
@@ -486,7 +508,8 @@ void HomeBody::rebuildSectionWidgets()
         cardRow->addWidget(new IconView(AppIcon::play, Theme::px(26), AppStyles::accent()));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(Theme::px(2));
-        texts->addWidget(HomeTiles::text(QStringLiteral("Resume Channel"), 13, AppStyles::mutedText(), 600));
+        texts->addWidget(
+            HomeTiles::text(translate(QStringLiteral("home.resumeChannel")), 13, AppStyles::mutedText(), 600));
         auto* channel = HomeTiles::text(
             applyNameRules(m_state.lastChannelName().value_or(QString())), 16, AppStyles::lightText(), 700);
         channel->setObjectName(QStringLiteral("resumeChannelName"));
@@ -510,9 +533,10 @@ void HomeBody::rebuildSectionWidgets()
         auto* header = new QWidget;
         auto* headerRow = new QHBoxLayout(header);
         headerRow->setContentsMargins(Theme::px(QMargins(16, 0, 16, 0)));
-        headerRow->addWidget(HomeTiles::text(QStringLiteral("Continue Watching"), 18, AppStyles::lightText(), 700));
+        headerRow->addWidget(
+            HomeTiles::text(translate(QStringLiteral("home.continueWatching")), 18, AppStyles::lightText(), 700));
         headerRow->addStretch(1);
-        auto* clear = HomeTiles::textButton(QStringLiteral("Clear"), AppStyles::mutedText(),
+        auto* clear = HomeTiles::textButton(translate(QStringLiteral("home.clear")), AppStyles::mutedText(),
             [state] { spawn(state->clearContinueWatching(), logTag); });
         clear->setObjectName(QStringLiteral("homeClearHistory"));
         headerRow->addWidget(clear);
@@ -549,29 +573,32 @@ void HomeBody::rebuildSectionWidgets()
             titles << applyNameRules(favorite.name);
         }
         addRow(QStringLiteral("Favorites"),
-            HomeTiles::sectionHeader(QStringLiteral("Favorites"), AppIcon::favoriteBorder, {}), tiles, wide ? 80 : 65,
-            8, titles);
+            HomeTiles::sectionHeader(translate(QStringLiteral("home.favorites")), AppIcon::favoriteBorder, {}), tiles,
+            wide ? 80 : 65, 8, titles);
     }
 
     // The quick tiles.
     {
         struct Quick
         {
+            // The tile's name among the controls, the same in every language.
+            QString name;
             QString label;
             AppIcon glyph;
             QColor color;
             std::function<void()> run;
         };
         const QList<Quick> quick = {
-            { QStringLiteral("Live TV"), AppIcon::liveTv, theme().color.quickTile.liveTv,
-                [state] { state->setTabIndex(1); } },
-            { QStringLiteral("Movies"), AppIcon::movie, theme().color.quickTile.movies,
-                [state] { state->setTabIndex(2); } },
-            { QStringLiteral("Series"), AppIcon::tv, theme().color.quickTile.series,
-                [state] { state->setTabIndex(3); } },
-            { QStringLiteral("Guide"), AppIcon::calendar, theme().color.quickTile.guide,
-                [state] { state->setTabIndex(4); } },
-            { QStringLiteral("Search"), AppIcon::search, theme().color.quickTile.search,
+            { QStringLiteral("Live TV"), translate(QStringLiteral("home.liveTv")), AppIcon::liveTv,
+                theme().color.quickTile.liveTv, [state] { state->setTabIndex(1); } },
+            { QStringLiteral("Movies"), translate(QStringLiteral("nav.movies")), AppIcon::movie,
+                theme().color.quickTile.movies, [state] { state->setTabIndex(2); } },
+            { QStringLiteral("Series"), translate(QStringLiteral("nav.series")), AppIcon::tv,
+                theme().color.quickTile.series, [state] { state->setTabIndex(3); } },
+            { QStringLiteral("Guide"), translate(QStringLiteral("nav.guide")), AppIcon::calendar,
+                theme().color.quickTile.guide, [state] { state->setTabIndex(4); } },
+            { QStringLiteral("Search"), translate(QStringLiteral("nav.search")), AppIcon::search,
+                theme().color.quickTile.search,
                 [this] {
                     if (m_actions.openSearch)
                         m_actions.openSearch();
@@ -582,7 +609,7 @@ void HomeBody::rebuildSectionWidgets()
         for (const Quick& item : quick) {
             tiles << [item, wide] {
                 auto* tile = HomeTiles::quick(item.label, item.glyph, item.color, wide, item.run);
-                tile->setObjectName(QStringLiteral("quick_") + item.label);
+                tile->setObjectName(QStringLiteral("quick_") + item.name);
                 return tile;
             };
             titles << item.label;
@@ -624,8 +651,8 @@ void HomeBody::rebuildSectionWidgets()
         m_status->setWordWrap(true);
         m_status->setAlignment(Qt::AlignCenter);
         blockColumn->addWidget(m_status);
-        auto* retry = HomeTiles::textButton(
-            QStringLiteral("Retry"), AppStyles::accent(), [state] { spawn(state->refreshNow(), logTag); });
+        auto* retry = HomeTiles::textButton(translate(QStringLiteral("common.retry")), AppStyles::accent(),
+            [state] { spawn(state->refreshNow(), logTag); });
         retry->setObjectName(QStringLiteral("homeRetry"));
         blockColumn->addWidget(retry, 0, Qt::AlignHCenter);
         m_sectionsLayout->addWidget(block);
@@ -654,7 +681,7 @@ void HomeBody::rebuildSectionWidgets()
         }
         addRow(QStringLiteral("Trending Movies"),
             HomeTiles::sectionHeader(
-                QStringLiteral("Trending Movies"), AppIcon::flame, [state] { state->setTabIndex(2); }),
+                translate(QStringLiteral("home.trendingMovies")), AppIcon::flame, [state] { state->setTabIndex(2); }),
             tiles, wide ? 260 : 195, wide ? 12 : 8, titles, RowKind::preview);
     }
     if (!m_state.popularSeries().isEmpty()) {
@@ -668,7 +695,7 @@ void HomeBody::rebuildSectionWidgets()
         }
         addRow(QStringLiteral("Popular Series"),
             HomeTiles::sectionHeader(
-                QStringLiteral("Popular Series"), AppIcon::cards, [state] { state->setTabIndex(3); }),
+                translate(QStringLiteral("home.popularSeries")), AppIcon::cards, [state] { state->setTabIndex(3); }),
             tiles, wide ? 260 : 195, wide ? 12 : 8, titles, RowKind::preview);
     }
     if (!m_state.liveNow().isEmpty()) {
@@ -683,7 +710,7 @@ void HomeBody::rebuildSectionWidgets()
         }
         addRow(QStringLiteral("Live Now"),
             HomeTiles::sectionHeader(
-                QStringLiteral("Live Now"), AppIcon::liveTv, [state] { state->setTabIndex(1); }, true),
+                translate(QStringLiteral("home.liveNow")), AppIcon::liveTv, [state] { state->setTabIndex(1); }, true),
             tiles, wide ? 80 : 65, 8, titles, RowKind::preview);
     }
     m_sectionsLayout->addStretch(1);

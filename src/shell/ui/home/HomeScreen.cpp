@@ -1,6 +1,7 @@
 #include "shell/ui/home/HomeScreen.h"
 
 #include "core/catalog/names/CatalogNameRules.h"
+#include "core/i18n/Translations.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
@@ -277,11 +278,11 @@ void HomeScreen::showHistorySheet(const WatchHistoryEntry& entry)
         std::function<void()> run;
     };
     const QList<Row> rows = {
-        { QStringLiteral("Resume Playing"), AppIcon::play, AppStyles::lightText(),
+        { translate(QStringLiteral("home.resumePlaying")), AppIcon::play, AppStyles::lightText(),
             action([](HomeScreenState& s, WatchHistoryEntry e) { return s.resumeHistoryEntry(std::move(e)); }) },
-        { QStringLiteral("Play from Beginning"), AppIcon::refresh, AppStyles::lightText(),
+        { translate(QStringLiteral("home.playFromBeginning")), AppIcon::refresh, AppStyles::lightText(),
             action([](HomeScreenState& s, WatchHistoryEntry e) { return s.restartHistoryEntry(std::move(e)); }) },
-        { QStringLiteral("Remove from Continue Watching"), AppIcon::close, theme().color.danger,
+        { translate(QStringLiteral("home.removeFromContinueWatching")), AppIcon::close, theme().color.danger,
             action(
                 [](HomeScreenState& s, WatchHistoryEntry e) { return s.removeContinueWatchingEntry(std::move(e)); }) },
     };

@@ -1,5 +1,7 @@
 #include "shell/ui/home/HomeTabBar.h"
 
+#include "core/i18n/Translations.h"
+#include "core/i18n/UiLocale.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
@@ -20,11 +22,11 @@ AppIcon glyphOf(int index)
 
 } // namespace
 
-const QStringList& HomeTabBar::names()
+QStringList HomeTabBar::names()
 {
-    static const QStringList tabs = { QStringLiteral("Home"), QStringLiteral("Live"), QStringLiteral("Movies"),
-        QStringLiteral("Series"), QStringLiteral("Guide") };
-    return tabs;
+    return { translate(QStringLiteral("nav.home")), translate(QStringLiteral("nav.live")),
+        translate(QStringLiteral("nav.movies")), translate(QStringLiteral("nav.series")),
+        translate(QStringLiteral("nav.guide")) };
 }
 
 HomeTabBar::HomeTabBar(std::function<void(int)> onSelect, QWidget* parent)
@@ -43,6 +45,10 @@ HomeTabBar::HomeTabBar(std::function<void(int)> onSelect, QWidget* parent)
     }
     setCurrent(0);
     setWide(true);
+    connect(&UiLocale::instance(), &UiLocale::changed, this, [this] {
+        for (HomeTabButton* tab : std::as_const(m_tabs))
+            tab->retranslate();
+    });
 }
 
 void HomeTabBar::setCurrent(int index)
@@ -78,7 +84,13 @@ HomeTabButton::HomeTabButton(int index, std::function<void()> onTap, QWidget* pa
     , m_onTap(std::move(onTap))
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(HomeTabBar::names().at(index));
+    retranslate();
+}
+
+void HomeTabButton::retranslate()
+{
+    setAccessibleName(HomeTabBar::names().at(m_index));
+    update();
 }
 
 void HomeTabButton::setSelected(bool selected)

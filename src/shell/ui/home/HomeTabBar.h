@@ -16,8 +16,8 @@ class HomeTabBar : public QWidget
 public:
     // The tabs, in index order.
     enum Tab { homeTab = 0, liveTab = 1, moviesTab = 2, seriesTab = 3, guideTab = 4 };
-    // The tab names, in index order: "Home", "Live", "Movies", "Series", "Guide".
-    static const QStringList& names();
+    // The tab names in the interface language, in index order: "Home", "Live", "Movies", "Series", "Guide".
+    static QStringList names();
 
     explicit HomeTabBar(std::function<void(int)> onSelect, QWidget* parent = nullptr);
 
@@ -43,6 +43,8 @@ public:
     HomeTabButton(int index, std::function<void()> onTap, QWidget* parent = nullptr);
 
     void setSelected(bool selected);
+    // Takes the tab's name again, in the interface language.
+    void retranslate();
     void setWide(bool wide);
     QSize sizeHint() const override;
 

@@ -1,5 +1,6 @@
 #include "shell/ui/home/ProfileDialogs.h"
 
+#include "core/i18n/Translations.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
@@ -146,7 +147,8 @@ ProfileSwitcherPanel::ProfileSwitcherPanel(const QList<Profile>& profiles, const
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Theme::px(22), Theme::px(20), Theme::px(22), Theme::px(18));
     column->setSpacing(Theme::px(8));
-    column->addWidget(HomeTiles::text(QStringLiteral("Switch Profile"), 20, AppStyles::lightText(), 700));
+    column->addWidget(
+        HomeTiles::text(translate(QStringLiteral("home.switchProfile")), 20, AppStyles::lightText(), 700));
     auto* list = new QWidget;
     list->setFixedWidth(Theme::px(300));
     auto* rows = new QVBoxLayout(list);
@@ -165,7 +167,8 @@ ProfileSwitcherPanel::ProfileSwitcherPanel(const QList<Profile>& profiles, const
         texts->setSpacing(0);
         texts->addWidget(HomeTiles::text(profile.name, 15, active ? AppStyles::accent() : AppStyles::lightText(), 600));
         if (profile.isKid)
-            texts->addWidget(HomeTiles::text(QStringLiteral("Kids Profile"), 11, AppStyles::mutedText()));
+            texts->addWidget(
+                HomeTiles::text(translate(QStringLiteral("settings.kidsProfile")), 11, AppStyles::mutedText()));
         row->addLayout(texts, 1);
         if (active)
             row->addWidget(new IconView(AppIcon::check, Theme::px(20), AppStyles::accent()));
@@ -182,7 +185,8 @@ ProfileSwitcherPanel::ProfileSwitcherPanel(const QList<Profile>& profiles, const
         row->setContentsMargins(Theme::px(10), Theme::px(6), Theme::px(10), Theme::px(6));
         row->setSpacing(Theme::px(12));
         row->addWidget(new IconView(AppIcon::addCircle, Theme::px(26), AppStyles::accent()));
-        row->addWidget(HomeTiles::text(QStringLiteral("Add Profile"), 15, AppStyles::accent(), 600), 1);
+        row->addWidget(
+            HomeTiles::text(translate(QStringLiteral("settings.addProfile")), 15, AppStyles::accent(), 600), 1);
         auto* add = new FocusableTile(face, [this] { closeLater(this, addChoice); });
         add->setObjectName(QStringLiteral("profileAdd"));
         add->setBorderRadius(Theme::px(12));
@@ -192,7 +196,7 @@ ProfileSwitcherPanel::ProfileSwitcherPanel(const QList<Profile>& profiles, const
     column->addWidget(list);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* close = dialogButton(QStringLiteral("Close"), false, [this] { closeLater(this); });
+    auto* close = dialogButton(translate(QStringLiteral("common.close")), false, [this] { closeLater(this); });
     close->setObjectName(QStringLiteral("profileSwitcherClose"));
     actions->addWidget(close);
     column->addLayout(actions);
@@ -208,7 +212,8 @@ CreateProfilePanel::CreateProfilePanel(
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Theme::px(22), Theme::px(20), Theme::px(22), Theme::px(18));
     column->setSpacing(Theme::px(10));
-    column->addWidget(HomeTiles::text(QStringLiteral("New Profile"), 20, AppStyles::lightText(), 700));
+    column->addWidget(
+        HomeTiles::text(translate(QStringLiteral("settings.newProfile")), 20, AppStyles::lightText(), 700));
     auto* content = new QWidget;
     content->setFixedWidth(Theme::px(300));
     auto* inner = new QVBoxLayout(content);
@@ -216,10 +221,11 @@ CreateProfilePanel::CreateProfilePanel(
     inner->setSpacing(Theme::px(10));
     m_name = new TvTextField;
     m_name->setObjectName(QStringLiteral("profileName"));
-    m_name->setPlaceholderText(QStringLiteral("Profile name"));
+    m_name->setPlaceholderText(translate(QStringLiteral("settings.profileNameHint")));
     m_name->setAutofocus(true);
     inner->addWidget(m_name);
-    inner->addWidget(HomeTiles::text(QStringLiteral("Choose Avatar"), 13, AppStyles::mutedText(), 600));
+    inner->addWidget(
+        HomeTiles::text(translate(QStringLiteral("settings.chooseAvatar")), 13, AppStyles::mutedText(), 600));
     auto* chips = new QGridLayout;
     chips->setSpacing(Theme::px(8));
     const QStringList& avatars = Profile::avatars();
@@ -234,7 +240,8 @@ CreateProfilePanel::CreateProfilePanel(
     auto* kidsFace = new QWidget;
     auto* kidsRow = new QHBoxLayout(kidsFace);
     kidsRow->setContentsMargins(Theme::px(8), Theme::px(4), Theme::px(8), Theme::px(4));
-    kidsRow->addWidget(HomeTiles::text(QStringLiteral("Kids Profile"), 14, AppStyles::lightText(), 600), 1);
+    kidsRow->addWidget(
+        HomeTiles::text(translate(QStringLiteral("settings.kidsProfile")), 14, AppStyles::lightText(), 600), 1);
     auto* toggle = new KidsSwitch;
     m_switch = toggle;
     kidsRow->addWidget(toggle);
@@ -243,8 +250,7 @@ CreateProfilePanel::CreateProfilePanel(
     kids->setBorderRadius(Theme::px(10));
     kids->setFixedHeight(Theme::px(44));
     inner->addWidget(kids);
-    m_kidsNote = HomeTiles::text(
-        QStringLiteral("Locked categories will always be hidden for this profile."), 12, AppStyles::mutedText());
+    m_kidsNote = HomeTiles::text(translate(QStringLiteral("home.kidsProfileHint")), 12, AppStyles::mutedText());
     m_kidsNote->setObjectName(QStringLiteral("profileKidsNote"));
     m_kidsNote->setWordWrap(true);
     m_kidsNote->setVisible(false);
@@ -252,10 +258,10 @@ CreateProfilePanel::CreateProfilePanel(
     column->addWidget(content);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* cancel = dialogButton(QStringLiteral("Cancel"), false, [this] { closeLater(this); });
+    auto* cancel = dialogButton(translate(QStringLiteral("common.cancel")), false, [this] { closeLater(this); });
     cancel->setObjectName(QStringLiteral("profileCancel"));
     actions->addWidget(cancel);
-    auto* createButton = dialogButton(QStringLiteral("Create"), true, [this] { this->create(); });
+    auto* createButton = dialogButton(translate(QStringLiteral("settings.create")), true, [this] { this->create(); });
     createButton->setObjectName(QStringLiteral("profileCreate"));
     actions->addWidget(createButton);
     column->addLayout(actions);

@@ -1,6 +1,7 @@
 #include "shell/ui/kit/HomeTiles.h"
 
 #include "core/catalog/names/CatalogNameRules.h"
+#include "core/i18n/Translations.h"
 #include "core/records/FavoriteItem.h"
 #include "core/records/LiveChannel.h"
 #include "core/records/Movie.h"
@@ -25,9 +26,9 @@ namespace HomeTiles {
 
 namespace {
 
-// A label whose text ends in a chevron that points the way the page reads ("See All ›"). The text is English in
-// every language, and its own letters would keep the chevron pointing right on an Arabic page; a right-to-left
-// mark in front makes the line read right to left there, which mirrors the chevron onto the reading end.
+// A label whose text ends in a chevron that points the way the page reads ("See All ›"). The text may be in a
+// left-to-right script on any page, and its own letters would keep the chevron pointing right on an Arabic page; a
+// right-to-left mark in front makes the line read right to left there, which mirrors the chevron onto the reading end.
 class ChevronLabel : public StyledLabel
 {
 public:
@@ -414,7 +415,9 @@ QWidget* sectionHeader(const QString& title, AppIcon glyph, Tap onSeeAll, bool l
     row->addStretch(1);
     if (onSeeAll) {
         const TextStyle look = theme().text.label.withSize(13).withWeight(600).withColor(AppStyles::accent());
-        auto* seeAll = textButton(new ChevronLabel(QStringLiteral("See All ›"), look), std::move(onSeeAll));
+        auto* seeAll
+            = textButton(new ChevronLabel(translate(QStringLiteral("home.seeAll")) + QStringLiteral(" ›"), look),
+                std::move(onSeeAll));
         seeAll->setObjectName(QStringLiteral("seeAll"));
         row->addWidget(seeAll);
     }

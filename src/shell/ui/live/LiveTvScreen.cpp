@@ -1,5 +1,7 @@
 #include "shell/ui/live/LiveTvScreen.h"
 
+#include "core/i18n/Translations.h"
+#include "core/i18n/UiLocale.h"
 #include "core/sources/PlaylistClient.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
@@ -137,7 +139,7 @@ LiveTvScreen::LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient
     auto* busyColumn = new QVBoxLayout(busy);
     busyColumn->addWidget(new BusySpinner(36, AppStyles::accent()), 0, Qt::AlignCenter);
     m_channelStack->addWidget(busy);
-    m_empty = textLabel(QStringLiteral("No channels"), 16, AppStyles::mutedText(), 500);
+    m_empty = textLabel(QString(), 16, AppStyles::mutedText(), 500);
     m_empty->setObjectName(QStringLiteral("liveEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_channelStack->addWidget(m_empty);
@@ -166,6 +168,11 @@ LiveTvScreen::LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient
         });
     });
     connect(m_wide, &WideLayout::wideChanged, this, &LiveTvScreen::applyLayout);
+    connect(&UiLocale::instance(), &UiLocale::changed, this, [this] {
+        applyLayout(m_wide->isWide());
+        applyCategories();
+        applyChannels();
+    });
     applyLayout(m_wide->isWide());
     applyCategories();
     applyChannels();
@@ -186,8 +193,11 @@ void LiveTvScreen::showEvent(QShowEvent* event)
 void LiveTvScreen::applyLayout(bool wide)
 {
     m_sidebar->setFixedWidth(Theme::px(wide ? 280 : 120));
-    m_sidebarTitle->setText(wide ? QStringLiteral("📺  Live TV") : QStringLiteral("Live"));
-    m_search->setPlaceholderText(wide ? QStringLiteral("Search channels...") : QStringLiteral("Search..."));
+    m_sidebarTitle->setText(wide ? QStringLiteral("📺  ") + translate(QStringLiteral("home.liveTv"))
+                                 : translate(QStringLiteral("nav.live")));
+    m_search->setPlaceholderText(
+        wide ? translate(QStringLiteral("live.searchChannels")) : translate(QStringLiteral("common.searchShort")));
+    m_empty->setText(translate(QStringLiteral("live.noChannels")));
     m_count->setVisible(wide);
     m_view->setGrid(wide);
     m_categories->setWide(wide);
@@ -210,7 +220,8 @@ void LiveTvScreen::applyChannels()
     const LiveChannelList& shown = m_state->shownChannels();
     if (m_model->channels().constData() != shown.constData() || m_model->rowCount() != shown.size())
         m_model->setChannels(shown);
-    m_count->setText(QString::number(shown.size()) + QStringLiteral(" channels"));
+    m_count->setText(
+        translate(QStringLiteral("live.channelCount"), { { QStringLiteral("n"), QString::number(shown.size()) } }));
     if (m_state->loadingChannels())
         m_channelStack->setCurrentIndex(0);
     else if (shown.isEmpty())

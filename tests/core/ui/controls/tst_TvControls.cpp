@@ -475,6 +475,42 @@ private Q_SLOTS:
         QCOMPARE(topEdge(shot, focusedTile), background);
     }
 
+    // A category's name starts the line in the tile's reading order: at the left, or at the right beside the
+    // selection bar on a right-to-left page.
+    void categoryTileNameStartsTheLine_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("left to right") << Qt::LeftToRight;
+        QTest::newRow("right to left") << Qt::RightToLeft;
+    }
+
+    void categoryTileNameStartsTheLine()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        auto* tile = new CategoryTile(QStringLiteral("News"), true, m_page);
+        tile->setLayoutDirection(direction);
+        tile->setGeometry(0, 20, 240, 44);
+        tile->show();
+        const QImage image = tile->grab().toImage();
+        const QColor background = image.pixelColor(image.width() / 2, 1);
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (!near(image.pixelColor(x, y), background, 60)) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        QVERIFY(first >= 0);
+        if (direction == Qt::RightToLeft)
+            QVERIFY2(first > image.width() / 2, qPrintable(QString::number(first)));
+        else
+            QVERIFY2(last < image.width() / 2, qPrintable(QString::number(last)));
+    }
+
 private:
     std::unique_ptr<AppWindow> m_window;
     KeyRecorder* m_page = nullptr;

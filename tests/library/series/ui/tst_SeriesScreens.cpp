@@ -250,7 +250,7 @@ private Q_SLOTS:
         Screens s;
         QVERIFY(s.open(QSize(800, 700)));
         QCOMPARE(s.list->grid()->columns(), 2);
-        QCOMPARE(s.list->searchField()->placeholderText(), QStringLiteral("Search..."));
+        QCOMPARE(s.list->searchField()->placeholderText(), QStringLiteral("بحث..."));
         QTRY_COMPARE(focusedName(), QStringLiteral("category___all__"));
         WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-list-narrow-ar"));
         s.list->openSeries(makeSeries(106, "Harbour Lights", "1", "8.1"));

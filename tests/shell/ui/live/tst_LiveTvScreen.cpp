@@ -302,7 +302,7 @@ private Q_SLOTS:
         QVERIFY(w.waitForAll());
         QVERIFY(!w.screen->channelView()->isGrid());
         QCOMPARE(w.screen->countShown(), QString());
-        QCOMPARE(w.screen->searchField()->placeholderText(), QStringLiteral("Search..."));
+        QCOMPARE(w.screen->searchField()->placeholderText(), QStringLiteral("بحث..."));
         // The sidebar stands on the right when the layout runs right to left.
         const QPoint sidebar = w.category(QStringLiteral("__all__"))->mapTo(&w.window, QPoint(0, 0));
         QVERIFY(sidebar.x() > w.window.width() / 2);

@@ -309,8 +309,10 @@ private Q_SLOTS:
         QTRY_VERIFY2(sheet->isAncestorOf(focused()), focusChain());
         // It opens on its first choice.
         const QList<QLabel*> focusedLabels = focused()->findChildren<QLabel*>();
+        const QString first
+            = language == QLatin1String("ar") ? QStringLiteral("استئناف التشغيل") : QStringLiteral("Resume Playing");
         QVERIFY2(std::any_of(focusedLabels.begin(), focusedLabels.end(),
-                     [](QLabel* label) { return label->text() == QLatin1String("Resume Playing"); }),
+                     [&first](QLabel* label) { return label->text() == first; }),
             focusChain());
         w.shot(QStringLiteral("history-sheet-"));
         w.key(Qt::Key_Escape);
