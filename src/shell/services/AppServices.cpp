@@ -24,6 +24,7 @@
 #include "settings/ParentalControls.h"
 #include "settings/ProfileStore.h"
 #include "settings/SettingsServices.h"
+#include "settings/backup/BackupService.h"
 #include "shell/services/AppPlayerHooks.h"
 
 #include <QDir>
@@ -45,7 +46,8 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_parental = std::make_unique<ParentalControls>(*m_preferences);
     m_notifications = std::make_unique<NotificationService>(std::make_unique<LoggingNotificationPresenter>());
     m_playerHooks = std::make_unique<AppPlayerHooks>(*this);
-    m_settings = std::make_unique<SettingsServices>(*m_preferences);
+    m_backup = std::make_unique<BackupService>(*m_preferences, *m_clock, m_folders.documents);
+    m_settings = std::make_unique<SettingsServices>(*m_preferences, m_backup.get());
     m_downloads = std::make_unique<AppDownloadServices>(
         *m_preferences, *m_http, *m_clock, m_folders.documents, m_notifications.get());
     m_casting = std::make_unique<CastingServices>();

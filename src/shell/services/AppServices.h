@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class BackupService;
 class BodyBudget;
 class CastingServices;
 class CatalogDatabase;
@@ -83,6 +84,8 @@ public:
 
     LibraryServices& library() const { return *m_library; }
     SettingsServices& settings() const { return *m_settings; }
+    // Manual and automatic backups of the preferences into the documents folder, and their restore.
+    BackupService& backup() const { return *m_backup; }
     DownloadServices& downloads() const { return *m_downloads; }
     CastingServices& casting() const { return *m_casting; }
     RemoteServices& remote() const { return *m_remote; }
@@ -112,6 +115,7 @@ private:
     std::unique_ptr<WatchHistoryStore> m_watchHistory;
     std::unique_ptr<FavoritesStore> m_favorites;
     std::unique_ptr<ParentalControls> m_parental;
+    std::unique_ptr<BackupService> m_backup;
     // Before the downloads and the player hooks, which hold it.
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<PlayerHooks> m_playerHooks;
