@@ -21,9 +21,19 @@ public:
         return page;
     }
     void openExternalUrl(const QUrl& url) override { opened.append(url); }
+    // Answers with backupFile (none: the user cancelled), as the file dialog would.
+    QCoro::Task<std::optional<QString>> pickBackupFile() override
+    {
+        ++backupPicks;
+        // A copy: the task's return moves what it is given.
+        std::optional<QString> answer = backupFile;
+        co_return answer;
+    }
 
     QList<Playlist> switched;
     int removals = 0;
     QList<QUrl> opened;
+    std::optional<QString> backupFile;
+    int backupPicks = 0;
     AddPlaylistController::AddedHandler addedHandler;
 };

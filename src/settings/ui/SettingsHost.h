@@ -3,12 +3,17 @@
 #include "core/input/AddPlaylistController.h"
 #include "settings/SettingsRoot.h"
 
+#include <QCoroTask>
+#include <QString>
 #include <QUrl>
+
+#include <optional>
 
 class QWidget;
 
 // What the settings screen needs of the program around it: the root's playlist operations, the add-playlist page
-// (built by the shell with its account check and file picker) and the system's browser. The shell implements it.
+// (built by the shell with its account check and file picker), the system's browser and the backup file picker. The
+// shell implements it.
 class SettingsHost : public SettingsRoot
 {
 public:
@@ -16,4 +21,6 @@ public:
     virtual QWidget* createAddPlaylistPage(AddPlaylistController::AddedHandler onAdded) = 0;
     // Opens a web page outside the program.
     virtual void openExternalUrl(const QUrl& url) = 0;
+    // Asks for one backup file (".json") to restore; none when the user cancels.
+    virtual QCoro::Task<std::optional<QString>> pickBackupFile() = 0;
 };

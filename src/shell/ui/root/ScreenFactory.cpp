@@ -19,6 +19,8 @@
 #include "platform/AppException.h"
 #include "platform/Spawn.h"
 #include "playback/ui/PlayerScreen.h"
+#include "settings/SettingsServices.h"
+#include "settings/SettingsTexts.h"
 #include "settings/ui/SettingsScreen.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/root/AppRootState.h"
@@ -182,6 +184,7 @@ QWidget* ScreenFactory::settingsPage(SettingsScreenRequest request)
     settings.enrichment = &m_services.enrichment();
     settings.root = m_settingsHost;
     settings.database = &m_services.database();
+    settings.backup = m_services.settings().backup();
     return new SettingsScreen(std::move(args), settings, *m_settingsHost);
 }
 
@@ -205,6 +208,17 @@ QWidget* ScreenFactory::createAddPlaylistPage(AddPlaylistController::AddedHandle
 void ScreenFactory::openExternalUrl(const QUrl& url)
 {
     QDesktopServices::openUrl(url);
+}
+
+QCoro::Task<std::optional<QString>> ScreenFactory::pickBackupFile()
+{
+    // Backups are made in the documents folder: the picker starts there.
+    if (!m_window)
+        co_return std::nullopt;
+    auto picking = pickFileToOpen(*m_window, m_services.folders().documents, SettingsTexts::restoreFromBackup(),
+        { SettingsTexts::backupFilesFilter() });
+    const std::optional<QString> path = co_await std::move(picking);
+    co_return path;
 }
 
 QWidget* ScreenFactory::pageFor(HomeOpenRequest request)
