@@ -10,6 +10,7 @@
 #include "core/stores/WatchHistoryStore.h"
 #include "downloads/AppDownloadServices.h"
 #include "enrichment/AppEnrichmentServices.h"
+#include "enrichment/UpdateChecker.h"
 #include "library/AppLibraryServices.h"
 #include "platform/BodyBudget.h"
 #include "platform/Clock.h"
@@ -26,7 +27,9 @@
 #include "settings/SettingsServices.h"
 #include "settings/backup/BackupService.h"
 #include "shell/services/AppPlayerHooks.h"
+#include "shell/services/AppVersion.h"
 
+#include <QDesktopServices>
 #include <QDir>
 
 AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
@@ -52,8 +55,16 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
         *m_preferences, *m_http, *m_clock, m_folders.documents, m_notifications.get());
     m_casting = std::make_unique<CastingServices>();
     m_remote = std::make_unique<RemoteServices>();
-    m_enrichment = std::make_unique<AppEnrichmentServices>(
-        EnrichmentConfig::load(m_folders.support), *m_preferences, *m_http, *m_clock);
+    EnrichmentConfig enrichmentConfig = EnrichmentConfig::load(m_folders.support);
+    // The update check needs the service's address only: it asks unsigned.
+    const QString endpoint = enrichmentConfig.endpoint.isEmpty()
+        ? QString()
+        : enrichmentConfig.endpoint.toString(QUrl::FullyEncoded | QUrl::StripTrailingSlash);
+    m_updates = std::make_unique<UpdateChecker>(
+        endpoint, RunningBuild { appVersionNumber(), appBuildNumber() }, *m_preferences, *m_http);
+    m_updates->setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    m_enrichment
+        = std::make_unique<AppEnrichmentServices>(std::move(enrichmentConfig), *m_preferences, *m_http, *m_clock);
     m_library = std::make_unique<AppLibraryServices>(
         *m_preferences, *m_database, [this](QString name) { return m_enrichment->personCredits(std::move(name)); });
     m_catalogSync = new CatalogSync(CatalogSync::Services { *m_database, *m_preferences, *m_clock }, this);

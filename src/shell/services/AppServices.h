@@ -32,6 +32,7 @@ class PreferenceStore;
 class ProfileStore;
 class RemoteServices;
 class SettingsServices;
+class UpdateChecker;
 class WatchHistoryStore;
 
 // The process-wide services: one per process, made in main, and one per test over temporary folders. Screens
@@ -90,6 +91,8 @@ public:
     CastingServices& casting() const { return *m_casting; }
     RemoteServices& remote() const { return *m_remote; }
     EnrichmentServices& enrichment() const { return *m_enrichment; }
+    // Whether a newer build is offered; it opens the offer's page in the desktop's browser or store.
+    UpdateChecker& updates() const { return *m_updates; }
 
     void setLibrary(std::unique_ptr<LibraryServices> library);
     void setSettings(std::unique_ptr<SettingsServices> settings);
@@ -128,4 +131,5 @@ private:
     std::unique_ptr<CastingServices> m_casting;
     std::unique_ptr<RemoteServices> m_remote;
     std::unique_ptr<EnrichmentServices> m_enrichment;
+    std::unique_ptr<UpdateChecker> m_updates;
 };
