@@ -11,16 +11,8 @@
 class ContentAdvisoryClient;
 class EnrichmentClient;
 
-// An update the program may offer.
-struct UpdateOffer
-{
-    int buildNumber = 0;
-    QString version;
-    QString downloadUrl;
-};
-
-// What the shell uses of the enrichment service and the update checker. This base is inert: no request is
-// made, there are no name rules, no enrichment and no update offer. AppEnrichmentServices is the working one;
+// What the shell uses of the enrichment service. This base is inert: no request is
+// made, there are no name rules and no enrichment. AppEnrichmentServices is the working one;
 // tests derive their own to script answers.
 class EnrichmentServices
 {
@@ -74,6 +66,4 @@ public:
     // Forgets the cached metadata language and base URL and the title results, so that the next request reads a
     // new synopsis language and fetches again. Person credits and advisories stay cached.
     virtual void resetEnrichmentCaches() { }
-    // An update that is newer and not skipped, or none.
-    virtual QCoro::Task<std::optional<UpdateOffer>> checkForUpdate() { co_return std::nullopt; }
 };

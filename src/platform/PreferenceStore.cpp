@@ -186,6 +186,46 @@ void PreferenceStore::remove(const QString& key)
     save();
 }
 
+void PreferenceStore::setAll(const Json& values)
+{
+    const auto isStoreValue = [](const Json& value) {
+        if (value.is_string() || value.is_boolean() || value.is_number())
+            return true;
+        if (!value.is_array())
+            return false;
+        for (const Json& item : value) {
+            if (!item.is_string())
+                return false;
+        }
+        return true;
+    };
+    if (!values.is_object())
+        throw AppException(QStringLiteral("Preferences must be written as one object"));
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (!isStoreValue(it.value()))
+            throw AppException(QStringLiteral("A preference value has no type the store holds"));
+    }
+    // Kept whole so that a failed write leaves memory as the file still is: a half-applied set would reach the
+    // file with the next unrelated write.
+    Json before = m_values;
+    QStringList written;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const QString key = fromUtf8(it.key());
+        if (it.value().is_array() && contains(key) && !getStringList(key))
+            setAside(key);
+        m_values[it.key()] = it.value();
+        written.append(key);
+    }
+    try {
+        save();
+    } catch (...) {
+        m_values = std::move(before);
+        throw;
+    }
+    for (const QString& key : std::as_const(written))
+        Q_EMIT changed(key);
+}
+
 void PreferenceStore::clear()
 {
     m_values = Json::object();

@@ -52,6 +52,11 @@ public:
     void setStringList(const QString& key, const QStringList& value);
     void remove(const QString& key);
     void clear();
+    // Writes every member of values (an object) under its key with one write of the file: either every value
+    // reaches the file, or none stays in memory either and AppException is thrown. Each member must already hold
+    // one of the store's types (a string, an integer, a boolean, a double or an array of strings); anything else
+    // throws before the store changes.
+    void setAll(const nlohmann::ordered_json& values);
 
     // Copies the value of key to "<key>.unreadable" (".unreadable.2" and on when taken), for a reader that found
     // it unusable, and logs it; the copy's name, or "" when key holds nothing. The copy reaches the file with the

@@ -6,6 +6,7 @@
 #include "core/log/AppLog.h"
 #include "core/records/CatalogLanguageFilter.h"
 #include "enrichment/EnrichmentServices.h"
+#include "platform/AppException.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
@@ -13,6 +14,7 @@
 #include "settings/ProfileStore.h"
 #include "settings/SettingsRoot.h"
 #include "settings/SettingsTexts.h"
+#include "settings/backup/BackupService.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -518,4 +520,21 @@ QCoro::Task<> SettingsScreenState::clearOldEpg()
 QString SettingsScreenState::shareablePlaylistUrl(const PlaylistConfig& config)
 {
     return config.getPhpUrl();
+}
+
+QString SettingsScreenState::createBackup()
+{
+    if (!m_services.backup)
+        throw AppException(QStringLiteral("Backups are not available"));
+    return m_services.backup->createBackup();
+}
+
+bool SettingsScreenState::restoreBackup(const QString& path)
+{
+    if (!m_services.backup || !m_services.backup->restoreBackup(path))
+        return false;
+    // Only what this screen shows from the preferences and the profiles; the other sections keep their values.
+    loadPreferences();
+    loadProfiles();
+    return true;
 }

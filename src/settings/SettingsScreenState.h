@@ -14,6 +14,7 @@
 
 #include <optional>
 
+class BackupService;
 class CatalogDatabase;
 class Clock;
 class EnrichmentServices;
@@ -42,6 +43,8 @@ struct SettingsScreenServices
     EnrichmentServices* enrichment = nullptr;
     SettingsRoot* root = nullptr;
     CatalogDatabase* database = nullptr;
+    // The backups of the "Backup & Restore" rows; without it a backup fails and a restore writes nothing.
+    BackupService* backup = nullptr;
 };
 
 // The state behind the settings screen: the values its rows show and the actions that change them. No widgets:
@@ -176,6 +179,13 @@ public:
     QCoro::Task<> clearOldEpg();
     // The playlist's M3U address for the sharing code, with the credentials percent-encoded.
     static QString shareablePlaylistUrl(const PlaylistConfig& config);
+
+    // Backup & Restore.
+    // Writes a manual backup and returns its full path; throws AppException with the reason when it fails.
+    QString createBackup();
+    // Writes a backup file back into the preferences; on success the preferences and profiles shown are read
+    // again. False, with nothing changed, when the file is not one this program can take back.
+    bool restoreBackup(const QString& path);
 
     // Content warnings.
     void toggleShowWarnings();

@@ -2,6 +2,7 @@
 
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
+#include "settings/backup/BackupService.h"
 
 void SettingsServices::removeObsoleteApiKey()
 {
@@ -12,4 +13,11 @@ void SettingsServices::removeObsoleteApiKey()
     } catch (...) {
         // A key left behind does no harm; the next start tries again.
     }
+}
+
+QCoro::Task<std::optional<QString>> SettingsServices::runAutoBackup()
+{
+    if (!m_backup)
+        co_return std::nullopt;
+    co_return m_backup->runAutoBackup();
 }

@@ -5,14 +5,17 @@
 
 #include <optional>
 
+class BackupService;
 class PreferenceStore;
 
 // The start-up services of the settings subsystem.
 class SettingsServices
 {
 public:
-    explicit SettingsServices(PreferenceStore& preferences)
+    // backup: the service the start-up's automatic backup runs through; none writes nothing.
+    explicit SettingsServices(PreferenceStore& preferences, BackupService* backup = nullptr)
         : m_preferences(preferences)
+        , m_backup(backup)
     {
     }
     virtual ~SettingsServices() = default;
@@ -21,8 +24,11 @@ public:
     virtual void removeObsoleteApiKey();
     // Writes an automatic backup when one is due; the path of the file, or none. Never raises. Without the
     // backup service nothing is written.
-    virtual QCoro::Task<std::optional<QString>> runAutoBackup() { co_return std::nullopt; }
+    virtual QCoro::Task<std::optional<QString>> runAutoBackup();
+    // The backups of the settings screen's "Backup & Restore" rows; null without one.
+    BackupService* backup() const { return m_backup; }
 
 protected:
     PreferenceStore& m_preferences;
+    BackupService* m_backup;
 };

@@ -543,4 +543,74 @@ inline QString advisoryCategory(const QString& category)
     return translate(QStringLiteral("settings.advisory.") + category);
 }
 
+// Backup & Restore.
+inline QString backupAndRestore()
+{
+    return QStringLiteral("Backup & Restore");
+}
+inline QString createBackup()
+{
+    return QStringLiteral("Create Backup");
+}
+inline QString createBackupSub()
+{
+    return QStringLiteral("Export settings, favorites & history");
+}
+inline QString restoreFromBackup()
+{
+    return QStringLiteral("Restore from Backup");
+}
+inline QString restoreFromBackupSub()
+{
+    return QStringLiteral("Import a previously saved backup");
+}
+inline QString backupCreated()
+{
+    return QStringLiteral("Backup Created");
+}
+inline QString backupSavedTo()
+{
+    return QStringLiteral("Backup saved to:");
+}
+inline QString copyPath()
+{
+    return QStringLiteral("Copy Path");
+}
+inline QString pathCopied()
+{
+    return QStringLiteral("Path copied to clipboard");
+}
+inline QString backupFailed(const QString& error)
+{
+    return QStringLiteral("Backup failed: ") + error;
+}
+inline QString restoreBackup()
+{
+    return QStringLiteral("Restore Backup");
+}
+inline QString restoreBackupQuestion()
+{
+    return QStringLiteral("This will overwrite your current settings, favorites, and watch history. Continue?");
+}
+inline QString restore()
+{
+    return QStringLiteral("Restore");
+}
+inline QString backupRestored()
+{
+    return QStringLiteral("Backup restored successfully. Restart the app for full effect.");
+}
+inline QString restoreInvalid()
+{
+    return QStringLiteral("Failed to restore backup. Invalid file format.");
+}
+inline QString restoreFailed(const QString& error)
+{
+    return QStringLiteral("Restore failed: ") + error;
+}
+inline QString backupFilesFilter()
+{
+    return QStringLiteral("Backups (*.json)");
+}
+
 } // namespace SettingsTexts

@@ -65,6 +65,10 @@ private Q_SLOTS:
         QCOMPARE(windows["version"].get<std::string>(), "1.5.0");
         QVERIFY(windows["url"].get<std::string>().starts_with("https://"));
         QCOMPARE(windows["mode"].get<std::string>(), "sideload");
+        // This build's own platform is offered too.
+        const auto platform = Fixture::json(response)["platforms"]["linux"];
+        QCOMPARE(platform["build"].get<int>(), 12);
+        QVERIFY(platform["url"].get<std::string>().starts_with("https://"));
     }
 
     void answers_data()

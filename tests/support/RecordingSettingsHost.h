@@ -30,9 +30,20 @@ public:
         return page;
     }
 
+    // Answers with backupFile (none: the user cancelled), as the file dialog would.
+    QCoro::Task<std::optional<QString>> pickBackupFile() override
+    {
+        ++backupPicks;
+        // A copy: the task's return moves what it is given.
+        std::optional<QString> answer = backupFile;
+        co_return answer;
+    }
+
     QList<Playlist> switched;
     int removals = 0;
     QList<QUrl> opened;
     QList<PlaylistConfig> diagnosed;
+    std::optional<QString> backupFile;
+    int backupPicks = 0;
     AddPlaylistController::AddedHandler addedHandler;
 };

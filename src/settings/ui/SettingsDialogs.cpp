@@ -270,6 +270,33 @@ LogViewerPanel::LogViewerPanel(
     close->setAutofocus(true);
 }
 
+BackupCreatedPanel::BackupCreatedPanel(const QString& path, QWidget* parent)
+    : SettingsPanel(SettingsTexts::backupCreated(), parent)
+{
+    setObjectName(QStringLiteral("backupCreated"));
+    body()->addWidget(new StyledLabel(SettingsTexts::backupSavedTo(), theme().text.body));
+    auto* where = new QLabel(path);
+    where->setObjectName(QStringLiteral("backupPath"));
+    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    where->setWordWrap(true);
+    where->setMinimumWidth(Theme::px(320));
+    where->setMaximumWidth(Theme::px(520));
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(Theme::px(12));
+    where->setFont(mono);
+    QPalette palette = where->palette();
+    palette.setColor(QPalette::WindowText, theme().color.lightText);
+    where->setPalette(palette);
+    // A path reads left to right in every interface language.
+    where->setLayoutDirection(Qt::LeftToRight);
+    where->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    body()->addWidget(where);
+    addButton(SettingsTexts::copyPath(), [this] { closeWith(true); })->setObjectName(QStringLiteral("backupCopyPath"));
+    auto* done = addButton(SettingsTexts::done(), [this] { closeWith(); });
+    done->setObjectName(QStringLiteral("backupDone"));
+    done->setAutofocus(true);
+}
+
 NewProfilePanel::NewProfilePanel(Create create, QWidget* parent)
     : SettingsPanel(SettingsTexts::newProfile(), parent)
     , m_create(std::move(create))

@@ -94,6 +94,15 @@ public:
         const QString& text, std::function<void()> onCopy, std::function<void()> onClear, QWidget* parent = nullptr);
 };
 
+// "Backup Created": where the backup was saved, the path whole and selectable; "Copy Path" closes with true,
+// "Done" (focused first) with none.
+class BackupCreatedPanel : public SettingsPanel
+{
+    Q_OBJECT
+public:
+    explicit BackupCreatedPanel(const QString& path, QWidget* parent = nullptr);
+};
+
 // "New Profile": a name, one of the avatars and the kids switch. create stores the profile and answers false when
 // the store refused it (the dialog then stays open); a blank name does nothing.
 class NewProfilePanel : public SettingsPanel

@@ -3,13 +3,17 @@
 #include "core/input/AddPlaylistController.h"
 #include "settings/SettingsRoot.h"
 
+#include <QCoroTask>
+#include <QString>
 #include <QUrl>
+
+#include <optional>
 
 class QWidget;
 
 // What the settings screen needs of the program around it: the root's playlist operations, the add-playlist page
-// (built by the shell with its account check and file picker), the connection-diagnosis page and the system's
-// browser. The shell implements it.
+// (built by the shell with its account check and file picker), the connection-diagnosis page, the system's
+// browser and the backup file picker. The shell implements it.
 class SettingsHost : public SettingsRoot
 {
 public:
@@ -20,4 +24,7 @@ public:
     // A new connection-diagnosis page for that playlist, which starts its run as it opens; null when none can be
     // made.
     virtual QWidget* createDiagnosticsPage(const PlaylistConfig& config) = 0;
+
+    // Asks for one backup file (".json") to restore; none when the user cancels.
+    virtual QCoro::Task<std::optional<QString>> pickBackupFile() = 0;
 };

@@ -11,6 +11,7 @@
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/Navigator.h"
 #include "core/ui/window/WideLayout.h"
+#include "platform/AppException.h"
 #include "platform/Spawn.h"
 #include "settings/SettingsTexts.h"
 #include "settings/ui/SettingsDialogs.h"
@@ -153,6 +154,7 @@ void SettingsScreen::rebuild()
     addPlayerSection();
     addEpgSection();
     addSharingSection();
+    addBackupSection();
     addGeneralSection();
     addLegalSection();
     addLogoutButton();
@@ -410,6 +412,22 @@ void SettingsScreen::addSharingSection()
     share->setSubtitle(SettingsTexts::sharePlaylistQrSub());
     share->addTrailing(new IconView(AppIcon::arrowForward, Theme::px(18), theme().color.mutedText));
     addSection(SettingsTexts::playlistSharing(), { share });
+}
+
+void SettingsScreen::addBackupSection()
+{
+    auto* create = new SettingsRow(SettingsTexts::createBackup(), [this] { run(createBackupAndShow()); });
+    create->setObjectName(QStringLiteral("backupCreateRow"));
+    create->setIcon(AppIcon::downloadForOffline, theme().color.accent);
+    create->setSubtitle(SettingsTexts::createBackupSub());
+    create->addTrailing(new IconView(AppIcon::arrowForward, Theme::px(18), theme().color.mutedText));
+
+    auto* restore = new SettingsRow(SettingsTexts::restoreFromBackup(), [this] { run(restoreFromFile()); });
+    restore->setObjectName(QStringLiteral("backupRestoreRow"));
+    restore->setIcon(AppIcon::refresh, theme().color.accent);
+    restore->setSubtitle(SettingsTexts::restoreFromBackupSub());
+    restore->addTrailing(new IconView(AppIcon::arrowForward, Theme::px(18), theme().color.mutedText));
+    addSection(SettingsTexts::backupAndRestore(), { create, restore });
 }
 
 void SettingsScreen::addGeneralSection()
@@ -722,6 +740,45 @@ QCoro::Task<> SettingsScreen::sharePlaylist()
     auto asking = ask(new SharePlaylistPanel(
         config.name, SettingsScreenState::shareablePlaylistUrl(config), config.username + QLatin1Char('@') + host));
     co_await std::move(asking);
+}
+
+QCoro::Task<> SettingsScreen::createBackupAndShow()
+{
+    QPointer self(this);
+    QString path;
+    try {
+        path = m_state->createBackup();
+    } catch (const std::exception& error) {
+        showMessage(SettingsTexts::backupFailed(AppException::stripPrefix(AppException::messageOf(error))));
+        co_return;
+    }
+    auto asking = ask(new BackupCreatedPanel(path));
+    const QVariant copy = co_await std::move(asking);
+    if (!self || !copy.toBool())
+        co_return;
+    QApplication::clipboard()->setText(path);
+    showMessage(SettingsTexts::pathCopied());
+}
+
+QCoro::Task<> SettingsScreen::restoreFromFile()
+{
+    QPointer self(this);
+    try {
+        auto picking = m_host.pickBackupFile();
+        const std::optional<QString> path = co_await std::move(picking);
+        if (!self || !path || path->isEmpty())
+            co_return;
+        auto asking = ask(new ConfirmPanel(
+            SettingsTexts::restoreBackup(), SettingsTexts::restoreBackupQuestion(), SettingsTexts::restore(), true));
+        const QVariant confirmed = co_await std::move(asking);
+        if (!self || !confirmed.toBool())
+            co_return;
+        const bool restored = m_state->restoreBackup(*path);
+        showMessage(restored ? SettingsTexts::backupRestored() : SettingsTexts::restoreInvalid());
+    } catch (const std::exception& error) {
+        if (self)
+            showMessage(SettingsTexts::restoreFailed(AppException::stripPrefix(AppException::messageOf(error))));
+    }
 }
 
 QCoro::Task<> SettingsScreen::showLogViewer()

@@ -11,7 +11,7 @@ class TvScrollArea;
 
 // The one settings screen: a header with the back button and the title, then the sections in a scrolling list
 // (interface language, playlists, profiles, parental controls, content warnings, account, player, EPG,
-// playlist sharing, general, legal, and the Logout button). Every row that acts
+// playlist sharing, backup and restore, general, legal, and the Logout button). Every row that acts
 // takes the focus and runs on Select or Enter; Back closes the top dialog, then the screen.
 //
 // The screen rebuilds its list from SettingsScreenState whenever the state changes, and keeps the focus on the row
@@ -38,6 +38,7 @@ private:
     void addPlayerSection();
     void addEpgSection();
     void addSharingSection();
+    void addBackupSection();
     void addGeneralSection();
     void addLegalSection();
     void addLogoutButton();
@@ -64,6 +65,8 @@ private:
         void (SettingsScreenState::*apply)(int));
     QCoro::Task<> clearOldEpg();
     QCoro::Task<> sharePlaylist();
+    QCoro::Task<> createBackupAndShow();
+    QCoro::Task<> restoreFromFile();
     QCoro::Task<> showLogViewer();
     QCoro::Task<> confirmLogout();
     // Shows a dialog over the window; none when the screen has no window.

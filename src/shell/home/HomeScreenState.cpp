@@ -4,6 +4,7 @@
 #include "core/i18n/Translations.h"
 #include "core/log/AppLog.h"
 #include "enrichment/EnrichmentServices.h"
+#include "enrichment/UpdateChecker.h"
 #include "library/LibraryServices.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceKeys.h"
@@ -146,8 +147,21 @@ void HomeScreenState::onBackPressed()
 QCoro::Task<> HomeScreenState::checkForUpdate()
 {
     QPointer self(this);
-    const auto offer = co_await m_services.enrichment().checkForUpdate();
-    if (!self || !offer)
+    UpdateChecker& updates = m_services.updates();
+    auto checking = updates.check();
+    const std::optional<UpdateOffer> offer = co_await std::move(checking);
+    if (!self || !offer || updates.isSkipped(offer->build))
         co_return;
-    Q_EMIT updateOffered();
+    Q_EMIT updateOffered(*offer);
+}
+
+void HomeScreenState::skipUpdate(const UpdateOffer& offer)
+{
+    m_services.updates().skipBuild(offer.build);
+}
+
+void HomeScreenState::openUpdate(const UpdateOffer& offer)
+{
+    // A page that cannot be opened leaves nothing to say: the dialog has closed either way.
+    m_services.updates().openDownload(offer);
 }

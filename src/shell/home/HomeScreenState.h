@@ -9,6 +9,7 @@
 #include "core/records/WatchHistoryEntry.h"
 #include "core/records/playlists/PlaylistConfig.h"
 #include "core/stores/WatchHistoryStore.h"
+#include "enrichment/UpdateChecker.h"
 #include "settings/Profile.h"
 #include "shell/home/HomeOpenRequest.h"
 #include "shell/home/HomePageOpener.h"
@@ -142,6 +143,10 @@ public:
     // clearUndoWindow (clearUndoOffered).
     QCoro::Task<> clearContinueWatching();
     // Puts every cleared entry back, with its position, while the offer lasts; false once it has run out.
+    // The update dialog's "Skip": the offered build, and every lower one, is never offered again.
+    void skipUpdate(const UpdateOffer& offer);
+    // The update dialog's main button: opens the offer's page outside the program (https only).
+    void openUpdate(const UpdateOffer& offer);
     bool undoClearContinueWatching();
     bool canUndoClear() const { return m_clearedHistory.has_value(); }
 
@@ -152,8 +157,8 @@ public:
 Q_SIGNALS:
     // Rebuild.
     void changed();
-    // The offer of an update that is not skipped.
-    void updateOffered();
+    // The offer of an update that is not skipped; the screen shows it and answers with skipUpdate or openUpdate.
+    void updateOffered(const UpdateOffer& offer);
     // A short message for the window's snackbar.
     void messageShown(const QString& text, std::chrono::milliseconds duration);
     // Continue Watching was cleared: a snackbar with text offers action (undoClearContinueWatching) for duration.

@@ -15,6 +15,7 @@
 #include "core/stores/WatchHistoryStore.h"
 #include "downloads/AppDownloadServices.h"
 #include "enrichment/AppEnrichmentServices.h"
+#include "enrichment/UpdateChecker.h"
 #include "library/AppLibraryServices.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
@@ -29,8 +30,11 @@
 #include "settings/ParentalControls.h"
 #include "settings/ProfileStore.h"
 #include "settings/SettingsServices.h"
+#include "settings/backup/BackupService.h"
 #include "shell/services/AppPlayerHooks.h"
+#include "shell/services/AppVersion.h"
 
+#include <QDesktopServices>
 #include <QDir>
 
 AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
@@ -50,7 +54,8 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_parental = std::make_unique<ParentalControls>(*m_preferences);
     m_notifications = std::make_unique<NotificationService>(std::make_unique<LoggingNotificationPresenter>());
     m_playerHooks = std::make_unique<AppPlayerHooks>(*this);
-    m_settings = std::make_unique<SettingsServices>(*m_preferences);
+    m_backup = std::make_unique<BackupService>(*m_preferences, *m_clock, m_folders.documents);
+    m_settings = std::make_unique<SettingsServices>(*m_preferences, m_backup.get());
     m_downloads = std::make_unique<AppDownloadServices>(
         *m_preferences, *m_http, *m_clock, m_folders.documents, m_notifications.get());
     // Casting's controllers live as long as the process: a cast outlives the player that started it.
@@ -60,8 +65,16 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_chromecast = new ChromecastController(ChromecastSearch {}, this);
     m_casting = std::make_unique<DeviceCastingServices>(*m_dlnaCasting, *m_chromecast);
     m_remote = std::make_unique<RemoteServices>();
-    m_enrichment = std::make_unique<AppEnrichmentServices>(
-        EnrichmentConfig::load(m_folders.support), *m_preferences, *m_http, *m_clock);
+    EnrichmentConfig enrichmentConfig = EnrichmentConfig::load(m_folders.support);
+    // The update check needs the service's address only: it asks unsigned.
+    const QString endpoint = enrichmentConfig.endpoint.isEmpty()
+        ? QString()
+        : enrichmentConfig.endpoint.toString(QUrl::FullyEncoded | QUrl::StripTrailingSlash);
+    m_updates = std::make_unique<UpdateChecker>(
+        endpoint, RunningBuild { appVersionNumber(), appBuildNumber() }, *m_preferences, *m_http);
+    m_updates->setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    m_enrichment
+        = std::make_unique<AppEnrichmentServices>(std::move(enrichmentConfig), *m_preferences, *m_http, *m_clock);
     m_library = std::make_unique<AppLibraryServices>(
         *m_preferences, *m_database, [this](QString name) { return m_enrichment->personCredits(std::move(name)); });
     m_catalogSync = new CatalogSync(CatalogSync::Services { *m_database, *m_preferences, *m_clock }, this);

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class BackupService;
 class BodyBudget;
 class CastRelayServer;
 class CastingServices;
@@ -35,6 +36,7 @@ class PreferenceStore;
 class ProfileStore;
 class RemoteServices;
 class SettingsServices;
+class UpdateChecker;
 class WatchHistoryStore;
 
 // The process-wide services: one per process, made in main, and one per test over temporary folders. Screens
@@ -87,10 +89,14 @@ public:
 
     LibraryServices& library() const { return *m_library; }
     SettingsServices& settings() const { return *m_settings; }
+    // Manual and automatic backups of the preferences into the documents folder, and their restore.
+    BackupService& backup() const { return *m_backup; }
     DownloadServices& downloads() const { return *m_downloads; }
     CastingServices& casting() const { return *m_casting; }
     RemoteServices& remote() const { return *m_remote; }
     EnrichmentServices& enrichment() const { return *m_enrichment; }
+    // Whether a newer build is offered; it opens the offer's page in the desktop's browser or store.
+    UpdateChecker& updates() const { return *m_updates; }
 
     void setLibrary(std::unique_ptr<LibraryServices> library);
     void setSettings(std::unique_ptr<SettingsServices> settings);
@@ -116,6 +122,7 @@ private:
     std::unique_ptr<WatchHistoryStore> m_watchHistory;
     std::unique_ptr<FavoritesStore> m_favorites;
     std::unique_ptr<ParentalControls> m_parental;
+    std::unique_ptr<BackupService> m_backup;
     // Before the downloads and the player hooks, which hold it.
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<PlayerHooks> m_playerHooks;
@@ -132,4 +139,5 @@ private:
     std::unique_ptr<CastingServices> m_casting;
     std::unique_ptr<RemoteServices> m_remote;
     std::unique_ptr<EnrichmentServices> m_enrichment;
+    std::unique_ptr<UpdateChecker> m_updates;
 };

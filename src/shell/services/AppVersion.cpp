@@ -7,6 +7,16 @@ QString appVersionName()
     return QStringLiteral("Kelvora v%1 (build %2)").arg(QStringLiteral(KELVORA_VERSION)).arg(KELVORA_BUILD_NUMBER);
 }
 
+QString appVersionNumber()
+{
+    return QStringLiteral(KELVORA_VERSION);
+}
+
+QString appBuildNumber()
+{
+    return QString::number(KELVORA_BUILD_NUMBER);
+}
+
 QString appVersionChanges()
 {
     static const QStringList changes = {

@@ -4,6 +4,9 @@
 
 // "Kelvora v1.4.0 (build 11)": the program's name, version and build number.
 QString appVersionName();
+// The running program as the update check reads it: version "1.4.0", build "11".
+QString appVersionNumber();
+QString appBuildNumber();
 
 // What this release changed, as one sentence list ("...; ...").
 QString appVersionChanges();

@@ -27,6 +27,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 
@@ -153,9 +155,10 @@ private Q_SLOTS:
             QStringLiteral("bufferRow"), QStringLiteral("tmdbRow"), QStringLiteral("skipRow"),
             QStringLiteral("autoplayRow"), QStringLiteral("resumeRow"), QStringLiteral("formatRow"),
             QStringLiteral("epgIntervalRow"), QStringLiteral("epgPastDaysRow"), QStringLiteral("clearEpgRow"),
-            QStringLiteral("shareRow"), QStringLiteral("englishOnlyRow"), QStringLiteral("confirmExitRow"),
-            QStringLiteral("aboutRow"), QStringLiteral("connectionDiagnosticsRow"), QStringLiteral("debugLogsRow"),
-            QStringLiteral("privacyRow"), QStringLiteral("termsRow"), QStringLiteral("logoutButton") };
+            QStringLiteral("shareRow"), QStringLiteral("backupCreateRow"), QStringLiteral("backupRestoreRow"),
+            QStringLiteral("englishOnlyRow"), QStringLiteral("confirmExitRow"), QStringLiteral("aboutRow"),
+            QStringLiteral("connectionDiagnosticsRow"), QStringLiteral("debugLogsRow"), QStringLiteral("privacyRow"),
+            QStringLiteral("termsRow"), QStringLiteral("logoutButton") };
         QStringList reached { AppWalk::focusedName() };
         for (int i = 1; i < expected.size(); ++i) {
             WidgetTest::sendKey(Qt::Key_Down);
@@ -166,6 +169,7 @@ private Q_SLOTS:
             QVERIFY(tile->visibleRegion().boundingRect().height() > 0);
             if (reached.last() == QLatin1String("profileAdd") || reached.last() == QLatin1String("filterModeRow")
                 || reached.last() == QLatin1String("formatRow") || reached.last() == QLatin1String("shareRow")
+                || reached.last() == QLatin1String("backupRestoreRow")
                 || reached.last() == QLatin1String("debugLogsRow") || reached.last() == QLatin1String("logoutButton"))
                 WidgetTest::saveScreenshot(
                     &w.window, QStringLiteral("settings-") + reached.last() + QLatin1Char('-') + tag);
@@ -662,6 +666,114 @@ private Q_SLOTS:
             QVERIFY2(!text.contains(QStringLiteral("s3cret")), qPrintable(text));
         WidgetTest::sendKey(Qt::Key_Return);
         QTRY_VERIFY(!w.dialog<SharePlaylistPanel>());
+    }
+
+    void backupAndRestoreByKeys_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("English 1280x720") << "en" << QSize(1280, 720);
+        QTest::newRow("English 800x600") << "en" << QSize(800, 600);
+        QTest::newRow("Arabic 1280x720") << "ar" << QSize(1280, 720);
+        QTest::newRow("Arabic 800x600") << "ar" << QSize(800, 600);
+    }
+
+    void backupAndRestoreByKeys()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        UiLocale::instance().set(QLocale(language));
+        const QString tag = language + QLatin1Char('-') + QString::number(size.width());
+        // The key that moves along a row of buttons towards its start, in reading order.
+        const Qt::Key towardsStart = language == QLatin1String("ar") ? Qt::Key_Right : Qt::Key_Left;
+        const Qt::Key towardsEnd = language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right;
+        SettingsWindow w;
+        PreferenceStore& preferences = w.services.preferences();
+        preferences.setInt(PreferenceKeys::settingBufferSize.key(), 16);
+        QVERIFY(w.show(size));
+        QVERIFY(w.openSettings());
+        QVERIFY(w.walkTo(QStringLiteral("backupCreateRow")));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-backup-rows-") + tag);
+
+        // Create: the dialog names the file, Done has the focus, Copy Path copies it.
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<BackupCreatedPanel>());
+        const QString path = qobject_cast<QLabel*>(w.named(QStringLiteral("backupPath")))->text();
+        QVERIFY2(path.startsWith(w.temp.folders().documents + QStringLiteral("/kelvora_backup_")), qPrintable(path));
+        QVERIFY(QFileInfo(path).isFile());
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("backupDone"));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-backup-created-") + tag);
+        WidgetTest::sendKey(towardsStart);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("backupCopyPath"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<BackupCreatedPanel>());
+        QCOMPARE(QApplication::clipboard()->text(), path);
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("Path copied to clipboard"));
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("backupCreateRow"));
+
+        // Restore asks first; Cancel has the focus and changes nothing.
+        preferences.setInt(PreferenceKeys::settingBufferSize.key(), 64);
+        w.host.backupFile = path;
+        QVERIFY(w.walkTo(QStringLiteral("backupRestoreRow")));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ConfirmPanel>());
+        QCOMPARE(
+            qobject_cast<QLabel*>(w.dialog<ConfirmPanel>()->findChild<QWidget*>(QStringLiteral("dialogTitle")))->text(),
+            QStringLiteral("Restore Backup"));
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("confirmCancel"));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-restore-question-") + tag);
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog<ConfirmPanel>());
+        QCOMPARE(preferences.getInt(PreferenceKeys::settingBufferSize.key()), std::optional<qint64>(64));
+
+        // Restore: the file's values are written and shown at once.
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("backupRestoreRow"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("confirmCancel"));
+        WidgetTest::sendKey(towardsEnd);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("confirmYes"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(
+            w.window.snackbarText(), QStringLiteral("Backup restored successfully. Restart the app for full effect."));
+        QCOMPARE(preferences.getInt(PreferenceKeys::settingBufferSize.key()), std::optional<qint64>(16));
+        QCOMPARE(w.settings()->state().bufferMb(), 16);
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-restored-") + tag);
+
+        // A file that is no backup of ours changes nothing and says so.
+        const QString foreign = w.temp.root() + QStringLiteral("/foreign.json");
+        QFile file(foreign);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"app\":\"kelvora\",\"data\":{\"parental_enabled\":false,\"setting_buffer_size\":32}}");
+        file.close();
+        w.host.backupFile = foreign;
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("backupRestoreRow"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("confirmCancel"));
+        WidgetTest::sendKey(towardsEnd);
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("Failed to restore backup. Invalid file format."));
+        QCOMPARE(preferences.getInt(PreferenceKeys::settingBufferSize.key()), std::optional<qint64>(16));
+
+        // A cancelled pick asks nothing further.
+        w.host.backupFile.reset();
+        const int picks = w.host.backupPicks;
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("backupRestoreRow"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.host.backupPicks, picks + 1);
+        QTest::qWait(20);
+        QVERIFY(!w.dialog<ConfirmPanel>());
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("backupRestoreRow"));
+
+        // A backup that cannot be written says why.
+        QVERIFY(QDir(w.temp.folders().documents).removeRecursively());
+        QFile blocker(w.temp.folders().documents);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(w.walkTo(QStringLiteral("backupCreateRow"), Qt::Key_Up));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.window.snackbarText().startsWith(QStringLiteral("Backup failed: ")));
+        QVERIFY(!w.window.snackbarText().contains(QStringLiteral("Exception")));
+        QVERIFY(!w.dialog<BackupCreatedPanel>());
     }
 
     void logViewer()

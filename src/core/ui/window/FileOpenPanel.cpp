@@ -10,16 +10,23 @@
 
 QCoro::Task<std::optional<QString>> pickFileToOpen(AppWindow& window, QString folder)
 {
+    // Any file may be picked: its content is checked when the playlist connects.
+    return pickFileToOpen(window, std::move(folder), UiTexts::openPlaylistFile(),
+        { UiTexts::allFilesFilter(), UiTexts::m3uFilesFilter() });
+}
+
+QCoro::Task<std::optional<QString>> pickFileToOpen(
+    AppWindow& window, QString folder, QString title, QStringList nameFilters)
+{
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
-    auto* dialog = new QFileDialog(nullptr, UiTexts::openPlaylistFile(), folder);
+    auto* dialog = new QFileDialog(nullptr, title, folder);
     dialog->setObjectName(QStringLiteral("fileOpenPanel"));
     // Qt's own browser: a platform dialog would open a second window in its own colours.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    // Any file may be picked: its content is checked when the playlist connects.
-    dialog->setNameFilters({ UiTexts::allFilesFilter(), UiTexts::m3uFilesFilter() });
+    dialog->setNameFilters(nameFilters);
     dialog->setSizeGripEnabled(false);
     const QSize room = window.size() * 0.9;
     dialog->setMinimumSize(std::min(900, room.width() - 2 * theme().overlay.windowMargin),

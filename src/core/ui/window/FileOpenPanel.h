@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -12,3 +13,6 @@ class AppWindow;
 // returns to the control that opened it). Starts in folder (the user's home when empty or gone); completes with
 // the chosen path, or nothing when cancelled or when the window went meanwhile.
 QCoro::Task<std::optional<QString>> pickFileToOpen(AppWindow& window, QString folder);
+// The same with a title of its own and only the files that nameFilters name ("Backups (*.json)").
+QCoro::Task<std::optional<QString>> pickFileToOpen(
+    AppWindow& window, QString folder, QString title, QStringList nameFilters);

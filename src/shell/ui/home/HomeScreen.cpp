@@ -9,6 +9,7 @@
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/WideLayout.h"
+#include "enrichment/ui/UpdateDialog.h"
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/ui/guide/GuideScreen.h"
@@ -42,6 +43,21 @@ QCoro::Task<> offerUndo(QPointer<AppWindow> window, QPointer<HomeScreenState> st
     const bool chosen = co_await std::move(offering);
     if (chosen && state)
         state->undoClearContinueWatching();
+}
+
+// The update offer over the home; nothing of it waits on the home, which may close meanwhile.
+QCoro::Task<> showUpdateDialog(QPointer<AppWindow> window, QPointer<HomeScreenState> state, UpdateOffer offer)
+{
+    if (!window)
+        co_return;
+    auto showing = window->showDialog(new UpdateDialog(offer));
+    const QVariant choice = co_await std::move(showing);
+    if (!state || !choice.isValid())
+        co_return;
+    if (choice.toInt() == int(UpdateDialog::Choice::skip))
+        state->skipUpdate(offer);
+    else if (choice.toInt() == int(UpdateDialog::Choice::open))
+        state->openUpdate(offer);
 }
 
 } // namespace
@@ -88,6 +104,10 @@ HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
             if (AppWindow* window = appWindow())
                 spawn(offerUndo(window, m_state, text, action, duration), logTag);
         });
+    connect(m_state, &HomeScreenState::updateOffered, this, [this](const UpdateOffer& offer) {
+        if (AppWindow* window = appWindow())
+            spawn(showUpdateDialog(window, m_state, offer), logTag);
+    });
     connect(m_wide, &WideLayout::wideChanged, m_tabBar, &HomeTabBar::setWide);
     m_tabBar->setWide(m_wide->isWide());
     apply();

@@ -21,6 +21,8 @@
 #include "playback/ui/PlayerScreen.h"
 #include "settings/diagnostics/ui/DiagnosticsScreen.h"
 #include "remote/RemoteServices.h"
+#include "settings/SettingsServices.h"
+#include "settings/SettingsTexts.h"
 #include "settings/ui/SettingsScreen.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/root/AppRootState.h"
@@ -192,6 +194,7 @@ QWidget* ScreenFactory::settingsPage(SettingsScreenRequest request)
     settings.enrichment = &m_services.enrichment();
     settings.root = m_settingsHost;
     settings.database = &m_services.database();
+    settings.backup = m_services.settings().backup();
     return new SettingsScreen(std::move(args), settings, *m_settingsHost);
 }
 
@@ -223,6 +226,17 @@ QWidget* ScreenFactory::createDiagnosticsPage(const PlaylistConfig& config)
     environment.database = &m_services.database();
     return new DiagnosticsScreen(
         config, std::move(environment), DiagnosticsReportHeader::forThisComputer(appVersionText()));
+}
+
+QCoro::Task<std::optional<QString>> ScreenFactory::pickBackupFile()
+{
+    // Backups are made in the documents folder: the picker starts there.
+    if (!m_window)
+        co_return std::nullopt;
+    auto picking = pickFileToOpen(*m_window, m_services.folders().documents, SettingsTexts::restoreFromBackup(),
+        { SettingsTexts::backupFilesFilter() });
+    const std::optional<QString> path = co_await std::move(picking);
+    co_return path;
 }
 
 QWidget* ScreenFactory::pageFor(HomeOpenRequest request)

@@ -72,6 +72,7 @@ public:
     QWidget* createAddPlaylistPage(AddPlaylistController::AddedHandler onAdded) override;
     void openExternalUrl(const QUrl& url) override;
     QWidget* createDiagnosticsPage(const PlaylistConfig& config) override;
+    QCoro::Task<std::optional<QString>> pickBackupFile() override;
 
 private:
     QWidget* pageFor(HomeOpenRequest request);

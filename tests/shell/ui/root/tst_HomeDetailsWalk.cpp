@@ -25,6 +25,7 @@
 #include "library/ui/MovieDetailsScreen.h"
 #include "library/ui/MovieGridView.h"
 #include "library/ui/MoviesListScreen.h"
+#include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 #include "playback/ui/PlayerScreen.h"
 #include "shell/home/HomeScreenState.h"
@@ -137,6 +138,8 @@ struct HomeWalk
             enrichment = std::make_unique<enrichd::EnrichmentService>(EnrichmentFixture::serviceOptions());
             enrichment->start();
             enrichment->setNowSeconds([this] { return clock.nowMs() / 1000; });
+            // The seed offers a newer build: its dialog over the home is another test's walk.
+            temp.openPreferences()->setInt(PreferenceKeys::updateSkipBuild.key(), 1'000'000);
             QFile settings(QDir(temp.folders().support).filePath(QStringLiteral("enrichment.json")));
             if (settings.open(QIODevice::WriteOnly))
                 settings.write(QStringLiteral(R"({"endpoint":"%1","signing_key":"%2"})")
