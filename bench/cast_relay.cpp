@@ -161,9 +161,8 @@ int main(int argc, char** argv)
     CastRelayServer relay(http);
     relay.setLanAddressSource([] { return std::optional<QString>(QStringLiteral("127.0.0.1")); });
     QString relayed;
-    auto exposing = [&]() -> QCoro::Task<> {
-        relayed = co_await relay.expose(direct, 0, QHostAddress(QHostAddress::LocalHost));
-    };
+    auto exposing
+        = [&]() -> QCoro::Task<> { relayed = co_await relay.expose(direct, 0, QHostAddress(QHostAddress::LocalHost)); };
     auto exposed = exposing();
     while (relayed.isEmpty()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

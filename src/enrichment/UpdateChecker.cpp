@@ -1,9 +1,9 @@
 #include "enrichment/UpdateChecker.h"
 
 #include "enrichment/ServiceJson.h"
-#include "platform/http/HttpClient.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
+#include "platform/http/HttpClient.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "EnrichmentService.h"
 #include "enrichment/UpdateChecker.h"
-#include "platform/http/HttpClient.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
+#include "platform/http/HttpClient.h"
 #include "support/TaskWait.h"
 #include "support/TempAppFolders.h"
 

@@ -4,11 +4,11 @@
 #include "core/log/CredentialRedaction.h"
 #include "platform/AppException.h"
 #include "platform/Clock.h"
-#include "platform/http/HttpClient.h"
-#include "platform/http/HttpStream.h"
 #include "platform/NetworkInterfaces.h"
 #include "platform/SignalWait.h"
 #include "platform/Spawn.h"
+#include "platform/http/HttpClient.h"
+#include "platform/http/HttpStream.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -228,8 +228,8 @@ QCoro::Task<QString> CastRelayServer::expose(QString url, qint64 byteShift, QHos
     m_entries[key] = Entry { byteShift, url, renderer };
     const QString relayUrl
         = QStringLiteral("http://") + *lan + QLatin1Char(':') + QString::number(port()) + QLatin1Char('/') + key;
-    QString line = QStringLiteral("expose ") + redactCredentials(url) + QStringLiteral(" as ")
-        + redactCredentials(relayUrl);
+    QString line
+        = QStringLiteral("expose ") + redactCredentials(url) + QStringLiteral(" as ") + redactCredentials(relayUrl);
     if (byteShift >= 1) {
         line += QStringLiteral(" (shift ") + QString::number(byteShift / 1'048'576) + QStringLiteral("MB)");
     }
@@ -365,8 +365,7 @@ QCoro::Task<> CastRelayServer::handle(std::shared_ptr<Connection> connection, Re
         co_return;
     }
     const Entry entry = found->second;
-    if (!entry.renderer.isNull()
-        && !connection->peer.isEqual(entry.renderer, QHostAddress::ConvertV4MappedToIPv4)) {
+    if (!entry.renderer.isNull() && !connection->peer.isEqual(entry.renderer, QHostAddress::ConvertV4MappedToIPv4)) {
         AppLog::log(logTag, QStringLiteral("refused a request from ") + connection->peer.toString());
         connection->sendHead(emptyAnswer(403));
         co_return;
@@ -406,8 +405,8 @@ QCoro::Task<> CastRelayServer::handle(std::shared_ptr<Connection> connection, Re
     co_await relayBody(connection, request.key, entry, start, request.range.has_value(), contentType);
 }
 
-QCoro::Task<> CastRelayServer::relayBody(std::shared_ptr<Connection> connection, QString key, Entry entry,
-    qint64 start, bool rendererSentRange, QByteArray contentType)
+QCoro::Task<> CastRelayServer::relayBody(std::shared_ptr<Connection> connection, QString key, Entry entry, qint64 start,
+    bool rendererSentRange, QByteArray contentType)
 {
     QPointer<CastRelayServer> self(this);
     const Timings timings = m_timings;
@@ -473,9 +472,8 @@ QCoro::Task<> CastRelayServer::relayBody(std::shared_ptr<Connection> connection,
                     };
                     if (partial && providerLength && total && *total >= entry.byteShift) {
                         headers.append({ "Content-Range",
-                            "bytes " + QByteArray::number(start) + '-'
-                                + QByteArray::number(start + *providerLength - 1) + '/'
-                                + QByteArray::number(*total - entry.byteShift) });
+                            "bytes " + QByteArray::number(start) + '-' + QByteArray::number(start + *providerLength - 1)
+                                + '/' + QByteArray::number(*total - entry.byteShift) });
                     }
                     if (providerLength) {
                         headers.append({ "Content-Length", QByteArray::number(*providerLength) });
@@ -510,7 +508,8 @@ QCoro::Task<> CastRelayServer::relayBody(std::shared_ptr<Connection> connection,
                     sent += chunk.size();
                     // The provider waits while the TV does not read: nothing piles up here.
                     while (!gone() && connection->socket->bytesToWrite() > queuedForRendererBytes) {
-                        SignalWait<qint64> written = waitForSignal(connection->socket.data(), &QIODevice::bytesWritten, 1s);
+                        SignalWait<qint64> written
+                            = waitForSignal(connection->socket.data(), &QIODevice::bytesWritten, 1s);
                         co_await written;
                     }
                     if (gone()) {

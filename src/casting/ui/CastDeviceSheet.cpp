@@ -10,9 +10,9 @@
 #include "core/ui/controls/StyledLabel.h"
 #include "platform/AppException.h"
 #include "platform/Spawn.h"
+#include "playback/screen/PlayerTitles.h"
 #include "playback/screen/session/PlaybackSession.h"
 #include "playback/screen/state/PlayerScreenState.h"
-#include "playback/screen/PlayerTitles.h"
 #include "playback/ui/sheets/PlayerChoiceRow.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "settings/diagnostics/HttpProbe.h"
 
 #include "platform/AppException.h"
+#include "platform/SignalWait.h"
 #include "platform/http/HttpErrorMapping.h"
 #include "platform/http/HttpReply.h"
-#include "platform/SignalWait.h"
 #include "settings/diagnostics/NetworkProbes.h"
 
 #include <QNetworkAccessManager>

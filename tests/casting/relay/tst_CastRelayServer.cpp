@@ -99,8 +99,7 @@ RawResponse exchange(quint16 port, const QByteArray& request, int timeoutMs = 30
     QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { received += socket.readAll(); });
     socket.connectToHost(QHostAddress::LocalHost, port);
     socket.write(request);
-    const bool closed
-        = QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+    const bool closed = QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
     received += socket.readAll();
     if (!closed) {
         qWarning("the relay did not end its response");
@@ -164,7 +163,8 @@ class TestCastRelayServer : public QObject
     std::unique_ptr<ScriptedHttpServer> m_provider;
     const QByteArray m_source = sourceBytes(sourceSize);
 
-    QString expose(const QString& url, qint64 shift = 0, const QHostAddress& renderer = QHostAddress(QHostAddress::LocalHost))
+    QString expose(
+        const QString& url, qint64 shift = 0, const QHostAddress& renderer = QHostAddress(QHostAddress::LocalHost))
     {
         return waitForTask(m_relay->expose(url, shift, renderer));
     }
@@ -206,8 +206,9 @@ private Q_SLOTS:
         QVERIFY(logged(QStringLiteral("expose ") + redactCredentials(url) + QStringLiteral(" as ") + first));
 
         // Both stay servable.
-        m_provider->setHandler(QStringLiteral("/movie/*"),
-            [this](const RecordedRequest& request) { return providerAnswer(Provider::honoursRange, m_source, request); });
+        m_provider->setHandler(QStringLiteral("/movie/*"), [this](const RecordedRequest& request) {
+            return providerAnswer(Provider::honoursRange, m_source, request);
+        });
         for (const QString& relayUrl : { first, second }) {
             const RawResponse response = exchange(m_relay->port(), getRequest(pathOf(relayUrl)));
             QCOMPARE(response.status, 200);
@@ -246,15 +247,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("type");
-        QTest::newRow("mkv") << "http://h/movie/u/p/1.mkv" << "mkv" << "video/x-matroska";
-        QTest::newRow("ts, upper case, query") << "http://h/live/u/p/1.TS?x=1.mkv" << "ts" << "video/mp2t";
-        QTest::newRow("webm") << "http://h/a.webm" << "webm" << "video/webm";
-        QTest::newRow("avi") << "http://h/a.avi#frag" << "avi" << "video/x-msvideo";
-        QTest::newRow("m3u8 has no entry") << "http://h/a.m3u8" << "m3u8" << "video/mp4";
-        QTest::newRow("no dot in the path") << "http://1.2.3.4:8080/user/pass/123" << "" << "video/mp4";
-        QTest::newRow("dot only in a folder") << "http://h/v1.2/stream" << "" << "video/mp4";
-        QTest::newRow("dot only in the query") << "http://h/play?file=a.mkv" << "" << "video/mp4";
-        QTest::newRow("too long to be one") << "http://h/a.abcdefg" << "" << "video/mp4";
+        QTest::newRow("mkv") << "http://h/movie/u/p/1.mkv"
+                             << "mkv"
+                             << "video/x-matroska";
+        QTest::newRow("ts, upper case, query") << "http://h/live/u/p/1.TS?x=1.mkv"
+                                               << "ts"
+                                               << "video/mp2t";
+        QTest::newRow("webm") << "http://h/a.webm"
+                              << "webm"
+                              << "video/webm";
+        QTest::newRow("avi") << "http://h/a.avi#frag"
+                             << "avi"
+                             << "video/x-msvideo";
+        QTest::newRow("m3u8 has no entry") << "http://h/a.m3u8"
+                                           << "m3u8"
+                                           << "video/mp4";
+        QTest::newRow("no dot in the path") << "http://1.2.3.4:8080/user/pass/123"
+                                            << ""
+                                            << "video/mp4";
+        QTest::newRow("dot only in a folder") << "http://h/v1.2/stream"
+                                              << ""
+                                              << "video/mp4";
+        QTest::newRow("dot only in the query") << "http://h/play?file=a.mkv"
+                                               << ""
+                                               << "video/mp4";
+        QTest::newRow("too long to be one") << "http://h/a.abcdefg"
+                                            << ""
+                                            << "video/mp4";
     }
 
     void contentTypeFollowsThePathsExtension()
@@ -420,8 +439,8 @@ private Q_SLOTS:
         });
         const QString relayUrl = expose(m_provider->url(QStringLiteral("/movie/u/p/5.mp4")).toString(), shift);
 
-        const RawResponse response = exchange(
-            m_relay->port(), getRequest(pathOf(relayUrl), "bytes=" + QByteArray::number(start) + '-'));
+        const RawResponse response
+            = exchange(m_relay->port(), getRequest(pathOf(relayUrl), "bytes=" + QByteArray::number(start) + '-'));
         QCOMPARE(response.status, 206);
         QCOMPARE(calls, 2);
         QCOMPARE(m_provider->lastRequest()->range(), "bytes=" + QByteArray::number(cut + start + shift) + '-');
@@ -470,8 +489,8 @@ private Q_SLOTS:
         QTest::newRow("not http") << QByteArray("HELLO\r\n\r\n") << 400;
         QTest::newRow("headers over 8 KiB")
             << QByteArray("GET /KEY HTTP/1.1\r\nX-Pad: " + QByteArray(9000, 'a') + "\r\n\r\n") << 431;
-        QTest::newRow("endless header line") << QByteArray("GET /KEY HTTP/1.1\r\nX-Pad: " + QByteArray(20000, 'a'))
-                                              << 431;
+        QTest::newRow("endless header line")
+            << QByteArray("GET /KEY HTTP/1.1\r\nX-Pad: " + QByteArray(20000, 'a')) << 431;
         QTest::newRow("range start past 64 bits")
             << getRequest(QStringLiteral("/KEY"), "bytes=99999999999999999999999-") << 416;
         QTest::newRow("range start plus shift past 64 bits")
@@ -491,8 +510,9 @@ private Q_SLOTS:
 
     void servesOnlyTheRenderersAddress()
     {
-        m_provider->setHandler(QStringLiteral("/a.ts"),
-            [this](const RecordedRequest& request) { return providerAnswer(Provider::honoursRange, m_source, request); });
+        m_provider->setHandler(QStringLiteral("/a.ts"), [this](const RecordedRequest& request) {
+            return providerAnswer(Provider::honoursRange, m_source, request);
+        });
         const QString url = m_provider->url(QStringLiteral("/a.ts")).toString();
         // The TV is at 127.0.0.2; this test's requests come from 127.0.0.1.
         const QString elsewhere = expose(url, 0, QHostAddress(QStringLiteral("127.0.0.2")));
@@ -547,8 +567,9 @@ private Q_SLOTS:
         for (const auto& socket : idle) {
             QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 10000);
         }
-        m_provider->setHandler(QStringLiteral("/a.ts"),
-            [this](const RecordedRequest& request) { return providerAnswer(Provider::honoursRange, m_source, request); });
+        m_provider->setHandler(QStringLiteral("/a.ts"), [this](const RecordedRequest& request) {
+            return providerAnswer(Provider::honoursRange, m_source, request);
+        });
         QCOMPARE(exchange(m_relay->port(), getRequest(pathOf(relayUrl))).status, 200);
     }
 

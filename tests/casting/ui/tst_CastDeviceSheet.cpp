@@ -549,7 +549,6 @@ private Q_SLOTS:
         // The Chromecast heard none of it.
         QCOMPARE(shell.receiver.commands().size(), loads);
         QCOMPARE(shell.volumes().last(), QStringLiteral("0"));
-
     }
 
     // Next item while casting to a Chromecast only: it loads the new item from 0.
