@@ -1,35 +1,13 @@
 #include "remote/AppRemoteServices.h"
 
+#include "platform/NetworkInterfaces.h"
 #include "remote/RemoteScreen.h"
-
-#include <QNetworkInterface>
-
-namespace {
-
-// The first IPv4 address of an interface that is up, neither loopback nor link-local.
-std::optional<QString> firstLanAddress()
-{
-    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
-        const auto flags = interface.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)
-            || flags.testFlag(QNetworkInterface::IsLoopBack))
-            continue;
-        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
-            const QHostAddress address = entry.ip();
-            if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() && !address.isLinkLocal())
-                return address.toString();
-        }
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 AppRemoteServices::AppRemoteServices(PreferenceStore& preferences, PairingHost::Options options)
     : m_commands(*this)
 {
     if (!options.lanAddress)
-        options.lanAddress = firstLanAddress;
+        options.lanAddress = [] { return findLanAddress(); };
     m_host = std::make_unique<PairingHost>(preferences, std::move(options));
     m_host->setCommandSink([this](const RemoteMessage& message) { m_commands.dispatch(message); });
 }

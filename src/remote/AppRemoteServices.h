@@ -14,7 +14,8 @@ class PreferenceStore;
 class AppRemoteServices : public RemoteServices
 {
 public:
-    // options.lanAddress defaults to the machine's first IPv4 address that a phone could reach.
+    // options.lanAddress defaults to the machine's best-scored LAN address (a home network's over tunnels and
+    // containers).
     AppRemoteServices(PreferenceStore& preferences, PairingHost::Options options = {});
     ~AppRemoteServices() override;
 

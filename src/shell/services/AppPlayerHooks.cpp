@@ -68,122 +68,124 @@ QCoro::Task<> AppPlayerHooks::recastCurrentItem(
     if (shown && shown->isMounted())
         Q_EMIT shown->noteRequested(
             translate(QStringLiteral("cast.recasting"), { { QStringLiteral("title"), title } }), noteDuration);
-    void AppPlayerHooks::installRemoteCommandHandler(PlayerScreenState & state)
-    {
-        QPointer<PlayerScreenState> player(&state);
-        m_services.remote().setCommandHandler([player](const RemoteMessage& message) {
-            if (player)
-                player->handleRemoteCommand(message.type, message.payload);
-        });
-    }
+}
 
-    void AppPlayerHooks::restoreDefaultRemoteCommandHandler()
-    {
-        m_services.remote().restoreDefaultCommandHandler();
-    }
+void AppPlayerHooks::installRemoteCommandHandler(PlayerScreenState& state)
+{
+    QPointer<PlayerScreenState> player(&state);
+    m_services.remote().setCommandHandler([player](const RemoteMessage& message) {
+        if (player)
+            player->handleRemoteCommand(message.type, message.payload);
+    });
+}
 
-    void AppPlayerHooks::broadcastRemoteState(const nlohmann::ordered_json& state)
-    {
-        m_services.remote().broadcastState(state);
-    }
+void AppPlayerHooks::restoreDefaultRemoteCommandHandler()
+{
+    m_services.remote().restoreDefaultCommandHandler();
+}
 
-    void AppPlayerHooks::handleDefaultRemoteCommand(const QString& type, const nlohmann::ordered_json& payload)
-    {
-        RemoteMessage message;
-        message.type = type;
-        message.payload = payload.is_object() ? payload : nlohmann::ordered_json::object();
-        m_services.remote().handleCommand(message);
-    }
+void AppPlayerHooks::broadcastRemoteState(const nlohmann::ordered_json& state)
+{
+    m_services.remote().broadcastState(state);
+}
 
-    QMetaObject::Connection AppPlayerHooks::watchDownloadProgress(PlayerScreenState & state)
-    {
-        DownloadManager* manager = m_services.downloads().manager();
-        if (!manager)
-            return {};
-        return QObject::connect(manager, &DownloadManager::progress, &state, [&state](const DownloadProgress& event) {
-            PlayerDownloadEvent seen;
-            seen.id = event.id;
-            seen.fraction = event.fraction();
-            if (event.done) {
-                seen.kind = PlayerDownloadEvent::Kind::done;
-            } else if (event.paused) {
-                seen.kind = PlayerDownloadEvent::Kind::paused;
-            } else if (event.ended) {
-                // A cancelled save ends without an error text of its own.
-                seen.kind = event.error ? PlayerDownloadEvent::Kind::failed : PlayerDownloadEvent::Kind::cancelled;
-                seen.error = event.error;
-            }
-            state.onDownloadProgress(seen);
-        });
-    }
+void AppPlayerHooks::handleDefaultRemoteCommand(const QString& type, const nlohmann::ordered_json& payload)
+{
+    RemoteMessage message;
+    message.type = type;
+    message.payload = payload.is_object() ? payload : nlohmann::ordered_json::object();
+    m_services.remote().handleCommand(message);
+}
 
-    QString AppPlayerHooks::downloadIdFor(const QString& url) const
-    {
-        return downloadIdForUrl(url);
-    }
+QMetaObject::Connection AppPlayerHooks::watchDownloadProgress(PlayerScreenState& state)
+{
+    DownloadManager* manager = m_services.downloads().manager();
+    if (!manager)
+        return {};
+    return QObject::connect(manager, &DownloadManager::progress, &state, [&state](const DownloadProgress& event) {
+        PlayerDownloadEvent seen;
+        seen.id = event.id;
+        seen.fraction = event.fraction();
+        if (event.done) {
+            seen.kind = PlayerDownloadEvent::Kind::done;
+        } else if (event.paused) {
+            seen.kind = PlayerDownloadEvent::Kind::paused;
+        } else if (event.ended) {
+            // A cancelled save ends without an error text of its own.
+            seen.kind = event.error ? PlayerDownloadEvent::Kind::failed : PlayerDownloadEvent::Kind::cancelled;
+            seen.error = event.error;
+        }
+        state.onDownloadProgress(seen);
+    });
+}
 
-    QCoro::Task<PlayerHooks::OfflineCopy> AppPlayerHooks::offlineCopyOf(QString url)
-    {
-        OfflineCopy copy;
-        DownloadManager* manager = m_services.downloads().manager();
-        if (!manager)
-            co_return copy;
-        QPointer<DownloadManager> alive(manager);
-        copy.saved = co_await manager->hasSavedCopy(url);
-        if (!alive)
-            co_return copy;
-        const QList<DownloadRecord> records = co_await manager->loadRecords();
-        if (!alive)
-            co_return copy;
-        copy.paused = std::any_of(records.begin(), records.end(), [&url](const DownloadRecord& record) {
-            return record.sourceUrl == url && record.status == DownloadStatus::paused;
-        });
-        copy.downloading = manager->jobFor(downloadIdForUrl(url));
+QString AppPlayerHooks::downloadIdFor(const QString& url) const
+{
+    return downloadIdForUrl(url);
+}
+
+QCoro::Task<PlayerHooks::OfflineCopy> AppPlayerHooks::offlineCopyOf(QString url)
+{
+    OfflineCopy copy;
+    DownloadManager* manager = m_services.downloads().manager();
+    if (!manager)
         co_return copy;
-    }
+    QPointer<DownloadManager> alive(manager);
+    copy.saved = co_await manager->hasSavedCopy(url);
+    if (!alive)
+        co_return copy;
+    const QList<DownloadRecord> records = co_await manager->loadRecords();
+    if (!alive)
+        co_return copy;
+    copy.paused = std::any_of(records.begin(), records.end(), [&url](const DownloadRecord& record) {
+        return record.sourceUrl == url && record.status == DownloadStatus::paused;
+    });
+    copy.downloading = manager->jobFor(downloadIdForUrl(url));
+    co_return copy;
+}
 
-    QCoro::Task<> AppPlayerHooks::pauseDownload(QString url)
-    {
-        if (DownloadManager* manager = m_services.downloads().manager())
-            co_await manager->pause(downloadIdForUrl(url));
-    }
+QCoro::Task<> AppPlayerHooks::pauseDownload(QString url)
+{
+    if (DownloadManager* manager = m_services.downloads().manager())
+        co_await manager->pause(downloadIdForUrl(url));
+}
 
-    QCoro::Task<bool> AppPlayerHooks::resumeDownload(QString url)
-    {
-        DownloadManager* manager = m_services.downloads().manager();
-        if (!manager)
-            co_return false;
-        QPointer<DownloadManager> alive(manager);
-        const QList<DownloadRecord> records = co_await manager->loadRecords();
-        if (!alive)
-            co_return false;
-        for (const DownloadRecord& record : records) {
-            if (record.sourceUrl == url) {
-                co_await manager->resume(record);
-                co_return true;
-            }
-        }
+QCoro::Task<bool> AppPlayerHooks::resumeDownload(QString url)
+{
+    DownloadManager* manager = m_services.downloads().manager();
+    if (!manager)
         co_return false;
-    }
-
-    bool AppPlayerHooks::isDownloadDisclaimerShown() const
-    {
-        DownloadManager* manager = m_services.downloads().manager();
-        return manager && manager->isDownloadDisclaimerShown();
-    }
-
-    void AppPlayerHooks::markDownloadDisclaimerShown()
-    {
-        if (DownloadManager* manager = m_services.downloads().manager())
-            manager->markDownloadDisclaimerShown();
-    }
-
-    QCoro::Task<> AppPlayerHooks::enqueueDownload(QString icon, QString title, QString kind, QString url)
-    {
-        DownloadManager* manager = m_services.downloads().manager();
-        if (!manager) {
-            co_await PlayerHooks::enqueueDownload(icon, title, kind, url);
-            co_return;
+    QPointer<DownloadManager> alive(manager);
+    const QList<DownloadRecord> records = co_await manager->loadRecords();
+    if (!alive)
+        co_return false;
+    for (const DownloadRecord& record : records) {
+        if (record.sourceUrl == url) {
+            co_await manager->resume(record);
+            co_return true;
         }
-        co_await manager->enqueue(icon, title, kind, url);
     }
+    co_return false;
+}
+
+bool AppPlayerHooks::isDownloadDisclaimerShown() const
+{
+    DownloadManager* manager = m_services.downloads().manager();
+    return manager && manager->isDownloadDisclaimerShown();
+}
+
+void AppPlayerHooks::markDownloadDisclaimerShown()
+{
+    if (DownloadManager* manager = m_services.downloads().manager())
+        manager->markDownloadDisclaimerShown();
+}
+
+QCoro::Task<> AppPlayerHooks::enqueueDownload(QString icon, QString title, QString kind, QString url)
+{
+    DownloadManager* manager = m_services.downloads().manager();
+    if (!manager) {
+        co_await PlayerHooks::enqueueDownload(icon, title, kind, url);
+        co_return;
+    }
+    co_await manager->enqueue(icon, title, kind, url);
+}
