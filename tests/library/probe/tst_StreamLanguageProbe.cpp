@@ -8,6 +8,7 @@
 #include "support/FakePlayerBackend.h"
 #include "support/TaskWait.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -194,8 +195,13 @@ private slots:
                 *result = co_await std::move(task);
             };
             running.push_back(probing(&probe, link, &results[i]));
-            if (spacingMs > 0)
-                QTest::qWait(spacingMs);
+            // The next probe starts once this one's player exists, while it still opens: a fixed pause could
+            // outlast a quick open on an idle machine, and then there would be nothing to wait for.
+            QElapsedTimer spacing;
+            spacing.start();
+            while (spacingMs > 0 && int(census.made.size()) <= i && !results[i].has_value()
+                && spacing.elapsed() < spacingMs)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
         for (int i = 0; i < probes; ++i)
             QTRY_VERIFY_WITH_TIMEOUT(results[i].has_value(), 20000);
