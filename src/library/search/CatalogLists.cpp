@@ -189,7 +189,7 @@ QCoro::Task<SeriesList> CatalogLists::allSeries(
     if (!client)
         co_return growing;
     const CategoryList asked = withoutAll(categories);
-    for (qsizetype start = 0; start < asked.size(); start += providerGroup) {
+    for (qsizetype start = 0; start < asked.size() && listener; start += providerGroup) {
         std::vector<QCoro::Task<SeriesList>> group;
         for (qsizetype i = start; i < std::min(start + qsizetype(providerGroup), asked.size()); ++i) {
             QCoro::Task<SeriesList> asking = seriesOrEmpty(client, asked[i].id);
