@@ -9,8 +9,8 @@
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
 #include "core/ui/fields/TvTextField.h"
-#include "core/ui/screens/CategorySearchLayout.h"
 #include "core/ui/focus/DirectionalFocus.h"
+#include "core/ui/screens/CategorySearchLayout.h"
 #include "core/ui/window/WideLayout.h"
 #include "library/LibraryTexts.h"
 #include "library/ui/MovieGridModel.h"
@@ -72,7 +72,8 @@ MoviesListScreen::MoviesListScreen(MoviesListState::Services services, MovieOpen
             DirectionalFocus::move(window(), m_search, FocusDirection::down);
     });
     m_search->setOnMoveLeft([this] { focusCategories(); });
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { spawn(m_state->search(text), logTag); });
+    connect(
+        m_search, &QLineEdit::textChanged, this, [this](const QString& text) { spawn(m_state->search(text), logTag); });
 
     auto* chipRow = new QHBoxLayout;
     chipRow->setContentsMargins(Theme::px(16), 0, Theme::px(16), 0);

@@ -66,9 +66,8 @@ CategorySearchLayout CategorySearchLayout::build(QWidget* page, const Names& nam
     clear->setVisible(false);
     parts.clearSearch = clear;
     parts.searchRow->addWidget(clear);
-    QObject::connect(search, &QLineEdit::textChanged, clear, [clear](const QString& text) {
-        clear->setVisible(!text.isEmpty());
-    });
+    QObject::connect(
+        search, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
     parts.areaColumn->addLayout(parts.searchRow);
     row->addWidget(area, 1);
     return parts;
