@@ -1,9 +1,7 @@
 #include "library/movies/MoviesListState.h"
 
-#include "core/catalog/CatalogDatabase.h"
-#include "core/catalog/CategoryTable.h"
 #include "core/catalog/names/CatalogNameRules.h"
-#include "core/sources/PlaylistClient.h"
+#include "library/search/CatalogLists.h"
 #include "library/search/CatalogMovieQueries.h"
 #include "library/search/SearchRanking.h"
 
@@ -44,6 +42,11 @@ MoviesListState::MoviesListState(Services services, QObject* parent)
 
 MoviesListState::~MoviesListState() = default;
 
+PlaylistClient* MoviesListState::client() const
+{
+    return m_services.lists ? m_services.lists->client() : nullptr;
+}
+
 void MoviesListState::emitChanged()
 {
     Q_EMIT changed();
@@ -55,13 +58,8 @@ QCoro::Task<> MoviesListState::loadCategories()
     CategoryList loaded;
     bool failed = false;
     try {
-        QCoro::Task<CategoryList> reading
-            = CategoryTable::categoriesOfType(*m_services.database, QStringLiteral("vod"));
+        QCoro::Task<CategoryList> reading = m_services.lists->movieCategories();
         loaded = co_await std::move(reading);
-        if (loaded.isEmpty() && self && m_services.client) {
-            QCoro::Task<CategoryList> asking = m_services.client->getVodCategories();
-            loaded = co_await std::move(asking);
-        }
     } catch (const std::exception&) {
         failed = true;
     }
@@ -94,23 +92,17 @@ QCoro::Task<> MoviesListState::selectCategory(Category category)
     Q_EMIT categorySelected();
     emitChanged();
     try {
-        QCoro::Task<int> counting = CatalogMovieQueries::countMovies(*m_services.database, category.id);
-        const int count = co_await std::move(counting);
+        QCoro::Task<std::optional<MovieList>> asking
+            = m_services.lists->providerMoviesUnlessCatalogued(category.id, m_categories);
+        const std::optional<MovieList> fromProvider = co_await std::move(asking);
         if (!self)
             co_return;
-        if (count > 0) {
+        if (!fromProvider) {
             QCoro::Task<> reloading = reloadPage();
             co_await std::move(reloading);
             co_return;
         }
-        MovieList answer;
-        if (category.id == CatalogMovieQueries::allCategoryId) {
-            QCoro::Task<MovieList> loading = loadAllFromClient();
-            answer = co_await std::move(loading);
-        } else if (m_services.client) {
-            QCoro::Task<MovieList> loading = m_services.client->getVodStreams(false, category.id);
-            answer = co_await std::move(loading);
-        }
+        const MovieList& answer = *fromProvider;
         if (!self || generation != m_listGeneration || !m_selected || m_selected->id != category.id)
             co_return;
         m_movies = answer.mid(0, pageSize);
@@ -124,45 +116,6 @@ QCoro::Task<> MoviesListState::selectCategory(Category category)
             emitChanged();
         }
     }
-}
-
-QCoro::Task<MovieList> MoviesListState::loadAllFromClient()
-{
-    MovieList all;
-    if (!m_services.client)
-        co_return all;
-    std::shared_ptr<PlaylistClient> client = m_services.client;
-    CategoryList categories;
-    for (const Category& category : std::as_const(m_categories)) {
-        if (isNotAllCategory(category))
-            categories.append(category);
-    }
-    for (qsizetype start = 0; start < categories.size(); start += providerGroup) {
-        // The group's requests run together; a failing one counts as an empty list.
-        auto fetchOne
-            = [](std::shared_ptr<PlaylistClient> from, QString id, std::shared_ptr<MovieList> into) -> QCoro::Task<> {
-            try {
-                QCoro::Task<MovieList> loading = from->getVodStreams(false, id);
-                MovieList loaded = co_await std::move(loading);
-                *into = std::move(loaded);
-            } catch (const std::exception&) {
-                into->clear();
-            }
-        };
-        std::vector<QCoro::Task<>> group;
-        std::vector<std::shared_ptr<MovieList>> answers;
-        const qsizetype end = std::min(categories.size(), start + qsizetype(providerGroup));
-        for (qsizetype i = start; i < end; ++i) {
-            answers.push_back(std::make_shared<MovieList>());
-            QCoro::Task<> fetching = fetchOne(client, categories.at(i).id, answers.back());
-            group.push_back(std::move(fetching));
-        }
-        for (QCoro::Task<>& task : group)
-            co_await std::move(task);
-        for (const auto& answer : answers)
-            all += *answer;
-    }
-    co_return all;
 }
 
 QCoro::Task<> MoviesListState::reloadPage()
@@ -180,13 +133,13 @@ QCoro::Task<> MoviesListState::reloadPage()
     m_fromProvider = false;
     emitChanged();
     try {
-        QCoro::Task<int> counting = CatalogMovieQueries::countMovies(*m_services.database, categoryId);
+        QCoro::Task<int> counting = m_services.lists->countMovies(categoryId);
         const int total = co_await std::move(counting);
         if (!self || generation != m_listGeneration)
             co_return;
         m_totalCount = total;
         QCoro::Task<CatalogMovieQueries::MoviePage> reading
-            = CatalogMovieQueries::moviesPage(*m_services.database, m_ascending, categoryId, 0, m_sortKey);
+            = m_services.lists->moviesPage(m_ascending, categoryId, 0, m_sortKey);
         const CatalogMovieQueries::MoviePage page = co_await std::move(reading);
         if (!self || generation != m_listGeneration)
             co_return;
@@ -219,8 +172,8 @@ QCoro::Task<> MoviesListState::loadMore()
         const quint64 generation = m_listGeneration;
         CatalogMovieQueries::MoviePage page;
         try {
-            QCoro::Task<CatalogMovieQueries::MoviePage> reading = CatalogMovieQueries::moviesPage(
-                *m_services.database, m_ascending, m_selected->id, m_rowsRead, m_sortKey);
+            QCoro::Task<CatalogMovieQueries::MoviePage> reading
+                = m_services.lists->moviesPage(m_ascending, m_selected->id, m_rowsRead, m_sortKey);
             page = co_await std::move(reading);
         } catch (const std::exception&) {
             break;
@@ -282,7 +235,7 @@ QCoro::Task<> MoviesListState::search(QString text)
     ++m_listGeneration;
     MovieList found;
     try {
-        QCoro::Task<MovieList> reading = CatalogMovieQueries::searchMoviesByName(*m_services.database, text);
+        QCoro::Task<MovieList> reading = m_services.lists->searchMoviesByName(text);
         found = co_await std::move(reading);
     } catch (const std::exception&) {
         co_return;
@@ -312,8 +265,7 @@ QCoro::Task<> MoviesListState::search(QString text)
             if (key.size() < minimumTitleKeyLength)
                 continue;
             const QString term = title.section(u'(', 0, 0).trimmed();
-            QCoro::Task<MovieList> reading
-                = CatalogMovieQueries::searchMoviesByName(*m_services.database, term, creditMatchesPerTitle);
+            QCoro::Task<MovieList> reading = m_services.lists->searchMoviesByName(term, creditMatchesPerTitle);
             const MovieList matches = co_await std::move(reading);
             if (!self)
                 co_return;

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-class CatalogDatabase;
+class CatalogLists;
 class PlaylistClient;
 
 // The state of the Movies tab: the movie categories (ALL first), the selected one's movies read from the
@@ -32,14 +32,12 @@ public:
 
     struct Services
     {
-        CatalogDatabase* database = nullptr;
-        std::shared_ptr<PlaylistClient> client;
+        std::shared_ptr<CatalogLists> lists; // where the categories and movies come from
         CategoryGate* gate = nullptr; // none: every category opens
         PersonCreditsLookup personCredits; // none: no credit pass
     };
 
     static constexpr int pageSize = 300;
-    static constexpr int providerGroup = 5;
     static constexpr int creditTitles = 10;
     static constexpr int creditMatchesPerTitle = 20;
 
@@ -60,7 +58,7 @@ public:
     bool ascending() const { return m_ascending; }
     int loadedCount() const { return m_loadedCount; }
     int totalCount() const { return m_totalCount; }
-    PlaylistClient* client() const { return m_services.client.get(); }
+    PlaylistClient* client() const;
 
     // Fills the categories and selects ALL; the view runs it once when it is first shown.
     QCoro::Task<> loadCategories();
@@ -77,7 +75,6 @@ Q_SIGNALS:
     void categorySelected();
 
 private:
-    QCoro::Task<MovieList> loadAllFromClient();
     void sortShown();
     void emitChanged();
 

@@ -1,9 +1,7 @@
 #include "library/series/SeriesListState.h"
 
-#include "core/catalog/CatalogDatabase.h"
 #include "core/catalog/names/CatalogNameRules.h"
-#include "core/sources/PlaylistClient.h"
-#include "library/series/SeriesCatalog.h"
+#include "library/search/SeriesCatalog.h"
 #include "library/series/SeriesSort.h"
 
 #include <QCoroFuture>
@@ -14,22 +12,12 @@
 
 namespace {
 
-constexpr int providerGroupSize = 5;
 constexpr int catalogSearchMinLength = 3;
 constexpr int catalogSearchBelowHits = 5;
 
 QString matchable(const QString& text)
 {
     return text.toLower().replace(u'-', u' ');
-}
-
-QCoro::Task<SeriesList> seriesOrEmpty(std::shared_ptr<PlaylistClient> client, QString categoryId)
-{
-    try {
-        co_return co_await client->getSeries(false, categoryId);
-    } catch (const std::exception&) {
-        co_return SeriesList {};
-    }
 }
 
 } // namespace
@@ -53,14 +41,9 @@ QCoro::Task<> SeriesListState::loadCategories()
 {
     QPointer<SeriesListState> self(this);
     try {
-        CategoryList categories;
-        if (m_services.database)
-            categories = co_await SeriesCatalog::loadSeriesCategories(*m_services.database);
+        QCoro::Task<CategoryList> reading = m_services.lists->seriesCategories();
+        const CategoryList categories = co_await std::move(reading);
         // The state may be gone by the time an answer arrives: nothing of it is touched then.
-        if (!self)
-            co_return;
-        if (categories.isEmpty() && m_services.client)
-            categories = co_await m_services.client->getSeriesCategories();
         if (!self)
             co_return;
         m_categories = CategoryList { allCategory() } + categories;
@@ -99,13 +82,8 @@ QCoro::Task<> SeriesListState::selectCategory(Category category)
             m_series = m_allSeries;
             showSorted(m_series);
         } else {
-            SeriesList series;
-            if (m_services.database)
-                series = co_await SeriesCatalog::loadCategorySeries(*m_services.database, category.id);
-            if (!current())
-                co_return;
-            if (series.isEmpty() && m_services.client)
-                series = co_await m_services.client->getSeries(false, category.id);
+            QCoro::Task<SeriesList> reading = m_services.lists->categorySeries(category.id);
+            const SeriesList series = co_await std::move(reading);
             if (!current())
                 co_return;
             m_series = series;
@@ -124,51 +102,24 @@ QCoro::Task<> SeriesListState::loadAllSeries()
     if (m_allSeriesLoaded)
         co_return;
     QPointer<SeriesListState> self(this);
-    const quint64 selection = m_selection;
-    try {
-        // No co_await inside a conditional expression: GCC 12 miscompiles it.
-        SeriesList catalog;
-        if (m_services.database)
-            catalog = co_await SeriesCatalog::loadAllCatalogSeries(*m_services.database);
-        if (!self)
-            co_return;
-        if (!catalog.isEmpty()) {
-            m_allSeries = catalog;
-            m_allSeriesLoaded = true;
-            co_return;
-        }
-    } catch (const std::exception&) {
-        if (!self)
-            co_return;
-    }
-    if (!m_services.client) {
-        m_allSeriesLoaded = true;
+    m_allSeriesSelection = m_selection;
+    QCoro::Task<SeriesList> reading = m_services.lists->allSeries(m_categories, QPointer<QObject>(this), this);
+    const SeriesList all = co_await std::move(reading);
+    if (!self)
         co_return;
-    }
-    CategoryList categories;
-    for (const Category& category : m_categories) {
-        if (category.id != allCategoryId)
-            categories.append(category);
-    }
-    SeriesList growing;
-    for (qsizetype start = 0; start < categories.size(); start += providerGroupSize) {
-        std::vector<QCoro::Task<SeriesList>> group;
-        for (qsizetype i = start; i < std::min(start + providerGroupSize, categories.size()); ++i)
-            group.push_back(seriesOrEmpty(m_services.client, categories[i].id));
-        // Started together above; awaited in category order so the list keeps that order.
-        for (auto& request : group)
-            growing += co_await std::move(request);
-        if (!self)
-            co_return;
-        m_allSeries = growing;
-        // The grid fills group by group, unless another category was chosen meanwhile.
-        if (m_selection == selection && m_selectedCategory && m_selectedCategory->id == allCategoryId) {
-            m_series = m_allSeries;
-            showSorted(m_series);
-            Q_EMIT changed();
-        }
-    }
+    m_allSeries = all;
     m_allSeriesLoaded = true;
+}
+
+void SeriesListState::seriesSoFar(const SeriesList& soFar)
+{
+    m_allSeries = soFar;
+    // The grid fills group by group, unless another category was chosen meanwhile.
+    if (m_selection == m_allSeriesSelection && m_selectedCategory && m_selectedCategory->id == allCategoryId) {
+        m_series = m_allSeries;
+        showSorted(m_series);
+        Q_EMIT changed();
+    }
 }
 
 void SeriesListState::showSorted(SeriesList list)

@@ -2,6 +2,7 @@
 
 #include "core/records/Category.h"
 #include "core/records/Series.h"
+#include "library/search/CatalogLists.h"
 #include "library/search/CategoryGate.h"
 
 #include <QCoroTask>
@@ -11,9 +12,7 @@
 #include <functional>
 #include <memory>
 
-class CatalogDatabase;
 class CatalogSearch;
-class PlaylistClient;
 
 // The Series tab's state: the series categories with the ALL pseudo category first, the selected category's
 // series sorted by the chosen chip, and the search over them. Series come from the catalog database; a
@@ -23,15 +22,14 @@ class PlaylistClient;
 // Every task runs on the event loop and never throws: a failing load only ends its spinner and keeps what was
 // shown. An answer that arrives after another category or another search text was chosen is dropped.
 // changed() follows every change the screen shows.
-class SeriesListState : public QObject
+class SeriesListState : public QObject, private SeriesArrivals
 {
     Q_OBJECT
 
 public:
     struct Services
     {
-        CatalogDatabase* database = nullptr;
-        std::shared_ptr<PlaylistClient> client;
+        std::shared_ptr<CatalogLists> lists; // where the categories and series come from
         CategoryGate* gate = nullptr; // none: every category opens
         // The catalog search that tops up a search with few hits; none: no top-up.
         CatalogSearch* search = nullptr;
@@ -65,6 +63,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void seriesSoFar(const SeriesList& soFar) override;
     void showSorted(SeriesList list);
     void sortShown();
 
@@ -81,5 +80,6 @@ private:
     bool m_allSeriesLoaded = false;
     QString m_searchText;
     quint64 m_selection = 0; // counts selections, so a late answer for an earlier one is dropped
+    quint64 m_allSeriesSelection = 0; // the selection that started reading every series
     quint64 m_searchSerial = 0;
 };

@@ -11,6 +11,7 @@
 #include "core/ui/controls/StyledLabel.h"
 #include "core/ui/fields/TvTextField.h"
 #include "core/ui/focus/DirectionalFocus.h"
+#include "core/ui/screens/CategorySearchLayout.h"
 #include "core/ui/window/WideLayout.h"
 #include "library/LibraryTexts.h"
 #include "library/ui/MovieGridModel.h"
@@ -25,20 +26,6 @@
 namespace {
 
 const QString logTag = QStringLiteral("movies");
-
-QWidget* divider(bool vertical)
-{
-    auto* line = new QWidget;
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, theme().color.outline);
-    line->setPalette(palette);
-    if (vertical)
-        line->setFixedWidth(1);
-    else
-        line->setFixedHeight(1);
-    return line;
-}
 
 struct ChipSpec
 {
@@ -64,37 +51,19 @@ MoviesListScreen::MoviesListScreen(MoviesListState::Services services, MovieOpen
 {
     setObjectName(QStringLiteral("moviesListScreen"));
     const Theme& look = theme();
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-
-    // The sidebar.
-    m_sidebar = new QWidget;
-    m_sidebar->setObjectName(QStringLiteral("moviesSidebar"));
-    auto* sideColumn = new QVBoxLayout(m_sidebar);
-    sideColumn->setContentsMargins(0, Theme::px(12), 0, 0);
-    sideColumn->setSpacing(Theme::px(8));
-    m_sidebarTitle = new StyledLabel(look.text.heading);
-    m_sidebarTitle->setContentsMargins(Theme::px(16), 0, Theme::px(16), 0);
-    sideColumn->addWidget(m_sidebarTitle);
-    sideColumn->addWidget(divider(false));
-    m_categories = new CategoryColumn(28);
-    m_categories->setObjectName(QStringLiteral("movieCategoryList"));
+    CategorySearchLayout::Names names { QStringLiteral("moviesSidebar"), QStringLiteral("movieCategoryList"),
+        QStringLiteral("moviesSearch"), QStringLiteral("moviesSearchClear") };
+    const CategorySearchLayout frame = CategorySearchLayout::build(
+        this, names, { look.text.heading, look.text.bodyLarge.withColor(look.color.mutedText) });
+    m_sidebar = frame.sidebar;
+    m_sidebarTitle = frame.sidebarTitle;
+    m_categories = frame.categories;
+    m_search = frame.search;
+    m_clearSearch = frame.clearSearch;
     m_categories->setOnMoveRight([this] { m_search->setFocus(Qt::OtherFocusReason); });
-    sideColumn->addWidget(m_categories, 1);
-    row->addWidget(m_sidebar);
-    row->addWidget(divider(true));
 
-    // The search field, the count and the chips, the grid.
-    auto* area = new QWidget;
-    auto* areaColumn = new QVBoxLayout(area);
-    areaColumn->setContentsMargins(0, Theme::px(12), 0, 0);
-    areaColumn->setSpacing(Theme::px(10));
-    auto* searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(Theme::px(16), 0, Theme::px(16), 0);
-    searchRow->setSpacing(Theme::px(10));
-    m_search = new TvTextField;
-    m_search->setObjectName(QStringLiteral("moviesSearch"));
+    // Below the search field: the count and the chips, the grid.
+    QVBoxLayout* areaColumn = frame.areaColumn;
     m_search->setPlaceholderText(LibraryTexts::searchAllMoviesHint());
     m_search->setPrefixIcon(AppIcon::search);
     m_search->setOnMoveDown([this] {
@@ -104,19 +73,8 @@ MoviesListScreen::MoviesListScreen(MoviesListState::Services services, MovieOpen
             DirectionalFocus::move(window(), m_search, FocusDirection::down);
     });
     m_search->setOnMoveLeft([this] { focusCategories(); });
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        spawn(m_state->search(text), logTag);
-        m_clearSearch->setVisible(!text.isEmpty());
-    });
-    searchRow->addWidget(m_search, 1);
-    auto* clearLabel = new StyledLabel(QStringLiteral("✕"), look.text.bodyLarge.withColor(look.color.mutedText));
-    clearLabel->setAlignment(Qt::AlignCenter);
-    m_clearSearch = new FocusableTile(clearLabel, [this] { m_search->clear(); });
-    m_clearSearch->setObjectName(QStringLiteral("moviesSearchClear"));
-    m_clearSearch->setFixedSize(Theme::px(40), Theme::px(40));
-    m_clearSearch->setVisible(false);
-    searchRow->addWidget(m_clearSearch);
-    areaColumn->addLayout(searchRow);
+    connect(
+        m_search, &QLineEdit::textChanged, this, [this](const QString& text) { spawn(m_state->search(text), logTag); });
 
     auto* chipRow = new QHBoxLayout;
     chipRow->setContentsMargins(Theme::px(16), 0, Theme::px(16), 0);
@@ -150,7 +108,6 @@ MoviesListScreen::MoviesListScreen(MoviesListState::Services services, MovieOpen
     connect(m_grid, &MovieGridView::nearEndReached, this, [this] { spawn(m_state->loadMore(), logTag); });
     m_gridStack->addWidget(m_grid);
     areaColumn->addWidget(m_gridStack, 1);
-    row->addWidget(area, 1);
 
     connect(m_state, &MoviesListState::changed, this, [this] {
         applyCategories();

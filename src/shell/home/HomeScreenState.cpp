@@ -6,6 +6,7 @@
 #include "enrichment/EnrichmentServices.h"
 #include "enrichment/UpdateChecker.h"
 #include "library/LibraryServices.h"
+#include "library/search/CatalogLists.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
@@ -19,6 +20,7 @@ HomeScreenState::HomeScreenState(AppServices& services, std::shared_ptr<Playlist
     : QObject(parent)
     , m_services(services)
     , m_client(std::move(client))
+    , m_lists(std::make_shared<CatalogLists>(&services.database(), m_client))
     , m_config(std::move(config))
     , m_playlistName(std::move(playlistName))
     , m_sync(services.catalogSync())

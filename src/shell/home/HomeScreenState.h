@@ -24,6 +24,7 @@
 #include <optional>
 
 class AppServices;
+class CatalogLists;
 class CatalogSync;
 class ClockTimer;
 class PlaylistClient;
@@ -68,6 +69,8 @@ public:
 
     AppServices& services() const { return m_services; }
     const std::shared_ptr<PlaylistClient>& client() const { return m_client; }
+    // The Movies and Series lists of this home's source, shared by their tabs.
+    const std::shared_ptr<CatalogLists>& catalogLists() const { return m_lists; }
     const PlaylistConfig& config() const { return m_config; }
     const std::optional<QString>& shownPlaylistName() const { return m_playlistName; }
 
@@ -181,6 +184,7 @@ private:
 
     AppServices& m_services;
     std::shared_ptr<PlaylistClient> m_client;
+    std::shared_ptr<CatalogLists> m_lists;
     PlaylistConfig m_config;
     std::optional<QString> m_playlistName;
     CatalogSync& m_sync;

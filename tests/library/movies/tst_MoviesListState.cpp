@@ -4,6 +4,7 @@
 #include "library/LibraryTestSupport.h"
 #include "library/RecordedGate.h"
 #include "library/movies/MoviesListState.h"
+#include "library/search/CatalogLists.h"
 #include "library/search/CatalogMovieQueries.h"
 #include "support/TempAppFolders.h"
 
@@ -44,8 +45,7 @@ private:
     std::unique_ptr<MoviesListState> makeState()
     {
         MoviesListState::Services services;
-        services.database = m_database.get();
-        services.client = m_client;
+        services.lists = std::make_shared<CatalogLists>(m_database.get(), m_client);
         services.gate = &m_gate;
         services.personCredits = [this](QString) -> QCoro::Task<QStringList> {
             ++m_creditQuestions;

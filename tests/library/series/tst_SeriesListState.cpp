@@ -29,8 +29,8 @@ struct ListFixture : CategoryGate
 
     void open()
     {
-        state
-            = std::make_unique<SeriesListState>(SeriesListState::Services { &rig.database, rig.client, this, &search });
+        state = std::make_unique<SeriesListState>(
+            SeriesListState::Services { std::make_shared<CatalogLists>(&rig.database, rig.client), this, &search });
         waitForTask(state->loadCategories());
     }
 

@@ -9,6 +9,7 @@
 #include "core/ui/window/Navigator.h"
 #include "library/LibraryTestSupport.h"
 #include "library/RecordedGate.h"
+#include "library/search/CatalogLists.h"
 #include "library/ui/MovieGridView.h"
 #include "library/ui/MoviesListScreen.h"
 #include "support/PaintedArtworkLoader.h"
@@ -64,8 +65,7 @@ struct Shell
                                              category(QStringLiteral("2"), QStringLiteral("Adults only")) },
                 QStringLiteral("vod"))));
         MoviesListState::Services services;
-        services.database = &database;
-        services.client = client;
+        services.lists = std::make_shared<CatalogLists>(&database, client);
         services.gate = &gate;
         screen = new MoviesListScreen(services, [this](const Movie& movie, bool) { opened.append(movie); });
         window.navigator().replaceBase(screen);

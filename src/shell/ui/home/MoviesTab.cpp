@@ -55,8 +55,7 @@ QWidget* makeMoviesTab(HomeScreenState& state)
     EnrichmentServices* enrichment = &services.enrichment();
 
     MoviesListState::Services movies;
-    movies.database = &services.database();
-    movies.client = state.client();
+    movies.lists = state.catalogLists();
     auto* gate = new ParentalCategoryGate(services.parental(), services.profiles());
     movies.gate = gate;
     movies.personCredits = [enrichment](QString name) { return enrichment->personCredits(std::move(name)); };

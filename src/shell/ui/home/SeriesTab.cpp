@@ -14,8 +14,7 @@ QWidget* makeSeriesTab(HomeScreenState& state)
     AppServices& services = state.services();
 
     SeriesListScreen::Services tab;
-    tab.list.database = &services.database();
-    tab.list.client = state.client();
+    tab.list.lists = state.catalogLists();
     tab.list.search = services.library().catalogSearch();
     auto* gate = new ParentalCategoryGate(services.parental(), services.profiles());
     tab.list.gate = gate;

@@ -6,7 +6,6 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
 #include "core/ui/artwork/PosterImages.h"
-#include "core/ui/controls/BoxFrame.h"
 #include "core/ui/controls/BusySpinner.h"
 #include "core/ui/controls/CategoryColumn.h"
 #include "core/ui/controls/CategoryTile.h"
@@ -14,6 +13,7 @@
 #include "core/ui/controls/StyledLabel.h"
 #include "core/ui/fields/TvTextField.h"
 #include "core/ui/focus/DirectionalFocus.h"
+#include "core/ui/screens/CategorySearchLayout.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/WideLayout.h"
 #include "platform/Spawn.h"
@@ -49,16 +49,6 @@ QLabel* textLabel(const QString& text, int size, const QColor& color, int weight
     return new StyledLabel(text, theme().text.label.withSize(size).withWeight(weight).withColor(color));
 }
 
-QWidget* divider(bool vertical)
-{
-    auto* line = new BoxFrame(theme().divider);
-    if (vertical)
-        line->setFixedWidth(1);
-    else
-        line->setFixedHeight(1);
-    return line;
-}
-
 } // namespace
 
 LiveTvScreen::LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient> client, PlaylistConfig config,
@@ -80,59 +70,27 @@ LiveTvScreen::LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient
         return checkCategoryAccess(self, *parental, std::move(categoryId), isKid);
     });
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-
-    // The sidebar.
-    m_sidebar = new QWidget;
-    m_sidebar->setObjectName(QStringLiteral("liveSidebar"));
-    auto* sideColumn = new QVBoxLayout(m_sidebar);
-    sideColumn->setContentsMargins(0, Theme::px(12), 0, 0);
-    sideColumn->setSpacing(Theme::px(8));
-    m_sidebarTitle = textLabel(QString(), 18, AppStyles::lightText(), 700);
-    m_sidebarTitle->setContentsMargins(Theme::px(16), 0, Theme::px(16), 0);
-    sideColumn->addWidget(m_sidebarTitle);
-    sideColumn->addWidget(divider(false));
-    m_categories = new CategoryColumn(28);
-    m_categories->setObjectName(QStringLiteral("liveCategoryList"));
+    const TextStyle label = theme().text.label;
+    CategorySearchLayout::Names names { QStringLiteral("liveSidebar"), QStringLiteral("liveCategoryList"),
+        QStringLiteral("liveSearch"), QStringLiteral("liveSearchClear") };
+    const CategorySearchLayout frame = CategorySearchLayout::build(this, names,
+        { label.withSize(18).withWeight(700).withColor(AppStyles::lightText()),
+            label.withSize(16).withWeight(600).withColor(AppStyles::mutedText()) });
+    m_sidebar = frame.sidebar;
+    m_sidebarTitle = frame.sidebarTitle;
+    m_categories = frame.categories;
+    m_search = frame.search;
+    m_clearSearch = frame.clearSearch;
     m_categories->setOnMoveRight([this] { focusSearchField(); });
-    sideColumn->addWidget(m_categories, 1);
-    row->addWidget(m_sidebar);
-    row->addWidget(divider(true));
 
-    // The channel area.
-    auto* area = new QWidget;
-    auto* areaColumn = new QVBoxLayout(area);
-    areaColumn->setContentsMargins(0, Theme::px(12), 0, 0);
-    areaColumn->setSpacing(Theme::px(10));
-    auto* searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(Theme::px(16), 0, Theme::px(16), 0);
-    searchRow->setSpacing(Theme::px(10));
-    m_search = new TvTextField;
-    m_search->setObjectName(QStringLiteral("liveSearch"));
+    // The channel area below the search field.
+    QVBoxLayout* areaColumn = frame.areaColumn;
     m_search->setOnMoveDown([this] { focusFirstChannel(); });
     m_search->setOnMoveLeft([this] { focusCategorySidebar(); });
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_state->setQuery(text);
-        m_clearSearch->setVisible(!text.isEmpty());
-    });
-    searchRow->addWidget(m_search, 1);
-    auto* clearLabel = textLabel(QStringLiteral("✕"), 16, AppStyles::mutedText(), 600);
-    clearLabel->setAlignment(Qt::AlignCenter);
-    auto* clear = new FocusableTile(clearLabel, [this] {
-        m_search->clear();
-        m_state->setQuery(QString());
-    });
-    clear->setObjectName(QStringLiteral("liveSearchClear"));
-    clear->setFixedSize(Theme::px(40), Theme::px(40));
-    clear->setVisible(false);
-    m_clearSearch = clear;
-    searchRow->addWidget(clear);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_state->setQuery(text); });
     m_count = textLabel(QString(), 13, AppStyles::mutedText(), 500);
     m_count->setObjectName(QStringLiteral("liveCount"));
-    searchRow->addWidget(m_count);
-    areaColumn->addLayout(searchRow);
+    frame.searchRow->addWidget(m_count);
 
     m_channelStack = new QStackedWidget;
     auto* busy = new QWidget;
@@ -154,7 +112,6 @@ LiveTvScreen::LiveTvScreen(AppServices& services, std::shared_ptr<PlaylistClient
     connect(m_view, &ChannelView::sidebarRequested, this, &LiveTvScreen::focusCategorySidebar);
     m_channelStack->addWidget(m_view);
     areaColumn->addWidget(m_channelStack, 1);
-    row->addWidget(area, 1);
 
     connect(m_state, &LiveTvState::categoriesChanged, this, &LiveTvScreen::applyCategories);
     connect(m_state, &LiveTvState::channelsChanged, this, &LiveTvScreen::applyChannels);

@@ -56,7 +56,7 @@ struct Screens
     SeriesListScreen::Services services()
     {
         SeriesListScreen::Services s;
-        s.list = { &rig.database, rig.client, &gate };
+        s.list = { std::make_shared<CatalogLists>(&rig.database, rig.client), &gate };
         s.details.client = rig.client;
         s.details.history = &rig.history;
         s.details.downloads = &rig.downloads.manager;

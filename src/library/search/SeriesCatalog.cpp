@@ -1,4 +1,4 @@
-#include "library/series/SeriesCatalog.h"
+#include "library/search/SeriesCatalog.h"
 
 #include "core/catalog/CatalogRowReaders.h"
 #include "core/catalog/CategoryTable.h"
