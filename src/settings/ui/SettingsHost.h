@@ -3,6 +3,8 @@
 #include "core/input/AddPlaylistController.h"
 #include "settings/SettingsRoot.h"
 
+#include <QCoroTask>
+#include <QString>
 #include <QUrl>
 
 class QWidget;
@@ -16,4 +18,7 @@ public:
     virtual QWidget* createAddPlaylistPage(AddPlaylistController::AddedHandler onAdded) = 0;
     // Opens a web page outside the program.
     virtual void openExternalUrl(const QUrl& url) = 0;
+    // The phone remote's screens; each completes when its screen closed. Without a shell nothing opens.
+    virtual QCoro::Task<> openPhonePairingScreen(QString /*screenName*/) { co_return; }
+    virtual QCoro::Task<> openRemoteControlScreen() { co_return; }
 };

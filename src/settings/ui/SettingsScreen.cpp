@@ -143,6 +143,7 @@ void SettingsScreen::rebuild()
     addAccountSection();
     addPlayerSection();
     addEpgSection();
+    addPhoneRemoteSection();
     addSharingSection();
     addGeneralSection();
     addLegalSection();
@@ -391,6 +392,25 @@ void SettingsScreen::addEpgSection()
     clear->setIcon(AppIcon::close, theme().color.danger);
     clear->setTitleColor(theme().color.danger);
     addSection(SettingsTexts::epg(), { interval, days, clear });
+}
+
+void SettingsScreen::addPhoneRemoteSection()
+{
+    auto* pair = new SettingsRow(QStringLiteral("Pair a phone as a remote"), [this] { run(openPhoneRemote(true)); });
+    pair->setObjectName(QStringLiteral("pairPhoneRow"));
+    pair->setIcon(AppIcon::remote, theme().color.accent);
+    pair->setSubtitle(QStringLiteral("Show a pairing code for a phone on the same Wi-Fi"));
+    QList<QWidget*> rows { pair };
+    // Only a narrow window plays the phone's part.
+    if (!WideLayout::isWide(this)) {
+        auto* control
+            = new SettingsRow(QStringLiteral("Control another screen"), [this] { run(openPhoneRemote(false)); });
+        control->setObjectName(QStringLiteral("controlScreenRow"));
+        control->setIcon(AppIcon::tv, theme().color.accent);
+        control->setSubtitle(QStringLiteral("Scan a code shown on your TV, Mac or PC"));
+        rows.append(control);
+    }
+    addSection(QStringLiteral("Phone Remote"), rows);
 }
 
 void SettingsScreen::addSharingSection()
@@ -699,6 +719,15 @@ QCoro::Task<> SettingsScreen::sharePlaylist()
     auto asking = ask(new SharePlaylistPanel(
         config.name, SettingsScreenState::shareablePlaylistUrl(config), config.username + QLatin1Char('@') + host));
     co_await std::move(asking);
+}
+
+QCoro::Task<> SettingsScreen::openPhoneRemote(bool pairing)
+{
+    QPointer self(this);
+    auto opening = pairing ? m_host.openPhonePairingScreen(QStringLiteral("Kelvora on PC")) : m_host.openRemoteControlScreen();
+    co_await std::move(opening);
+    if (self && pairing)
+        self->rebuild();
 }
 
 QCoro::Task<> SettingsScreen::showLogViewer()

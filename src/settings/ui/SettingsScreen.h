@@ -37,6 +37,7 @@ private:
     void addAccountSection();
     void addPlayerSection();
     void addEpgSection();
+    void addPhoneRemoteSection();
     void addSharingSection();
     void addGeneralSection();
     void addLegalSection();
@@ -63,6 +64,7 @@ private:
         void (SettingsScreenState::*apply)(int));
     QCoro::Task<> clearOldEpg();
     QCoro::Task<> sharePlaylist();
+    QCoro::Task<> openPhoneRemote(bool pairing);
     QCoro::Task<> showLogViewer();
     QCoro::Task<> confirmLogout();
     // Shows a dialog over the window; none when the screen has no window.

@@ -20,6 +20,7 @@
 #include "platform/Spawn.h"
 #include "playback/ui/PlayerScreen.h"
 #include "remote/RemoteServices.h"
+#include "remote/ui/PhonePairingScreen.h"
 #include "settings/ui/SettingsScreen.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/root/AppRootState.h"
@@ -100,7 +101,13 @@ QCoro::Task<> ScreenFactory::openRemoteControl(std::optional<PairingOffer> offer
 
 QCoro::Task<> ScreenFactory::openPhonePairing()
 {
-    co_return;
+    return openPhonePairingScreen(QStringLiteral("Kelvora"));
+}
+
+QCoro::Task<> ScreenFactory::openPhonePairingScreen(QString screenName)
+{
+    auto* page = new PhonePairingScreen(m_services.remote().host(), screenName, m_services.clock());
+    return pushAndForget(m_window, page);
 }
 
 QCoro::Task<> ScreenFactory::showDisclaimer(QWidget* screen)

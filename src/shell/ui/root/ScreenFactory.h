@@ -67,6 +67,7 @@ public:
     void removeActivePlaylist() override;
     QWidget* createAddPlaylistPage(AddPlaylistController::AddedHandler onAdded) override;
     void openExternalUrl(const QUrl& url) override;
+    QCoro::Task<> openPhonePairingScreen(QString screenName) override;
 
 private:
     QWidget* pageFor(HomeOpenRequest request);
