@@ -30,6 +30,7 @@ class PlayerHooks;
 class PreferenceStore;
 class ProfileStore;
 class RemoteServices;
+class RemoteClient;
 class SettingsServices;
 class WatchHistoryStore;
 
@@ -86,6 +87,8 @@ public:
     DownloadServices& downloads() const { return *m_downloads; }
     CastingServices& casting() const { return *m_casting; }
     RemoteServices& remote() const { return *m_remote; }
+    // The phone's side of the remote: one session per process, made on first use.
+    RemoteClient& remoteClient();
     EnrichmentServices& enrichment() const { return *m_enrichment; }
 
     void setLibrary(std::unique_ptr<LibraryServices> library);
@@ -123,5 +126,6 @@ private:
     std::unique_ptr<DownloadServices> m_downloads;
     std::unique_ptr<CastingServices> m_casting;
     std::unique_ptr<RemoteServices> m_remote;
+    std::unique_ptr<RemoteClient> m_remoteClient;
     std::unique_ptr<EnrichmentServices> m_enrichment;
 };

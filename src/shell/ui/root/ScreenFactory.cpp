@@ -21,6 +21,8 @@
 #include "playback/ui/PlayerScreen.h"
 #include "remote/RemoteServices.h"
 #include "remote/ui/PhonePairingScreen.h"
+#include "remote/ui/RemoteControlScreen.h"
+#include "remote/client/RemoteClient.h"
 #include "settings/ui/SettingsScreen.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/root/AppRootState.h"
@@ -55,6 +57,15 @@ QCoro::Task<> pushAndForget(QPointer<AppWindow> window, QWidget* page)
     auto pushing = pushOver(window, page);
     const bool ignored = co_await std::move(pushing);
     Q_UNUSED(ignored);
+}
+
+// A plain coroutine over its own copies: the screen that asked may go while the panel is open.
+QCoro::Task<std::optional<QString>> pickImageOver(QPointer<AppWindow> window, QString folder)
+{
+    if (!window)
+        co_return std::nullopt;
+    auto picking = pickFileToOpen(*window, folder);
+    co_return co_await std::move(picking);
 }
 
 // A short-lived client of its own, with the default time-out, as the account check asks.
@@ -94,9 +105,18 @@ QCoro::Task<QString> ScreenFactory::checkAccount(PlaylistConfig config)
 
 QCoro::Task<> ScreenFactory::openRemoteControl(std::optional<PairingOffer> offer)
 {
-    // The phone-remote screens are not part of this program yet: nothing opens.
-    Q_UNUSED(offer);
-    co_return;
+    QPointer<AppWindow> window = m_window;
+    const QString folder = m_lastPickFolder;
+    // A picture of a QR code stands in for the camera.
+    auto pickImage = [window, folder] { return pickImageOver(window, folder); };
+    auto* page = new RemoteControlScreen(m_services.remoteClient(),
+        offer ? std::optional<QString>(pairingLinkOf(*offer)) : std::nullopt, std::move(pickImage));
+    return pushAndForget(m_window, page);
+}
+
+QCoro::Task<> ScreenFactory::openRemoteControlScreen()
+{
+    return openRemoteControl(std::nullopt);
 }
 
 QCoro::Task<> ScreenFactory::openPhonePairing()

@@ -68,6 +68,7 @@ public:
     QWidget* createAddPlaylistPage(AddPlaylistController::AddedHandler onAdded) override;
     void openExternalUrl(const QUrl& url) override;
     QCoro::Task<> openPhonePairingScreen(QString screenName) override;
+    QCoro::Task<> openRemoteControlScreen() override;
 
 private:
     QWidget* pageFor(HomeOpenRequest request);
