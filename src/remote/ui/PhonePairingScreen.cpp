@@ -216,6 +216,8 @@ void PhonePairingScreen::rebuild()
     if (m_content) {
         m_column->removeWidget(m_content);
         m_content->hide();
+        // Out of the tree at once: nothing looks up a control of the old content while it waits to go.
+        m_content->setParent(nullptr);
         m_content->deleteLater();
     }
     m_content = content;

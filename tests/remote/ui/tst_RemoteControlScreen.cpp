@@ -179,9 +179,41 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_VERIFY(!w.screen());
         QVERIFY(w.client.isConnected());
-        // Opening again while connected shows the pad at once.
+        // Opening again (without a code) while connected shows the pad at once and starts no new attempt.
+        w.initialCode.reset();
         QVERIFY(w.open(size));
         QVERIFY(w.named(QStringLiteral("remotePad")));
+        QCOMPARE(w.client.state(), RemoteConnectionState::connected);
+    }
+
+    // An empty typed text and a blank playlist address send nothing; a text of blanks is sent as it is.
+    void emptyDialogsSendNothing()
+    {
+        RemoteWindow w;
+        w.initialCode = w.link();
+        QVERIFY(w.open(QSize(800, 600)));
+        QTRY_VERIFY(w.named(QStringLiteral("remotePad")));
+        const auto typeAndSend = [&](const QString& text) {
+            w.named(QStringLiteral("remoteType"))->setFocus();
+            WidgetTest::sendKey(Qt::Key_Return);
+            QTRY_COMPARE(focusedName(), QStringLiteral("typeField"));
+            QTest::keyClicks(QApplication::focusWidget(), text);
+            w.named(QStringLiteral("typeSend"))->setFocus();
+            WidgetTest::sendKey(Qt::Key_Return);
+            QTRY_VERIFY(!w.named(QStringLiteral("typeDialog")));
+        };
+        typeAndSend(QString());
+        w.named(QStringLiteral("remotePlaylist"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(focusedName(), QStringLiteral("playlistUrl"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("   "));
+        w.named(QStringLiteral("playlistSend"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.named(QStringLiteral("playlistDialog")));
+        typeAndSend(QStringLiteral("  "));
+        QTRY_COMPARE(w.commands.size(), 1);
+        QCOMPARE(w.commands.first(), QStringLiteral("{\"t\":\"text\",\"text\":\"  \"}"));
+        QVERIFY(!WidgetTest::shownTexts(&w.window).contains(QStringLiteral("Playlist sent to the screen")));
     }
 
     void unusableCodesSayWhyAndConnectNothing_data()
