@@ -43,7 +43,23 @@ std::optional<QByteArray> decodeBase64Url(const QString& text)
     return result.decoded;
 }
 
+QString queryComponent(const QString& value)
+{
+    QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(value));
+    encoded.replace(QLatin1String("%20"), QLatin1String("+"));
+    return encoded;
+}
+
 } // namespace
+
+QString pairingLinkOf(const PairingOffer& offer)
+{
+    const QString secret = QString::fromLatin1(offer.secret.toBase64(QByteArray::Base64UrlEncoding));
+    // Concatenated, not arg()-substituted: an encoded value holds "%" followed by digits.
+    return QStringLiteral("kelvora://pair?v=") + QString::number(offer.version) + QStringLiteral("&h=")
+        + queryComponent(offer.host) + QStringLiteral("&p=") + QString::number(offer.port) + QStringLiteral("&s=")
+        + queryComponent(secret) + QStringLiteral("&n=") + queryComponent(offer.name);
+}
 
 std::optional<PairingOffer> parsePairingLink(const QString& text)
 {

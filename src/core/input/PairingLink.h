@@ -17,6 +17,10 @@ struct PairingOffer
 
 enum class PairingScanResult { valid, notKelvora, unsupportedVersion, malformed };
 
+// The link that a QR code shows for an offer: kelvora://pair?v=..&h=..&p=..&s=..&n=.., each value a form query
+// component (a blank as "+", the secret's "=" padding as "%3D"). parsePairingLink reads it back to the same offer.
+QString pairingLinkOf(const PairingOffer& offer);
+
 // Reads a "kelvora://pair?v=..&h=..&p=..&s=..&n=.." link; nothing unless every field is usable. Never fails.
 std::optional<PairingOffer> parsePairingLink(const QString& text);
 

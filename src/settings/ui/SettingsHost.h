@@ -27,4 +27,8 @@ public:
 
     // Asks for one backup file (".json") to restore; none when the user cancels.
     virtual QCoro::Task<std::optional<QString>> pickBackupFile() = 0;
+
+    // The phone remote's screens; each completes when its screen closed. Without a shell nothing opens.
+    virtual QCoro::Task<> openPhonePairingScreen(QString /*screenName*/) { co_return; }
+    virtual QCoro::Task<> openRemoteControlScreen() { co_return; }
 };

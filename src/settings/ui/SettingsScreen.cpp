@@ -153,6 +153,7 @@ void SettingsScreen::rebuild()
     addAccountSection();
     addPlayerSection();
     addEpgSection();
+    addPhoneRemoteSection();
     addSharingSection();
     addBackupSection();
     addGeneralSection();
@@ -402,6 +403,25 @@ void SettingsScreen::addEpgSection()
     clear->setIcon(AppIcon::close, theme().color.danger);
     clear->setTitleColor(theme().color.danger);
     addSection(SettingsTexts::epg(), { interval, days, clear });
+}
+
+void SettingsScreen::addPhoneRemoteSection()
+{
+    auto* pair = new SettingsRow(QStringLiteral("Pair a phone as a remote"), [this] { run(openPhoneRemote(true)); });
+    pair->setObjectName(QStringLiteral("pairPhoneRow"));
+    pair->setIcon(AppIcon::remote, theme().color.accent);
+    pair->setSubtitle(QStringLiteral("Show a pairing code for a phone on the same Wi-Fi"));
+    QList<QWidget*> rows { pair };
+    // Only a narrow window plays the phone's part.
+    if (!WideLayout::isWide(this)) {
+        auto* control
+            = new SettingsRow(QStringLiteral("Control another screen"), [this] { run(openPhoneRemote(false)); });
+        control->setObjectName(QStringLiteral("controlScreenRow"));
+        control->setIcon(AppIcon::tv, theme().color.accent);
+        control->setSubtitle(QStringLiteral("Scan a code shown on your TV, Mac or PC"));
+        rows.append(control);
+    }
+    addSection(QStringLiteral("Phone Remote"), rows);
 }
 
 void SettingsScreen::addSharingSection()
@@ -779,6 +799,16 @@ QCoro::Task<> SettingsScreen::restoreFromFile()
         if (self)
             showMessage(SettingsTexts::restoreFailed(AppException::stripPrefix(AppException::messageOf(error))));
     }
+}
+
+QCoro::Task<> SettingsScreen::openPhoneRemote(bool pairing)
+{
+    QPointer self(this);
+    auto opening
+        = pairing ? m_host.openPhonePairingScreen(QStringLiteral("Kelvora on PC")) : m_host.openRemoteControlScreen();
+    co_await std::move(opening);
+    if (self && pairing)
+        self->rebuild();
 }
 
 QCoro::Task<> SettingsScreen::showLogViewer()

@@ -37,6 +37,7 @@ private:
     void addAccountSection();
     void addPlayerSection();
     void addEpgSection();
+    void addPhoneRemoteSection();
     void addSharingSection();
     void addBackupSection();
     void addGeneralSection();
@@ -67,6 +68,7 @@ private:
     QCoro::Task<> sharePlaylist();
     QCoro::Task<> createBackupAndShow();
     QCoro::Task<> restoreFromFile();
+    QCoro::Task<> openPhoneRemote(bool pairing);
     QCoro::Task<> showLogViewer();
     QCoro::Task<> confirmLogout();
     // Shows a dialog over the window; none when the screen has no window.

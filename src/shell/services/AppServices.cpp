@@ -27,6 +27,7 @@
 #include "playback/notifications/NotificationService.h"
 #include "playback/screen/PlayerCastSheet.h"
 #include "remote/RemoteServices.h"
+#include "remote/client/RemoteClient.h"
 #include "settings/ParentalControls.h"
 #include "settings/ProfileStore.h"
 #include "settings/SettingsServices.h"
@@ -156,6 +157,13 @@ void AppServices::setRemote(std::unique_ptr<RemoteServices> remote)
 {
     m_remote = std::move(remote);
 }
+RemoteClient& AppServices::remoteClient()
+{
+    if (!m_remoteClient)
+        m_remoteClient = std::make_unique<RemoteClient>(preferences(), clock());
+    return *m_remoteClient;
+}
+
 void AppServices::setEnrichment(std::unique_ptr<EnrichmentServices> enrichment)
 {
     m_enrichment = std::move(enrichment);

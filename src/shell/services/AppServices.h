@@ -35,6 +35,7 @@ class PlayerHooks;
 class PreferenceStore;
 class ProfileStore;
 class RemoteServices;
+class RemoteClient;
 class SettingsServices;
 class UpdateChecker;
 class WatchHistoryStore;
@@ -94,6 +95,8 @@ public:
     DownloadServices& downloads() const { return *m_downloads; }
     CastingServices& casting() const { return *m_casting; }
     RemoteServices& remote() const { return *m_remote; }
+    // The phone's side of the remote: one session per process, made on first use.
+    RemoteClient& remoteClient();
     EnrichmentServices& enrichment() const { return *m_enrichment; }
     // Whether a newer build is offered; it opens the offer's page in the desktop's browser or store.
     UpdateChecker& updates() const { return *m_updates; }
@@ -138,6 +141,7 @@ private:
     ChromecastController* m_chromecast = nullptr;
     std::unique_ptr<CastingServices> m_casting;
     std::unique_ptr<RemoteServices> m_remote;
+    std::unique_ptr<RemoteClient> m_remoteClient;
     std::unique_ptr<EnrichmentServices> m_enrichment;
     std::unique_ptr<UpdateChecker> m_updates;
 };

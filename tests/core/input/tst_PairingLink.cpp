@@ -27,6 +27,42 @@ private Q_SLOTS:
         QCOMPARE(offer->version, 1);
     }
 
+    // What a QR code shows must read back to the offer it was made from, whatever the name holds.
+    void aWrittenLinkReadsBackToItsOffer_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expectedLink");
+        QByteArray secret;
+        for (int i = 0; i < 20; ++i)
+            secret.append(char(i));
+        QTest::newRow("blanks") << QStringLiteral("Kelvora on PC")
+                                << QStringLiteral("kelvora://pair?v=1&h=192.168.1.20&p=47654&s=") + secret20
+                + QStringLiteral("&n=Kelvora+on+PC");
+        QTest::newRow("query characters") << QStringLiteral("Den & Co = 100%+") << QString();
+        QTest::newRow("non-Latin") << QStringLiteral("شاشة المعيشة") << QString();
+    }
+
+    void aWrittenLinkReadsBackToItsOffer()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expectedLink);
+        QByteArray secret;
+        for (int i = 0; i < 20; ++i)
+            secret.append(char(i));
+        const PairingOffer offer { QStringLiteral("192.168.1.20"), 47654, secret, name, 1 };
+        const QString link = pairingLinkOf(offer);
+        if (!expectedLink.isEmpty())
+            QCOMPARE(link, expectedLink);
+        QCOMPARE(classifyPairingLink(link), PairingScanResult::valid);
+        const auto read = parsePairingLink(link);
+        QVERIFY(read);
+        QCOMPARE(read->host, offer.host);
+        QCOMPARE(read->port, offer.port);
+        QCOMPARE(read->secret, offer.secret);
+        QCOMPARE(read->name, offer.name);
+        QCOMPARE(read->version, offer.version);
+    }
+
     void classifiesLinks_data()
     {
         QTest::addColumn<QString>("link");

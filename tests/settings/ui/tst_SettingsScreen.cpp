@@ -148,17 +148,20 @@ private Q_SLOTS:
 
         const QString first = playlistId(w, 0);
         const QString second = playlistId(w, 1);
-        const QStringList expected { QStringLiteral("appLanguageRow"), QStringLiteral("playlistRow_") + first,
+        QStringList expected { QStringLiteral("appLanguageRow"), QStringLiteral("playlistRow_") + first,
             QStringLiteral("playlistRow_") + second, QStringLiteral("playlistAdd"),
             QStringLiteral("profileRow_default"), QStringLiteral("profileAdd"), QStringLiteral("pinRow"),
             QStringLiteral("showWarningsRow"), QStringLiteral("synopsisLanguageRow"), QStringLiteral("filterModeRow"),
             QStringLiteral("bufferRow"), QStringLiteral("tmdbRow"), QStringLiteral("skipRow"),
             QStringLiteral("autoplayRow"), QStringLiteral("resumeRow"), QStringLiteral("formatRow"),
             QStringLiteral("epgIntervalRow"), QStringLiteral("epgPastDaysRow"), QStringLiteral("clearEpgRow"),
-            QStringLiteral("shareRow"), QStringLiteral("backupCreateRow"), QStringLiteral("backupRestoreRow"),
-            QStringLiteral("englishOnlyRow"), QStringLiteral("confirmExitRow"), QStringLiteral("aboutRow"),
-            QStringLiteral("connectionDiagnosticsRow"), QStringLiteral("debugLogsRow"), QStringLiteral("privacyRow"),
-            QStringLiteral("termsRow"), QStringLiteral("logoutButton") };
+            QStringLiteral("pairPhoneRow"), QStringLiteral("shareRow"), QStringLiteral("backupCreateRow"),
+            QStringLiteral("backupRestoreRow"), QStringLiteral("englishOnlyRow"), QStringLiteral("confirmExitRow"),
+            QStringLiteral("aboutRow"), QStringLiteral("connectionDiagnosticsRow"), QStringLiteral("debugLogsRow"),
+            QStringLiteral("privacyRow"), QStringLiteral("termsRow"), QStringLiteral("logoutButton") };
+        // Only a narrow window offers to play the phone's part.
+        if (size.width() <= 800)
+            expected.insert(expected.indexOf(QStringLiteral("shareRow")), QStringLiteral("controlScreenRow"));
         QStringList reached { AppWalk::focusedName() };
         for (int i = 1; i < expected.size(); ++i) {
             WidgetTest::sendKey(Qt::Key_Down);
@@ -189,6 +192,38 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_COMPARE(w.window.navigator().topPage(), static_cast<QWidget*>(w.home));
         QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("homeSettings"));
+    }
+
+    // The pairing row opens the real pairing screen (named for this computer) on the first Select; Back returns
+    // to the row.
+    void pairingAPhoneOpensItsScreenAndBackReturns_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("English 1280x720") << "en" << QSize(1280, 720);
+        QTest::newRow("Arabic 800x600") << "ar" << QSize(800, 600);
+    }
+
+    void pairingAPhoneOpensItsScreenAndBackReturns()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        UiLocale::instance().set(QLocale(language));
+        SettingsWindow w;
+        QVERIFY(w.show(size));
+        w.pages.setSettingsHost(w.pages);
+        QVERIFY(w.openSettings());
+        QVERIFY(w.walkTo(QStringLiteral("pairPhoneRow")));
+        const QString tag = language + QLatin1Char('-') + QString::number(size.width());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-phone-remote-") + tag);
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.window.navigator().topPage()
+            && w.window.navigator().topPage()->objectName() == QLatin1String("phonePairingScreen"));
+        QTRY_VERIFY(!AppWalk::focusedName().isEmpty());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-phone-pairing-") + tag);
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(w.settings());
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("pairPhoneRow"));
     }
 
     void selectRunsARowOnceAndRepeatsDoNot()

@@ -20,6 +20,9 @@
 #include "platform/Spawn.h"
 #include "playback/ui/PlayerScreen.h"
 #include "remote/RemoteServices.h"
+#include "remote/client/RemoteClient.h"
+#include "remote/ui/PhonePairingScreen.h"
+#include "remote/ui/RemoteControlScreen.h"
 #include "settings/SettingsServices.h"
 #include "settings/SettingsTexts.h"
 #include "settings/diagnostics/ui/DiagnosticsScreen.h"
@@ -59,6 +62,15 @@ QCoro::Task<> pushAndForget(QPointer<AppWindow> window, QWidget* page)
     Q_UNUSED(ignored);
 }
 
+// A plain coroutine over its own copies: the screen that asked may go while the panel is open.
+QCoro::Task<std::optional<QString>> pickImageOver(QPointer<AppWindow> window, QString folder)
+{
+    if (!window)
+        co_return std::nullopt;
+    auto picking = pickFileToOpen(*window, folder);
+    co_return co_await std::move(picking);
+}
+
 // A short-lived client of its own, with the default time-out, as the account check asks.
 QCoro::Task<QString> checkAccountOver(AppServices* services, PlaylistConfig config)
 {
@@ -96,14 +108,29 @@ QCoro::Task<QString> ScreenFactory::checkAccount(PlaylistConfig config)
 
 QCoro::Task<> ScreenFactory::openRemoteControl(std::optional<PairingOffer> offer)
 {
-    // The phone-remote screens are not part of this program yet: nothing opens.
-    Q_UNUSED(offer);
-    co_return;
+    QPointer<AppWindow> window = m_window;
+    const QString folder = m_lastPickFolder;
+    // A picture of a QR code stands in for the camera.
+    auto pickImage = [window, folder] { return pickImageOver(window, folder); };
+    auto* page = new RemoteControlScreen(m_services.remoteClient(),
+        offer ? std::optional<QString>(pairingLinkOf(*offer)) : std::nullopt, std::move(pickImage));
+    return pushAndForget(m_window, page);
+}
+
+QCoro::Task<> ScreenFactory::openRemoteControlScreen()
+{
+    return openRemoteControl(std::nullopt);
 }
 
 QCoro::Task<> ScreenFactory::openPhonePairing()
 {
-    co_return;
+    return openPhonePairingScreen(QStringLiteral("Kelvora"));
+}
+
+QCoro::Task<> ScreenFactory::openPhonePairingScreen(QString screenName)
+{
+    auto* page = new PhonePairingScreen(m_services.remote().host(), screenName, m_services.clock());
+    return pushAndForget(m_window, page);
 }
 
 QCoro::Task<> ScreenFactory::showDisclaimer(QWidget* screen)

@@ -73,6 +73,8 @@ public:
     void openExternalUrl(const QUrl& url) override;
     QWidget* createDiagnosticsPage(const PlaylistConfig& config) override;
     QCoro::Task<std::optional<QString>> pickBackupFile() override;
+    QCoro::Task<> openPhonePairingScreen(QString screenName) override;
+    QCoro::Task<> openRemoteControlScreen() override;
 
 private:
     QWidget* pageFor(HomeOpenRequest request);
