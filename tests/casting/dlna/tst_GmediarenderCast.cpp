@@ -1,8 +1,9 @@
 #include "casting/dlna/DlnaController.h"
+#include "casting/dlna/DlnaMediaRelay.h"
+#include "casting/relay/CastRelayServer.h"
 #include "core/log/AppLog.h"
 #include "platform/Clock.h"
 #include "platform/http/HttpClient.h"
-#include "support/LoopbackMediaRelay.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
 
@@ -59,11 +60,10 @@ private:
     QProcess m_process;
 };
 
-// Serves a file the way a provider does (ranges honoured), also from a byte shift, standing in for the relay.
+// Serves a file the way a provider does (ranges honoured).
 struct FileProvider
 {
     ScriptedHttpServer server;
-    LoopbackMediaRelay relay;
     QByteArray bytes;
 
     explicit FileProvider(const QString& path)
@@ -72,21 +72,12 @@ struct FileProvider
         if (file.open(QIODevice::ReadOnly)) {
             bytes = file.readAll();
         }
-        relay.length = bytes.size();
-        // The renderer gets "/shifted/<shift>/<name>", the bytes from the shift on, as the relay would serve them.
-        relay.relayUrl = [this](const QString& url, qint64 shift) {
-            const QString name = QUrl(url).path().section(QLatin1Char('/'), -1);
-            return server.url(QStringLiteral("/shifted/%1/%2").arg(shift).arg(name)).toString();
-        };
-        server.setHandler(QStringLiteral("/media/*"), [this](const RecordedRequest&) { return answer(0); });
-        server.setHandler(QStringLiteral("/shifted/*"), [this](const RecordedRequest& request) {
-            return answer(request.path.section(QLatin1Char('/'), 2, 2).toLongLong());
-        });
+        server.setHandler(QStringLiteral("/media/*"), [this](const RecordedRequest&) { return answer(); });
     }
-    ScriptedAnswer answer(qint64 shift) const
+    ScriptedAnswer answer() const
     {
         ScriptedAnswer answer;
-        answer.body = bytes.mid(shift);
+        answer.body = bytes;
         answer.honourRange = true;
         answer.keepAlive = true;
         answer.contentType = "video/mp4";
@@ -148,8 +139,10 @@ private Q_SLOTS:
         FileProvider provider(file == QLatin1String("mp4") ? m_mp4 : file);
         QVERIFY(!provider.bytes.isEmpty());
         HttpClient http;
-        // Until the relay serves on loopback, the test's own server stands in for it.
-        DlnaMediaRelay& relay = provider.relay;
+        // The renderer fetches through the app's own relay, offered on loopback.
+        CastRelayServer relayServer(http);
+        relayServer.setLanAddressSource([] { return std::optional<QString>(QStringLiteral("127.0.0.1")); });
+        CastRelayMediaRelay relay(http, relayServer);
         DlnaController controller(http, relay, Clock::system());
         // Multicast does not reach loopback here: the search goes to the renderer's SSDP port directly.
         SsdpOptions search;
