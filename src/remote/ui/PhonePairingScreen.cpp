@@ -6,6 +6,7 @@
 #include "core/ui/controls/BusySpinner.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
+#include "core/ui/controls/TitleBarButton.h"
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/controls/TvScrollArea.h"
 #include "platform/Clock.h"
@@ -92,11 +93,8 @@ PhonePairingScreen::PhonePairingScreen(PairingHost* host, QString screenName, Cl
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(Theme::px(QMargins(16, 12, 16, 12)));
     headerRow->setSpacing(Theme::px(12));
-    auto* back = new FocusableTile(
-        new IconView(AppIcon::arrowBack, Theme::px(24), theme().color.lightText), [this] { finish(); });
+    auto* back = makeTitleBarButton(AppIcon::arrowBack, [this] { finish(); });
     back->setObjectName(QStringLiteral("pairingBack"));
-    back->setTileStyle(theme().iconButton);
-    back->setFixedSize(Theme::px(QSize(44, 44)));
     headerRow->addWidget(back);
     auto* title = new StyledLabel(QStringLiteral("Use your phone as a remote"), theme().text.headline);
     title->setObjectName(QStringLiteral("pairingTitle"));

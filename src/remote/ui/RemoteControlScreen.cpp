@@ -6,6 +6,7 @@
 #include "core/ui/controls/BusySpinner.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
+#include "core/ui/controls/TitleBarButton.h"
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/controls/TvScrollArea.h"
 #include "core/ui/fields/TvTextField.h"
@@ -365,11 +366,8 @@ QWidget* RemoteControlScreen::buildIdle()
     layout->setSpacing(Theme::px(12));
 
     auto* header = new QHBoxLayout;
-    auto* back = new FocusableTile(
-        new IconView(AppIcon::arrowBack, Theme::px(24), theme().color.lightText), [this] { finish(); });
+    auto* back = makeTitleBarButton(AppIcon::arrowBack, [this] { finish(); });
     back->setObjectName(QStringLiteral("remoteBack"));
-    back->setTileStyle(theme().iconButton);
-    back->setFixedSize(Theme::px(QSize(44, 44)));
     header->addWidget(back);
     header->addWidget(new StyledLabel(QStringLiteral("Remote"), theme().text.headline), 1);
     layout->addLayout(header);
@@ -457,11 +455,8 @@ QWidget* RemoteControlScreen::buildRemote()
     const QString name = m_client.screenName().value_or(QString());
 
     auto* header = new QHBoxLayout;
-    auto* back = new FocusableTile(
-        new IconView(AppIcon::arrowBack, Theme::px(24), theme().color.lightText), [this] { finish(); });
+    auto* back = makeTitleBarButton(AppIcon::arrowBack, [this] { finish(); });
     back->setObjectName(QStringLiteral("remoteBack"));
-    back->setTileStyle(theme().iconButton);
-    back->setFixedSize(Theme::px(QSize(44, 44)));
     header->addWidget(back);
     header->addWidget(new StyledLabel(name.isEmpty() ? QStringLiteral("Remote") : name, theme().text.headline), 1);
     auto* disconnect = new TvButton(theme().iconButton, [this] {

@@ -6,6 +6,7 @@
 #include "core/ui/Theme.h"
 #include "core/ui/controls/BoxFrame.h"
 #include "core/ui/controls/StyledLabel.h"
+#include "core/ui/controls/TitleBarButton.h"
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/controls/TvScrollArea.h"
 #include "core/ui/window/AppWindow.h"
@@ -68,11 +69,8 @@ SettingsScreen::SettingsScreen(
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(Theme::px(QMargins(16, 12, 16, 12)));
     headerRow->setSpacing(Theme::px(12));
-    auto* back = new FocusableTile(
-        new IconView(AppIcon::arrowBack, Theme::px(24), theme().color.lightText), [this] { finish(); });
+    auto* back = makeTitleBarButton(AppIcon::arrowBack, [this] { finish(); });
     back->setObjectName(QStringLiteral("settingsBack"));
-    back->setTileStyle(theme().iconButton);
-    back->setFixedSize(Theme::px(QSize(44, 44)));
     headerRow->addWidget(back);
     auto* title = new StyledLabel(SettingsTexts::title(), theme().text.headline);
     title->setObjectName(QStringLiteral("settingsTitle"));

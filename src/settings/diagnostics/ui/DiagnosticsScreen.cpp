@@ -6,6 +6,7 @@
 #include "core/ui/controls/BusySpinner.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
+#include "core/ui/controls/TitleBarButton.h"
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/controls/TvScrollArea.h"
 #include "core/ui/window/AppWindow.h"
@@ -82,11 +83,8 @@ DiagnosticsScreen::DiagnosticsScreen(
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(Theme::px(QMargins(16, 12, 16, 12)));
     barRow->setSpacing(Theme::px(12));
-    auto* back = new FocusableTile(
-        new IconView(AppIcon::arrowBack, Theme::px(24), theme().color.lightText), [this] { finish(); });
+    auto* back = makeTitleBarButton(AppIcon::arrowBack, [this] { finish(); });
     back->setObjectName(QStringLiteral("diagnosticsBack"));
-    back->setTileStyle(theme().iconButton);
-    back->setFixedSize(Theme::px(QSize(44, 44)));
     barRow->addWidget(back);
     auto* title = new StyledLabel(T::title(), theme().text.headline);
     title->setObjectName(QStringLiteral("diagnosticsTitle"));
