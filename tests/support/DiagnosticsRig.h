@@ -3,6 +3,7 @@
 #include "core/catalog/CatalogDatabase.h"
 #include "settings/diagnostics/ConnectionDiagnostics.h"
 #include "settings/diagnostics/NetworkProbes.h"
+#include "support/LoopbackPorts.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempAppFolders.h"
 
@@ -42,11 +43,7 @@ public:
 // A TCP port on this computer on which nothing listens: connections to it are refused.
 inline quint16 refusedPort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    return closedLoopbackPort();
 }
 
 // Short limits, so that probes that run out of time do so in a fraction of a second; none of them holds the digits

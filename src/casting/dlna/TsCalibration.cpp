@@ -1,6 +1,7 @@
 #include "casting/dlna/TsCalibration.h"
 
 #include "casting/dlna/DlnaMediaRelay.h"
+#include "casting/relay/CastRelayServer.h"
 #include "core/log/AppLog.h"
 #include "platform/AppException.h"
 #include "platform/Clock.h"
@@ -89,16 +90,8 @@ QCoro::Task<std::optional<qint64>> calibrate(
 
 bool isTransportStreamUrl(const QString& url)
 {
-    const qsizetype dot = url.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0) {
-        return false;
-    }
-    QString extension = url.mid(dot + 1);
-    const qsizetype query = extension.indexOf(QLatin1Char('?'));
-    if (query >= 0) {
-        extension.truncate(query);
-    }
-    return extension.toLower() == QLatin1String("ts");
+    // Read as the relay reads it, so a cast's calibration and the media type the TV is told agree.
+    return relayUrlExtension(url) == QLatin1String("ts");
 }
 
 std::optional<double> readPcrSeconds(const QByteArray& bytes)

@@ -19,7 +19,8 @@ class HttpClient;
 constexpr qint64 tsChunkBytes = 524'288;
 constexpr int tsPacketBytes = 188;
 
-// Whether a URL names an MPEG transport stream: the text after its last ".", cut at "?", is "ts" in any case.
+// Whether a URL names an MPEG transport stream: its path's extension is "ts" in any case (a dot in the query
+// does not count).
 bool isTransportStreamUrl(const QString& url);
 
 // The first PCR time in a chunk of a transport stream, in seconds; none when the chunk has no three sync bytes

@@ -6,6 +6,7 @@
 #include "remote/protocol/RemoteCrypto.h"
 #include "remote/protocol/RemoteMessage.h"
 #include "support/FakeClock.h"
+#include "support/LoopbackPorts.h"
 #include "support/TempAppFolders.h"
 
 #include <QJsonDocument>
@@ -108,13 +109,6 @@ struct RunningAttempt
     bool result = false;
     QCoro::Task<> task;
 };
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 } // namespace
 
@@ -264,7 +258,7 @@ private Q_SLOTS:
 
     void nothingListeningIsUnreachable()
     {
-        const auto running = start(std::nullopt, closedPort());
+        const auto running = start(std::nullopt, closedLoopbackPort());
         QTRY_VERIFY_WITH_TIMEOUT(running->done, 10000);
         QCOMPARE(m_client->state(), RemoteConnectionState::failed);
         QCOMPARE(m_client->failure(), RemoteFailure::unreachable);

@@ -2,6 +2,7 @@
 #include "core/log/AppLog.h"
 #include "platform/PreferenceKeys.h"
 #include "remote/host/PairingHost.h"
+#include "support/LoopbackPorts.h"
 #include "support/TempAppFolders.h"
 #include "support/TestPhone.h"
 
@@ -18,27 +19,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// A run of free loopback ports for one host, away from the ones a running app would use.
-quint16 freePortRun(int count)
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 first = probe.serverPort();
-        probe.close();
-        if (first + count > 65535)
-            continue;
-        bool allFree = true;
-        for (int i = 0; i < count && allFree; ++i) {
-            QTcpServer server;
-            allFree = server.listen(QHostAddress::LocalHost, quint16(first + i));
-        }
-        if (allFree)
-            return first;
-    }
-    return 0;
-}
 
 // The screen runs on this thread's event loop, so the request is sent and read without blocking it.
 QByteArray rawRequest(quint16 port, const QByteArray& request)
@@ -112,7 +92,7 @@ private Q_SLOTS:
     {
         m_folders = std::make_unique<TempAppFolders>();
         m_commands.clear();
-        m_firstPort = freePortRun(12);
+        m_firstPort = freeLoopbackPortRun(12);
         QVERIFY(m_firstPort);
         startHost();
     }

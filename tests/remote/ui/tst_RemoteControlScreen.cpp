@@ -13,6 +13,7 @@
 #include "remote/ui/PhonePairingScreen.h"
 #include "remote/ui/RemoteControlScreen.h"
 #include "support/FakeClock.h"
+#include "support/LoopbackPorts.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
@@ -34,13 +35,6 @@ QString focusedName()
     return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // The big screen (a real pairing host on loopback) and, in a window of its own, this program as the phone.
 struct RemoteWindow
 {
@@ -57,7 +51,7 @@ struct RemoteWindow
     RemoteWindow()
     {
         PairingHost::Options options;
-        options.firstPort = freePort();
+        options.firstPort = closedLoopbackPort();
         options.bindAddress = QHostAddress::LocalHost;
         options.lanAddress = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); };
         host = std::make_unique<PairingHost>(screenPreferences, options);
@@ -271,7 +265,7 @@ private Q_SLOTS:
         w.client.disconnectFromScreen();
         // An older entry for a screen that is gone, then the real one saved last.
         w.client.forgetScreen(real);
-        w.client.saveScreen(SavedScreen { QStringLiteral("127.0.0.1"), freePort(), QStringLiteral("Old TV"),
+        w.client.saveScreen(SavedScreen { QStringLiteral("127.0.0.1"), closedLoopbackPort(), QStringLiteral("Old TV"),
             QStringLiteral("id-old"), QByteArray(32, 'o') });
         w.client.saveScreen(real);
 
@@ -287,7 +281,7 @@ private Q_SLOTS:
     {
         PreferenceStore preferences;
         PairingHost::Options options;
-        options.firstPort = freePort();
+        options.firstPort = closedLoopbackPort();
         options.bindAddress = QHostAddress::LocalHost;
         options.lanAddress = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); };
         PairingHost host(preferences, options);

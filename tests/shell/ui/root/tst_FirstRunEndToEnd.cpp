@@ -19,6 +19,7 @@
 #include "shell/ui/root/DisclaimerDialog.h"
 #include "support/AppWalk.h"
 #include "support/FakeClock.h"
+#include "support/LoopbackPorts.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
 #include "support/TempAppFolders.h"
@@ -122,13 +123,6 @@ QStringList names(CatalogDatabase& database, const QString& table)
     for (const CatalogRow& row : waitForTask(database.query(sql)))
         values << row.value(QStringLiteral("name")).toString();
     return values;
-}
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
 }
 
 } // namespace
@@ -373,7 +367,7 @@ private Q_SLOTS:
         if (kind == QLatin1String("m3u")) {
             screen->controller().setUrlText(provider.url(QStringLiteral("/bad.m3u")).toString());
         } else {
-            const quint16 port = kind == QLatin1String("unreachable") ? closedPort() : provider.port();
+            const quint16 port = kind == QLatin1String("unreachable") ? closedLoopbackPort() : provider.port();
             screen->controller().setUrlText(
                 QStringLiteral("http://127.0.0.1:%1/get.php?username=alice&password=s3cret&type=m3u_plus").arg(port));
         }

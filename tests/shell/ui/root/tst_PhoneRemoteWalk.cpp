@@ -22,6 +22,7 @@
 #include "shell/ui/root/AppShell.h"
 #include "support/AppWalk.h"
 #include "support/FakeClock.h"
+#include "support/LoopbackPorts.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempAppFolders.h"
 #include "support/TestPhone.h"
@@ -73,32 +74,13 @@ void scriptProvider(ScriptedHttpServer& server)
         [filmBytes](const RecordedRequest&) { return ScriptedAnswer::text(filmBytes, "video/x-matroska"); });
 }
 
-// Twelve free loopback ports in a row for the screen's host.
-quint16 freePortRun()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 first = probe.serverPort();
-        probe.close();
-        bool allFree = first + 12 <= 65535;
-        for (int i = 0; i < 12 && allFree; ++i) {
-            QTcpServer server;
-            allFree = server.listen(QHostAddress::LocalHost, quint16(first + i));
-        }
-        if (allFree)
-            return first;
-    }
-    return 0;
-}
-
 // The program over the loopback provider with its phone remote listening on loopback, one film to continue.
 struct Walk
 {
     TempAppFolders temp;
     FakeClock clock;
     ScriptedHttpServer provider;
-    quint16 remotePorts = freePortRun();
+    quint16 remotePorts = freeLoopbackPortRun(12);
     std::unique_ptr<AppServices> services;
     std::unique_ptr<AppWindow> window;
     std::unique_ptr<AppShell> shell;
