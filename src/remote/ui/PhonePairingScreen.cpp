@@ -1,5 +1,7 @@
 #include "remote/ui/PhonePairingScreen.h"
 
+#include "core/i18n/Translations.h"
+#include "core/i18n/UiLocale.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/Theme.h"
 #include "core/ui/controls/BoxFrame.h"
@@ -96,8 +98,16 @@ PhonePairingScreen::PhonePairingScreen(PairingHost* host, QString screenName, Cl
     auto* back = makeTitleBarButton(AppIcon::arrowBack, [this] { finish(); });
     back->setObjectName(QStringLiteral("pairingBack"));
     headerRow->addWidget(back);
-    auto* title = new StyledLabel(QStringLiteral("Use your phone as a remote"), theme().text.headline);
+    auto* title = new StyledLabel(theme().text.headline);
     title->setObjectName(QStringLiteral("pairingTitle"));
+    // The title starts the line in the interface's reading order, whatever the script of its text.
+    const auto retitle = [title] {
+        title->setText(translate(QStringLiteral("remote.pairingTitle")));
+        title->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+            | (UiLocale::instance().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+    };
+    retitle();
+    connect(&UiLocale::instance(), &UiLocale::changed, title, retitle);
     headerRow->addWidget(title, 1);
     column->addWidget(header);
     auto* divider = new BoxFrame(theme().divider);
@@ -130,6 +140,7 @@ PhonePairingScreen::PhonePairingScreen(PairingHost* host, QString screenName, Cl
             rebuild();
         });
     }
+    connect(&UiLocale::instance(), &UiLocale::changed, this, &PhonePairingScreen::rebuild);
     startPairing();
 }
 
@@ -153,18 +164,22 @@ QString PhonePairingScreen::countdownText(std::chrono::seconds remaining)
         + QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+QString PhonePairingScreen::expiresText(std::chrono::seconds remaining)
+{
+    return translate(QStringLiteral("remote.codeExpiresIn"), { { QStringLiteral("time"), countdownText(remaining) } });
+}
+
 void PhonePairingScreen::startPairing()
 {
     m_offer.reset();
-    m_error.reset();
+    m_error = false;
     m_pairedName.reset();
     m_remaining = codeLifetime;
     if (m_countdown)
         m_countdown->stop();
     m_offer = m_host ? m_host->openPairingWindow(m_screenName) : std::nullopt;
     if (!m_offer) {
-        m_error = QStringLiteral(
-            "No network connection found. Connect this device to the same Wi-Fi as your phone and try again.");
+        m_error = true;
     } else {
         m_countdown = m_clock.createTimer();
         connect(m_countdown.get(), &ClockTimer::timeout, this, &PhonePairingScreen::tick);
@@ -185,7 +200,7 @@ void PhonePairingScreen::tick()
         return;
     }
     if (auto* countdown = findChild<StyledLabel*>(QStringLiteral("pairingCountdown")))
-        countdown->setText(QStringLiteral("Code expires in ") + countdownText(m_remaining));
+        countdown->setText(expiresText(m_remaining));
 }
 
 void PhonePairingScreen::rebuild()
@@ -205,7 +220,8 @@ void PhonePairingScreen::rebuild()
     if (m_pairedName || expired || m_error) {
         auto* again = new TvButton(theme().primaryButton, [this] { startPairing(); });
         again->setObjectName(QStringLiteral("pairingAgain"));
-        again->setText(m_pairedName ? QStringLiteral("Pair another phone") : QStringLiteral("Show a new code"));
+        again->setText(
+            translate(m_pairedName ? QStringLiteral("remote.pairAnother") : QStringLiteral("remote.showNewCode")));
         layout->addWidget(again, 0, Qt::AlignHCenter);
     }
     if (m_host && !m_host->devices().isEmpty())
@@ -243,13 +259,14 @@ QWidget* PhonePairingScreen::buildStatus()
         layout->addWidget(centredLabel(text, theme().text.bodyLarge.withColor(color), name));
     };
     if (m_error) {
-        iconLine(AppIcon::error, theme().color.error, *m_error, QStringLiteral("pairingError"));
+        iconLine(AppIcon::error, theme().color.error, translate(QStringLiteral("remote.noNetwork")),
+            QStringLiteral("pairingError"));
     } else if (m_pairedName) {
         iconLine(AppIcon::check, theme().color.success,
-            *m_pairedName + QStringLiteral(" is now paired.\nIt will reconnect on its own from now on."),
+            translate(QStringLiteral("remote.nowPaired"), { { QStringLiteral("name"), *m_pairedName } }),
             QStringLiteral("pairingDone"));
     } else if (m_offer && m_remaining <= std::chrono::seconds(0)) {
-        iconLine(AppIcon::hourglass, theme().color.mutedText, QStringLiteral("This code has expired."),
+        iconLine(AppIcon::hourglass, theme().color.mutedText, translate(QStringLiteral("remote.codeExpired")),
             QStringLiteral("pairingExpired"));
     } else if (!m_offer) {
         layout->addWidget(new BusySpinner(Theme::px(40), theme().color.accent), 0, Qt::AlignHCenter);
@@ -266,7 +283,7 @@ QWidget* PhonePairingScreen::buildCodePanel()
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Theme::px(12));
-    layout->addWidget(centredLabel(QStringLiteral("In Kelvora on your phone, tap Remote → Scan"),
+    layout->addWidget(centredLabel(translate(QStringLiteral("remote.scanInstruction")),
         theme().text.bodyLarge.withColor(theme().color.lightText)));
 
     auto* box = new BoxFrame(BoxStyle().withFill(Qt::white).withRadius(12));
@@ -277,10 +294,10 @@ QWidget* PhonePairingScreen::buildCodePanel()
 
     layout->addWidget(centredLabel(m_offer->host + QLatin1Char(':') + QString::number(m_offer->port),
         theme().text.label.withColor(theme().color.mutedText), QStringLiteral("pairingAddress")));
-    layout->addWidget(centredLabel(QStringLiteral("Code expires in ") + countdownText(m_remaining),
-        theme().text.bodyLarge.withColor(theme().color.lightText), QStringLiteral("pairingCountdown")));
-    layout->addWidget(centredLabel(QStringLiteral("Both devices must be on the same Wi-Fi."),
-        theme().text.bodySmall.withColor(theme().color.mutedText)));
+    layout->addWidget(centredLabel(expiresText(m_remaining), theme().text.bodyLarge.withColor(theme().color.lightText),
+        QStringLiteral("pairingCountdown")));
+    layout->addWidget(centredLabel(
+        translate(QStringLiteral("remote.sameWifi")), theme().text.bodySmall.withColor(theme().color.mutedText)));
     return panel;
 }
 
@@ -291,7 +308,7 @@ QWidget* PhonePairingScreen::buildPairedPhones()
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, Theme::px(12), 0, 0);
     layout->setSpacing(Theme::px(8));
-    layout->addWidget(new StyledLabel(QStringLiteral("Paired phones"), theme().text.heading));
+    layout->addWidget(new StyledLabel(translate(QStringLiteral("remote.pairedPhones")), theme().text.heading));
     int index = 0;
     for (const PairedDevice& device : m_host->devices()) {
         auto* row = new BoxFrame(theme().card);
@@ -302,9 +319,11 @@ QWidget* PhonePairingScreen::buildPairedPhones()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(Theme::px(2));
         texts->addWidget(new StyledLabel(device.name, theme().text.label.withColor(theme().color.lightText)));
-        texts->addWidget(new StyledLabel(
-            QStringLiteral("Paired ") + device.pairedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-            theme().text.caption.withColor(theme().color.mutedText)));
+        texts->addWidget(
+            new StyledLabel(translate(QStringLiteral("remote.pairedAt"),
+                                { { QStringLiteral("time"),
+                                    device.pairedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) } }),
+                theme().text.caption.withColor(theme().color.mutedText)));
         rowLayout->addLayout(texts, 1);
         const QString id = device.id;
         auto* remove = new TvButton(theme().secondaryButton, [this, id] {
@@ -313,7 +332,7 @@ QWidget* PhonePairingScreen::buildPairedPhones()
             rebuild();
         });
         remove->setObjectName(QStringLiteral("removePhone%1").arg(index++));
-        remove->setText(QStringLiteral("Remove"));
+        remove->setText(translate(QStringLiteral("remote.remove")));
         rowLayout->addWidget(remove);
         layout->addWidget(row);
     }

@@ -39,6 +39,8 @@ public:
 
     // "m:ss".
     static QString countdownText(std::chrono::seconds remaining);
+    // The countdown's line in the interface language.
+    static QString expiresText(std::chrono::seconds remaining);
 
 private:
     void tick();
@@ -51,7 +53,8 @@ private:
     QString m_screenName;
     Clock& m_clock;
     std::optional<PairingOffer> m_offer;
-    std::optional<QString> m_error;
+    // No offer could be made (no host, no network address or no free port).
+    bool m_error = false;
     std::optional<QString> m_pairedName;
     std::chrono::seconds m_remaining = codeLifetime;
     std::unique_ptr<ClockTimer> m_countdown;

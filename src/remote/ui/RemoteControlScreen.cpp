@@ -1,5 +1,7 @@
 #include "remote/ui/RemoteControlScreen.h"
 
+#include "core/i18n/Translations.h"
+#include "core/i18n/UiLocale.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/Theme.h"
 #include "core/ui/controls/BoxFrame.h"
@@ -28,6 +30,11 @@ namespace {
 
 const QString logTag = QStringLiteral("remote");
 
+QString withName(const char* key, const QString& name)
+{
+    return translate(QString::fromLatin1(key), { { QStringLiteral("name"), name } });
+}
+
 StyledLabel* wrappedLabel(const QString& text, const TextStyle& style, const QString& name = {})
 {
     auto* label = new StyledLabel(text, style);
@@ -35,6 +42,16 @@ StyledLabel* wrappedLabel(const QString& text, const TextStyle& style, const QSt
     label->setAlignment(Qt::AlignCenter);
     if (!name.isEmpty())
         label->setObjectName(name);
+    return label;
+}
+
+// The screen's title starts the line in the interface's reading order, whatever the script of its text.
+StyledLabel* headline(const QString& text)
+{
+    auto* label = new StyledLabel(text, theme().text.headline);
+    label->setObjectName(QStringLiteral("remoteTitle"));
+    label->setAlignment(
+        Qt::AlignAbsolute | Qt::AlignVCenter | (UiLocale::instance().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     return label;
 }
 
@@ -84,6 +101,7 @@ RemoteControlScreen::RemoteControlScreen(
     };
     connect(&m_client, &RemoteClient::stateChanged, this, queueRebuild);
     connect(&m_client, &RemoteClient::nowPlayingChanged, this, queueRebuild);
+    connect(&UiLocale::instance(), &UiLocale::changed, this, queueRebuild);
 
     m_savedScreens = m_client.loadSavedScreens();
     rebuild();
@@ -103,19 +121,17 @@ QString RemoteControlScreen::failureText(RemoteFailure failure)
     case RemoteFailure::none:
         break;
     case RemoteFailure::unreachable:
-        return QStringLiteral("Could not reach that screen. Check both devices are on the same Wi-Fi.");
+        return translate(QStringLiteral("remote.unreachable"));
     case RemoteFailure::screenNotPairing:
-        return QStringLiteral("That screen is not showing a pairing code right now. Open Settings → Phone remote on "
-                              "it and try again.");
+        return translate(QStringLiteral("remote.screenNotPairing"));
     case RemoteFailure::rejected:
-        return QStringLiteral("The screen refused the pairing code.");
+        return translate(QStringLiteral("remote.rejected"));
     case RemoteFailure::impostor:
-        return QStringLiteral("That screen failed its security check. Do not continue — someone else on this "
-                              "network may be impersonating it.");
+        return translate(QStringLiteral("remote.impostor"));
     case RemoteFailure::timeout:
-        return QStringLiteral("The screen did not answer in time.");
+        return translate(QStringLiteral("remote.timeout"));
     }
-    return QStringLiteral("Something went wrong.");
+    return translate(QStringLiteral("remote.failed"));
 }
 
 std::optional<QString> RemoteControlScreen::readCodeFromImage(const QString& path)
@@ -145,28 +161,26 @@ QCoro::Task<> RemoteControlScreen::reconnectOnOpen()
     const SavedScreen last = m_savedScreens.last();
     QPointer self(this);
     m_busy = true;
-    setMessage(QStringLiteral("Reconnecting to ") + last.name + QStringLiteral("…"));
+    setMessage(withName("remote.reconnectingTo", last.name));
     auto connecting = m_client.reconnect(last);
     const bool connected = co_await std::move(connecting);
     if (!self)
         co_return;
     m_busy = false;
-    setMessage(connected ? std::nullopt
-                         : std::optional<QString>(QStringLiteral("Could not reach ") + last.name
-                             + QStringLiteral(". Is it awake and on the same Wi-Fi?")));
+    setMessage(connected ? std::nullopt : std::optional<QString>(withName("remote.couldNotReach", last.name)));
 }
 
 QCoro::Task<> RemoteControlScreen::handleCode(QString code)
 {
     switch (classifyPairingLink(code)) {
     case PairingScanResult::notKelvora:
-        setMessage(QStringLiteral("That is not a Kelvora pairing code."));
+        setMessage(translate(QStringLiteral("remote.notKelvora")));
         co_return;
     case PairingScanResult::unsupportedVersion:
-        setMessage(QStringLiteral("That screen is running a newer Kelvora. Update this phone first."));
+        setMessage(translate(QStringLiteral("remote.newerVersion")));
         co_return;
     case PairingScanResult::malformed:
-        setMessage(QStringLiteral("That code is damaged. Show a new one."));
+        setMessage(translate(QStringLiteral("remote.damaged")));
         co_return;
     case PairingScanResult::valid:
         break;
@@ -176,7 +190,7 @@ QCoro::Task<> RemoteControlScreen::handleCode(QString code)
         co_return;
     QPointer self(this);
     m_busy = true;
-    setMessage(QStringLiteral("Pairing with ") + offer->name + QStringLiteral("…"));
+    setMessage(withName("remote.pairingWith", offer->name));
     auto pairing = m_client.pairWith(*offer);
     const bool paired = co_await std::move(pairing);
     if (!self)
@@ -193,7 +207,7 @@ QCoro::Task<> RemoteControlScreen::connectToSaved(SavedScreen screen)
         co_return;
     QPointer self(this);
     m_busy = true;
-    setMessage(QStringLiteral("Connecting to ") + screen.name + QStringLiteral("…"));
+    setMessage(withName("remote.connectingTo", screen.name));
     auto connecting = m_client.reconnect(screen);
     const bool connected = co_await std::move(connecting);
     if (!self)
@@ -213,7 +227,7 @@ QCoro::Task<> RemoteControlScreen::scanImage()
         co_return;
     const auto code = readCodeFromImage(*path);
     if (!code) {
-        setMessage(QStringLiteral("That is not a Kelvora pairing code."));
+        setMessage(translate(QStringLiteral("remote.notKelvora")));
         co_return;
     }
     auto handling = handleCode(*code);
@@ -229,10 +243,10 @@ QCoro::Task<> RemoteControlScreen::typeText()
     content->setObjectName(QStringLiteral("typeDialog"));
     auto* layout = new QVBoxLayout(content);
     layout->setSpacing(Theme::px(12));
-    layout->addWidget(new StyledLabel(QStringLiteral("Type on the big screen"), theme().text.title));
+    layout->addWidget(new StyledLabel(translate(QStringLiteral("remote.typeOnScreen")), theme().text.title));
     auto* field = new TvTextField;
     field->setObjectName(QStringLiteral("typeField"));
-    field->setPlaceholderText(QStringLiteral("Search or type…"));
+    field->setPlaceholderText(translate(QStringLiteral("remote.typeHint")));
     layout->addWidget(field);
     QPointer<AppWindow> guard(window);
     const auto closeWith = [guard, content, field](bool send) {
@@ -242,10 +256,10 @@ QCoro::Task<> RemoteControlScreen::typeText()
     connect(field, &QLineEdit::returnPressed, content, [closeWith] { closeWith(true); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(textButton(
-        QStringLiteral("Cancel"), QStringLiteral("typeCancel"), theme().textButton, [closeWith] { closeWith(false); }));
-    buttons->addWidget(textButton(
-        QStringLiteral("Send"), QStringLiteral("typeSend"), theme().primaryButton, [closeWith] { closeWith(true); }));
+    buttons->addWidget(textButton(translate(QStringLiteral("common.cancel")), QStringLiteral("typeCancel"),
+        theme().textButton, [closeWith] { closeWith(false); }));
+    buttons->addWidget(textButton(translate(QStringLiteral("remote.send")), QStringLiteral("typeSend"),
+        theme().primaryButton, [closeWith] { closeWith(true); }));
     layout->addLayout(buttons);
     QTimer::singleShot(0, field, [field] { field->setFocus(); });
     QPointer self(this);
@@ -267,7 +281,7 @@ QCoro::Task<> RemoteControlScreen::sendPlaylist()
     content->setObjectName(QStringLiteral("playlistDialog"));
     auto* layout = new QVBoxLayout(content);
     layout->setSpacing(Theme::px(12));
-    layout->addWidget(new StyledLabel(QStringLiteral("Send a playlist"), theme().text.title));
+    layout->addWidget(new StyledLabel(translate(QStringLiteral("remote.sendPlaylistTitle")), theme().text.title));
     const auto addField = [&](const QString& placeholder, const QString& name) {
         auto* field = new TvTextField;
         field->setObjectName(name);
@@ -275,22 +289,22 @@ QCoro::Task<> RemoteControlScreen::sendPlaylist()
         layout->addWidget(field);
         return field;
     };
-    auto* url = addField(QStringLiteral("Playlist URL"), QStringLiteral("playlistUrl"));
-    auto* username = addField(QStringLiteral("Username (optional)"), QStringLiteral("playlistUsername"));
-    auto* password = addField(QStringLiteral("Password (optional)"), QStringLiteral("playlistPassword"));
+    auto* url = addField(translate(QStringLiteral("login.playlistUrl")), QStringLiteral("playlistUrl"));
+    auto* username = addField(translate(QStringLiteral("remote.usernameOptional")), QStringLiteral("playlistUsername"));
+    auto* password = addField(translate(QStringLiteral("remote.passwordOptional")), QStringLiteral("playlistPassword"));
     password->setEchoMode(QLineEdit::Password);
-    layout->addWidget(new StyledLabel(QStringLiteral("Sent encrypted, only to the screen you paired with."),
-        theme().text.bodySmall.withColor(theme().color.mutedText)));
+    layout->addWidget(new StyledLabel(
+        translate(QStringLiteral("remote.sentEncrypted")), theme().text.bodySmall.withColor(theme().color.mutedText)));
     QPointer<AppWindow> guard(window);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(
-        textButton(QStringLiteral("Cancel"), QStringLiteral("playlistCancel"), theme().textButton, [guard, content] {
+    buttons->addWidget(textButton(translate(QStringLiteral("common.cancel")), QStringLiteral("playlistCancel"),
+        theme().textButton, [guard, content] {
             if (guard)
                 guard->navigator().close(content);
         }));
-    buttons->addWidget(
-        textButton(QStringLiteral("Send"), QStringLiteral("playlistSend"), theme().primaryButton, [guard, content] {
+    buttons->addWidget(textButton(translate(QStringLiteral("remote.send")), QStringLiteral("playlistSend"),
+        theme().primaryButton, [guard, content] {
             if (guard)
                 guard->navigator().close(content, true);
         }));
@@ -315,7 +329,7 @@ QCoro::Task<> RemoteControlScreen::sendPlaylist()
     m_client.sendPlaylist(trimmedUrl, trimmedUser.isEmpty() ? std::nullopt : std::optional<QString>(trimmedUser),
         passwordText.isEmpty() ? std::nullopt : std::optional<QString>(passwordText));
     if (AppWindow* shown = AppWindow::of(this))
-        spawn(shown->showSnackbar(QStringLiteral("Playlist sent to the screen"), std::chrono::seconds(4)), logTag);
+        spawn(shown->showSnackbar(translate(QStringLiteral("remote.playlistSent")), std::chrono::seconds(4)), logTag);
 }
 
 void RemoteControlScreen::rebuild()
@@ -369,15 +383,14 @@ QWidget* RemoteControlScreen::buildIdle()
     auto* back = makeTitleBarButton(AppIcon::arrowBack, [this] { finish(); });
     back->setObjectName(QStringLiteral("remoteBack"));
     header->addWidget(back);
-    header->addWidget(new StyledLabel(QStringLiteral("Remote"), theme().text.headline), 1);
+    header->addWidget(headline(translate(QStringLiteral("remote.title"))), 1);
     layout->addLayout(header);
 
     layout->addWidget(new IconView(AppIcon::remote, Theme::px(56), theme().color.accent), 0, Qt::AlignHCenter);
-    layout->addWidget(wrappedLabel(QStringLiteral("Control Kelvora on your TV, Mac or PC"),
-        theme().text.bodyLarge.withColor(theme().color.lightText)));
-    layout->addWidget(
-        wrappedLabel(QStringLiteral("On the big screen open Settings → Phone remote, then scan the code it shows."),
-            theme().text.bodySmall.withColor(theme().color.mutedText)));
+    layout->addWidget(wrappedLabel(
+        translate(QStringLiteral("login.remoteTitle")), theme().text.bodyLarge.withColor(theme().color.lightText)));
+    layout->addWidget(wrappedLabel(
+        translate(QStringLiteral("login.remoteHint")), theme().text.bodySmall.withColor(theme().color.mutedText)));
     if (m_message) {
         auto* box = new BoxFrame(theme().errorBox);
         auto* boxLayout = new QVBoxLayout(box);
@@ -389,28 +402,28 @@ QWidget* RemoteControlScreen::buildIdle()
     // No camera here: the link is pasted, or read from a picture of the code.
     m_codeField = new TvTextField;
     m_codeField->setObjectName(QStringLiteral("remoteCodeField"));
-    m_codeField->setPlaceholderText(QStringLiteral("Paste the pairing link"));
+    m_codeField->setPlaceholderText(translate(QStringLiteral("remote.pasteLink")));
     connect(m_codeField, &QLineEdit::returnPressed, this, [this] {
         if (!m_busy && m_codeField)
             spawn(handleCode(m_codeField->text()), logTag);
     });
     layout->addWidget(m_codeField);
-    auto* scan
-        = textButton(QStringLiteral("Scan pairing code"), QStringLiteral("remoteScan"), theme().primaryButton, [this] {
-              if (m_busy)
-                  return;
-              if (m_codeField && !m_codeField->text().trimmed().isEmpty())
-                  spawn(handleCode(m_codeField->text()), logTag);
-              else
-                  spawn(scanImage(), logTag);
-          });
+    auto* scan = textButton(
+        translate(QStringLiteral("login.scanPairing")), QStringLiteral("remoteScan"), theme().primaryButton, [this] {
+            if (m_busy)
+                return;
+            if (m_codeField && !m_codeField->text().trimmed().isEmpty())
+                spawn(handleCode(m_codeField->text()), logTag);
+            else
+                spawn(scanImage(), logTag);
+        });
     scan->setDimmed(m_busy);
     layout->addWidget(scan, 0, Qt::AlignHCenter);
     if (m_busy)
         layout->addWidget(new BusySpinner(Theme::px(32), theme().color.accent), 0, Qt::AlignHCenter);
 
     if (!m_savedScreens.isEmpty()) {
-        layout->addWidget(new StyledLabel(QStringLiteral("Paired screens"), theme().text.heading));
+        layout->addWidget(new StyledLabel(translate(QStringLiteral("remote.pairedScreens")), theme().text.heading));
         int index = 0;
         for (const SavedScreen& screen : m_savedScreens) {
             auto* row = new QWidget;
@@ -458,13 +471,13 @@ QWidget* RemoteControlScreen::buildRemote()
     auto* back = makeTitleBarButton(AppIcon::arrowBack, [this] { finish(); });
     back->setObjectName(QStringLiteral("remoteBack"));
     header->addWidget(back);
-    header->addWidget(new StyledLabel(name.isEmpty() ? QStringLiteral("Remote") : name, theme().text.headline), 1);
+    header->addWidget(headline(name.isEmpty() ? translate(QStringLiteral("remote.title")) : name), 1);
     auto* disconnect = new TvButton(theme().iconButton, [this] {
         m_client.disconnectFromScreen();
         rebuild();
     });
     disconnect->setIcon(AppIcon::close);
-    disconnect->setToolTip(QStringLiteral("Disconnect"));
+    disconnect->setToolTip(translate(QStringLiteral("remote.disconnect")));
     disconnect->setObjectName(QStringLiteral("remoteDisconnect"));
     header->addWidget(disconnect);
     layout->addLayout(header);
@@ -474,11 +487,11 @@ QWidget* RemoteControlScreen::buildRemote()
     cardLayout->addWidget(
         new IconView(m_client.isPlaying() ? AppIcon::play : AppIcon::tv, Theme::px(32), theme().color.accent));
     auto* cardTexts = new QVBoxLayout;
-    cardTexts->addWidget(
-        new StyledLabel(QStringLiteral("Connected to ") + (name.isEmpty() ? QStringLiteral("screen") : name),
-            theme().text.caption.withColor(theme().color.mutedText)));
+    cardTexts->addWidget(new StyledLabel(
+        withName("remote.connectedTo", name.isEmpty() ? translate(QStringLiteral("remote.unnamedScreen")) : name),
+        theme().text.caption.withColor(theme().color.mutedText)));
     const QString title = m_client.nowPlayingTitle();
-    auto* titleLabel = new StyledLabel(title.isEmpty() ? QStringLiteral("Nothing playing") : title,
+    auto* titleLabel = new StyledLabel(title.isEmpty() ? translate(QStringLiteral("remote.nothingPlaying")) : title,
         theme().text.bodyLarge.withColor(theme().color.lightText));
     titleLabel->setObjectName(QStringLiteral("remoteNowPlaying"));
     titleLabel->setWordWrap(true);
@@ -523,32 +536,33 @@ QWidget* RemoteControlScreen::buildRemote()
         line->addStretch(1);
         layout->addLayout(line);
     };
-    row({ key(AppIcon::arrowBack, QStringLiteral("Back"), QStringLiteral("remoteKeyBack"), command("back"),
-              theme().iconButton),
-        key(AppIcon::home, QStringLiteral("Home"), QStringLiteral("remoteHome"), command("home"), theme().iconButton),
+    row({ key(AppIcon::arrowBack, translate(QStringLiteral("remote.keyBack")), QStringLiteral("remoteKeyBack"),
+              command("back"), theme().iconButton),
+        key(AppIcon::home, translate(QStringLiteral("remote.keyHome")), QStringLiteral("remoteHome"), command("home"),
+            theme().iconButton),
         key(
-            AppIcon::search, QStringLiteral("Search"), QStringLiteral("remoteSearch"),
+            AppIcon::search, translate(QStringLiteral("remote.keySearch")), QStringLiteral("remoteSearch"),
             [this] { spawn(typeText(), logTag); }, theme().iconButton) });
-    row({ key(AppIcon::replay10, QStringLiteral("Back 10s"), QStringLiteral("remoteSeekBack"), command("seek_backward"),
-              theme().iconButton),
-        key(m_client.isPlaying() ? AppIcon::pause : AppIcon::play, QStringLiteral("Play / Pause"),
+    row({ key(AppIcon::replay10, translate(QStringLiteral("remote.keyBack10")), QStringLiteral("remoteSeekBack"),
+              command("seek_backward"), theme().iconButton),
+        key(m_client.isPlaying() ? AppIcon::pause : AppIcon::play, translate(QStringLiteral("remote.keyPlayPause")),
             QStringLiteral("remotePlayPause"), command("play_pause"), theme().primaryButton),
-        key(AppIcon::forward10, QStringLiteral("Forward 30s"), QStringLiteral("remoteSeekForward"),
+        key(AppIcon::forward10, translate(QStringLiteral("remote.keyForward30")), QStringLiteral("remoteSeekForward"),
             command("seek_forward"), theme().iconButton) });
-    row({ key(AppIcon::skipPrevious, QStringLiteral("Previous"), QStringLiteral("remotePrevious"), command("previous"),
-              theme().iconButton),
-        key(AppIcon::volumeDown, QStringLiteral("Volume down"), QStringLiteral("remoteVolumeDown"),
+    row({ key(AppIcon::skipPrevious, translate(QStringLiteral("remote.keyPrevious")), QStringLiteral("remotePrevious"),
+              command("previous"), theme().iconButton),
+        key(AppIcon::volumeDown, translate(QStringLiteral("remote.keyVolumeDown")), QStringLiteral("remoteVolumeDown"),
             command("volume_down"), theme().iconButton),
-        key(AppIcon::volumeMute, QStringLiteral("Mute"), QStringLiteral("remoteMute"), command("mute"),
-            theme().iconButton),
-        key(AppIcon::volumeUp, QStringLiteral("Volume up"), QStringLiteral("remoteVolumeUp"), command("volume_up"),
-            theme().iconButton),
-        key(AppIcon::skipNext, QStringLiteral("Next"), QStringLiteral("remoteNext"), command("next"),
-            theme().iconButton) });
-    layout->addWidget(textButton(QStringLiteral("Type on the big screen"), QStringLiteral("remoteType"),
+        key(AppIcon::volumeMute, translate(QStringLiteral("remote.keyMute")), QStringLiteral("remoteMute"),
+            command("mute"), theme().iconButton),
+        key(AppIcon::volumeUp, translate(QStringLiteral("remote.keyVolumeUp")), QStringLiteral("remoteVolumeUp"),
+            command("volume_up"), theme().iconButton),
+        key(AppIcon::skipNext, translate(QStringLiteral("remote.keyNext")), QStringLiteral("remoteNext"),
+            command("next"), theme().iconButton) });
+    layout->addWidget(textButton(translate(QStringLiteral("remote.typeOnScreen")), QStringLiteral("remoteType"),
                           theme().secondaryButton, [this] { spawn(typeText(), logTag); }),
         0, Qt::AlignHCenter);
-    layout->addWidget(textButton(QStringLiteral("Send a playlist to this screen"), QStringLiteral("remotePlaylist"),
+    layout->addWidget(textButton(translate(QStringLiteral("remote.sendPlaylist")), QStringLiteral("remotePlaylist"),
                           theme().secondaryButton, [this] { spawn(sendPlaylist(), logTag); }),
         0, Qt::AlignHCenter);
     layout->addStretch(1);

@@ -405,21 +405,22 @@ void SettingsScreen::addEpgSection()
 
 void SettingsScreen::addPhoneRemoteSection()
 {
-    auto* pair = new SettingsRow(QStringLiteral("Pair a phone as a remote"), [this] { run(openPhoneRemote(true)); });
+    auto* pair
+        = new SettingsRow(translate(QStringLiteral("settings.pairPhone")), [this] { run(openPhoneRemote(true)); });
     pair->setObjectName(QStringLiteral("pairPhoneRow"));
     pair->setIcon(AppIcon::remote, theme().color.accent);
-    pair->setSubtitle(QStringLiteral("Show a pairing code for a phone on the same Wi-Fi"));
+    pair->setSubtitle(translate(QStringLiteral("settings.pairPhoneSub")));
     QList<QWidget*> rows { pair };
     // Only a narrow window plays the phone's part.
     if (!WideLayout::isWide(this)) {
-        auto* control
-            = new SettingsRow(QStringLiteral("Control another screen"), [this] { run(openPhoneRemote(false)); });
+        auto* control = new SettingsRow(
+            translate(QStringLiteral("settings.controlScreen")), [this] { run(openPhoneRemote(false)); });
         control->setObjectName(QStringLiteral("controlScreenRow"));
         control->setIcon(AppIcon::tv, theme().color.accent);
-        control->setSubtitle(QStringLiteral("Scan a code shown on your TV, Mac or PC"));
+        control->setSubtitle(translate(QStringLiteral("settings.controlScreenSub")));
         rows.append(control);
     }
-    addSection(QStringLiteral("Phone Remote"), rows);
+    addSection(translate(QStringLiteral("settings.phoneRemote")), rows);
 }
 
 void SettingsScreen::addSharingSection()

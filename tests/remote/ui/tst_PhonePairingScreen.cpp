@@ -112,16 +112,38 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("English 1280x720") << "en" << QSize(1280, 720);
-        QTest::newRow("English 800x600") << "en" << QSize(800, 600);
-        QTest::newRow("Arabic 1280x720") << "ar" << QSize(1280, 720);
-        QTest::newRow("Arabic 800x600") << "ar" << QSize(800, 600);
+        // The screen's texts in that language: the title, the countdown before its time, the expiry and its button.
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expiresIn");
+        QTest::addColumn<QString>("expired");
+        QTest::addColumn<QString>("newCode");
+        const QStringList english { QStringLiteral("Use your phone as a remote"), QStringLiteral("Code expires in "),
+            QStringLiteral("This code has expired."), QStringLiteral("Show a new code") };
+        const QStringList arabic { QStringLiteral("استخدم هاتفك كجهاز تحكّم"),
+            QStringLiteral("تنتهي صلاحية الرمز خلال "), QStringLiteral("انتهت صلاحية هذا الرمز."),
+            QStringLiteral("عرض رمز جديد") };
+        const QStringList french { QStringLiteral("Utilisez votre téléphone comme télécommande"),
+            QStringLiteral("Le code expire dans "), QStringLiteral("Ce code a expiré."),
+            QStringLiteral("Afficher un nouveau code") };
+        const auto row = [](const char* name, const char* language, QSize size, const QStringList& texts) {
+            QTest::newRow(name) << QString::fromLatin1(language) << size << texts.at(0) << texts.at(1) << texts.at(2)
+                                << texts.at(3);
+        };
+        row("English 1280x720", "en", QSize(1280, 720), english);
+        row("English 800x600", "en", QSize(800, 600), english);
+        row("Arabic 1280x720", "ar", QSize(1280, 720), arabic);
+        row("Arabic 800x600", "ar", QSize(800, 600), arabic);
+        row("French 1280x720", "fr", QSize(1280, 720), french);
     }
 
     void theCodeCountsDownExpiresAndIsReplaced()
     {
         QFETCH(QString, language);
         QFETCH(QSize, size);
+        QFETCH(QString, title);
+        QFETCH(QString, expiresIn);
+        QFETCH(QString, expired);
+        QFETCH(QString, newCode);
         UiLocale::instance().set(QLocale(language));
         PairingWindow w;
         QVERIFY(w.open(size));
@@ -136,23 +158,24 @@ private Q_SLOTS:
         QVERIFY(read);
         QCOMPARE(read->port, int(w.host->port()));
         QCOMPARE(read->name, w.screenName);
-        QCOMPARE(labelText(screen, QStringLiteral("pairingCountdown")), QStringLiteral("Code expires in 3:00"));
+        QCOMPARE(labelText(screen, QStringLiteral("pairingTitle")), title);
+        QCOMPARE(labelText(screen, QStringLiteral("pairingCountdown")), expiresIn + QStringLiteral("3:00"));
         QCOMPARE(labelText(screen, QStringLiteral("pairingAddress")),
             QStringLiteral("127.0.0.1:") + QString::number(w.host->port()));
         QVERIFY(!focusedName().isEmpty());
         WidgetTest::saveScreenshot(&w.window, shot + QStringLiteral("code"));
 
         w.clock.advance(1s);
-        QCOMPARE(labelText(screen, QStringLiteral("pairingCountdown")), QStringLiteral("Code expires in 2:59"));
+        QCOMPARE(labelText(screen, QStringLiteral("pairingCountdown")), expiresIn + QStringLiteral("2:59"));
         w.clock.advance(178s);
-        QCOMPARE(labelText(screen, QStringLiteral("pairingCountdown")), QStringLiteral("Code expires in 0:01"));
+        QCOMPARE(labelText(screen, QStringLiteral("pairingCountdown")), expiresIn + QStringLiteral("0:01"));
         QVERIFY(w.host->isPairingWindowOpen());
         w.clock.advance(1s);
-        QTRY_COMPARE(labelText(screen, QStringLiteral("pairingExpired")), QStringLiteral("This code has expired."));
+        QTRY_COMPARE(labelText(screen, QStringLiteral("pairingExpired")), expired);
         QVERIFY(!w.host->isPairingWindowOpen());
         auto* again = screen->findChild<TvButton*>(QStringLiteral("pairingAgain"));
         QVERIFY(again);
-        QCOMPARE(again->text(), QStringLiteral("Show a new code"));
+        QCOMPARE(again->text(), newCode);
         WidgetTest::saveScreenshot(&w.window, shot + QStringLiteral("expired"));
 
         // The keys reach the button from the back button, and one Select shows a new code.
@@ -167,7 +190,7 @@ private Q_SLOTS:
         const QString secondLink = decodeShownCode(screen);
         QVERIFY(parsePairingLink(secondLink));
         QVERIFY(secondLink != firstLink);
-        QCOMPARE(labelText(screen, QStringLiteral("pairingCountdown")), QStringLiteral("Code expires in 3:00"));
+        QCOMPARE(labelText(screen, QStringLiteral("pairingCountdown")), expiresIn + QStringLiteral("3:00"));
         QVERIFY(!focusedName().isEmpty());
 
         // Back leaves the screen and closes the window on the host.

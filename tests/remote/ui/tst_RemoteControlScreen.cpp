@@ -211,31 +211,50 @@ private Q_SLOTS:
         QVERIFY(!WidgetTest::shownTexts(&w.window).contains(QStringLiteral("Playlist sent to the screen")));
     }
 
+    // In the interface language: the screen's title and the reason a code cannot be used.
     void unusableCodesSayWhyAndConnectNothing_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
         const QString secret = QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhM%3D");
-        QTest::newRow("web link") << QStringLiteral("http://127.0.0.1/pair?v=1")
+        const QString webLink = QStringLiteral("http://127.0.0.1/pair?v=1");
+        const QString newer = QStringLiteral("kelvora://pair?v=2&h=127.0.0.1&p=1&s=") + secret;
+        const QString damaged = QStringLiteral("kelvora://pair?v=1&h=127.0.0.1&p=0&s=") + secret;
+        QTest::newRow("web link") << "en" << webLink << QStringLiteral("Remote")
                                   << QStringLiteral("That is not a Kelvora pairing code.");
-        QTest::newRow("newer version") << QStringLiteral("kelvora://pair?v=2&h=127.0.0.1&p=1&s=")
-                + secret << QStringLiteral("That screen is running a newer Kelvora. Update this phone first.");
-        QTest::newRow("damaged") << QStringLiteral("kelvora://pair?v=1&h=127.0.0.1&p=0&s=") + secret
+        QTest::newRow("newer version") << "en" << newer << QStringLiteral("Remote")
+                                       << QStringLiteral(
+                                              "That screen is running a newer Kelvora. Update this phone first.");
+        QTest::newRow("damaged") << "en" << damaged << QStringLiteral("Remote")
                                  << QStringLiteral("That code is damaged. Show a new one.");
+        QTest::newRow("newer version, French")
+            << "fr" << newer << QStringLiteral("Télécommande")
+            << QStringLiteral(
+                   "Cet écran utilise une version plus récente de Kelvora. Mettez d'abord ce téléphone à jour.");
+        QTest::newRow("damaged, Arabic") << "ar" << damaged << QStringLiteral("جهاز التحكّم")
+                                         << QStringLiteral("هذا الرمز تالف. اعرض رمزًا جديدًا.");
     }
 
     void unusableCodesSayWhyAndConnectNothing()
     {
+        QFETCH(QString, language);
         QFETCH(QString, code);
+        QFETCH(QString, title);
         QFETCH(QString, message);
+        UiLocale::instance().set(QLocale(language));
         RemoteWindow w;
         w.initialCode = code;
         QVERIFY(w.open(QSize(800, 600)));
         QTRY_COMPARE(w.screen()->message(), std::optional<QString>(message));
+        QVERIFY(WidgetTest::shownTexts(w.screen()).contains(message));
+        QCOMPARE(qobject_cast<QLabel*>(w.named(QStringLiteral("remoteTitle")))->text(), title);
         QCOMPARE(w.client.state(), RemoteConnectionState::idle);
         QTRY_VERIFY(!focusedName().isEmpty());
-        if (QTest::currentDataTag() == QLatin1String("newer version"))
-            WidgetTest::saveScreenshot(&w.window, QStringLiteral("remote-newer-en-800x600"));
+        const QString tag = QTest::currentDataTag();
+        if (tag.startsWith(QLatin1String("newer version")) || language == QLatin1String("ar"))
+            WidgetTest::saveScreenshot(&w.window, QStringLiteral("remote-unusable-%1-800x600").arg(language));
     }
 
     // A screen whose code is no longer shown refuses a new phone; the message says what to do.
