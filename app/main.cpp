@@ -1,3 +1,4 @@
+#include "AutomationChannel.h"
 #include "core/log/AppLog.h"
 #include "core/ui/Theme.h"
 #include "core/ui/window/AppWindow.h"
@@ -30,8 +31,15 @@ int main(int argc, char** argv)
     int exitCode = 0;
     {
         AppServices services(folders);
-        // Phones on the local network reach this screen (tests install the remote on loopback themselves).
-        services.setRemote(std::make_unique<AppRemoteServices>(services.preferences()));
+        // A test that drives this program keeps it to the machine: its remote host listens and is announced on
+        // loopback only. Otherwise phones on the local network reach this screen.
+        auto* automation = AutomationChannel::startFromEnvironment(&app);
+        PairingHost::Options remoteOptions;
+        if (automation) {
+            remoteOptions.bindAddress = QHostAddress::LocalHost;
+            remoteOptions.lanAddress = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); };
+        }
+        services.setRemote(std::make_unique<AppRemoteServices>(services.preferences(), std::move(remoteOptions)));
         {
             AppWindow window;
             // A TV app: full screen on the screen it starts on. F11 leaves it for a window of this size.
