@@ -4,7 +4,8 @@
 // machine-readable line with the medians.
 //
 // The provider runs in a child process (this executable with "--serve"), and curl is a process of its own, as a
-// TV is: only the relay shares this process's event loop.
+// TV is: only the relay shares this process's event loop, so the CPU time this process spends during a fetch through
+// the relay is the relay's cost (less disturbed by a busy machine than the wall time; printed per GiB).
 
 #include "casting/relay/CastRelayServer.h"
 #include "platform/http/HttpClient.h"
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -133,6 +136,15 @@ double fetch(const QString& url, qint64 expectedBytes)
     return whole ? seconds : -1;
 }
 
+// User and system CPU seconds of this process, all its threads.
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -170,20 +182,26 @@ int main(int argc, char** argv)
 
     std::vector<double> directSeconds;
     std::vector<double> relaySeconds;
+    std::vector<double> relayCpuSeconds;
     bool whole = true;
     for (int round = 0; round < rounds; ++round) {
         const double a = fetch(direct, size);
+        const double cpuBefore = cpuSeconds();
         const double b = fetch(relayed, size);
+        relayCpuSeconds.push_back(cpuSeconds() - cpuBefore);
         whole = whole && a > 0 && b > 0;
         directSeconds.push_back(a);
         relaySeconds.push_back(b);
-        std::printf("round %d: direct %.2f s, through the relay %.2f s\n", round + 1, a, b);
+        std::printf("round %d: direct %.2f s, through the relay %.2f s (relay CPU %.2f s)\n", round + 1, a, b,
+            relayCpuSeconds.back());
     }
     const double megabytes = double(size) / mebibyte;
     const double directRate = megabytes / median(directSeconds);
     const double relayRate = megabytes / median(relaySeconds);
-    std::printf("kelvora cast_relay size_mib=%lld rounds=%d direct_mbps=%.1f relay_mbps=%.1f share=%.3f whole=%d\n",
-        sizeMiB, rounds, directRate, relayRate, relayRate / directRate, whole ? 1 : 0);
+    const double relayCpuPerGib = median(relayCpuSeconds) * 1024 / double(sizeMiB);
+    std::printf("kelvora cast_relay size_mib=%lld rounds=%d direct_mbps=%.1f relay_mbps=%.1f share=%.3f "
+                "relay_cpu_s_per_gib=%.3f whole=%d\n",
+        sizeMiB, rounds, directRate, relayRate, relayRate / directRate, relayCpuPerGib, whole ? 1 : 0);
     server.kill();
     server.waitForFinished();
     return whole ? 0 : 1;
