@@ -1,6 +1,7 @@
 // A full catalog synchronisation against a loopback provider of realistic size, beside the raw cost of the same
-// work: a raw SQLite insert of the same rows in one transaction (and, for reference, the transfer of the three
-// large lists).
+// work: a raw SQLite insert of the same rows in one transaction that makes the stream tables' indexes after their
+// rows, as the sync writes them (and, for reference, the same insert with the indexes in place, and the transfer
+// of the three large lists).
 //   bench_catalog_sync [live = 20000] [movies = 150000] [series = 30000] [syncs = 3]
 // The provider runs in a child process (the same program, "provider" as first argument), so that its lists count
 // in neither the memory nor the event loop of the app side. The app side leaves one core free for its event loop.
@@ -194,11 +195,14 @@ void settle(int ms)
 }
 
 // The same rows, built from the records the sync wrote, inserted with prepared statements in one transaction.
-// Every value is made before the clock starts: the anchor is SQLite's own cost. With indexesAfter, the stream
-// tables' indexes are dropped first and made again after the rows, inside the transaction, as the sync does (a
-// reference figure beside the anchor, not the anchor).
-double rawInsertMs(const QString& path, const std::vector<CatalogBatch>& batches, bool indexesAfter = false)
+// Every value is made before the clock starts: the anchor is SQLite's own cost. With Indexes::afterRows (the
+// anchor), the stream tables' indexes are dropped first and made again after the rows, inside the transaction, as
+// the sync does; with Indexes::keptUpToDate they are updated row by row (a reference figure).
+enum class Indexes { afterRows, keptUpToDate };
+
+double rawInsertMs(const QString& path, const std::vector<CatalogBatch>& batches, Indexes indexes)
 {
+    const bool indexesAfter = indexes == Indexes::afterRows;
     struct Statement
     {
         size_t batch;
@@ -469,17 +473,17 @@ int main(int argc, char** argv)
     for (const CatalogBatch& batch : batches)
         rows += qint64(batch.size());
     const QString rawPath = QDir(dir.path()).filePath(QStringLiteral("raw.db"));
-    std::vector<double> insertMs { rawInsertMs(rawPath, batches) };
+    std::vector<double> insertMs { rawInsertMs(rawPath, batches, Indexes::afterRows) };
     // The sync's catalog must be the raw insert's, row for row.
     const bool identical = catalogDigest(database.path()) == catalogDigest(rawPath);
-    const double indexesAfterMs = rawInsertMs(rawPath, batches, true);
+    const double indexesInPlaceMs = rawInsertMs(rawPath, batches, Indexes::keptUpToDate);
     // Further syncs are refreshes that replace the catalog just written, each beside a raw insert.
     for (int i = 1; i < syncs; ++i) {
         timer.restart();
         const bool again = runLoop([&]() -> QCoro::Task<bool> { co_return co_await sync.runFull(); }());
         complete = complete && again;
         syncMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-        insertMs.push_back(rawInsertMs(rawPath, batches));
+        insertMs.push_back(rawInsertMs(rawPath, batches, Indexes::afterRows));
     }
     batches.clear();
 
@@ -498,9 +502,9 @@ int main(int argc, char** argv)
         liveCount, movieCount, seriesCount, double(payload) / 1e6, static_cast<long long>(rows));
     for (size_t i = 0; i < syncMs.size(); ++i)
         std::printf("sync %zu: %9.1f ms, raw insert %8.1f ms, ratio %.2f\n", i + 1, syncMs[i], insertMs[i], ratios[i]);
-    std::printf("for reference, the raw insert with the stream tables' indexes made after their rows (as the sync "
-                "writes them): %.1f ms; first sync / it: %.2f\n",
-        indexesAfterMs, syncMs[0] / indexesAfterMs);
+    std::printf("for reference, the raw insert with the stream tables' indexes kept up to date row by row: %.1f ms; "
+                "first sync / it: %.2f\n",
+        indexesInPlaceMs, syncMs[0] / indexesInPlaceMs);
     std::printf("all syncs %s\n", complete ? "complete" : "INCOMPLETE");
     std::printf("catalog after the first sync %s the raw insert's, row for row\n",
         identical ? "is identical to" : "DIFFERS from");
