@@ -21,11 +21,13 @@
 #include "platform/PreferenceStore.h"
 #include "platform/http/HttpClient.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -66,9 +68,27 @@ std::string idText(int i)
     return i % 4 == 1 ? "\"" + std::to_string(i + 1) + "\"" : std::to_string(i + 1);
 }
 
+// The posters are served by the provider itself, on loopback like every address the benchmarks touch.
+std::string posterHost;
+
 std::string icon(int i)
 {
-    return "http:\\/\\/img.example.net\\/posters\\/" + std::to_string(i * 7919 % 1000003) + ".jpg";
+    return "http:\\/\\/" + posterHost + "\\/posters\\/" + std::to_string(i * 7919 % 1000003) + ".png";
+}
+
+// One small poster for every address, so that a window showing the catalog decodes real pictures.
+QByteArray posterImage()
+{
+    QImage image(120, 180, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(40 + x, 60 + y / 2, 140));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QByteArray categories(int count, const char* prefix)
@@ -137,6 +157,7 @@ class Provider : public QObject
 {
 public:
     std::map<QString, QByteArray> answers; // by action; "" is the account
+    QByteArray poster;
 
     void start()
     {
@@ -152,10 +173,13 @@ public:
                     const QByteArray line = buffer->left(buffer->indexOf("\r\n"));
                     const QUrl url(QString::fromLatin1(line.split(' ').value(1)));
                     const QString action = QUrlQuery(url).queryItemValue(QStringLiteral("action"));
-                    const QByteArray body = answers.count(action) ? answers.at(action) : QByteArray("[]");
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                                  "Content-Length: "
-                        + QByteArray::number(body.size()) + "\r\n\r\n");
+                    const bool isPoster = url.path().startsWith(QLatin1String("/posters/"));
+                    QByteArray body = poster;
+                    if (!isPoster)
+                        body = answers.count(action) ? answers.at(action) : QByteArray("[]");
+                    socket->write(QByteArray("HTTP/1.1 200 OK\r\nContent-Type: ")
+                        + (isPoster ? "image/png" : "application/json")
+                        + "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
                     socket->write(body);
                     socket->disconnectFromHost();
                 });
@@ -337,6 +361,10 @@ int runProvider(int argc, char** argv)
     const int movieCount = argc > 3 ? std::atoi(argv[3]) : 150000;
     const int seriesCount = argc > 4 ? std::atoi(argv[4]) : 30000;
     Provider provider;
+    // Listening first: the lists name the provider's own port in their poster addresses.
+    provider.start();
+    posterHost = "127.0.0.1:" + std::to_string(provider.port);
+    provider.poster = posterImage();
     provider.answers[QString()] = R"({"user_info":{"status":"Active","max_connections":"1","active_cons":"0"}})";
     provider.answers[QStringLiteral("get_live_categories")] = categories(300, "Live");
     provider.answers[QStringLiteral("get_vod_categories")] = categories(500, "Films");
@@ -347,7 +375,6 @@ int runProvider(int argc, char** argv)
     qint64 payload = 0;
     for (const auto& entry : provider.answers)
         payload += entry.second.size();
-    provider.start();
     std::printf("%u %lld\n", unsigned(provider.port), static_cast<long long>(payload));
     std::fflush(stdout);
     // Serves until the parent closes its end of standard input.
