@@ -1,6 +1,7 @@
 // A full catalog synchronisation against a loopback provider of realistic size, beside the raw cost of the same
-// work: a raw SQLite insert of the same rows in one transaction (and, for reference, the transfer of the three
-// large lists).
+// work: a raw SQLite insert of the same rows in one transaction that makes the stream tables' indexes after their
+// rows, as the sync writes them (and, for reference, the same insert with the indexes in place, and the transfer
+// of the three large lists).
 //   bench_catalog_sync [live = 20000] [movies = 150000] [series = 30000] [syncs = 3]
 // The provider runs in a child process (the same program, "provider" as first argument), so that its lists count
 // in neither the memory nor the event loop of the app side. The app side leaves one core free for its event loop.
@@ -20,11 +21,13 @@
 #include "platform/PreferenceStore.h"
 #include "platform/http/HttpClient.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -65,9 +68,27 @@ std::string idText(int i)
     return i % 4 == 1 ? "\"" + std::to_string(i + 1) + "\"" : std::to_string(i + 1);
 }
 
+// The posters are served by the provider itself, on loopback like every address the benchmarks touch.
+std::string posterHost;
+
 std::string icon(int i)
 {
-    return "http:\\/\\/img.example.net\\/posters\\/" + std::to_string(i * 7919 % 1000003) + ".jpg";
+    return "http:\\/\\/" + posterHost + "\\/posters\\/" + std::to_string(i * 7919 % 1000003) + ".png";
+}
+
+// One small poster for every address, so that a window showing the catalog decodes real pictures.
+QByteArray posterImage()
+{
+    QImage image(120, 180, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(40 + x, 60 + y / 2, 140));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QByteArray categories(int count, const char* prefix)
@@ -136,6 +157,7 @@ class Provider : public QObject
 {
 public:
     std::map<QString, QByteArray> answers; // by action; "" is the account
+    QByteArray poster;
 
     void start()
     {
@@ -151,10 +173,13 @@ public:
                     const QByteArray line = buffer->left(buffer->indexOf("\r\n"));
                     const QUrl url(QString::fromLatin1(line.split(' ').value(1)));
                     const QString action = QUrlQuery(url).queryItemValue(QStringLiteral("action"));
-                    const QByteArray body = answers.count(action) ? answers.at(action) : QByteArray("[]");
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                                  "Content-Length: "
-                        + QByteArray::number(body.size()) + "\r\n\r\n");
+                    const bool isPoster = url.path().startsWith(QLatin1String("/posters/"));
+                    QByteArray body = poster;
+                    if (!isPoster)
+                        body = answers.count(action) ? answers.at(action) : QByteArray("[]");
+                    socket->write(QByteArray("HTTP/1.1 200 OK\r\nContent-Type: ")
+                        + (isPoster ? "image/png" : "application/json")
+                        + "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
                     socket->write(body);
                     socket->disconnectFromHost();
                 });
@@ -194,11 +219,14 @@ void settle(int ms)
 }
 
 // The same rows, built from the records the sync wrote, inserted with prepared statements in one transaction.
-// Every value is made before the clock starts: the anchor is SQLite's own cost. With indexesAfter, the stream
-// tables' indexes are dropped first and made again after the rows, inside the transaction, as the sync does (a
-// reference figure beside the anchor, not the anchor).
-double rawInsertMs(const QString& path, const std::vector<CatalogBatch>& batches, bool indexesAfter = false)
+// Every value is made before the clock starts: the anchor is SQLite's own cost. With Indexes::afterRows (the
+// anchor), the stream tables' indexes are dropped first and made again after the rows, inside the transaction, as
+// the sync does; with Indexes::keptUpToDate they are updated row by row (a reference figure).
+enum class Indexes { afterRows, keptUpToDate };
+
+double rawInsertMs(const QString& path, const std::vector<CatalogBatch>& batches, Indexes indexes)
 {
+    const bool indexesAfter = indexes == Indexes::afterRows;
     struct Statement
     {
         size_t batch;
@@ -333,6 +361,10 @@ int runProvider(int argc, char** argv)
     const int movieCount = argc > 3 ? std::atoi(argv[3]) : 150000;
     const int seriesCount = argc > 4 ? std::atoi(argv[4]) : 30000;
     Provider provider;
+    // Listening first: the lists name the provider's own port in their poster addresses.
+    provider.start();
+    posterHost = "127.0.0.1:" + std::to_string(provider.port);
+    provider.poster = posterImage();
     provider.answers[QString()] = R"({"user_info":{"status":"Active","max_connections":"1","active_cons":"0"}})";
     provider.answers[QStringLiteral("get_live_categories")] = categories(300, "Live");
     provider.answers[QStringLiteral("get_vod_categories")] = categories(500, "Films");
@@ -343,7 +375,6 @@ int runProvider(int argc, char** argv)
     qint64 payload = 0;
     for (const auto& entry : provider.answers)
         payload += entry.second.size();
-    provider.start();
     std::printf("%u %lld\n", unsigned(provider.port), static_cast<long long>(payload));
     std::fflush(stdout);
     // Serves until the parent closes its end of standard input.
@@ -469,17 +500,17 @@ int main(int argc, char** argv)
     for (const CatalogBatch& batch : batches)
         rows += qint64(batch.size());
     const QString rawPath = QDir(dir.path()).filePath(QStringLiteral("raw.db"));
-    std::vector<double> insertMs { rawInsertMs(rawPath, batches) };
+    std::vector<double> insertMs { rawInsertMs(rawPath, batches, Indexes::afterRows) };
     // The sync's catalog must be the raw insert's, row for row.
     const bool identical = catalogDigest(database.path()) == catalogDigest(rawPath);
-    const double indexesAfterMs = rawInsertMs(rawPath, batches, true);
+    const double indexesInPlaceMs = rawInsertMs(rawPath, batches, Indexes::keptUpToDate);
     // Further syncs are refreshes that replace the catalog just written, each beside a raw insert.
     for (int i = 1; i < syncs; ++i) {
         timer.restart();
         const bool again = runLoop([&]() -> QCoro::Task<bool> { co_return co_await sync.runFull(); }());
         complete = complete && again;
         syncMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-        insertMs.push_back(rawInsertMs(rawPath, batches));
+        insertMs.push_back(rawInsertMs(rawPath, batches, Indexes::afterRows));
     }
     batches.clear();
 
@@ -498,9 +529,9 @@ int main(int argc, char** argv)
         liveCount, movieCount, seriesCount, double(payload) / 1e6, static_cast<long long>(rows));
     for (size_t i = 0; i < syncMs.size(); ++i)
         std::printf("sync %zu: %9.1f ms, raw insert %8.1f ms, ratio %.2f\n", i + 1, syncMs[i], insertMs[i], ratios[i]);
-    std::printf("for reference, the raw insert with the stream tables' indexes made after their rows (as the sync "
-                "writes them): %.1f ms; first sync / it: %.2f\n",
-        indexesAfterMs, syncMs[0] / indexesAfterMs);
+    std::printf("for reference, the raw insert with the stream tables' indexes kept up to date row by row: %.1f ms; "
+                "first sync / it: %.2f\n",
+        indexesInPlaceMs, syncMs[0] / indexesInPlaceMs);
     std::printf("all syncs %s\n", complete ? "complete" : "INCOMPLETE");
     std::printf("catalog after the first sync %s the raw insert's, row for row\n",
         identical ? "is identical to" : "DIFFERS from");

@@ -1,5 +1,6 @@
-// The anchor of the start benchmark: a minimal Qt Widgets window of 80 labels, from the program's start to its
-// first paint. Prints "first_paint_monotonic_ns=<CLOCK_MONOTONIC>" then and exits at once. Links Qt Widgets only.
+// The anchor of the start benchmark: a minimal Qt Widgets window of 80 labels, full screen as the program shows
+// itself, shown until it is ended; its start is timed from outside, by the pixels on the screen. Links Qt Widgets
+// only.
 //   bench_minimal_window leave
 //     The anchor of the exit benchmark: after the first paint prints "quit_monotonic_ns=<CLOCK_MONOTONIC>" and
 //     quits the event loop, then leaves the ordinary way (window, application object, static destructors).
@@ -9,7 +10,6 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -30,18 +30,12 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QWidget::paintEvent(event);
-        if (leaveOrdinarily) {
-            if (!m_quitting) {
-                m_quitting = true;
-                std::printf("quit_monotonic_ns=%lld\n", monotonicNs());
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            }
-            return;
+        if (leaveOrdinarily && !m_quitting) {
+            m_quitting = true;
+            std::printf("quit_monotonic_ns=%lld\n", monotonicNs());
+            std::fflush(stdout);
+            QCoreApplication::quit();
         }
-        std::printf("first_paint_monotonic_ns=%lld\n", monotonicNs());
-        std::fflush(stdout);
-        std::_Exit(0);
     }
 
 private:
@@ -59,6 +53,6 @@ int main(int argc, char** argv)
     for (int i = 0; i < 80; ++i)
         grid->addWidget(new QLabel(QStringLiteral("Label %1").arg(i)), i / 8, i % 8);
     window.resize(1280, 720);
-    window.show();
+    window.showFullScreen();
     return app.exec();
 }
