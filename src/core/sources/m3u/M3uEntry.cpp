@@ -35,20 +35,23 @@ bool segmentAt(QStringView url, qsizetype slash, QLatin1StringView needle)
 }
 
 // The kind that a path segment of the address names: "/movie/", else "/series/", else "/live/", each in any
-// letter case and anywhere in the address. One pass over the address's slashes looks for all three.
+// letter case and anywhere in the address. One pass over the address's slashes looks for all three, unit by
+// unit: a call per slash to a general search costs more than the short walk itself.
 std::optional<M3uKind> kindOfPath(QStringView url)
 {
     static constexpr QLatin1StringView segments[]
         = { QLatin1StringView("/movie/"), QLatin1StringView("/series/"), QLatin1StringView("/live/") };
     static constexpr M3uKind kinds[] = { M3uKind::movie, M3uKind::series, M3uKind::live };
     int best = int(std::size(segments)); // the first of segments found so far
-    for (qsizetype slash = url.indexOf(u'/'); slash >= 0 && best > 0; slash = url.indexOf(u'/', slash + 1)) {
-        for (int s = 0; s < best; ++s) {
-            if (segmentAt(url, slash, segments[s])) {
-                best = s;
-                break;
-            }
-        }
+    const char16_t* units = url.utf16();
+    for (qsizetype slash = 0; slash + 1 < url.size() && best > 0; ++slash) {
+        if (units[slash] != u'/')
+            continue;
+        // The segments start with different letters: only the one the next letter names can match.
+        const char16_t next = units[slash + 1] | 0x20;
+        const int s = next == u'm' ? 0 : next == u's' ? 1 : next == u'l' ? 2 : best;
+        if (s < best && segmentAt(url, slash, segments[s]))
+            best = s;
     }
     if (best == int(std::size(segments)))
         return std::nullopt;
@@ -110,24 +113,38 @@ std::optional<EpisodeMark> findEpisodeMark(QStringView title)
 
 QString urlExtension(QStringView url)
 {
-    QStringView path = url;
-    const qsizetype schemeEnd = url.indexOf(u"://");
-    if (schemeEnd > 0) {
-        // Skip the authority; the path starts at the next "/" (none means an empty path).
-        const qsizetype authorityStart = schemeEnd + 3;
-        qsizetype pathStart = authorityStart;
-        while (pathStart < url.size() && url[pathStart] != u'/' && url[pathStart] != u'?' && url[pathStart] != u'#')
-            ++pathStart;
-        path = url.sliced(pathStart);
+    const char16_t* units = url.utf16();
+    const qsizetype size = url.size();
+    // The path starts after the scheme's "://" at the authority's end (the next "/", "?" or "#"); without a
+    // scheme the whole address is the path. It ends at the first "?" or "#" after that, and none can be inside
+    // the authority, so that one walk from the authority's start finds both ends.
+    qsizetype from = 0;
+    for (qsizetype i = 0; i + 2 < size; ++i) {
+        if (units[i] == u':' && units[i + 1] == u'/' && units[i + 2] == u'/') {
+            from = i > 0 ? i + 3 : 0;
+            break;
+        }
     }
-    qsizetype pathEnd = 0;
-    while (pathEnd < path.size() && path[pathEnd] != u'?' && path[pathEnd] != u'#')
-        ++pathEnd;
-    path = path.first(pathEnd);
-    const qsizetype dot = path.lastIndexOf(u'.');
-    if (dot < 0 || dot < path.lastIndexOf(u'/'))
+    qsizetype pathStart = from > 0 ? -1 : 0;
+    qsizetype pathEnd = size;
+    for (qsizetype i = from; i < size; ++i) {
+        const char16_t unit = units[i];
+        if (unit == u'?' || unit == u'#') {
+            pathEnd = i;
+            break;
+        }
+        if (unit == u'/' && pathStart < 0)
+            pathStart = i;
+    }
+    if (pathStart < 0)
+        return {}; // no path, or an empty one
+    // The extension is after the path's last "." when no "/" follows it.
+    qsizetype dot = pathEnd - 1;
+    while (dot >= pathStart && units[dot] != u'.' && units[dot] != u'/')
+        --dot;
+    if (dot < pathStart || units[dot] != u'.')
         return {};
-    const QStringView extension = path.sliced(dot + 1);
+    const QStringView extension = url.sliced(dot + 1, pathEnd - dot - 1);
     // Nearly every address ends in one of a few extensions: those share one constant text instead of a string
     // made for each of a hundred thousand films and episodes.
     static const QString common[] = { QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("ts"),

@@ -284,10 +284,10 @@ template <typename Unit> InfoLine<Unit> scanInfoLine(std::basic_string_view<Unit
         }
         if (equals == View::npos)
             break; // and no comma after pos either when none is known
-        size_t keyStart = equals;
-        while (keyStart > pos && isKeyUnit(std::make_unsigned_t<Unit>(line[keyStart - 1])))
-            --keyStart;
-        if (keyStart == equals) {
+        // The key is the run of key characters before the "=" (none before pos); only whether it is empty and
+        // whether it is one of four names matter, so that a long key is not walked back over.
+        const auto isKeyAt = [&](size_t at) { return isKeyUnit(std::make_unsigned_t<Unit>(line[at])); };
+        if (equals == pos || !isKeyAt(equals - 1)) {
             if (!commaKnown) {
                 info.comma = titleComma(line);
                 commaKnown = true;
@@ -301,21 +301,27 @@ template <typename Unit> InfoLine<Unit> scanInfoLine(std::basic_string_view<Unit
                 info.comma = line.find(Unit(','), equals);
             break;
         }
-        const View key = line.substr(keyStart, equals - keyStart);
+        const auto keyIs = [&](std::string_view name) {
+            const size_t length = name.size();
+            return equals - pos >= length && equalsAscii(line.substr(equals - length, length), name)
+                && (equals - length == pos || !isKeyAt(equals - length - 1));
+        };
         const View value = line.substr(equals + 2, close - equals - 2);
-        switch (key.size()) {
-        case 6:
-            if (equalsAscii(key, "tvg-id"))
+        switch (line[equals - 1]) {
+        case Unit('d'):
+            if (keyIs("tvg-id"))
                 info.attributes.tvgId = value;
             break;
-        case 8:
-            if (equalsAscii(key, "tvg-logo"))
+        case Unit('o'):
+            if (keyIs("tvg-logo"))
                 info.attributes.logo = value;
             break;
-        case 11:
-            if (equalsAscii(key, "group-title"))
+        case Unit('e'):
+            if (keyIs("group-title"))
                 info.attributes.group = value;
-            else if (equalsAscii(key, "tvg-country"))
+            break;
+        case Unit('y'):
+            if (keyIs("tvg-country"))
                 info.attributes.tvgCountry = value;
             break;
         default:
