@@ -2,6 +2,10 @@
 
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool isAsciiDigit(QChar c)
@@ -14,6 +18,28 @@ bool isAsciiSpace(QChar c)
 {
     const char16_t u = c.unicode();
     return u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+
+// The position of the first of the wanted units at or after from, or size when there is none; eight units at a
+// time where the processor can.
+template <char16_t... Wanted> qsizetype findUnit(const char16_t* text, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    for (; i + 8 <= size; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(short(Wanted))))), ...);
+        const int found = _mm_movemask_epi8(hits);
+        if (found != 0)
+            return i + __builtin_ctz(unsigned(found)) / 2;
+    }
+#endif
+    for (; i < size; ++i) {
+        if (((text[i] == Wanted) || ...))
+            return i;
+    }
+    return size;
 }
 
 // The lower-case path segment needle ("/movie/") starts at the slash at position slash, in any letter case. Only ASCII
@@ -35,8 +61,7 @@ bool segmentAt(QStringView url, qsizetype slash, QLatin1StringView needle)
 }
 
 // The kind that a path segment of the address names: "/movie/", else "/series/", else "/live/", each in any
-// letter case and anywhere in the address. One pass over the address's slashes looks for all three, unit by
-// unit: a call per slash to a general search costs more than the short walk itself.
+// letter case and anywhere in the address. One pass over the address's slashes looks for all three.
 std::optional<M3uKind> kindOfPath(QStringView url)
 {
     static constexpr QLatin1StringView segments[]
@@ -44,9 +69,9 @@ std::optional<M3uKind> kindOfPath(QStringView url)
     static constexpr M3uKind kinds[] = { M3uKind::movie, M3uKind::series, M3uKind::live };
     int best = int(std::size(segments)); // the first of segments found so far
     const char16_t* units = url.utf16();
-    for (qsizetype slash = 0; slash + 1 < url.size() && best > 0; ++slash) {
-        if (units[slash] != u'/')
-            continue;
+    const qsizetype size = url.size();
+    for (qsizetype slash = findUnit<u'/'>(units, 0, size); slash + 1 < size && best > 0;
+         slash = findUnit<u'/'>(units, slash + 1, size)) {
         // The segments start with different letters: only the one the next letter names can match.
         const char16_t next = units[slash + 1] | 0x20;
         const int s = next == u'm' ? 0 : next == u's' ? 1 : next == u'l' ? 2 : best;
@@ -116,28 +141,22 @@ QString urlExtension(QStringView url)
     const char16_t* units = url.utf16();
     const qsizetype size = url.size();
     // The path starts after the scheme's "://" at the authority's end (the next "/", "?" or "#"); without a
-    // scheme the whole address is the path. It ends at the first "?" or "#" after that, and none can be inside
-    // the authority, so that one walk from the authority's start finds both ends.
+    // scheme the whole address is the path. It ends at the first "?" or "#" in it.
     qsizetype from = 0;
-    for (qsizetype i = 0; i + 2 < size; ++i) {
-        if (units[i] == u':' && units[i + 1] == u'/' && units[i + 2] == u'/') {
-            from = i > 0 ? i + 3 : 0;
+    for (qsizetype colon = findUnit<u':'>(units, 0, size); colon + 2 < size;
+         colon = findUnit<u':'>(units, colon + 1, size)) {
+        if (units[colon + 1] == u'/' && units[colon + 2] == u'/') {
+            from = colon > 0 ? colon + 3 : 0;
             break;
         }
     }
-    qsizetype pathStart = from > 0 ? -1 : 0;
-    qsizetype pathEnd = size;
-    for (qsizetype i = from; i < size; ++i) {
-        const char16_t unit = units[i];
-        if (unit == u'?' || unit == u'#') {
-            pathEnd = i;
-            break;
-        }
-        if (unit == u'/' && pathStart < 0)
-            pathStart = i;
+    qsizetype pathStart = 0;
+    if (from > 0) {
+        pathStart = findUnit<u'/', u'?', u'#'>(units, from, size);
+        if (pathStart == size || units[pathStart] != u'/')
+            return {}; // no path, or an empty one
     }
-    if (pathStart < 0)
-        return {}; // no path, or an empty one
+    const qsizetype pathEnd = findUnit<u'?', u'#'>(units, pathStart, size);
     // The extension is after the path's last "." when no "/" follows it.
     qsizetype dot = pathEnd - 1;
     while (dot >= pathStart && units[dot] != u'.' && units[dot] != u'/')

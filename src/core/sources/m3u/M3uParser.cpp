@@ -384,18 +384,34 @@ qsizetype widen(const char* bytes, qsizetype size, char16_t* out, bool asciiOnly
 
 // Decodes UTF-8 into out as QString::fromUtf8 would, ASCII runs widened many bytes at a time; gives the units
 // written and, in read, the bytes read. Texts here are valid UTF-8, so that Qt's decoder, with its checks and
-// its call per character, is left only what follows a byte that does not begin a whole sequence.
+// its call per character, is left only what follows a byte that does not begin a whole sequence. out has room
+// for size units, and never more are written than read.
 qsizetype decodeUtf8(const char* bytes, qsizetype size, char16_t* out, qsizetype& read)
 {
     qsizetype in = 0;
     qsizetype written = 0;
     while (in < size) {
-        const qsizetype ascii = widen(bytes + in, size - in, out + written, true);
-        in += ascii;
-        written += ascii;
-        if (in == size)
-            break;
+#if defined(__SSE2__)
+        if (size - in >= 16) {
+            // All sixteen widened, of which the ASCII ones before the first other byte are kept.
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + in));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written + 8), _mm_unpackhi_epi8(chunk, zero));
+            const int other = _mm_movemask_epi8(chunk);
+            const qsizetype ascii = other == 0 ? 16 : __builtin_ctz(unsigned(other));
+            in += ascii;
+            written += ascii;
+            if (ascii == 16)
+                continue;
+        }
+#endif
         const auto lead = static_cast<unsigned char>(bytes[in]);
+        if (lead < 0x80) {
+            out[written++] = lead;
+            ++in;
+            continue;
+        }
         const qsizetype length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
         if (length == 0 || in + length > size)
             break;
