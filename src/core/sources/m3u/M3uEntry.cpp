@@ -2,6 +2,10 @@
 
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool isAsciiDigit(QChar c)
@@ -14,6 +18,28 @@ bool isAsciiSpace(QChar c)
 {
     const char16_t u = c.unicode();
     return u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+
+// The position of the first of the wanted units at or after from, or size when there is none; eight units at a
+// time where the processor can.
+template <char16_t... Wanted> qsizetype findUnit(const char16_t* text, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    for (; i + 8 <= size; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(short(Wanted))))), ...);
+        const int found = _mm_movemask_epi8(hits);
+        if (found != 0)
+            return i + __builtin_ctz(unsigned(found)) / 2;
+    }
+#endif
+    for (; i < size; ++i) {
+        if (((text[i] == Wanted) || ...))
+            return i;
+    }
+    return size;
 }
 
 // The lower-case path segment needle ("/movie/") starts at the slash at position slash, in any letter case. Only ASCII
@@ -42,13 +68,15 @@ std::optional<M3uKind> kindOfPath(QStringView url)
         = { QLatin1StringView("/movie/"), QLatin1StringView("/series/"), QLatin1StringView("/live/") };
     static constexpr M3uKind kinds[] = { M3uKind::movie, M3uKind::series, M3uKind::live };
     int best = int(std::size(segments)); // the first of segments found so far
-    for (qsizetype slash = url.indexOf(u'/'); slash >= 0 && best > 0; slash = url.indexOf(u'/', slash + 1)) {
-        for (int s = 0; s < best; ++s) {
-            if (segmentAt(url, slash, segments[s])) {
-                best = s;
-                break;
-            }
-        }
+    const char16_t* units = url.utf16();
+    const qsizetype size = url.size();
+    for (qsizetype slash = findUnit<u'/'>(units, 0, size); slash + 1 < size && best > 0;
+         slash = findUnit<u'/'>(units, slash + 1, size)) {
+        // The segments start with different letters: only the one the next letter names can match.
+        const char16_t next = units[slash + 1] | 0x20;
+        const int s = next == u'm' ? 0 : next == u's' ? 1 : next == u'l' ? 2 : best;
+        if (s < best && segmentAt(url, slash, segments[s]))
+            best = s;
     }
     if (best == int(std::size(segments)))
         return std::nullopt;
@@ -110,24 +138,32 @@ std::optional<EpisodeMark> findEpisodeMark(QStringView title)
 
 QString urlExtension(QStringView url)
 {
-    QStringView path = url;
-    const qsizetype schemeEnd = url.indexOf(u"://");
-    if (schemeEnd > 0) {
-        // Skip the authority; the path starts at the next "/" (none means an empty path).
-        const qsizetype authorityStart = schemeEnd + 3;
-        qsizetype pathStart = authorityStart;
-        while (pathStart < url.size() && url[pathStart] != u'/' && url[pathStart] != u'?' && url[pathStart] != u'#')
-            ++pathStart;
-        path = url.sliced(pathStart);
+    const char16_t* units = url.utf16();
+    const qsizetype size = url.size();
+    // The path starts after the scheme's "://" at the authority's end (the next "/", "?" or "#"); without a
+    // scheme the whole address is the path. It ends at the first "?" or "#" in it.
+    qsizetype from = 0;
+    for (qsizetype colon = findUnit<u':'>(units, 0, size); colon + 2 < size;
+         colon = findUnit<u':'>(units, colon + 1, size)) {
+        if (units[colon + 1] == u'/' && units[colon + 2] == u'/') {
+            from = colon > 0 ? colon + 3 : 0;
+            break;
+        }
     }
-    qsizetype pathEnd = 0;
-    while (pathEnd < path.size() && path[pathEnd] != u'?' && path[pathEnd] != u'#')
-        ++pathEnd;
-    path = path.first(pathEnd);
-    const qsizetype dot = path.lastIndexOf(u'.');
-    if (dot < 0 || dot < path.lastIndexOf(u'/'))
+    qsizetype pathStart = 0;
+    if (from > 0) {
+        pathStart = findUnit<u'/', u'?', u'#'>(units, from, size);
+        if (pathStart == size || units[pathStart] != u'/')
+            return {}; // no path, or an empty one
+    }
+    const qsizetype pathEnd = findUnit<u'?', u'#'>(units, pathStart, size);
+    // The extension is after the path's last "." when no "/" follows it.
+    qsizetype dot = pathEnd - 1;
+    while (dot >= pathStart && units[dot] != u'.' && units[dot] != u'/')
+        --dot;
+    if (dot < pathStart || units[dot] != u'.')
         return {};
-    const QStringView extension = path.sliced(dot + 1);
+    const QStringView extension = url.sliced(dot + 1, pathEnd - dot - 1);
     // Nearly every address ends in one of a few extensions: those share one constant text instead of a string
     // made for each of a hundred thousand films and episodes.
     static const QString common[] = { QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("ts"),

@@ -39,19 +39,27 @@ M3uIndex M3uIndex::build(const M3uEntryList& entries)
     M3uIndex index;
     QHash<QString, qsizetype> groupByShow;
     // A group title's verdict is worked out once per title: a playlist has far fewer titles than entries, and
-    // many playlists interleave their groups, so that runs of one title are short.
+    // many playlists interleave their groups, so that runs of one title are short. The entries of a group share
+    // one copy of its title as the reader makes them, so that the verdicts are looked up by where the text is
+    // first (the same text at the same place is the same title), and by the title itself only for a new place.
     QHash<QString, std::optional<M3uKind>> kindOfGroup;
+    QHash<std::pair<const QChar*, qsizetype>, std::optional<M3uKind>> kindOfGroupAt;
     const QString* lastGroup = nullptr;
     std::optional<M3uKind> lastGroupKind;
     qsizetype lastShow = -1; // the show of the last episode
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const M3uEntry& entry = entries[i];
         if (!lastGroup || entry.group != *lastGroup) {
-            auto found = kindOfGroup.constFind(entry.group);
-            if (found == kindOfGroup.constEnd())
-                found = kindOfGroup.insert(entry.group, kindOfGroupTitle(entry.group));
+            const std::pair<const QChar*, qsizetype> place(entry.group.constData(), entry.group.size());
+            auto at = kindOfGroupAt.constFind(place);
+            if (at == kindOfGroupAt.constEnd()) {
+                auto found = kindOfGroup.constFind(entry.group);
+                if (found == kindOfGroup.constEnd())
+                    found = kindOfGroup.insert(entry.group, kindOfGroupTitle(entry.group));
+                at = kindOfGroupAt.insert(place, *found);
+            }
             lastGroup = &entry.group;
-            lastGroupKind = *found;
+            lastGroupKind = *at;
         }
         switch (classifyM3uEntry(entry, lastGroupKind)) {
         case M3uKind::movie:

@@ -5,6 +5,10 @@
 
 #include <QStringDecoder>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -197,46 +201,8 @@ template <typename Unit> bool equalsAscii(std::basic_string_view<Unit> view, std
     return true;
 }
 
-// Every key="value" pair of the line, as the pattern ([\w-]+)="([^"]*)" finds them from left to right; a later
-// duplicate wins.
-template <typename Unit> Attributes<Unit> scanAttributes(std::basic_string_view<Unit> line)
-{
-    using View = std::basic_string_view<Unit>;
-    const Unit opener[] = { Unit('='), Unit('"') };
-    const View equalsQuote(opener, 2);
-    Attributes<Unit> attributes;
-    size_t pos = 0;
-    while (true) {
-        const size_t equals = line.find(equalsQuote, pos);
-        if (equals == View::npos)
-            break;
-        size_t keyStart = equals;
-        while (keyStart > pos && isKeyUnit(std::make_unsigned_t<Unit>(line[keyStart - 1])))
-            --keyStart;
-        if (keyStart == equals) {
-            pos = equals + 1;
-            continue;
-        }
-        const size_t close = line.find(Unit('"'), equals + 2);
-        if (close == View::npos)
-            break; // no later pair can close either
-        const View key = line.substr(keyStart, equals - keyStart);
-        const View value = line.substr(equals + 2, close - equals - 2);
-        if (equalsAscii(key, "group-title"))
-            attributes.group = value;
-        else if (equalsAscii(key, "tvg-logo"))
-            attributes.logo = value;
-        else if (equalsAscii(key, "tvg-id"))
-            attributes.tvgId = value;
-        else if (equalsAscii(key, "tvg-country"))
-            attributes.tvgCountry = value;
-        pos = close + 1;
-    }
-    return attributes;
-}
-
 // The comma that ends the duration and attribute list of an "#EXTINF" line: the first one that is not inside a
-// quoted attribute value (key="...", as scanAttributes reads them). Titles may hold commas ("Movie, The (2001)",
+// quoted value (any ="...", with a key or without). Titles may hold commas ("Movie, The (2001)",
 // "Chaîne Généraliste, Le Film"), attribute values too ("News, World").
 template <typename Unit> size_t titleComma(std::basic_string_view<Unit> line)
 {
@@ -256,6 +222,114 @@ template <typename Unit> size_t titleComma(std::basic_string_view<Unit> line)
             return comma; // an unclosed quote opens no value
         pos = close + 1;
     }
+}
+
+// The position of the first a or b at or after from, or npos.
+template <typename Unit> size_t findEither(std::basic_string_view<Unit> view, size_t from, Unit a, Unit b)
+{
+    size_t i = from;
+    const size_t size = view.size();
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Unit, char>) {
+        const __m128i first = _mm_set1_epi8(a);
+        const __m128i second = _mm_set1_epi8(b);
+        for (; i + 16 <= size; i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(view.data() + i));
+            const int found
+                = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, first), _mm_cmpeq_epi8(chunk, second)));
+            if (found != 0)
+                return i + size_t(__builtin_ctz(unsigned(found)));
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if (view[i] == a || view[i] == b)
+            return i;
+    }
+    return std::basic_string_view<Unit>::npos;
+}
+
+// The title comma (as titleComma finds it) and the attributes of an "#EXTINF" line, in one walk. Attributes are
+// every key="value" pair of the line, as the pattern ([\w-]+)="([^"]*)" finds them from left to right (a later
+// duplicate wins). Both walks step from one quoted value to the next alike as long as every value has a key, so
+// the comma is the first one seen outside them; a value without a key (="..." right after a blank) is read
+// differently by the two, and such a line takes titleComma's own walk for its comma.
+template <typename Unit> struct InfoLine
+{
+    size_t comma = std::basic_string_view<Unit>::npos;
+    Attributes<Unit> attributes;
+};
+
+template <typename Unit> InfoLine<Unit> scanInfoLine(std::basic_string_view<Unit> line)
+{
+    using View = std::basic_string_view<Unit>;
+    InfoLine<Unit> info;
+    bool commaKnown = false;
+    const size_t size = line.size();
+    size_t pos = 0;
+    while (true) {
+        // The next "=\"", and the first comma before it while none is known.
+        size_t equals = View::npos;
+        for (size_t at = pos;; ++at) {
+            at = commaKnown ? line.find(Unit('='), at) : findEither(line, at, Unit(','), Unit('='));
+            if (at == View::npos)
+                break;
+            if (line[at] == Unit(',')) {
+                info.comma = at;
+                commaKnown = true;
+            } else if (at + 1 < size && line[at + 1] == Unit('"')) {
+                equals = at;
+                break;
+            }
+        }
+        if (equals == View::npos)
+            break; // and no comma after pos either when none is known
+        // The key is the run of key characters before the "=" (none before pos); only whether it is empty and
+        // whether it is one of four names matter, so that a long key is not walked back over.
+        const auto isKeyAt = [&](size_t at) { return isKeyUnit(std::make_unsigned_t<Unit>(line[at])); };
+        if (equals == pos || !isKeyAt(equals - 1)) {
+            if (!commaKnown) {
+                info.comma = titleComma(line);
+                commaKnown = true;
+            }
+            pos = equals + 1;
+            continue;
+        }
+        const size_t close = line.find(Unit('"'), equals + 2);
+        if (close == View::npos) {
+            if (!commaKnown)
+                info.comma = line.find(Unit(','), equals);
+            break;
+        }
+        const auto keyIs = [&](std::string_view name) {
+            const size_t length = name.size();
+            return equals - pos >= length && equalsAscii(line.substr(equals - length, length), name)
+                && (equals - length == pos || !isKeyAt(equals - length - 1));
+        };
+        const View value = line.substr(equals + 2, close - equals - 2);
+        switch (line[equals - 1]) {
+        case Unit('d'):
+            if (keyIs("tvg-id"))
+                info.attributes.tvgId = value;
+            break;
+        case Unit('o'):
+            if (keyIs("tvg-logo"))
+                info.attributes.logo = value;
+            break;
+        case Unit('e'):
+            if (keyIs("group-title"))
+                info.attributes.group = value;
+            break;
+        case Unit('y'):
+            if (keyIs("tvg-country"))
+                info.attributes.tvgCountry = value;
+            break;
+        default:
+            break;
+        }
+        pos = close + 1;
+    }
+    return info;
 }
 
 template <typename Unit> bool startsWithAscii(std::basic_string_view<Unit> view, std::string_view ascii)
@@ -283,6 +357,84 @@ template <typename Unit> struct RawHash
 };
 template <typename Unit, typename Value>
 using RawMap = std::unordered_map<std::basic_string<Unit>, Value, RawHash<Unit>, std::equal_to<>>;
+
+// Widens bytes into out up to the first byte of a longer UTF-8 sequence when asciiOnly (all of them otherwise,
+// as Latin-1 reads them); gives how many were widened.
+qsizetype widen(const char* bytes, qsizetype size, char16_t* out, bool asciiOnly)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (asciiOnly && _mm_movemask_epi8(chunk) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+#endif
+    for (; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (asciiOnly && byte >= 0x80)
+            break;
+        out[i] = char16_t(byte);
+    }
+    return i;
+}
+
+// Decodes UTF-8 into out as QString::fromUtf8 would, ASCII runs widened many bytes at a time; gives the units
+// written and, in read, the bytes read. Texts here are valid UTF-8, so that Qt's decoder, with its checks and
+// its call per character, is left only what follows a byte that does not begin a whole sequence. out has room
+// for size units, and never more are written than read.
+qsizetype decodeUtf8(const char* bytes, qsizetype size, char16_t* out, qsizetype& read)
+{
+    qsizetype in = 0;
+    qsizetype written = 0;
+    while (in < size) {
+#if defined(__SSE2__)
+        if (size - in >= 16) {
+            // All sixteen widened, of which the ASCII ones before the first other byte are kept.
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + in));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written + 8), _mm_unpackhi_epi8(chunk, zero));
+            const int other = _mm_movemask_epi8(chunk);
+            const qsizetype ascii = other == 0 ? 16 : __builtin_ctz(unsigned(other));
+            in += ascii;
+            written += ascii;
+            if (ascii == 16)
+                continue;
+        }
+#endif
+        const auto lead = static_cast<unsigned char>(bytes[in]);
+        if (lead < 0x80) {
+            out[written++] = lead;
+            ++in;
+            continue;
+        }
+        const qsizetype length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        if (length == 0 || in + length > size)
+            break;
+        char32_t point = lead & (0x7F >> length);
+        bool whole = true;
+        for (qsizetype i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(bytes[in + i]);
+            whole = whole && (next & 0xC0) == 0x80;
+            point = (point << 6) | (next & 0x3F);
+        }
+        if (!whole)
+            break;
+        if (QChar::requiresSurrogates(point)) {
+            out[written++] = QChar::highSurrogate(point);
+            out[written++] = QChar::lowSurrogate(point);
+        } else {
+            out[written++] = char16_t(point);
+        }
+        in += length;
+    }
+    read = in;
+    return written;
+}
 
 // The texts of one entry (title, address, logo, tvg-id) decoded side by side into one allocation that their
 // strings share, instead of one allocation each: a playlist of 200,000 entries otherwise makes 800,000 of them,
@@ -317,9 +469,21 @@ public:
         if constexpr (std::is_same_v<Unit, char16_t>) {
             std::memcpy(start, view.data(), view.size() * sizeof(char16_t));
         } else {
-            const QChar* end
-                = m_decoder.appendToBuffer(reinterpret_cast<QChar*>(start), QByteArrayView(view.data(), size));
-            size = reinterpret_cast<const char16_t*>(end) - start;
+            qsizetype read = 0;
+            qsizetype written = 0;
+            if (m_units.encoding() == TextEncoding::utf8) {
+                written = decodeUtf8(view.data(), size, start, read);
+            } else {
+                written = widen(view.data(), size, start, false);
+                read = written;
+            }
+            if (read < size) {
+                const QChar* end = m_decoder.appendToBuffer(reinterpret_cast<QChar*>(start + written),
+                    QByteArrayView(view.data() + read, size - read));
+                size = reinterpret_cast<const char16_t*>(end) - start;
+            } else {
+                size = written;
+            }
         }
         start[size] = u'\0';
         m_used += size + 1;
@@ -407,9 +571,10 @@ private:
     M3uEntry makeEntry(View info, View url)
     {
         M3uEntry entry;
-        const size_t comma = titleComma(info);
+        const InfoLine<Unit> scanned = scanInfoLine(info);
+        const size_t comma = scanned.comma;
         const View title = comma != View::npos ? m_units.trimmed(info.substr(comma + 1)) : View();
-        const Attributes<Unit> attributes = scanAttributes(info);
+        const Attributes<Unit>& attributes = scanned.attributes;
         EntryTexts<Unit> texts(m_units, m_decoder,
             qsizetype(title.size() + url.size() + attributes.logo.size() + attributes.tvgId.size()), 4);
         if (comma != View::npos)

@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // Parses the text both as decoded text and as UTF-8 bytes; the two readings must agree.
@@ -248,6 +250,51 @@ private Q_SLOTS:
             if (isValidUtf8(bytes) == decoder.hasError())
                 QFAIL(qPrintable(
                     QStringLiteral("validator and decoder disagree on %1").arg(QString::fromLatin1(bytes.toHex(' ')))));
+        }
+    }
+
+    // The byte reader finds its marks many bytes at a time and decodes ASCII runs and longer characters by its
+    // own hand; the text reader does neither. Over playlists made of the pieces that matter to the grammar (and
+    // runs long enough for the wide steps, with characters of every UTF-8 length at every offset), both give the
+    // same entries, in UTF-8, in Latin-1, and fed in runs of lines.
+    void readersAgreeOnRandomPlaylists()
+    {
+        const QStringList pieces { "#EXTINF:", "#EXTINF:-1 ", "\n", "\r\n", " ", "\t", ",", "=", "\"", "=\"",
+            "group-title", "tvg-logo", "tvg-id", "tvg-country", "Group-Title", "-", "x", "\uFEFF", "é", "★", "😀",
+            "\u00a0", "\u3000", "#EXTVLCOPT:x", "|FR| ", "http://h/live/a.ts?x=1", "0123456789abcdefghij" };
+        QRandomGenerator random(35);
+        const auto playlist = [&](const QStringList& from) {
+            QString text = QStringLiteral("#EXTM3U\n");
+            for (int line = random.bounded(1, 6); line > 0; --line) {
+                for (int count = random.bounded(16); count > 0; --count)
+                    text += from[random.bounded(from.size())];
+                text += random.bounded(2) ? QStringLiteral("\n") : QStringLiteral("\nhttp://h/1\n");
+            }
+            return text;
+        };
+        QStringList latin1Pieces;
+        for (const QString& piece : pieces) {
+            if (std::all_of(piece.begin(), piece.end(), [](QChar c) { return c.unicode() < 0x100; }))
+                latin1Pieces.append(piece);
+        }
+        for (int round = 0; round < 3000; ++round) {
+            const QString text = playlist(pieces);
+            const QByteArray bytes = text.toUtf8();
+            const M3uEntryList expected = parseM3u(text);
+            QCOMPARE(parseM3u(bytes, TextEncoding::utf8), expected);
+
+            M3uLineReader reader(TextEncoding::utf8, bytes.size());
+            qsizetype start = 0;
+            while (start < bytes.size()) {
+                qsizetype end = bytes.indexOf('\n', start + random.bounded(qsizetype(40)));
+                end = end < 0 ? bytes.size() : end + 1;
+                reader.addLines(QByteArrayView(bytes).sliced(start, end - start));
+                start = end;
+            }
+            QCOMPARE(reader.takeEntries(), expected);
+
+            const QString latin1Text = playlist(latin1Pieces);
+            QCOMPARE(parseM3u(latin1Text.toLatin1(), TextEncoding::latin1), parseM3u(latin1Text));
         }
     }
 
