@@ -34,6 +34,11 @@ QString textOf(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 // Item fields and the pass over the list. The scanner is the one built for this program's target processor:
 // the packaged simdjson offers its On-Demand reader only for that one.
 namespace od = simdjson::ondemand;
@@ -636,11 +641,6 @@ void readPass(ListScanner& scanner, QByteArrayView text, qsizetype capacity, dou
 
 using JsonItemStreamDetail::JsonListScan;
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 // Where the run that starts at from may end: the first comma at or after from + pieceBytes between a "}" and a
 // "{" (blanks aside), or last (the list's closing bracket) when there is none. Nothing is scanned but the few
 // bytes around the commas met: a provider's items are objects, so such a comma is almost always one between
@@ -823,9 +823,31 @@ qsizetype readMore(QFile& file, std::vector<char>& buffer, qsizetype end, qsizet
     return end + qsizetype(got);
 }
 
+// The last comma in [from, to) between a "}" and a "{" (blanks aside) that are both in it, or -1: where a run of
+// items read from a file most likely ends (see likelyRunEnd).
+qsizetype likelyLastRunEnd(const char* data, qsizetype from, qsizetype to)
+{
+    qsizetype next = to; // the first byte after the comma that is not a blank
+    for (qsizetype i = to - 1; i > from; --i) {
+        const char c = data[i];
+        if (c == ',' && next < to && data[next] == '{') {
+            qsizetype before = i - 1;
+            while (before > from && isBlank(data[before]))
+                --before;
+            if (data[before] == '}')
+                return i;
+        }
+        if (!isBlank(c))
+            next = i;
+    }
+    return -1;
+}
+
 // The list in file read run by run into result (see readStreamListFile). The buffer holds the text of a run at
 // [begin, end), the byte before it free for the "[" of the run's own list, and the scanner's padding after its
-// room. Throws NotSimpleList where the whole text has to decide, FileUnreadable when a read fails.
+// room. A run ends where likelyLastRunEnd guesses, unless reading it proves the guess wrong; then, and for the
+// list's last run, where a scan of the bytes finds the last comma between items. Throws NotSimpleList where the
+// whole text has to decide, FileUnreadable when a read fails.
 template <typename Record>
 void readFileInRuns(QFile& file, qsizetype pieceBytes, JsonItems<Record>& result, qsizetype& skipped)
 {
@@ -835,7 +857,9 @@ void readFileInRuns(QFile& file, qsizetype pieceBytes, JsonItems<Record>& result
     std::vector<char> buffer(size_t(1 + std::max<qsizetype>(pieceBytes, 1) + padding));
     qsizetype room = qsizetype(buffer.size()) - padding;
     ListScanner scanner;
+    // The scan goes on from scanned, where it stopped, with what it knows of the bytes before.
     JsonListScan scan;
+    qsizetype scanned = 1;
     qsizetype begin = 1;
     qsizetype end = 1;
     bool inList = false;
@@ -845,31 +869,59 @@ void readFileInRuns(QFile& file, qsizetype pieceBytes, JsonItems<Record>& result
             buffer.resize(size_t(2 * room + padding));
             room = qsizetype(buffer.size()) - padding;
         }
-        const qsizetype scanned = end;
+        const qsizetype had = end;
         end = readMore(file, buffer, end, room);
-        const bool atEnd = end == scanned;
+        const bool atEnd = end == had;
         char* data = buffer.data();
-        qsizetype i = scanned;
         if (!inList) {
+            qsizetype i = had;
             while (i < end && isBlank(data[i]))
                 ++i;
             if (i == end) {
                 if (atEnd)
                     throw NotSimpleList {};
                 end = 1; // blanks only so far
+                scanned = 1;
                 continue;
             }
             if (data[i] != '[')
                 throw NotSimpleList {};
             inList = true;
             begin = ++i;
+            scanned = begin;
         }
+        const auto share = [&](qsizetype runEnd) { return double(runEnd + 1 - begin) / double(fileSize); };
+        // The next run's start to the buffer's start.
+        const auto keepRest = [&](qsizetype runEnd) {
+            const qsizetype rest = end - (runEnd + 1);
+            std::memmove(data + 1, data + runEnd + 1, size_t(rest));
+            begin = 1;
+            end = 1 + rest;
+        };
+        const qsizetype guess = atEnd ? -1 : likelyLastRunEnd(data, begin, end);
+        if (guess > begin) {
+            bool read = true;
+            try {
+                readRun(scanner, data, begin, guess, qsizetype(buffer.size()), share(guess), result, skipped);
+            } catch (const NotSimpleList&) {
+                read = false;
+            }
+            if (read) {
+                keepRest(guess);
+                // The next run starts between items: nothing of it is scanned yet.
+                scan = JsonListScan();
+                scanned = begin;
+                continue;
+            }
+        }
+        qsizetype i = scanned;
         qsizetype lastComma = -1;
         JsonListScan::Stop stop;
         while ((stop = scan.next(data, i, end)) == JsonListScan::Stop::comma)
             lastComma = i++;
         if (stop == JsonListScan::Stop::notList || (stop == JsonListScan::Stop::runEnd && atEnd))
             throw NotSimpleList {};
+        scanned = end;
         // The run: the items up to the list's end, else up to the last comma between items.
         const qsizetype runEnd = stop == JsonListScan::Stop::listEnd ? i : lastComma;
         if (runEnd < 0)
@@ -879,7 +931,7 @@ void readFileInRuns(QFile& file, qsizetype pieceBytes, JsonItems<Record>& result
         data[begin - 1] = '[';
         data[runEnd] = ']';
         readPass(scanner, QByteArrayView(data + begin - 1, runEnd + 2 - begin), qsizetype(buffer.size()) - (begin - 1),
-            double(runEnd + 1 - begin) / double(fileSize), result, skipped);
+            share(runEnd), result, skipped);
         if (stop == JsonListScan::Stop::listEnd) {
             // Nothing but blanks may follow the list.
             for (qsizetype from = runEnd + 1;; from = 1) {
@@ -890,11 +942,9 @@ void readFileInRuns(QFile& file, qsizetype pieceBytes, JsonItems<Record>& result
                     return;
             }
         }
-        // The start of the next item, already scanned, to the buffer's start.
-        const qsizetype rest = end - (runEnd + 1);
-        std::memmove(data + 1, data + runEnd + 1, size_t(rest));
-        begin = 1;
-        end = 1 + rest;
+        // The rest, already scanned, goes on where the scan stopped.
+        keepRest(runEnd);
+        scanned = end;
     }
 }
 
