@@ -13,6 +13,8 @@
 
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -43,6 +45,13 @@ QString failureMessage(int lastStatus, const QString& lastBody)
 QByteArray utf8Of(const EncodedText& text)
 {
     return text.encoding == TextEncoding::utf8 ? text.bytes : text.decoded().toUtf8();
+}
+
+// The text's own bytes when they are UTF-8, taken over: the stream-list reader works in its buffer, and a buffer
+// still shared with the answer would first be copied whole.
+QByteArray takeUtf8(EncodedText& text)
+{
+    return text.encoding == TextEncoding::utf8 ? std::exchange(text.bytes, QByteArray()) : text.decoded().toUtf8();
 }
 
 Json parseJson(const EncodedText& text)
@@ -240,8 +249,8 @@ QCoro::Task<QList<Record>> PlaylistClient::fetchRecordsCached(QString url, QStri
     // The text comes back only for the list cache; otherwise it is released here, off the loop, since returning
     // tens of megabytes to the loop just to free them there stalls it.
     const bool cacheText = m_services.listCache != nullptr;
-    auto read = [text = std::move(text), cacheText]() -> Fetched {
-        QByteArray utf8 = utf8Of(text);
+    auto read = [text = std::move(text), cacheText]() mutable -> Fetched {
+        QByteArray utf8 = takeUtf8(text);
         JsonItems<Record> items;
         try {
             items = readStreamList<Record>(utf8);
@@ -273,8 +282,8 @@ QCoro::Task<> PlaylistClient::fetchRecordsInPieces(QString url, QString cacheKey
     // A copy, not the parameter itself: GCC 12 destroys a coroutine parameter twice when an init-capture moves it.
     RecordPieces<Record> handOut = pieces;
     // As in fetchRecordsCached, but the records leave run by run while the rest is read.
-    auto read = [text = std::move(text), cacheText, handOut = std::move(handOut)]() -> QByteArray {
-        QByteArray utf8 = utf8Of(text);
+    auto read = [text = std::move(text), cacheText, handOut = std::move(handOut)]() mutable -> QByteArray {
+        QByteArray utf8 = takeUtf8(text);
         JsonItems<Record> items;
         try {
             items = readStreamListInPieces<Record>(utf8, handOut);

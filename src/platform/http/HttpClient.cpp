@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,20 @@ namespace {
 
 // The most a whole-body request takes over from Qt's network thread at a time.
 constexpr qint64 bodyPieceBytes = 256 * 1024;
+
+// Appends what the reply holds to body, read straight into the body's own memory: readAll() would first copy it
+// into an array of its own, a second copy of every byte of a large answer on the event loop.
+void takeAvailable(QNetworkReply& reply, QByteArray& body)
+{
+    for (qint64 available = reply.bytesAvailable(); available > 0; available = reply.bytesAvailable()) {
+        const qsizetype had = body.size();
+        body.resize(had + qsizetype(available));
+        const qint64 got = reply.read(body.data() + had, available);
+        body.resize(had + qsizetype(std::max<qint64>(got, 0)));
+        if (got <= 0)
+            return;
+    }
+}
 
 // Resumes when the reply finished or was destroyed (its manager went away): awaiting the finished signal alone
 // would leave the caller suspended forever in the second case. Resumption goes through the event loop, never
@@ -221,7 +236,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(
                       return;
                   }
               }
-              body.append(reply->readAll());
+              takeAvailable(*reply, body);
               if (request.maxBodyBytes > 0 && body.size() > request.maxBodyBytes) {
                   tooLarge = true;
                   reply->abort();
@@ -259,7 +274,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(
         && share->ask(body.size() + reply->bytesAvailable(), nullptr) == BodyBudget::Grant::tooLarge) {
         throw tooLargeError(status);
     }
-    body.append(reply->readAll());
+    takeAvailable(*reply, body);
     response.body = std::move(body);
     if (request.maxBodyBytes > 0 && response.body.size() > request.maxBodyBytes) {
         throw tooLargeError(status);

@@ -1,3 +1,4 @@
+#include "platform/http/BodyBudget.h"
 #include "platform/http/HttpClient.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
@@ -400,6 +401,35 @@ private Q_SLOTS:
             QStringLiteral("/"), ScriptedAnswer { .body = body, .trickleBytes = 8, .trickleIntervalMs = 10 });
         HttpClient client;
         QCOMPARE(waitForTask(client.send(requestTo(server.url(), 5000ms))).body, body);
+    }
+
+    // A list of megabytes arrives in many pieces, each read straight into the body: however it is framed or
+    // budgeted, every byte arrives once and in order.
+    void largeBodyArrivesWhole_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<bool>("budgeted");
+        QTest::newRow("announced length") << true << false;
+        QTest::newRow("ends with the connection") << false << false;
+        QTest::newRow("announced length, within a budget") << true << true;
+        QTest::newRow("ends with the connection, within a budget") << false << true;
+    }
+
+    void largeBodyArrivesWhole()
+    {
+        QFETCH(bool, announced);
+        QFETCH(bool, budgeted);
+        ScriptedHttpServer server;
+        const QByteArray body = sampleBody(6 * 1024 * 1024 + 7);
+        server.enqueue(QStringLiteral("/"), ScriptedAnswer { .body = body, .omitContentLength = !announced });
+        BodyBudget budget(64 * 1024 * 1024);
+        HttpRequest request = requestTo(server.url(), 20000ms);
+        if (budgeted)
+            request.bodyBudget = &budget;
+        HttpClient client;
+        const HttpResponse response = waitForTask(client.send(std::move(request)));
+        QCOMPARE(response.body.size(), body.size());
+        QVERIFY(response.body == body);
     }
 
     void connectionFailures_data()

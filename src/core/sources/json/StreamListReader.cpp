@@ -34,6 +34,11 @@ QString textOf(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 // Item fields and the pass over the list. The scanner is the one built for this program's target processor:
 // the packaged simdjson offers its On-Demand reader only for that one.
 namespace od = simdjson::ondemand;
@@ -634,33 +639,146 @@ void readPass(ListScanner& scanner, QByteArrayView text, qsizetype capacity, dou
         throw NotSimpleList {};
 }
 
-// The list read piece by piece, each piece (a run of whole items) as a list of its own: the scanner's index of a
-// document takes several times the document's size, which for a list of tens of megabytes would cost more memory
-// than its records; for a piece it is small, and the same memory serves every piece.
-template <typename Record>
-void readPieces(const QList<QByteArrayView>& pieces, qsizetype size, JsonItems<Record>& result, qsizetype& skipped,
-    const RecordPieces<Record>* handOut)
+using JsonItemStreamDetail::JsonListScan;
+
+// Where the run that starts at from may end: the first comma at or after from + pieceBytes between a "}" and a
+// "{" (blanks aside), or last (the list's closing bracket) when there is none. Nothing is scanned but the few
+// bytes around the commas met: a provider's items are objects, so such a comma is almost always one between
+// items. Not always (a text may hold "},{", an item may hold a list of objects): the reading of the run, which
+// must then fail, tells (see readRun).
+qsizetype likelyRunEnd(const char* data, qsizetype from, qsizetype last, qsizetype pieceBytes)
 {
+    if (last - from <= pieceBytes)
+        return last;
+    for (qsizetype i = from + pieceBytes; i < last; ++i) {
+        const auto* comma = static_cast<const char*>(std::memchr(data + i, ',', size_t(last - i)));
+        if (!comma)
+            return last;
+        i = comma - data;
+        qsizetype before = i - 1;
+        while (before > from && isBlank(data[before]))
+            --before;
+        qsizetype after = i + 1;
+        while (after < last && isBlank(data[after]))
+            ++after;
+        if (data[before] == '}' && data[after] == '{')
+            return i;
+    }
+    return last;
+}
+
+// Where the run that starts at from ends, found by a scan of every byte from there: the first comma between items
+// at or after from + pieceBytes, or last. Throws NotSimpleList when the list ends elsewhere, or is not a list.
+qsizetype exactRunEnd(const char* data, qsizetype from, qsizetype last, qsizetype pieceBytes)
+{
+    JsonListScan scan;
+    qsizetype i = from;
+    while (true) {
+        const JsonListScan::Stop stop = scan.next(data, i, last + 1);
+        if (stop == JsonListScan::Stop::listEnd && i == last)
+            return last;
+        if (stop != JsonListScan::Stop::comma)
+            throw NotSimpleList {};
+        if (i - from >= pieceBytes)
+            return i;
+        ++i;
+    }
+}
+
+// Puts "[" before a run and "]" after it in the text for as long as the run is read, and what was there back.
+class RunBrackets
+{
+public:
+    RunBrackets(char* open, char* close)
+        : m_open(open)
+        , m_close(close)
+        , m_wasOpen(*open)
+        , m_wasClose(*close)
+    {
+        *m_open = '[';
+        *m_close = ']';
+    }
+    ~RunBrackets()
+    {
+        *m_open = m_wasOpen;
+        *m_close = m_wasClose;
+    }
+    RunBrackets(const RunBrackets&) = delete;
+    RunBrackets& operator=(const RunBrackets&) = delete;
+
+private:
+    char* m_open;
+    char* m_close;
+    char m_wasOpen;
+    char m_wasClose;
+};
+
+// Reads the items in [from, to) as a list of its own, in place: the byte before from (the list's "[" or a comma)
+// and the one at to (a comma, or the list's "]") stand in for its brackets meanwhile. When it fails, result and
+// skipped are as they were before. A run that ends at a comma inside a text fails, since its text then holds a
+// quote that is never closed; one that ends at a comma inside an item fails, since its brackets do not match and
+// the byte after that comma, which the scanner then reaches, is a blank or a "{" where a bracket or comma is due.
+template <typename Record>
+void readRun(ListScanner& scanner, char* data, qsizetype from, qsizetype to, qsizetype capacity, double share,
+    JsonItems<Record>& result, qsizetype& skipped)
+{
+    const qsizetype records = result.records.size();
+    const qsizetype total = result.total;
+    const qsizetype skippedBefore = skipped;
+    try {
+        const RunBrackets brackets(data + from - 1, data + to);
+        readPass(
+            scanner, QByteArrayView(data + from - 1, to - from + 2), capacity - (from - 1), share, result, skipped);
+    } catch (const NotSimpleList&) {
+        result.records.resize(records);
+        result.total = total;
+        skipped = skippedBefore;
+        throw;
+    }
+}
+
+// The list read run by run, each run (whole items) as a list of its own, in one pass over the text: the
+// scanner's index of a document takes several times the document's size, which for a list of tens of megabytes
+// would cost more memory than its records; for a run it is small, and the same memory serves every run. Where
+// a run ends is guessed from the bytes around a few commas (likelyRunEnd); when the guess proves wrong, the run
+// is read again up to where a scan of its bytes finds an end. capacity bytes are readable from data.
+template <typename Record>
+void readRuns(char* data, qsizetype size, qsizetype capacity, qsizetype pieceBytes, JsonItems<Record>& result,
+    qsizetype& skipped, const RecordPieces<Record>* handOut)
+{
+    qsizetype first = 0;
+    while (first < size && isBlank(data[first]))
+        ++first;
+    qsizetype last = size - 1;
+    while (last > first && isBlank(data[last]))
+        --last;
+    if (last <= first || data[first] != '[' || data[last] != ']')
+        throw NotSimpleList {};
+    pieceBytes = std::max<qsizetype>(pieceBytes, 1);
     ListScanner scanner;
-    // The scanner reads up to SIMDJSON_PADDING bytes past a piece's end: they are kept initialised.
-    std::vector<char> document;
-    const size_t padding = simdjson::SIMDJSON_PADDING;
-    for (const QByteArrayView piece : pieces) {
-        const size_t length = size_t(piece.size()) + 2;
-        if (document.size() < length + padding)
-            document.resize(length + padding);
-        document[0] = '[';
-        std::memcpy(document.data() + 1, piece.data(), size_t(piece.size()));
-        document[length - 1] = ']';
-        std::memset(document.data() + length, 0, padding);
+    for (qsizetype from = first + 1;;) {
+        qsizetype to = likelyRunEnd(data, from, last, pieceBytes);
         // Records handed out run by run make room for one run at a time.
-        const double share = handOut ? 1.0 : double(piece.size()) / double(size);
-        readPass(scanner, QByteArrayView(document.data(), qsizetype(length)), qsizetype(document.size()), share, result,
-            skipped);
+        const auto shareOf = [&](qsizetype end) { return handOut ? 1.0 : double(end + 1 - from) / double(size); };
+        try {
+            readRun(scanner, data, from, to, capacity, shareOf(to), result, skipped);
+        } catch (const NotSimpleList&) {
+            if (to == last)
+                throw; // the list's own end: the run is broken
+            to = exactRunEnd(data, from, last, pieceBytes);
+            readRun(scanner, data, from, to, capacity, shareOf(to), result, skipped);
+        }
+        // Blanks alone between two commas, or between a bracket and a comma, are not an empty list but a broken
+        // one: the whole text says how.
+        if (std::all_of(data + from, data + to, isBlank) && !(from == first + 1 && to == last))
+            throw NotSimpleList {};
         if (handOut) {
             handOut->add(std::move(result.records));
             result.records = QList<Record>();
         }
+        if (to == last)
+            return;
+        from = to + 1;
     }
 }
 
@@ -671,20 +789,10 @@ JsonItems<Record> readList(QByteArray& utf8, qsizetype pieceBytes, const RecordP
     try {
         JsonItems<Record> result;
         qsizetype skipped = 0;
-        const QList<QByteArrayView> pieces = JsonItemStreamDetail::cutJsonList(QByteArrayView(utf8.constData(), size),
-            pieceBytes, int(std::min<qsizetype>(size / pieceBytes + 1, 1 << 20)));
-        if (pieces.size() > 1) {
-            readPieces(pieces, size, result, skipped, handOut);
-        } else {
-            // The scanner reads up to SIMDJSON_PADDING bytes past the end; a large buffer grows in place.
-            utf8.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING) + 1);
-            ListScanner scanner;
-            readPass(scanner, QByteArrayView(utf8.constData(), size), utf8.capacity(), 1.0, result, skipped);
-            if (handOut) {
-                handOut->add(std::move(result.records));
-                result.records = QList<Record>();
-            }
-        }
+        // The scanner reads up to SIMDJSON_PADDING bytes past the end; a large buffer grows in place. The runs'
+        // brackets are written into the text while each is read, and what was there is put back.
+        utf8.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING) + 1);
+        readRuns(utf8.data(), size, utf8.capacity(), pieceBytes, result, skipped, handOut);
         result.skipped = skipped;
         if (skipped > 0)
             reportSkippedJsonItems(skipped, result.total);
@@ -701,17 +809,10 @@ JsonItems<Record> readList(QByteArray& utf8, qsizetype pieceBytes, const RecordP
     }
 }
 
-using JsonItemStreamDetail::JsonListScan;
-
 // The file could not be read.
 struct FileUnreadable
 {
 };
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 // Reads on from file into buffer[end, capacity), growing nothing; the new end. Throws FileUnreadable.
 qsizetype readMore(QFile& file, std::vector<char>& buffer, qsizetype end, qsizetype capacity)
@@ -722,9 +823,31 @@ qsizetype readMore(QFile& file, std::vector<char>& buffer, qsizetype end, qsizet
     return end + qsizetype(got);
 }
 
+// The last comma in [from, to) between a "}" and a "{" (blanks aside) that are both in it, or -1: where a run of
+// items read from a file most likely ends (see likelyRunEnd).
+qsizetype likelyLastRunEnd(const char* data, qsizetype from, qsizetype to)
+{
+    qsizetype next = to; // the first byte after the comma that is not a blank
+    for (qsizetype i = to - 1; i > from; --i) {
+        const char c = data[i];
+        if (c == ',' && next < to && data[next] == '{') {
+            qsizetype before = i - 1;
+            while (before > from && isBlank(data[before]))
+                --before;
+            if (data[before] == '}')
+                return i;
+        }
+        if (!isBlank(c))
+            next = i;
+    }
+    return -1;
+}
+
 // The list in file read run by run into result (see readStreamListFile). The buffer holds the text of a run at
 // [begin, end), the byte before it free for the "[" of the run's own list, and the scanner's padding after its
-// room. Throws NotSimpleList where the whole text has to decide, FileUnreadable when a read fails.
+// room. A run ends where likelyLastRunEnd guesses, unless reading it proves the guess wrong; then, and for the
+// list's last run, where a scan of the bytes finds the last comma between items. Throws NotSimpleList where the
+// whole text has to decide, FileUnreadable when a read fails.
 template <typename Record>
 void readFileInRuns(QFile& file, qsizetype pieceBytes, JsonItems<Record>& result, qsizetype& skipped)
 {
@@ -734,7 +857,9 @@ void readFileInRuns(QFile& file, qsizetype pieceBytes, JsonItems<Record>& result
     std::vector<char> buffer(size_t(1 + std::max<qsizetype>(pieceBytes, 1) + padding));
     qsizetype room = qsizetype(buffer.size()) - padding;
     ListScanner scanner;
+    // The scan goes on from scanned, where it stopped, with what it knows of the bytes before.
     JsonListScan scan;
+    qsizetype scanned = 1;
     qsizetype begin = 1;
     qsizetype end = 1;
     bool inList = false;
@@ -744,31 +869,59 @@ void readFileInRuns(QFile& file, qsizetype pieceBytes, JsonItems<Record>& result
             buffer.resize(size_t(2 * room + padding));
             room = qsizetype(buffer.size()) - padding;
         }
-        const qsizetype scanned = end;
+        const qsizetype had = end;
         end = readMore(file, buffer, end, room);
-        const bool atEnd = end == scanned;
+        const bool atEnd = end == had;
         char* data = buffer.data();
-        qsizetype i = scanned;
         if (!inList) {
+            qsizetype i = had;
             while (i < end && isBlank(data[i]))
                 ++i;
             if (i == end) {
                 if (atEnd)
                     throw NotSimpleList {};
                 end = 1; // blanks only so far
+                scanned = 1;
                 continue;
             }
             if (data[i] != '[')
                 throw NotSimpleList {};
             inList = true;
             begin = ++i;
+            scanned = begin;
         }
+        const auto share = [&](qsizetype runEnd) { return double(runEnd + 1 - begin) / double(fileSize); };
+        // The next run's start to the buffer's start.
+        const auto keepRest = [&](qsizetype runEnd) {
+            const qsizetype rest = end - (runEnd + 1);
+            std::memmove(data + 1, data + runEnd + 1, size_t(rest));
+            begin = 1;
+            end = 1 + rest;
+        };
+        const qsizetype guess = atEnd ? -1 : likelyLastRunEnd(data, begin, end);
+        if (guess > begin) {
+            bool read = true;
+            try {
+                readRun(scanner, data, begin, guess, qsizetype(buffer.size()), share(guess), result, skipped);
+            } catch (const NotSimpleList&) {
+                read = false;
+            }
+            if (read) {
+                keepRest(guess);
+                // The next run starts between items: nothing of it is scanned yet.
+                scan = JsonListScan();
+                scanned = begin;
+                continue;
+            }
+        }
+        qsizetype i = scanned;
         qsizetype lastComma = -1;
         JsonListScan::Stop stop;
         while ((stop = scan.next(data, i, end)) == JsonListScan::Stop::comma)
             lastComma = i++;
         if (stop == JsonListScan::Stop::notList || (stop == JsonListScan::Stop::runEnd && atEnd))
             throw NotSimpleList {};
+        scanned = end;
         // The run: the items up to the list's end, else up to the last comma between items.
         const qsizetype runEnd = stop == JsonListScan::Stop::listEnd ? i : lastComma;
         if (runEnd < 0)
@@ -778,7 +931,7 @@ void readFileInRuns(QFile& file, qsizetype pieceBytes, JsonItems<Record>& result
         data[begin - 1] = '[';
         data[runEnd] = ']';
         readPass(scanner, QByteArrayView(data + begin - 1, runEnd + 2 - begin), qsizetype(buffer.size()) - (begin - 1),
-            double(runEnd + 1 - begin) / double(fileSize), result, skipped);
+            share(runEnd), result, skipped);
         if (stop == JsonListScan::Stop::listEnd) {
             // Nothing but blanks may follow the list.
             for (qsizetype from = runEnd + 1;; from = 1) {
@@ -789,11 +942,9 @@ void readFileInRuns(QFile& file, qsizetype pieceBytes, JsonItems<Record>& result
                     return;
             }
         }
-        // The start of the next item, already scanned, to the buffer's start.
-        const qsizetype rest = end - (runEnd + 1);
-        std::memmove(data + 1, data + runEnd + 1, size_t(rest));
-        begin = 1;
-        end = 1 + rest;
+        // The rest, already scanned, goes on where the scan stopped.
+        keepRest(runEnd);
+        scanned = end;
     }
 }
 

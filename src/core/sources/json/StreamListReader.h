@@ -21,10 +21,12 @@
 // list of values, or is not valid JSON, is handed to readJsonItems, so that its result (no records) or its error
 // message is exactly that reader's.
 // The text is left as it was, but its buffer may get the few bytes of spare room that the scanner reads past the
-// end (a large buffer grows in place). Safe to call from any thread.
+// end (a large buffer grows in place), and a byte on each side of a run of items is changed while the run is read
+// (see below); copies of the QByteArray elsewhere never see it, as a shared buffer is detached first. Safe to
+// call from any thread.
 //
-// A large list is read in pieces of about pieceBytes (runs of whole items), which keeps the scanner's memory small
-// and reused; the result is the same as from one pass.
+// A large list is read in runs of whole items of about pieceBytes, each in place as a list of its own, in one
+// pass over the text: this keeps the scanner's memory small and reused; the result is the same as from one run.
 inline constexpr qsizetype streamListPieceBytes = 2 * 1024 * 1024;
 JsonItems<LiveChannel> readLiveChannelList(QByteArray& utf8, qsizetype pieceBytes = streamListPieceBytes);
 JsonItems<Movie> readMovieList(QByteArray& utf8, qsizetype pieceBytes = streamListPieceBytes);

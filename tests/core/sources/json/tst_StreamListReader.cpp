@@ -306,6 +306,36 @@ private Q_SLOTS:
         compareBoth(readBoth<Movie>(document));
     }
 
+    // A list is read in runs of items whose ends are first guessed from a comma between a "}" and a "{". Texts
+    // and members that look like such a comma, whole or broken, must neither end a run nor change a record.
+    void readsWhatLooksLikeTheEndOfAnItemLikeTheTreeReader_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::newRow("text holding the end of an item") << QByteArray(
+            "[{\"stream_id\":1,\"name\":\"a},{b\"},{\"stream_id\":2,\"plot\":\"x} ,\\n {y\"},{\"stream_id\":3}]");
+        QTest::newRow("escaped quotes around the end of an item") << QByteArray(
+            "[{\"stream_id\":1,\"name\":\"q\\\"},{\\\"stream_id\\\":9,\\\"name\\\":\\\"r\"},{\"stream_id\":2}]");
+        QTest::newRow("member holding a list of objects")
+            << QByteArray("[{\"stream_id\":1,\"extra\":[{\"a\":1},{\"b\":[{},{}]}],\"name\":\"a\"},{\"stream_id\":2}]");
+        QTest::newRow("list of objects with blanks, last member of the last item")
+            << QByteArray("[{\"stream_id\":1},{\"stream_id\":2,\"extra\":[{\"a\":1} ,\r\n {\"b\":2}]}]");
+        QTest::newRow("objects in a skipped item")
+            << QByteArray("[{\"stream_id\":1},[{\"a\":1},{\"b\":2}],{\"stream_id\":2}]");
+        QTest::newRow("unclosed list of objects")
+            << QByteArray("[{\"stream_id\":1,\"extra\":[{\"a\":1},{\"b\":2}},{\"stream_id\":2}]");
+        QTest::newRow("list of objects closed by a brace")
+            << QByteArray("[{\"stream_id\":1,\"extra\":[{\"a\":1},{\"b\":2}}},{\"stream_id\":2}]");
+        QTest::newRow("unclosed text before the end of an item")
+            << QByteArray("[{\"stream_id\":1,\"name\":\"a},{\"stream_id\":2}]");
+        QTest::newRow("item closed twice") << QByteArray("[{\"stream_id\":1}},{\"stream_id\":2}]");
+    }
+
+    void readsWhatLooksLikeTheEndOfAnItemLikeTheTreeReader()
+    {
+        QFETCH(QByteArray, document);
+        compareBoth(readBoth<Movie>(document));
+    }
+
     void readsNothingFromAFileThatCannotBeRead()
     {
         QTemporaryDir dir;
