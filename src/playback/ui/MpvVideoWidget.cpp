@@ -4,9 +4,6 @@
 #include "playback/player/MpvPlayer.h"
 #include "playback/ui/MpvGlSurface.h"
 
-#include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QPainter>
 
 MpvVideoWidget::MpvVideoWidget(MpvPlayer* player, QWidget* parent)
@@ -35,8 +32,8 @@ bool MpvVideoWidget::isRenderReady() const
 
 QImage MpvVideoWidget::grabFrame()
 {
-    if (m_surface)
-        return m_surface->grabFramebuffer();
+    if (m_surface && !m_surface->lastFrame().isNull())
+        return m_surface->lastFrame();
     return grab().toImage();
 }
 

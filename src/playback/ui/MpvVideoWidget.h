@@ -8,8 +8,9 @@ class MpvPlayer;
 class MpvGlSurface;
 
 // The picture of an MpvPlayer. Where the platform offers OpenGL the player renders through libmpv's render
-// API into an OpenGL surface, so that the app's translucent overlays can be drawn over it; elsewhere (the
-// offscreen platform of the tests) the view is a plain dark surface. The player needs "vo"="libmpv" for the
+// API into an offscreen OpenGL surface whose pictures are painted like any widget's, so that the app's
+// translucent overlays are drawn over them; elsewhere (the offscreen platform of the tests) the view is a plain
+// dark surface. The player needs "vo"="libmpv" for the
 // picture, and the view should be shown before the first item opens so that the first frame has a target.
 class MpvVideoWidget : public QWidget
 {
@@ -20,7 +21,7 @@ public:
 
     // Whether the picture is drawn (false on a platform without OpenGL).
     bool hasVideoSurface() const;
-    // Whether the render context exists, that is the surface has been shown once.
+    // Whether the render context exists, that is the surface has been shown once (its GL context is made then).
     bool isRenderReady() const;
     // The last drawn picture (the plain surface where there is no OpenGL).
     QImage grabFrame();

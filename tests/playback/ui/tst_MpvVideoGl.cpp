@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -15,10 +17,10 @@ namespace {
 
 const QString movie = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/movie.mkv");
 
-std::unique_ptr<MpvPlayer> makePlayer(const QString& videoOutput)
+std::unique_ptr<MpvPlayer> makePlayer(const QString& videoOutput, const QList<MpvOption>& extra = {})
 {
     QList<MpvOption> options = PlayerOptions::screenOptions(false, 32);
-    options << MpvOption { "vo", videoOutput } << MpvOption { "ao", "null" } << MpvOption { "hwdec", "no" };
+    options << MpvOption { "vo", videoOutput } << MpvOption { "ao", "null" } << MpvOption { "hwdec", "no" } << extra;
     return std::make_unique<MpvPlayer>(options);
 }
 
@@ -82,6 +84,37 @@ private Q_SLOTS:
         QCOMPARE(image.size(), QSize(320, 240) * view->devicePixelRatio());
         // The test picture is colourful; a black or dark surface has no bright pixel at all.
         QVERIFY2(brightPixels(image) > 200, qPrintable(QString::number(brightPixels(image))));
+    }
+
+    void showsThePictureTheRightWayUp()
+    {
+        if (!MpvVideoWidget::openGlAvailable())
+            QSKIP("no OpenGL on this platform: the view is a plain surface");
+        // A still picture, red above and blue below, shown as long as it stays open.
+        QTemporaryDir dir;
+        QImage still(320, 240, QImage::Format_RGB32);
+        QPainter painter(&still);
+        painter.fillRect(0, 0, 320, 120, Qt::red);
+        painter.fillRect(0, 120, 320, 120, Qt::blue);
+        painter.end();
+        const QString path = dir.filePath(QStringLiteral("still.png"));
+        QVERIFY(still.save(path));
+        auto player = makePlayer("libmpv", { MpvOption { "image-display-duration", "inf" } });
+        MpvVideoWidget view(player.get());
+        view.resize(320, 240);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY_WITH_TIMEOUT(view.isRenderReady(), 10000);
+        QSignalSpy shown(&view, &MpvVideoWidget::videoFrameShown);
+        waitForTask(player->open(path));
+        QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 1, 10000);
+
+        const QImage image = view.grabFrame();
+        saveScreenshot(image, "video-view-still");
+        const QColor top = image.pixelColor(image.width() / 2, image.height() / 8);
+        const QColor bottom = image.pixelColor(image.width() / 2, image.height() * 7 / 8);
+        QVERIFY2(top.red() > 180 && top.blue() < 80, qPrintable(top.name()));
+        QVERIFY2(bottom.blue() > 180 && bottom.red() < 80, qPrintable(bottom.name()));
     }
 
     void thePlayerMayGoBeforeTheView()
