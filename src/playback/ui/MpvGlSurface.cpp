@@ -33,14 +33,26 @@ MpvGlSurface::MpvGlSurface(MpvPlayer* player, QWidget* parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (m_player)
-        connect(m_player, &MpvPlayer::shuttingDown, this, &MpvGlSurface::freeRenderContext, Qt::DirectConnection);
+    if (!m_player)
+        return;
+    connect(m_player, &MpvPlayer::shuttingDown, this, &MpvGlSurface::freeRenderContext, Qt::DirectConnection);
+    // The OpenGL stack loads while libmpv opens the first item on its own threads; the item waits for the render
+    // context before its picture's output starts. It is made once the drain of libmpv's events that reported the
+    // start is over.
+    m_player->holdVideoUntilTargetReady();
+    connect(m_player, &MpvPlayer::loadStarted, this, [this] {
+        if (!m_glContext && !m_openGlFailed)
+            QMetaObject::invokeMethod(this, &MpvGlSurface::createRenderContext, Qt::QueuedConnection);
+    });
 }
 
 MpvGlSurface::~MpvGlSurface()
 {
-    if (m_player)
+    if (m_player) {
         disconnect(m_player, nullptr, this, nullptr);
+        // An item waiting for this surface goes on without a picture.
+        m_player->videoTargetReady();
+    }
     releaseOpenGl();
 }
 
@@ -49,14 +61,17 @@ QColor MpvGlSurface::surfaceColor()
     return theme().color.videoSurface;
 }
 
-void MpvGlSurface::showEvent(QShowEvent* event)
+void MpvGlSurface::createRenderContext()
 {
-    QWidget::showEvent(event);
-    if (!m_glContext && !m_openGlFailed && m_player)
-        createRenderContext();
+    if (m_glContext || m_openGlFailed || !m_player)
+        return;
+    makeRenderContext();
+    // With or without a render context, the item may go on now (without one, it plays with no picture).
+    if (m_player)
+        m_player->videoTargetReady();
 }
 
-void MpvGlSurface::createRenderContext()
+void MpvGlSurface::makeRenderContext()
 {
     auto glContext = std::make_unique<QOpenGLContext>();
     glContext->setFormat(QSurfaceFormat::defaultFormat());
@@ -88,6 +103,7 @@ void MpvGlSurface::createRenderContext()
         return;
     }
     MpvLibrary::get().renderContextSetUpdateCallback(m_render, &MpvGlSurface::onUpdate, this);
+    update();
     Q_EMIT renderReady();
 }
 

@@ -19,7 +19,7 @@ struct mpv_render_context;
 // renderer, tens of MiB), Qt never replaces the top-level native window (which would drop the keyboard focus),
 // and the translucent layers over the picture compose with it like with any widget.
 //
-// The GL context is made when the surface is first shown. The render context lives as long as both the GL
+// The GL context is made when the player starts opening its first item. The render context lives as long as both the GL
 // context and the player; whichever goes first frees it, because libmpv requires the render context to be freed
 // before the handle, with the GL context current. Everything here runs on the event loop.
 class MpvGlSurface : public QWidget
@@ -30,6 +30,8 @@ public:
     ~MpvGlSurface() override;
 
     bool isRenderReady() const { return m_render != nullptr; }
+    // No OpenGL context could be made here: the plain surface stays.
+    bool openGlFailed() const { return m_openGlFailed; }
     // The last picture drawn, in device pixels; null before the first and after the player has gone.
     QImage lastFrame() const { return m_frame; }
     // What the view shows where no picture is drawn.
@@ -42,11 +44,11 @@ Q_SIGNALS:
     void videoFrameShown();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void createRenderContext();
+    void makeRenderContext();
     // Draws the player's current picture at the surface's size and reads it back into m_frame.
     void renderFrame(const QSize& pixels);
     static void* procAddress(void* context, const char* name);

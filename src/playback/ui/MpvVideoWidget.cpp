@@ -10,7 +10,7 @@ MpvVideoWidget::MpvVideoWidget(MpvPlayer* player, QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (player && openGlAvailable()) {
+    if (player && mayDrawVideo()) {
         m_surface = new MpvGlSurface(player, this);
         connect(m_surface, &MpvGlSurface::renderReady, this, &MpvVideoWidget::renderReady);
         connect(m_surface, &MpvGlSurface::frameDrawn, this, &MpvVideoWidget::frameDrawn);
@@ -22,7 +22,7 @@ MpvVideoWidget::~MpvVideoWidget() = default;
 
 bool MpvVideoWidget::hasVideoSurface() const
 {
-    return m_surface != nullptr;
+    return m_surface && !m_surface->openGlFailed();
 }
 
 bool MpvVideoWidget::isRenderReady() const
@@ -40,6 +40,11 @@ QImage MpvVideoWidget::grabFrame()
 bool MpvVideoWidget::openGlAvailable()
 {
     return OpenGlSupport::available();
+}
+
+bool MpvVideoWidget::mayDrawVideo()
+{
+    return OpenGlSupport::platformMayDraw();
 }
 
 void MpvVideoWidget::paintEvent(QPaintEvent*)

@@ -60,12 +60,13 @@ private Q_SLOTS:
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         QCOMPARE(view->hasVideoSurface(), gl);
-        if (gl)
-            QTRY_VERIFY_WITH_TIMEOUT(view->isRenderReady(), 10000);
+        // Nothing of OpenGL is made before the player opens an item.
+        QVERIFY(!view->isRenderReady());
 
         QSignalSpy frames(view.get(), &MpvVideoWidget::frameDrawn);
         QSignalSpy shown(view.get(), &MpvVideoWidget::videoFrameShown);
         waitForTask(player->open(movie));
+        QCOMPARE(view->isRenderReady(), gl);
         QTRY_VERIFY_WITH_TIMEOUT(player->position() > 500ms, 10000);
 
         if (!gl) {
@@ -104,7 +105,6 @@ private Q_SLOTS:
         view.resize(320, 240);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_VERIFY_WITH_TIMEOUT(view.isRenderReady(), 10000);
         QSignalSpy shown(&view, &MpvVideoWidget::videoFrameShown);
         waitForTask(player->open(path));
         QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 1, 10000);
@@ -125,10 +125,9 @@ private Q_SLOTS:
         view.resize(160, 120);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        if (gl)
-            QTRY_VERIFY_WITH_TIMEOUT(view.isRenderReady(), 10000);
         waitForTask(player->open(movie));
         QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        QCOMPARE(view.isRenderReady(), gl);
         // The render context is released before the handle goes; the view then shows its plain surface.
         player.reset();
         QVERIFY(!view.isRenderReady());
