@@ -1,8 +1,8 @@
 // What a viewer waits for between pressing Enter on a tile and the first picture of the stream on the screen: the
 // tile's action pushes the full player screen (as the home and the lists do), which creates its libmpv player,
 // opens the item and draws through the render API; the time ends when the first new picture has been drawn and
-// the window swapped. The first play of the process pays for loading libmpv, as the first play after a start
-// does; the later plays show what every other play costs.
+// painted into the window. The first play of the process pays for loading libmpv and the OpenGL stack, as the
+// first play after a start does; the later plays show what every other play costs.
 //   bench_tile_to_first_frame <url or path> [plays = 3]
 // Needs OpenGL (run it under xvfb-run); prints "kelvora tile_to_first_frame first_ms=... later_ms=..." and the
 // phases of the first play (screen made with its player, screen shown, render context ready, libmpv's first track
@@ -22,6 +22,7 @@
 #include "shell/ui/root/GuardedApplication.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -80,7 +81,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_tile_to_first_frame <url or path> [plays = 3]\n");
         return 2;
     }
-    if (!MpvVideoWidget::openGlAvailable()) {
+    // Asking whether OpenGL works would load it here, before the first play: the platform's name tells enough.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fprintf(stderr, "no OpenGL on this platform: run under xvfb-run with QT_QPA_PLATFORM=xcb\n");
         return 3;
     }

@@ -64,6 +64,8 @@ const MpvLibrary& MpvLibrary::get()
     resolve(library, "mpv_request_log_messages", table->requestLogMessages, missing);
     resolve(library, "mpv_set_wakeup_callback", table->setWakeupCallback, missing);
     resolve(library, "mpv_wait_event", table->waitEvent, missing);
+    resolve(library, "mpv_hook_add", table->hookAdd, missing);
+    resolve(library, "mpv_hook_continue", table->hookContinue, missing);
     resolve(library, "mpv_render_context_create", table->renderContextCreate, missing);
     resolve(library, "mpv_render_context_free", table->renderContextFree, missing);
     resolve(library, "mpv_render_context_render", table->renderContextRender, missing);

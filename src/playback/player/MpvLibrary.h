@@ -23,6 +23,8 @@ struct MpvLibrary
     decltype(&::mpv_request_log_messages) requestLogMessages = nullptr;
     decltype(&::mpv_set_wakeup_callback) setWakeupCallback = nullptr;
     decltype(&::mpv_wait_event) waitEvent = nullptr;
+    decltype(&::mpv_hook_add) hookAdd = nullptr;
+    decltype(&::mpv_hook_continue) hookContinue = nullptr;
     decltype(&::mpv_render_context_create) renderContextCreate = nullptr;
     decltype(&::mpv_render_context_free) renderContextFree = nullptr;
     decltype(&::mpv_render_context_render) renderContextRender = nullptr;

@@ -354,6 +354,24 @@ void MpvPlayer::onWakeup(void* context)
         QMetaObject::invokeMethod(self, &MpvPlayer::drainEvents, Qt::QueuedConnection);
 }
 
+void MpvPlayer::holdVideoUntilTargetReady()
+{
+    if (std::exchange(m_holdsVideo, true) || m_videoTargetReady)
+        return;
+    // "on_preloaded": the item is open and its tracks are known; its decoders and outputs come next.
+    if (m_mpv->hookAdd(m_handle, 0, "on_preloaded", 0) < 0) {
+        qWarning("player: the video output cannot wait for its render context");
+        m_videoTargetReady = true;
+    }
+}
+
+void MpvPlayer::videoTargetReady()
+{
+    m_videoTargetReady = true;
+    if (const std::optional<quint64> hook = std::exchange(m_waitingHook, std::nullopt))
+        m_mpv->hookContinue(m_handle, *hook);
+}
+
 void MpvPlayer::drainEvents()
 {
     m_drainQueued = false;
@@ -398,6 +416,14 @@ bool MpvPlayer::handleEvent(const mpv_event& event)
         if (self)
             Q_EMIT loadStarted();
         break;
+    case MPV_EVENT_HOOK: {
+        const quint64 hook = static_cast<mpv_event_hook*>(event.data)->id;
+        if (m_videoTargetReady)
+            m_mpv->hookContinue(m_handle, hook);
+        else
+            m_waitingHook = hook;
+        break;
+    }
     case MPV_EVENT_FILE_LOADED:
         m_loaded = true;
         // libmpv reports a property only when its value differs from the last report, so the same file played

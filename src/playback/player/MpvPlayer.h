@@ -81,6 +81,13 @@ public:
     mpv_handle* handle() const { return m_handle; }
     const MpvLibrary& library() const { return *m_mpv; }
 
+    // The video view makes its render context while the first item opens, so that loading the OpenGL stack and
+    // opening the stream overlap. libmpv must not start the picture's output before that context exists (it
+    // would go without a picture): once this is called before an item opens, every item waits after opening, in
+    // front of its decoders, until videoTargetReady() has been called (once is enough).
+    void holdVideoUntilTargetReady();
+    void videoTargetReady();
+
 Q_SIGNALS:
     // Emitted at the start of destruction, while the handle is still valid: the render context must be freed
     // before the handle goes.
@@ -123,4 +130,8 @@ private:
     QString m_httpError;
     // The code of a failed load whose text is reported once its log lines are in.
     std::optional<int> m_pendingError;
+    // An item opened and waits for the video view's render context (its libmpv hook's id).
+    bool m_holdsVideo = false;
+    bool m_videoTargetReady = false;
+    std::optional<quint64> m_waitingHook;
 };

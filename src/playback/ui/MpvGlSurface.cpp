@@ -4,33 +4,56 @@
 #include "playback/player/MpvLibrary.h"
 #include "playback/player/MpvPlayer.h"
 
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QPainter>
+#include <QSysInfo>
 
 #include <utility>
 
+namespace {
+
+// Desktop OpenGL reads a picture back in the byte order of QImage's 32-bit RGB on a little-endian machine, which
+// the window paints without a conversion; elsewhere only bytes of R, G, B, A are sure to be offered.
+constexpr GLenum bgraPixels = 0x80E1; // GL_BGRA
+constexpr GLenum opaqueRgb8 = 0x8051; // GL_RGB8: what is read back has a full alpha, as QImage's RGB32 requires
+
+bool readsBgra(const QOpenGLContext& context)
+{
+    return !context.isOpenGLES() && QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+}
+
+} // namespace
+
 MpvGlSurface::MpvGlSurface(MpvPlayer* player, QWidget* parent)
-    : QOpenGLWidget(parent)
+    : QWidget(parent)
     , m_player(player)
 {
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (m_player)
-        connect(m_player, &MpvPlayer::shuttingDown, this, &MpvGlSurface::freeRenderContext, Qt::DirectConnection);
-    connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
-        if (std::exchange(m_frameDrawn, false))
-            Q_EMIT videoFrameShown();
+    if (!m_player)
+        return;
+    connect(m_player, &MpvPlayer::shuttingDown, this, &MpvGlSurface::freeRenderContext, Qt::DirectConnection);
+    // The OpenGL stack loads while libmpv opens the first item on its own threads; the item waits for the render
+    // context before its picture's output starts. It is made once the drain of libmpv's events that reported the
+    // start is over.
+    m_player->holdVideoUntilTargetReady();
+    connect(m_player, &MpvPlayer::loadStarted, this, [this] {
+        if (!m_glContext && !m_openGlFailed)
+            QMetaObject::invokeMethod(this, &MpvGlSurface::createRenderContext, Qt::QueuedConnection);
     });
 }
 
 MpvGlSurface::~MpvGlSurface()
 {
-    freeRenderContext();
-    // The base class destroys the GL context after this destructor has run; its aboutToBeDestroyed must not
-    // reach this object's slot then.
-    if (QOpenGLContext* glContext = context())
-        disconnect(glContext, nullptr, this, nullptr);
-    if (m_player)
+    if (m_player) {
         disconnect(m_player, nullptr, this, nullptr);
+        // An item waiting for this surface goes on without a picture.
+        m_player->videoTargetReady();
+    }
+    releaseOpenGl();
 }
 
 QColor MpvGlSurface::surfaceColor()
@@ -38,47 +61,102 @@ QColor MpvGlSurface::surfaceColor()
     return theme().color.videoSurface;
 }
 
-void MpvGlSurface::initializeGL()
+void MpvGlSurface::createRenderContext()
 {
-    connect(
-        context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvGlSurface::freeRenderContext, Qt::DirectConnection);
-    if (!m_player || m_render)
+    if (m_glContext || m_openGlFailed || !m_player)
         return;
+    makeRenderContext();
+    // With or without a render context, the item may go on now (without one, it plays with no picture).
+    if (m_player)
+        m_player->videoTargetReady();
+}
+
+void MpvGlSurface::makeRenderContext()
+{
+    auto glContext = std::make_unique<QOpenGLContext>();
+    glContext->setFormat(QSurfaceFormat::defaultFormat());
+    auto glSurface = std::make_unique<QOffscreenSurface>();
+    if (glContext->create()) {
+        glSurface->setFormat(glContext->format());
+        glSurface->create();
+    }
+    if (!glSurface->isValid() || !glContext->makeCurrent(glSurface.get())) {
+        qWarning("video view: no OpenGL context could be made");
+        // Not tried again: the view keeps its plain surface.
+        m_openGlFailed = true;
+        return;
+    }
+    m_glContext = std::move(glContext);
+    m_glSurface = std::move(glSurface);
+
     mpv_opengl_init_params glInit { &MpvGlSurface::procAddress, nullptr };
     mpv_render_param params[] = {
         { MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL) },
         { MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit },
         { MPV_RENDER_PARAM_INVALID, nullptr },
     };
-    if (MpvLibrary::get().renderContextCreate(&m_render, m_player->handle(), params) < 0) {
+    const bool made = MpvLibrary::get().renderContextCreate(&m_render, m_player->handle(), params) >= 0;
+    m_glContext->doneCurrent();
+    if (!made) {
         m_render = nullptr;
         qWarning("video view: the player's render context could not be created");
         return;
     }
     MpvLibrary::get().renderContextSetUpdateCallback(m_render, &MpvGlSurface::onUpdate, this);
+    update();
     Q_EMIT renderReady();
 }
 
-void MpvGlSurface::paintGL()
+void MpvGlSurface::paintEvent(QPaintEvent*)
 {
-    if (!m_render) {
-        const QColor color = surfaceColor();
-        auto* functions = context()->functions();
-        functions->glClearColor(color.redF(), color.greenF(), color.blueF(), 1.0f);
-        functions->glClear(GL_COLOR_BUFFER_BIT);
-        return;
+    bool newPicture = false;
+    const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (m_render && !pixels.isEmpty() && (m_frameWaiting || m_frame.size() != pixels)) {
+        newPicture = std::exchange(m_frameWaiting, false);
+        renderFrame(pixels);
     }
-    const qreal ratio = devicePixelRatioF();
-    mpv_opengl_fbo fbo { int(defaultFramebufferObject()), int(width() * ratio), int(height() * ratio), 0 };
-    int flipY = 1;
+    QPainter painter(this);
+    if (m_frame.isNull())
+        painter.fillRect(rect(), surfaceColor());
+    else
+        painter.drawImage(QPointF(0, 0), m_frame);
+    if (newPicture && !m_frame.isNull()) {
+        // The window puts what was painted on the screen once this paint is over.
+        QMetaObject::invokeMethod(this, &MpvGlSurface::videoFrameShown, Qt::QueuedConnection);
+    }
+}
+
+void MpvGlSurface::renderFrame(const QSize& pixels)
+{
+    if (!m_glContext->makeCurrent(m_glSurface.get()))
+        return;
+    const bool bgra = readsBgra(*m_glContext);
+    if (!m_framebuffer || m_framebuffer->size() != pixels) {
+        m_framebuffer.reset();
+        m_framebuffer = bgra ? std::make_unique<QOpenGLFramebufferObject>(
+                            pixels, QOpenGLFramebufferObject::NoAttachment, GL_TEXTURE_2D, opaqueRgb8)
+                             : std::make_unique<QOpenGLFramebufferObject>(pixels);
+    }
+    mpv_opengl_fbo fbo { int(m_framebuffer->handle()), pixels.width(), pixels.height(), 0 };
+    // The first row read back is the framebuffer's first row: libmpv draws it as the picture's top.
+    int flipY = 0;
     mpv_render_param params[] = {
         { MPV_RENDER_PARAM_OPENGL_FBO, &fbo },
         { MPV_RENDER_PARAM_FLIP_Y, &flipY },
         { MPV_RENDER_PARAM_INVALID, nullptr },
     };
     MpvLibrary::get().renderContextRender(m_render, params);
-    if (std::exchange(m_frameWaiting, false))
-        m_frameDrawn = true;
+
+    const QImage::Format format = bgra ? QImage::Format_RGB32 : QImage::Format_RGBA8888;
+    if (m_frame.size() != pixels || m_frame.format() != format)
+        m_frame = QImage(pixels, format);
+    QOpenGLFunctions* gl = m_glContext->functions();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer->handle());
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glReadPixels(
+        0, 0, pixels.width(), pixels.height(), bgra ? bgraPixels : GL_RGBA, GL_UNSIGNED_BYTE, m_frame.bits());
+    m_glContext->doneCurrent();
+    m_frame.setDevicePixelRatio(devicePixelRatioF());
     Q_EMIT frameDrawn();
 }
 
@@ -108,12 +186,30 @@ void MpvGlSurface::freeRenderContext()
 {
     if (!m_render)
         return;
-    const bool hasContext = context() && context()->isValid();
-    if (hasContext)
-        makeCurrent();
+    const bool current = m_glContext->makeCurrent(m_glSurface.get());
     // Also stops the update callback.
     MpvLibrary::get().renderContextFree(m_render);
     m_render = nullptr;
-    if (hasContext)
-        doneCurrent();
+    if (current)
+        m_glContext->doneCurrent();
+    // The player's last picture goes with it: the plain surface shows.
+    m_frame = QImage();
+    m_frameWaiting = false;
+    update();
+}
+
+void MpvGlSurface::releaseOpenGl()
+{
+    if (!m_glContext)
+        return;
+    const bool current = m_glContext->makeCurrent(m_glSurface.get());
+    if (m_render) {
+        MpvLibrary::get().renderContextFree(m_render);
+        m_render = nullptr;
+    }
+    m_framebuffer.reset();
+    if (current)
+        m_glContext->doneCurrent();
+    m_glContext.reset();
+    m_glSurface.reset();
 }

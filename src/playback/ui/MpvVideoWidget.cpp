@@ -4,16 +4,13 @@
 #include "playback/player/MpvPlayer.h"
 #include "playback/ui/MpvGlSurface.h"
 
-#include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QPainter>
 
 MpvVideoWidget::MpvVideoWidget(MpvPlayer* player, QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (player && openGlAvailable()) {
+    if (player && mayDrawVideo()) {
         m_surface = new MpvGlSurface(player, this);
         connect(m_surface, &MpvGlSurface::renderReady, this, &MpvVideoWidget::renderReady);
         connect(m_surface, &MpvGlSurface::frameDrawn, this, &MpvVideoWidget::frameDrawn);
@@ -25,7 +22,7 @@ MpvVideoWidget::~MpvVideoWidget() = default;
 
 bool MpvVideoWidget::hasVideoSurface() const
 {
-    return m_surface != nullptr;
+    return m_surface && !m_surface->openGlFailed();
 }
 
 bool MpvVideoWidget::isRenderReady() const
@@ -35,14 +32,19 @@ bool MpvVideoWidget::isRenderReady() const
 
 QImage MpvVideoWidget::grabFrame()
 {
-    if (m_surface)
-        return m_surface->grabFramebuffer();
+    if (m_surface && !m_surface->lastFrame().isNull())
+        return m_surface->lastFrame();
     return grab().toImage();
 }
 
 bool MpvVideoWidget::openGlAvailable()
 {
     return OpenGlSupport::available();
+}
+
+bool MpvVideoWidget::mayDrawVideo()
+{
+    return OpenGlSupport::platformMayDraw();
 }
 
 void MpvVideoWidget::paintEvent(QPaintEvent*)

@@ -139,8 +139,10 @@ PlayerScreen::~PlayerScreen()
 
 PlayerServices PlayerScreen::withVideoOutput(PlayerServices services)
 {
-    // Drawn through the render API where OpenGL exists; elsewhere libmpv must not open a window of its own.
-    const QString output = MpvVideoWidget::openGlAvailable() ? QStringLiteral("libmpv") : QStringLiteral("null");
+    // Drawn through the render API where the platform may draw; elsewhere libmpv must not open a window of its
+    // own. Whether OpenGL works is found when the view makes its render context: finding it out here would load
+    // OpenGL before the player, instead of while the first item opens.
+    const QString output = MpvVideoWidget::mayDrawVideo() ? QStringLiteral("libmpv") : QStringLiteral("null");
     services.playerOptions.prepend(MpvOption { QStringLiteral("vo"), output });
     return services;
 }

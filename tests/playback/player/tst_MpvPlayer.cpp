@@ -81,6 +81,27 @@ private Q_SLOTS:
         QVERIFY(player->position() < 100ms);
     }
 
+    void anItemWaitsInFrontOfItsDecodersUntilTheVideoTargetIsReady()
+    {
+        auto player = makePlayer();
+        player->holdVideoUntilTargetReady();
+        QSignalSpy started(player.get(), &PlayerBackend::loadStarted);
+        QCoro::Task<> opening = player->open(movie);
+        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), 10000);
+        // Opened, it waits for the view: no picture size, nothing plays.
+        QTest::qWait(400);
+        QVERIFY(!player->isPlaying());
+        QCOMPARE(player->videoWidth(), std::optional<int>());
+
+        player->videoTargetReady();
+        waitForTask(std::move(opening));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->videoWidth(), std::optional<int>(320), 10000);
+        // Once is enough: the next item does not wait.
+        waitForTask(player->open(movie));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+    }
+
     void completesAndKeepsTheLastPosition()
     {
         auto player = makePlayer();

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -15,10 +17,10 @@ namespace {
 
 const QString movie = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/movie.mkv");
 
-std::unique_ptr<MpvPlayer> makePlayer(const QString& videoOutput)
+std::unique_ptr<MpvPlayer> makePlayer(const QString& videoOutput, const QList<MpvOption>& extra = {})
 {
     QList<MpvOption> options = PlayerOptions::screenOptions(false, 32);
-    options << MpvOption { "vo", videoOutput } << MpvOption { "ao", "null" } << MpvOption { "hwdec", "no" };
+    options << MpvOption { "vo", videoOutput } << MpvOption { "ao", "null" } << MpvOption { "hwdec", "no" } << extra;
     return std::make_unique<MpvPlayer>(options);
 }
 
@@ -58,12 +60,13 @@ private Q_SLOTS:
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         QCOMPARE(view->hasVideoSurface(), gl);
-        if (gl)
-            QTRY_VERIFY_WITH_TIMEOUT(view->isRenderReady(), 10000);
+        // Nothing of OpenGL is made before the player opens an item.
+        QVERIFY(!view->isRenderReady());
 
         QSignalSpy frames(view.get(), &MpvVideoWidget::frameDrawn);
         QSignalSpy shown(view.get(), &MpvVideoWidget::videoFrameShown);
         waitForTask(player->open(movie));
+        QCOMPARE(view->isRenderReady(), gl);
         QTRY_VERIFY_WITH_TIMEOUT(player->position() > 500ms, 10000);
 
         if (!gl) {
@@ -84,6 +87,36 @@ private Q_SLOTS:
         QVERIFY2(brightPixels(image) > 200, qPrintable(QString::number(brightPixels(image))));
     }
 
+    void showsThePictureTheRightWayUp()
+    {
+        if (!MpvVideoWidget::openGlAvailable())
+            QSKIP("no OpenGL on this platform: the view is a plain surface");
+        // A still picture, red above and blue below, shown as long as it stays open.
+        QTemporaryDir dir;
+        QImage still(320, 240, QImage::Format_RGB32);
+        QPainter painter(&still);
+        painter.fillRect(0, 0, 320, 120, Qt::red);
+        painter.fillRect(0, 120, 320, 120, Qt::blue);
+        painter.end();
+        const QString path = dir.filePath(QStringLiteral("still.png"));
+        QVERIFY(still.save(path));
+        auto player = makePlayer("libmpv", { MpvOption { "image-display-duration", "inf" } });
+        MpvVideoWidget view(player.get());
+        view.resize(320, 240);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy shown(&view, &MpvVideoWidget::videoFrameShown);
+        waitForTask(player->open(path));
+        QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 1, 10000);
+
+        const QImage image = view.grabFrame();
+        saveScreenshot(image, "video-view-still");
+        const QColor top = image.pixelColor(image.width() / 2, image.height() / 8);
+        const QColor bottom = image.pixelColor(image.width() / 2, image.height() * 7 / 8);
+        QVERIFY2(top.red() > 180 && top.blue() < 80, qPrintable(top.name()));
+        QVERIFY2(bottom.blue() > 180 && bottom.red() < 80, qPrintable(bottom.name()));
+    }
+
     void thePlayerMayGoBeforeTheView()
     {
         const bool gl = MpvVideoWidget::openGlAvailable();
@@ -92,10 +125,9 @@ private Q_SLOTS:
         view.resize(160, 120);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        if (gl)
-            QTRY_VERIFY_WITH_TIMEOUT(view.isRenderReady(), 10000);
         waitForTask(player->open(movie));
         QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+        QCOMPARE(view.isRenderReady(), gl);
         // The render context is released before the handle goes; the view then shows its plain surface.
         player.reset();
         QVERIFY(!view.isRenderReady());

@@ -8,7 +8,6 @@
 #include "playback/player/MpvPlayer.h"
 #include "playback/ui/MiniPlayer.h"
 #include "playback/ui/MiniPlayerOverlay.h"
-#include "playback/ui/MpvVideoWidget.h"
 #include "playback/ui/PlayerScreen.h"
 #include "playback/ui/controls/PlayerControlButton.h"
 #include "playback/ui/controls/PlayerControlOverlay.h"
@@ -61,19 +60,7 @@ struct Shell
         auto* screen = new PlayerScreen(std::move(args), services());
         pushing = [](AppWindow* window, QWidget* page) -> QCoro::Task<> { co_await window->navigator().push(page); }(
                                                            &window, screen);
-        reactivate();
         return screen;
-    }
-
-    // Where OpenGL exists the first video surface may make Qt recreate the native window, which then has to be
-    // activated again (without a window manager nothing does it).
-    void reactivate()
-    {
-        if (MpvVideoWidget::openGlAvailable()) {
-            window.activateWindow();
-            if (!QTest::qWaitForWindowActive(&window))
-                qWarning("the window did not become active again");
-        }
     }
 };
 
@@ -160,7 +147,6 @@ private Q_SLOTS:
         QVERIFY(reopened);
         // The reopened player starts from the beginning and seeks to the handed position once it plays, so the
         // first positions it reports can still be those before the seek; it must jump there, not play its way.
-        shell.reactivate();
         bool playedThrough = false;
         QVERIFY(QTest::qWaitFor(
             [&] {

@@ -53,13 +53,6 @@ struct Window
             if (alive)
                 self->popped = true;
         }(this, screen, QPointer<QObject>(&alive));
-        // Where OpenGL exists the first video surface makes Qt recreate the native window, which then has to
-        // be activated again (without a window manager nothing does it).
-        if (MpvVideoWidget::openGlAvailable()) {
-            window.activateWindow();
-            if (!QTest::qWaitForWindowActive(&window))
-                qWarning("the window did not become active again");
-        }
         return screen;
     }
 };

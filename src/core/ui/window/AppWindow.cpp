@@ -6,7 +6,6 @@
 #include "core/ui/focus/DirectionalFocus.h"
 #include "core/ui/focus/TvKeys.h"
 #include "core/ui/window/FloatingLayer.h"
-#include "core/ui/window/OpenGlSupport.h"
 #include "core/ui/window/OverlayPanel.h"
 #include "core/ui/window/Snackbar.h"
 #include "core/ui/window/WideLayout.h"
@@ -55,9 +54,6 @@ AppWindow::AppWindow(QWidget* parent)
     setWindowTitle(UiTexts::productName());
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
-    // The player's picture is an OpenGL surface. Were the window made for plain drawing, Qt would replace its
-    // native window when that surface first appears, and the keyboard focus would fall out of the program.
-    OpenGlSupport::prepareWindow(this);
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &AppWindow::onFocusChanged);
     connect(&UiLocale::instance(), &UiLocale::changed, this, &AppWindow::applyUiLocale);
     applyUiLocale();

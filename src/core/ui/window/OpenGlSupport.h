@@ -1,16 +1,15 @@
 #pragma once
 
-class QWidget;
-
-// Whether this platform draws through OpenGL, and making a window ready for it.
+// Whether this platform draws through OpenGL.
 namespace OpenGlSupport {
 
-// True where an OpenGL context can be made current (not on the offscreen platform of the tests). Probed once.
-bool available();
+// Whether this platform puts windows on a screen, where OpenGL may draw (not the offscreen or minimal platforms of
+// the tests and tools). Loads nothing.
+bool platformMayDraw();
 
-// Makes window's native window an OpenGL one from its creation, before it is shown: a window first made for
-// plain drawing is replaced by Qt when an OpenGL widget (the player's picture) first appears in it, and the
-// replacement loses the keyboard focus. Does nothing where OpenGL is not available.
-void prepareWindow(QWidget* window);
+// True where an OpenGL context can be made current. Probed once, by making a context where the platform may draw:
+// that loads the whole OpenGL stack (on a machine without a GPU the software renderer, tens of MiB), so ask only
+// when something is about to be drawn through it.
+bool available();
 
 } // namespace OpenGlSupport

@@ -1,7 +1,8 @@
 // The road from a first start to the player and back, driven with the keyboard alone, as from the couch: the
 // disclaimer, the add-playlist screen's Xtream tab, the home, the player, Back. Runs on the offscreen platform
-// and again under a virtual X server, where the player draws through OpenGL: the window must stay the same
-// native window throughout, so the keyboard focus never drops out of the program.
+// and again under a virtual X server, where the player draws through OpenGL: nothing of OpenGL is loaded before
+// the player opens, and the window stays the same plainly drawn native window throughout, so the keyboard focus
+// never drops out of the program.
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
 #include "core/ui/AppStyles.h"
@@ -23,9 +24,12 @@
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -61,6 +65,32 @@ void type(const QString& text)
 QString tileTitle(const QWidget* tile)
 {
     return tile ? tile->property("homeTitle").toString() : QString();
+}
+
+// The OpenGL driver's libraries mapped into this process (Mesa's drivers, the LLVM of its software renderer):
+// what making an OpenGL context loads, tens of MiB.
+QStringList openGlDriverLibraries()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList found;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype start = line.indexOf('/');
+        if (start < 0)
+            continue;
+        const QString path = QString::fromUtf8(line.mid(start));
+        const bool driver = path.contains(QLatin1String("/dri/")) || path.contains(QLatin1String("libLLVM"))
+            || path.contains(QLatin1String("libgallium")) || path.contains(QLatin1String("libGLX_mesa"));
+        if (driver && !found.contains(path))
+            found << path;
+    }
+    return found;
+}
+
+bool isInside(const QWidget* widget, const QWidget* container)
+{
+    return widget && (widget == container || container->isAncestorOf(widget));
 }
 
 } // namespace
@@ -164,6 +194,11 @@ private Q_SLOTS:
         runUntil(
             clock, [] { return false; }, 2);
         QCOMPARE(tileTitle(focused()), QStringLiteral("Sports Two"));
+        // Every screen so far was drawn without OpenGL, and nothing of it was loaded before this process first played.
+        QCOMPARE(windowHandle->surfaceType(), QSurface::RasterSurface);
+        static bool playedBefore = false;
+        if (!std::exchange(playedBefore, true))
+            QCOMPARE(openGlDriverLibraries(), QStringList());
         WidgetTest::sendKey(Qt::Key_Return);
         QTRY_VERIFY(qobject_cast<PlayerScreen*>(window.navigator().topPage()));
         auto* player = qobject_cast<PlayerScreen*>(window.navigator().topPage());
@@ -175,7 +210,10 @@ private Q_SLOTS:
         }
         QCOMPARE(window.winId(), nativeWindow);
         QCOMPARE(window.windowHandle(), windowHandle);
+        QCOMPARE(windowHandle->surfaceType(), QSurface::RasterSurface);
         QVERIFY(window.isActiveWindow());
+        QTRY_VERIFY(isInside(focused(), player));
+        WidgetTest::saveScreenshot(&window, QStringLiteral("walk-player-") + language);
 
         // Back: the home, with the focus on the tile that was played, in a window that still has the keyboard.
         WidgetTest::sendKey(Qt::Key_Escape);
