@@ -416,7 +416,8 @@ private Q_SLOTS:
         auto at = [&random](qsizetype size) { return qsizetype(random() % quint32(size + 1)); };
         for (int round = 0; round < 600; ++round) {
             QByteArray document = lists[random() % std::size(lists)];
-            for (int change = 1 + int(random() % 3); change > 0; --change) {
+            for (int change = 1 + int(random() % 3); change > 0 && !document.isEmpty(); --change) {
+                // An earlier change may have cut the whole document away; there is no byte left to damage.
                 const qsizetype place = std::min(at(document.size()), document.size() - 1);
                 switch (random() % 5) {
                 case 0:
