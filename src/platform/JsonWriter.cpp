@@ -41,13 +41,15 @@ int sequenceLength(const unsigned char* p, const unsigned char* end)
     return 0;
 }
 
-// The offset of the first byte of the 16 or 8 at p that a string cannot copy as it is (a control character, a
-// quote, a backslash or a byte of a longer UTF-8 sequence), or the block's length when there is none.
+// Copies the 16 or 8 bytes at p to out whole and returns how many of them lead the block before the first one a
+// string cannot copy as it is (a control character, a quote, a backslash or a byte of a longer UTF-8 sequence):
+// the block's length when there is none. The bytes copied past that one are written over afterwards.
 #if defined(__SSE2__)
 constexpr std::ptrdiff_t blockLength = 16;
-int plainLength(const unsigned char* p)
+int copyPlain(const unsigned char* p, char* out)
 {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
     // Compared as signed bytes, every byte from 0x80 up is below the blank too.
     const __m128i marked = _mm_or_si128(_mm_cmplt_epi8(block, _mm_set1_epi8(0x20)),
         _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))));
@@ -56,7 +58,7 @@ int plainLength(const unsigned char* p)
 }
 #else
 constexpr std::ptrdiff_t blockLength = 8;
-int plainLength(const unsigned char* p)
+int copyPlain(const unsigned char* p, char* out)
 {
     if constexpr (std::endian::native != std::endian::little)
         return 0;
@@ -65,12 +67,51 @@ int plainLength(const unsigned char* p)
     const auto zeroBytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
     std::uint64_t word = 0;
     std::memcpy(&word, p, 8);
+    std::memcpy(out, &word, 8);
     // A byte above a marked one may be marked falsely; the lowest mark is always right.
     const std::uint64_t marks = (word & highs) | ((word - ones * 0x20) & ~word & highs) | zeroBytes(word ^ (ones * '"'))
         | zeroBytes(word ^ (ones * '\\'));
     return marks == 0 ? int(blockLength) : std::countr_zero(marks) / 8;
 }
 #endif
+
+// The escape of a character a string cannot hold as it is, written at out; the end of what was written.
+char* escape(unsigned char c, char* out)
+{
+    *out++ = '\\';
+    switch (c) {
+    case '"':
+    case '\\':
+        *out++ = char(c);
+        return out;
+    case '\b':
+        *out++ = 'b';
+        return out;
+    case '\t':
+        *out++ = 't';
+        return out;
+    case '\n':
+        *out++ = 'n';
+        return out;
+    case '\f':
+        *out++ = 'f';
+        return out;
+    case '\r':
+        *out++ = 'r';
+        return out;
+    default:
+        break;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    const char code[] = { 'u', '0', '0', hex[c >> 4], hex[c & 0xF] };
+    std::memcpy(out, code, sizeof code);
+    return out + sizeof code;
+}
+
+// A string is escaped a piece at a time into room for the piece's bytes escaped at their longest (six bytes each),
+// so that a long string never asks for six times its length at once.
+constexpr std::ptrdiff_t pieceLength = 4096;
+constexpr qsizetype pieceRoom = 6 * pieceLength + 2 * blockLength;
 
 class Writer
 {
@@ -181,64 +222,41 @@ private:
         const qsizetype start = m_length;
         append('"');
         const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-        const auto* end = p + text.size();
-        const auto* run = p;
+        const auto* const end = p + text.size();
         while (p < end) {
-            if (end - p >= blockLength) {
-                const int plain = plainLength(p);
-                p += plain;
-                if (plain == blockLength)
-                    continue;
-            }
-            const unsigned char c = *p;
-            if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-                ++p;
-                continue;
-            }
-            if (c >= 0x80) {
-                const int length = sequenceLength(p, end);
-                if (length == 0) {
+            // A run of plain characters, or a character of a longer sequence, may carry p past the piece's end;
+            // the room's spare block holds what it writes there.
+            const auto* const pieceEnd = p + std::min(end - p, pieceLength);
+            char* const pieceStart = room(pieceRoom);
+            char* out = pieceStart;
+            while (p < pieceEnd) {
+                if (end - p >= blockLength) {
+                    const int plain = copyPlain(p, out);
+                    p += plain;
+                    out += plain;
+                    if (plain == blockLength)
+                        continue;
+                }
+                const unsigned char c = *p;
+                if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+                    *out++ = char(c);
+                    ++p;
+                } else if (c < 0x80) {
+                    out = escape(c, out);
+                    ++p;
+                } else if (const int length = sequenceLength(p, end); length > 0) {
+                    std::memcpy(out, p, std::size_t(length));
+                    out += length;
+                    p += length;
+                } else {
                     // Not UTF-8: the library replaces or refuses it as it was told to.
                     m_length = start;
                     append(Json(text).dump(-1, ' ', false, m_handler));
                     return;
                 }
-                p += length;
-                continue;
             }
-            append(reinterpret_cast<const char*>(run), qsizetype(p - run));
-            switch (c) {
-            case '"':
-                append("\\\"");
-                break;
-            case '\\':
-                append("\\\\");
-                break;
-            case '\b':
-                append("\\b");
-                break;
-            case '\t':
-                append("\\t");
-                break;
-            case '\n':
-                append("\\n");
-                break;
-            case '\f':
-                append("\\f");
-                break;
-            case '\r':
-                append("\\r");
-                break;
-            default: {
-                static constexpr char hex[] = "0123456789abcdef";
-                const char escaped[] = { '\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF] };
-                append(escaped, qsizetype(sizeof escaped));
-                break;
-            }
-            }
-            run = ++p;
+            m_length += out - pieceStart;
         }
-        append(reinterpret_cast<const char*>(run), qsizetype(p - run));
         append('"');
     }
 
@@ -275,7 +293,8 @@ QByteArray dump(const nlohmann::ordered_json& value, int indent, char indentChar
 {
     QByteArray out;
     const std::size_t guess = sizeGuess(value);
-    out.resize(qsizetype(guess + guess / 8));
+    // With the room the last string's last piece asks for, so that a good guess is never doubled at the end.
+    out.resize(qsizetype(guess + guess / 8) + pieceRoom);
     Writer writer(out, indent, indentChar, handler);
     writer.value(value, 0);
     out.truncate(writer.length());
