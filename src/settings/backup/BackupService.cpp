@@ -245,6 +245,11 @@ void BackupService::pruneAutoBackups(const QString& folder)
 
 std::optional<Json> BackupService::validatedData(QByteArrayView bytes)
 {
+    return validatedData(bytes, false);
+}
+
+std::optional<Json> BackupService::validatedData(QByteArrayView bytes, bool followedByRoom)
+{
     if (bytes.size() > maxRestoreBytes)
         return std::nullopt;
     // A byte order mark, as some editors write it, is no part of the JSON text.
@@ -257,7 +262,8 @@ std::optional<Json> BackupService::validatedData(QByteArrayView bytes)
     simdjson::dom::parser parser;
     simdjson::dom::object backup;
     if (parser.allocate(std::size_t(bytes.size()), std::size_t(BoundedJson::maxJsonDepth)) != simdjson::SUCCESS
-        || parser.parse(bytes.data(), std::size_t(bytes.size())).get_object().get(backup) != simdjson::SUCCESS)
+        || parser.parse(bytes.data(), std::size_t(bytes.size()), !followedByRoom).get_object().get(backup)
+            != simdjson::SUCCESS)
         return std::nullopt;
     // A member named twice counts with its last value, as the preferences' own reader takes it.
     std::optional<simdjson::dom::element> app;
@@ -299,10 +305,12 @@ bool BackupService::restoreBackup(const QString& path)
         // One byte past what is expected, so that a file that grew while it was read is refused rather than taken
         // in part; a file that reports no size (a kernel's) is read up to the bound and one byte past it.
         const qint64 expected = size > 0 ? size : maxRestoreBytes;
-        const QByteArray bytes = file.read(expected + 1);
-        if (file.error() != QFileDevice::NoError || (size > 0 && bytes.size() != size))
+        // With room after the text for the reader's look-ahead, so that the text need not be copied again.
+        QByteArray buffer(qsizetype(expected + 1 + simdjson::SIMDJSON_PADDING), Qt::Uninitialized);
+        const qint64 read = file.read(buffer.data(), expected + 1);
+        if (read < 0 || file.error() != QFileDevice::NoError || (size > 0 && read != size))
             return false;
-        std::optional<Json> data = validatedData(bytes);
+        std::optional<Json> data = validatedData(QByteArrayView(buffer.constData(), read), true);
         if (!data)
             return false;
         m_preferences.setAll(std::move(*data));
