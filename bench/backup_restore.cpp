@@ -1,5 +1,9 @@
 // A backup and a restore of 5 profiles with 500 history entries each and 10 playlists, beside writing the same
 // bytes with one atomic file write (the least a backup or a restore can cost). Prints one line of figures.
+//
+// The three write through QSaveFile, which flushes the file to the disk (fdatasync) before it renames it into
+// place: the anchor does the same durable write as a backup and a restore, so the ratios compare work, not
+// durability.
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
 #include "settings/backup/BackupService.h"

@@ -2,11 +2,16 @@
 
 #include "platform/AppException.h"
 #include "platform/BoundedJson.h"
+#include "platform/JsonWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 using Json = nlohmann::ordered_json;
 
@@ -18,6 +23,11 @@ std::string utf8(const QString& text)
 QString fromUtf8(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+bool isStringList(const Json& value)
+{
+    return value.is_array()
+        && std::all_of(value.begin(), value.end(), [](const Json& item) { return item.is_string(); });
 }
 } // namespace
 
@@ -80,10 +90,10 @@ void PreferenceStore::save()
         return;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
-    const std::string text = m_values.dump(1, '\t');
+    const QByteArray text = JsonWriter::dump(m_values, 1, '\t');
     // The file holds provider passwords: owner-only, set on the new file before anything is written to it.
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
+        || file.write(text) != text.size() || !file.commit()) {
         throw AppException(QStringLiteral("Could not save preferences"));
     }
 }
@@ -96,7 +106,7 @@ const Json* PreferenceStore::find(const QString& key) const
 
 void PreferenceStore::put(const QString& key, Json value)
 {
-    if (value.is_array() && contains(key) && !getStringList(key))
+    if (const Json* stored = find(key); value.is_array() && stored && !isStringList(*stored))
         setAside(key);
     m_values[utf8(key)] = std::move(value);
     Q_EMIT changed(key);
@@ -186,40 +196,44 @@ void PreferenceStore::remove(const QString& key)
     save();
 }
 
-void PreferenceStore::setAll(const Json& values)
+void PreferenceStore::setAll(Json values)
 {
-    const auto isStoreValue = [](const Json& value) {
-        if (value.is_string() || value.is_boolean() || value.is_number())
-            return true;
-        if (!value.is_array())
-            return false;
-        for (const Json& item : value) {
-            if (!item.is_string())
-                return false;
-        }
-        return true;
-    };
     if (!values.is_object())
         throw AppException(QStringLiteral("Preferences must be written as one object"));
     for (auto it = values.begin(); it != values.end(); ++it) {
-        if (!isStoreValue(it.value()))
+        const Json& value = it.value();
+        if (!(value.is_string() || value.is_boolean() || value.is_number() || isStringList(value)))
             throw AppException(QStringLiteral("A preference value has no type the store holds"));
     }
-    // Kept whole so that a failed write leaves memory as the file still is: a half-applied set would reach the
-    // file with the next unrelated write.
-    Json before = m_values;
+    // What each write replaced, and the keys it added, are kept so that a failed write leaves memory as the file
+    // still is: a half-applied set would reach the file with the next unrelated write. Only the replaced values
+    // are kept, not a copy of the whole store, which holds every profile's history.
+    std::vector<std::pair<std::string, Json>> replaced;
+    std::vector<std::string> added;
     QStringList written;
     for (auto it = values.begin(); it != values.end(); ++it) {
         const QString key = fromUtf8(it.key());
-        if (it.value().is_array() && contains(key) && !getStringList(key))
-            setAside(key);
-        m_values[it.key()] = it.value();
+        auto stored = m_values.find(it.key());
+        if (stored != m_values.end() && it.value().is_array() && !isStringList(stored.value())) {
+            added.push_back(utf8(setAside(key)));
+            // The store's members moved when the copy was added.
+            stored = m_values.find(it.key());
+        }
+        if (stored == m_values.end()) {
+            added.push_back(it.key());
+            m_values.emplace(it.key(), std::move(it.value()));
+        } else {
+            replaced.emplace_back(it.key(), std::exchange(stored.value(), std::move(it.value())));
+        }
         written.append(key);
     }
     try {
         save();
     } catch (...) {
-        m_values = std::move(before);
+        for (auto& [key, value] : replaced)
+            m_values.find(key).value() = std::move(value);
+        for (const std::string& key : added)
+            m_values.erase(key);
         throw;
     }
     for (const QString& key : std::as_const(written))

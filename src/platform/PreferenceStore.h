@@ -55,8 +55,8 @@ public:
     // Writes every member of values (an object) under its key with one write of the file: either every value
     // reaches the file, or none stays in memory either and AppException is thrown. Each member must already hold
     // one of the store's types (a string, an integer, a boolean, a double or an array of strings); anything else
-    // throws before the store changes.
-    void setAll(const nlohmann::ordered_json& values);
+    // throws before the store changes. The values are moved into the store: pass a copy to keep them.
+    void setAll(nlohmann::ordered_json values);
 
     // Copies the value of key to "<key>.unreadable" (".unreadable.2" and on when taken), for a reader that found
     // it unusable, and logs it; the copy's name, or "" when key holds nothing. The copy reaches the file with the
@@ -68,6 +68,9 @@ public:
 
     bool contains(const QString& key) const;
     ValueType typeOf(const QString& key) const;
+    // The stored value of key as the store holds it (see setAll for the forms), or null when missing. Valid until
+    // the store next changes; for readers that pass values on whole without reading each one.
+    const nlohmann::ordered_json* valueOf(const QString& key) const { return find(key); }
     QStringList keys() const;
 
 Q_SIGNALS:

@@ -118,11 +118,11 @@ inline QString thisBuild()
 }
 inline QString connectionDiagnostics()
 {
-    return QStringLiteral("Connection Diagnostics");
+    return translate(QStringLiteral("settings.connectionDiagnostics"));
 }
 inline QString connectionDiagnosticsSub()
 {
-    return QStringLiteral("Test internet, firewall, provider and account — fixes \"works here but not there\"");
+    return translate(QStringLiteral("settings.connectionDiagnosticsSub"));
 }
 inline QString debugLogs()
 {
@@ -546,71 +546,71 @@ inline QString advisoryCategory(const QString& category)
 // Backup & Restore.
 inline QString backupAndRestore()
 {
-    return QStringLiteral("Backup & Restore");
+    return translate(QStringLiteral("settings.backupAndRestore"));
 }
 inline QString createBackup()
 {
-    return QStringLiteral("Create Backup");
+    return translate(QStringLiteral("settings.createBackup"));
 }
 inline QString createBackupSub()
 {
-    return QStringLiteral("Export settings, favorites & history");
+    return translate(QStringLiteral("settings.createBackupSub"));
 }
 inline QString restoreFromBackup()
 {
-    return QStringLiteral("Restore from Backup");
+    return translate(QStringLiteral("settings.restoreFromBackup"));
 }
 inline QString restoreFromBackupSub()
 {
-    return QStringLiteral("Import a previously saved backup");
+    return translate(QStringLiteral("settings.restoreFromBackupSub"));
 }
 inline QString backupCreated()
 {
-    return QStringLiteral("Backup Created");
+    return translate(QStringLiteral("settings.backupCreated"));
 }
 inline QString backupSavedTo()
 {
-    return QStringLiteral("Backup saved to:");
+    return translate(QStringLiteral("settings.backupSavedTo"));
 }
 inline QString copyPath()
 {
-    return QStringLiteral("Copy Path");
+    return translate(QStringLiteral("settings.copyPath"));
 }
 inline QString pathCopied()
 {
-    return QStringLiteral("Path copied to clipboard");
+    return translate(QStringLiteral("settings.pathCopied"));
 }
 inline QString backupFailed(const QString& error)
 {
-    return QStringLiteral("Backup failed: ") + error;
+    return translate(QStringLiteral("settings.backupFailed"), { { QStringLiteral("error"), error } });
 }
 inline QString restoreBackup()
 {
-    return QStringLiteral("Restore Backup");
+    return translate(QStringLiteral("settings.restoreBackup"));
 }
 inline QString restoreBackupQuestion()
 {
-    return QStringLiteral("This will overwrite your current settings, favorites, and watch history. Continue?");
+    return translate(QStringLiteral("settings.restoreBackupQuestion"));
 }
 inline QString restore()
 {
-    return QStringLiteral("Restore");
+    return translate(QStringLiteral("settings.restore"));
 }
 inline QString backupRestored()
 {
-    return QStringLiteral("Backup restored successfully. Restart the app for full effect.");
+    return translate(QStringLiteral("settings.backupRestored"));
 }
 inline QString restoreInvalid()
 {
-    return QStringLiteral("Failed to restore backup. Invalid file format.");
+    return translate(QStringLiteral("settings.restoreInvalid"));
 }
 inline QString restoreFailed(const QString& error)
 {
-    return QStringLiteral("Restore failed: ") + error;
+    return translate(QStringLiteral("settings.restoreFailed"), { { QStringLiteral("error"), error } });
 }
 inline QString backupFilesFilter()
 {
-    return QStringLiteral("Backups (*.json)");
+    return translate(QStringLiteral("settings.backupFiles"));
 }
 
 } // namespace SettingsTexts

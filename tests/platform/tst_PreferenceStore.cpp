@@ -203,6 +203,45 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(AppException, store.setInt(QStringLiteral("k"), 1));
         QCOMPARE(store.getInt(QStringLiteral("k")), 1);
     }
+
+    // A set written at once that cannot reach the file leaves memory as the file still is: the values it replaced,
+    // the keys it added and the copy of a wrong-typed list it set aside are all undone, in the store's order.
+    void aFailedSetOfValuesLeavesMemoryAsTheFileIs()
+    {
+        TempAppFolders temp;
+        const QString folder = temp.root() + QStringLiteral("/store");
+        QVERIFY(QDir().mkpath(folder));
+        {
+            QFile file(folder + QStringLiteral("/preferences.json"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"({"name":"kept","history":["a","b"],"favorites":"not a list","volume":80.0})");
+        }
+        PreferenceStore store(folder + QStringLiteral("/preferences.json"));
+        const QStringList keysBefore = store.keys();
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral("-moved")));
+        {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        const nlohmann::ordered_json values = nlohmann::ordered_json::parse(
+            R"({"history":["c"],"added":true,"favorites":["x"],"name":"new","volume":100})");
+        QVERIFY_THROWS_EXCEPTION(AppException, store.setAll(values));
+        QCOMPARE(store.keys(), keysBefore);
+        QCOMPARE(store.getString(QStringLiteral("name")), QStringLiteral("kept"));
+        QCOMPARE(store.getStringList(QStringLiteral("history")), (QStringList { "a", "b" }));
+        QCOMPARE(store.getString(QStringLiteral("favorites")), QStringLiteral("not a list"));
+        QCOMPARE(store.getDouble(QStringLiteral("volume")), 80.0);
+
+        // Once the folder is back the same set is written whole, the wrong-typed list kept aside.
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(folder + QStringLiteral("-moved"), folder));
+        store.setAll(values);
+        PreferenceStore reopened(folder + QStringLiteral("/preferences.json"));
+        QCOMPARE(reopened.keys(),
+            (QStringList { "name", "history", "favorites", "volume", "added", "favorites.unreadable" }));
+        QCOMPARE(reopened.getStringList(QStringLiteral("favorites")), QStringList { "x" });
+        QCOMPARE(reopened.getInt(QStringLiteral("volume")), 100);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPreferenceStore)

@@ -1,5 +1,6 @@
 #include "enrichment/ui/UpdateDialog.h"
 
+#include "core/i18n/Translations.h"
 #include "core/ui/Theme.h"
 #include "core/ui/controls/StyledLabel.h"
 #include "core/ui/controls/TvButton.h"
@@ -55,27 +56,29 @@ UpdateDialog::UpdateDialog(const UpdateOffer& offer, QWidget* parent)
               buttons->addWidget(made);
               return made;
           };
-    button(QStringLiteral("updateSkip"), QStringLiteral("Skip"), theme().secondaryButton, Choice::skip);
-    button(QStringLiteral("updateLater"), QStringLiteral("Later"), theme().secondaryButton, Choice::later);
+    button(
+        QStringLiteral("updateSkip"), translate(QStringLiteral("common.skip")), theme().secondaryButton, Choice::skip);
+    button(QStringLiteral("updateLater"), translate(QStringLiteral("common.later")), theme().secondaryButton,
+        Choice::later);
     auto* open = button(QStringLiteral("updateOpen"),
-        offer.isStore() ? QStringLiteral("Open store") : QStringLiteral("Update"), theme().primaryButton, Choice::open);
+        translate(offer.isStore() ? QStringLiteral("update.openStore") : QStringLiteral("update.now")),
+        theme().primaryButton, Choice::open);
     open->setAutofocus(true);
     column->addLayout(buttons);
 }
 
 QString UpdateDialog::title()
 {
-    return QStringLiteral("Update available");
+    return translate(QStringLiteral("update.title"));
 }
 
 QString UpdateDialog::availableText(const UpdateOffer& offer)
 {
-    return QStringLiteral("Kelvora ") + offer.version + QStringLiteral(" is available — you have ")
-        + offer.currentVersion + QLatin1Char('.');
+    return translate(QStringLiteral("update.body"),
+        { { QStringLiteral("version"), offer.version }, { QStringLiteral("current"), offer.currentVersion } });
 }
 
 QString UpdateDialog::howText(const UpdateOffer& offer)
 {
-    return offer.isStore() ? QStringLiteral("Open the store to update.")
-                           : QStringLiteral("Download and install the latest build.");
+    return translate(offer.isStore() ? QStringLiteral("update.store") : QStringLiteral("update.sideload"));
 }

@@ -3,6 +3,7 @@
 #include "platform/AppException.h"
 #include "platform/BoundedJson.h"
 #include "platform/Clock.h"
+#include "platform/JsonWriter.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 
@@ -12,8 +13,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <simdjson.h>
+
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 using Json = nlohmann::ordered_json;
 
@@ -40,35 +44,46 @@ PreferenceStore::ValueType typeOfBackupKey(const QString& key)
 
 // The value as the key's type holds it, or none when it is of another type. A whole number for a double key is
 // taken as that double: the player writes its volume as 100.0, but a file edited by hand says 100.
-std::optional<Json> asKeyType(const Json& value, PreferenceStore::ValueType type)
+std::optional<Json> asKeyType(simdjson::dom::element value, PreferenceStore::ValueType type)
 {
     using Type = PreferenceStore::ValueType;
+    using Element = simdjson::dom::element_type;
     switch (type) {
     case Type::string:
-        if (value.is_string())
-            return value;
+        if (std::string_view text; value.get_string().get(text) == simdjson::SUCCESS)
+            return Json(std::string(text));
         break;
     case Type::boolean:
-        if (value.is_boolean())
-            return value;
+        if (bool flag = false; value.get_bool().get(flag) == simdjson::SUCCESS)
+            return Json(flag);
         break;
     case Type::integer:
-        if (value.is_number_integer()
-            && (!value.is_number_unsigned()
-                || value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max())))
-            return Json(value.get<std::int64_t>());
+        // A whole number past the signed 64-bit range reads as unsigned, and is refused with the rest.
+        if (value.type() == Element::INT64)
+            return Json(std::int64_t(value.get_int64().value_unsafe()));
         break;
     case Type::real:
-        if (value.is_number_float())
-            return value;
-        if (value.is_number_integer())
-            return Json(value.get<double>());
+        if (value.type() == Element::DOUBLE)
+            return Json(value.get_double().value_unsafe());
+        if (value.type() == Element::INT64)
+            return Json(double(value.get_int64().value_unsafe()));
+        if (value.type() == Element::UINT64)
+            return Json(double(value.get_uint64().value_unsafe()));
         break;
-    case Type::stringList:
-        if (value.is_array()
-            && std::all_of(value.begin(), value.end(), [](const Json& item) { return item.is_string(); }))
-            return value;
-        break;
+    case Type::stringList: {
+        simdjson::dom::array items;
+        if (value.get_array().get(items) != simdjson::SUCCESS)
+            break;
+        Json list = Json::array();
+        list.get_ref<Json::array_t&>().reserve(items.size());
+        for (simdjson::dom::element item : items) {
+            std::string_view text;
+            if (item.get_string().get(text) != simdjson::SUCCESS)
+                return std::nullopt;
+            list.get_ref<Json::array_t&>().emplace_back(std::string(text));
+        }
+        return list;
+    }
     case Type::none:
         break;
     }
@@ -80,26 +95,22 @@ std::optional<Json> storedValue(const PreferenceStore& store, const QString& key
 {
     using Type = PreferenceStore::ValueType;
     const Type type = typeOfBackupKey(key);
-    if (store.typeOf(key) != type)
+    const Json* value = store.valueOf(key);
+    if (!value || store.typeOf(key) != type)
         return std::nullopt;
     switch (type) {
-    case Type::string:
-        return Json(store.getString(key)->toStdString());
     case Type::integer:
-        return Json(static_cast<std::int64_t>(*store.getInt(key)));
-    case Type::boolean:
-        return Json(*store.getBool(key));
-    case Type::real:
-        return Json(*store.getDouble(key));
-    case Type::stringList: {
-        const std::optional<QStringList> list = store.getStringList(key);
-        if (!list)
+        // As the store reads it back: a whole number of the signed 64-bit range.
+        return Json(value->get<std::int64_t>());
+    case Type::stringList:
+        if (!value->is_array()
+            || !std::all_of(value->begin(), value->end(), [](const Json& item) { return item.is_string(); }))
             return std::nullopt;
-        Json array = Json::array();
-        for (const QString& item : *list)
-            array.push_back(item.toStdString());
-        return array;
-    }
+        return *value;
+    case Type::string:
+    case Type::boolean:
+    case Type::real:
+        return *value;
     case Type::none:
         break;
     }
@@ -155,8 +166,7 @@ QByteArray BackupService::backupText(bool automatic) const
         backup["automatic"] = true;
     backup["data"] = collectData();
     // The store's values were bounded when they were read; replace keeps a stray byte from failing the backup.
-    const std::string text = backup.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return QByteArray::fromStdString(text);
+    return JsonWriter::dump(backup, -1, ' ', Json::error_handler_t::replace);
 }
 
 void BackupService::writeOwnerOnly(const QString& path, const QByteArray& bytes)
@@ -235,26 +245,50 @@ void BackupService::pruneAutoBackups(const QString& folder)
 
 std::optional<Json> BackupService::validatedData(QByteArrayView bytes)
 {
+    return validatedData(bytes, false);
+}
+
+std::optional<Json> BackupService::validatedData(QByteArrayView bytes, bool followedByRoom)
+{
     if (bytes.size() > maxRestoreBytes)
         return std::nullopt;
-    std::optional<Json> backup = BoundedJson::tryParse(bytes);
-    if (!backup || !backup->is_object())
+    // A byte order mark, as some editors write it, is no part of the JSON text.
+    if (bytes.startsWith(QByteArrayView("\xEF\xBB\xBF")))
+        bytes = bytes.sliced(3);
+    if (bytes.isEmpty())
         return std::nullopt;
-    const auto app = backup->find("app");
-    if (app == backup->end() || !app->is_string() || (*app != appName && *app != formerAppName))
+    // The file is only read here: its text is checked whole (UTF-8 throughout, nesting within the bound) in one
+    // pass, and only the values a restore writes become the store's values.
+    simdjson::dom::parser parser;
+    simdjson::dom::object backup;
+    if (parser.allocate(std::size_t(bytes.size()), std::size_t(BoundedJson::maxJsonDepth)) != simdjson::SUCCESS
+        || parser.parse(bytes.data(), std::size_t(bytes.size()), !followedByRoom).get_object().get(backup)
+            != simdjson::SUCCESS)
         return std::nullopt;
-    const auto data = backup->find("data");
-    if (data == backup->end() || !data->is_object())
+    // A member named twice counts with its last value, as the preferences' own reader takes it.
+    std::optional<simdjson::dom::element> app;
+    std::optional<simdjson::dom::element> data;
+    for (simdjson::dom::key_value_pair member : backup) {
+        if (member.key == "app")
+            app = member.value;
+        else if (member.key == "data")
+            data = member.value;
+    }
+    std::string_view appText;
+    if (!app || app->get_string().get(appText) != simdjson::SUCCESS || (appText != appName && appText != formerAppName))
+        return std::nullopt;
+    simdjson::dom::object members;
+    if (!data || data->get_object().get(members) != simdjson::SUCCESS)
         return std::nullopt;
     Json checked = Json::object();
-    for (auto it = data->begin(); it != data->end(); ++it) {
-        const QString key = QString::fromStdString(it.key());
+    for (simdjson::dom::key_value_pair member : members) {
+        const QString key = QString::fromUtf8(member.key.data(), qsizetype(member.key.size()));
         if (!isBackupKey(key))
             return std::nullopt;
-        std::optional<Json> value = asKeyType(it.value(), typeOfBackupKey(key));
+        std::optional<Json> value = asKeyType(member.value, typeOfBackupKey(key));
         if (!value)
             return std::nullopt;
-        checked[it.key()] = std::move(*value);
+        checked[std::string(member.key)] = std::move(*value);
     }
     return checked;
 }
@@ -265,16 +299,21 @@ bool BackupService::restoreBackup(const QString& path)
         QFile file(path);
         if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
             return false;
-        if (file.size() > maxRestoreBytes)
+        const qint64 size = file.size();
+        if (size > maxRestoreBytes)
             return false;
-        // Read one byte past the bound: a file that grows, or a device that reports no size, is still cut off.
-        const QByteArray bytes = file.read(maxRestoreBytes + 1);
-        if (file.error() != QFileDevice::NoError)
+        // One byte past what is expected, so that a file that grew while it was read is refused rather than taken
+        // in part; a file that reports no size (a kernel's) is read up to the bound and one byte past it.
+        const qint64 expected = size > 0 ? size : maxRestoreBytes;
+        // With room after the text for the reader's look-ahead, so that the text need not be copied again.
+        QByteArray buffer(qsizetype(expected + 1 + simdjson::SIMDJSON_PADDING), Qt::Uninitialized);
+        const qint64 read = file.read(buffer.data(), expected + 1);
+        if (read < 0 || file.error() != QFileDevice::NoError || (size > 0 && read != size))
             return false;
-        const std::optional<Json> data = validatedData(bytes);
+        std::optional<Json> data = validatedData(QByteArrayView(buffer.constData(), read), true);
         if (!data)
             return false;
-        m_preferences.setAll(*data);
+        m_preferences.setAll(std::move(*data));
         return true;
     } catch (...) {
         return false;

@@ -61,6 +61,9 @@ public:
     static QString createdText(const QDateTime& time);
 
 private:
+    // validatedData, told whether the bytes are followed by room the reader may look into (it reads ahead in
+    // blocks); without it they are copied first.
+    static std::optional<nlohmann::ordered_json> validatedData(QByteArrayView bytes, bool followedByRoom);
     QByteArray backupText(bool automatic) const;
     static void writeOwnerOnly(const QString& path, const QByteArray& bytes);
 

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// The connection diagnosis's fixed English texts: the checks' titles, their outcomes and the screen's texts, each
-// spelt once here.
+// The connection diagnosis's fixed English texts: the checks' titles and their outcomes, each spelt once here.
+// They are the lines of the report a user copies to support; the screen's own texts are in the interface language.
 namespace DiagnosticsTexts {
 
 // The User-Agent of the web server and playlist or account probes: the one providers let through most often.
@@ -156,33 +156,6 @@ inline QString databaseFail()
 inline QString reportTitle()
 {
     return QStringLiteral("Kelvora diagnostics");
-}
-
-// The screen.
-inline QString title()
-{
-    return QStringLiteral("Connection Diagnostics");
-}
-inline QString copyReport()
-{
-    return QStringLiteral("Copy report");
-}
-inline QString reportCopied()
-{
-    return QStringLiteral("Report copied — paste it to support.");
-}
-inline QString failureHint()
-{
-    return QStringLiteral("A check failed above. The first red item is usually the real problem — the details tell "
-                          "you what to fix (firewall, VPN, wrong URL, or provider).");
-}
-inline QString runAgain()
-{
-    return QStringLiteral("Run again");
-}
-inline QString running()
-{
-    return QStringLiteral("Running…");
 }
 
 } // namespace DiagnosticsTexts

@@ -282,6 +282,49 @@ private Q_SLOTS:
         QCOMPARE(f.preferences->getString(QStringLiteral("metadata_language")), std::optional<QString>("fr-FR"));
     }
 
+    // Files that are not the program's own output but that a JSON reader takes: each restores as it reads, and
+    // the last row of each pair, just past what is taken, changes nothing.
+    void aFileIsReadAsAnyJsonReaderReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("bufferSize");
+        const QByteArray sixteen = "{\"setting_buffer_size\":16}";
+        // Levels of arrays inside a member beside the data, counted with the outer object.
+        const auto nested = [&](int levels) {
+            return "{\"app\":\"kelvora\",\"note\":" + QByteArray(levels - 1, '[') + QByteArray(levels - 1, ']')
+                + ",\"data\":" + sixteen + "}";
+        };
+        QTest::newRow("a byte order mark before the text") << "\xEF\xBB\xBF" + backupWithData(sixteen) << qint64(16);
+        QTest::newRow("blanks, tabs and line breaks around the text") << " \r\n\t" + backupWithData(sixteen) + "\n\n"
+                                                                      << qint64(16);
+        QTest::newRow("app named twice, the last one ours")
+            << "{\"app\":\"other\",\"app\":\"kelvora\",\"data\":" + sixteen + "}" << qint64(16);
+        QTest::newRow("app named twice, the last one another's")
+            << "{\"app\":\"kelvora\",\"app\":\"other\",\"data\":" + sixteen + "}" << qint64(64);
+        QTest::newRow("a key named twice in the data")
+            << backupWithData("{\"setting_buffer_size\":16,\"metadata_language\":\"ar\",\"setting_buffer_size\":32}")
+            << qint64(32);
+        QTest::newRow("escapes in a key and a value")
+            << backupWithData("{\"setting_buffer\\u005fsize\":16,\"metadata_language\":\"\\u0061r\\n\"}") << qint64(16);
+        QTest::newRow("64 levels") << nested(64) << qint64(16);
+        QTest::newRow("65 levels") << nested(65) << qint64(64);
+        QTest::newRow("text after the object") << backupWithData(sixteen) + " {}" << qint64(64);
+    }
+
+    void aFileIsReadAsAnyJsonReaderReadsIt()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, bufferSize);
+        BackupFixture f;
+        f.fillEverything();
+        const QString path = f.temp.root() + QStringLiteral("/edited.json");
+        writeFile(path, bytes);
+        QCOMPARE(f.backup.restoreBackup(path), bufferSize != 64);
+        QCOMPARE(f.preferences->getInt(QStringLiteral("setting_buffer_size")), std::optional<qint64>(bufferSize));
+        auto reopened = f.temp.openPreferences();
+        QCOMPARE(reopened->getInt(QStringLiteral("setting_buffer_size")), std::optional<qint64>(bufferSize));
+    }
+
     void aHugeFileIsRefusedUnread()
     {
         BackupFixture f;

@@ -1,3 +1,4 @@
+#include "core/i18n/Translations.h"
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
 #include "core/records/CatalogLanguageFilter.h"
@@ -722,12 +723,18 @@ private Q_SLOTS:
         // The key that moves along a row of buttons towards its start, in reading order.
         const Qt::Key towardsStart = language == QLatin1String("ar") ? Qt::Key_Right : Qt::Key_Left;
         const Qt::Key towardsEnd = language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right;
+        // Every text in the interface language.
+        const auto text = [&language](const char* key) { return Translations::lookup(language, QLatin1String(key)); };
         SettingsWindow w;
         PreferenceStore& preferences = w.services.preferences();
         preferences.setInt(PreferenceKeys::settingBufferSize.key(), 16);
         QVERIFY(w.show(size));
         QVERIFY(w.openSettings());
         QVERIFY(w.walkTo(QStringLiteral("backupCreateRow")));
+        const QStringList rows = WidgetTest::shownTexts(w.settings());
+        for (const char* key : { "settings.backupAndRestore", "settings.createBackup", "settings.createBackupSub",
+                 "settings.restoreFromBackup", "settings.restoreFromBackupSub" })
+            QVERIFY2(rows.contains(text(key)), key);
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-backup-rows-") + tag);
 
         // Create: the dialog names the file, Done has the focus, Copy Path copies it.
@@ -737,13 +744,16 @@ private Q_SLOTS:
         QVERIFY2(path.startsWith(w.temp.folders().documents + QStringLiteral("/kelvora_backup_")), qPrintable(path));
         QVERIFY(QFileInfo(path).isFile());
         QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("backupDone"));
+        const QStringList created = WidgetTest::shownTexts(w.dialog<BackupCreatedPanel>());
+        for (const char* key : { "settings.backupCreated", "settings.backupSavedTo", "settings.copyPath" })
+            QVERIFY2(created.contains(text(key)), key);
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-backup-created-") + tag);
         WidgetTest::sendKey(towardsStart);
         QCOMPARE(AppWalk::focusedName(), QStringLiteral("backupCopyPath"));
         WidgetTest::sendKey(Qt::Key_Return);
         QTRY_VERIFY(!w.dialog<BackupCreatedPanel>());
         QCOMPARE(QApplication::clipboard()->text(), path);
-        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("Path copied to clipboard"));
+        QTRY_COMPARE(w.window.snackbarText(), text("settings.pathCopied"));
         QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("backupCreateRow"));
 
         // Restore asks first; Cancel has the focus and changes nothing.
@@ -754,7 +764,8 @@ private Q_SLOTS:
         QTRY_VERIFY(w.dialog<ConfirmPanel>());
         QCOMPARE(
             qobject_cast<QLabel*>(w.dialog<ConfirmPanel>()->findChild<QWidget*>(QStringLiteral("dialogTitle")))->text(),
-            QStringLiteral("Restore Backup"));
+            text("settings.restoreBackup"));
+        QVERIFY(WidgetTest::shownTexts(w.dialog<ConfirmPanel>()).contains(text("settings.restoreBackupQuestion")));
         QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("confirmCancel"));
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-restore-question-") + tag);
         WidgetTest::sendKey(Qt::Key_Return);
@@ -768,8 +779,7 @@ private Q_SLOTS:
         WidgetTest::sendKey(towardsEnd);
         QCOMPARE(AppWalk::focusedName(), QStringLiteral("confirmYes"));
         WidgetTest::sendKey(Qt::Key_Return);
-        QTRY_COMPARE(
-            w.window.snackbarText(), QStringLiteral("Backup restored successfully. Restart the app for full effect."));
+        QTRY_COMPARE(w.window.snackbarText(), text("settings.backupRestored"));
         QCOMPARE(preferences.getInt(PreferenceKeys::settingBufferSize.key()), std::optional<qint64>(16));
         QCOMPARE(w.settings()->state().bufferMb(), 16);
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-restored-") + tag);
@@ -786,7 +796,7 @@ private Q_SLOTS:
         QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("confirmCancel"));
         WidgetTest::sendKey(towardsEnd);
         WidgetTest::sendKey(Qt::Key_Return);
-        QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("Failed to restore backup. Invalid file format."));
+        QTRY_COMPARE(w.window.snackbarText(), text("settings.restoreInvalid"));
         QCOMPARE(preferences.getInt(PreferenceKeys::settingBufferSize.key()), std::optional<qint64>(16));
 
         // A cancelled pick asks nothing further.
@@ -806,7 +816,9 @@ private Q_SLOTS:
         blocker.close();
         QVERIFY(w.walkTo(QStringLiteral("backupCreateRow"), Qt::Key_Up));
         WidgetTest::sendKey(Qt::Key_Return);
-        QTRY_VERIFY(w.window.snackbarText().startsWith(QStringLiteral("Backup failed: ")));
+        const QString failed = text("settings.backupFailed");
+        QTRY_VERIFY(w.window.snackbarText().startsWith(failed.left(failed.indexOf(QStringLiteral("{error}")))));
+        QVERIFY(!w.window.snackbarText().contains(QStringLiteral("{error}")));
         QVERIFY(!w.window.snackbarText().contains(QStringLiteral("Exception")));
         QVERIFY(!w.dialog<BackupCreatedPanel>());
     }

@@ -12,7 +12,7 @@
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/WideLayout.h"
 #include "platform/Spawn.h"
-#include "settings/diagnostics/DiagnosticsTexts.h"
+#include "settings/diagnostics/ui/DiagnosticsScreenTexts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,13 +23,14 @@
 
 #include <algorithm>
 
-namespace T = DiagnosticsTexts;
+namespace T = DiagnosticsScreenTexts;
 
 namespace {
 
 const QString logTag = QStringLiteral("diagnostics");
 
-// The texts are English; they start where the interface's lines start, also in a right-to-left layout.
+// Every line starts where the interface's lines start, also in a right-to-left layout: the screen's own texts
+// are in the interface language, the checks' lines English as the report spells them.
 Qt::Alignment lineStart()
 {
     return Qt::AlignAbsolute | Qt::AlignVCenter

@@ -1,3 +1,4 @@
+#include "core/i18n/Translations.h"
 #include "core/i18n/UiLocale.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/controls/TvButton.h"
@@ -107,11 +108,13 @@ private Q_SLOTS:
         QTRY_VERIFY(w.accountRunning());
         QVERIFY(w.screen->isRunning());
         QVERIFY(w.named(QStringLiteral("diagnosticsCheck_4"))->findChild<QWidget*>(QStringLiteral("checkSpinner")));
-        QCOMPARE(w.runAgain()->text(), QStringLiteral("Running…"));
+        // The screen's own texts in the interface language, the checks' lines as the report spells them.
+        const auto text = [&language](const char* key) { return Translations::lookup(language, QLatin1String(key)); };
+        QCOMPARE(w.runAgain()->text(), text("diagnostics.running"));
         QVERIFY(w.runAgain()->isDimmed());
         QVERIFY(!w.hintShown());
         const QStringList running = WidgetTest::shownTexts(w.screen);
-        QVERIFY(running.contains(QStringLiteral("Connection Diagnostics")));
+        QVERIFY(running.contains(text("diagnostics.title")));
         QVERIFY(running.contains(QStringLiteral("Online (%1ms)").arg(*w.screen->results().first().elapsedMs)));
         QVERIFY(running.contains(QStringLiteral("Account / login")));
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("diagnostics-running-") + tag);
@@ -122,18 +125,24 @@ private Q_SLOTS:
         QCOMPARE(w.screen->results().at(4).state, CheckState::fail);
         QTRY_VERIFY(w.hintShown());
         const QStringList finished = WidgetTest::shownTexts(w.screen);
-        QVERIFY(finished.contains(QStringLiteral(
-            "A check failed above. The first red item is usually the real problem — the details tell you what to fix "
-            "(firewall, VPN, wrong URL, or provider).")));
+        QVERIFY(finished.contains(text("diagnostics.failureHint")));
         QVERIFY(finished.contains(QStringLiteral("Provider blocked the request (they filter unknown players / too "
                                                  "many connections). HTTP 403")));
-        QCOMPARE(w.runAgain()->text(), QStringLiteral("Run again"));
+        QCOMPARE(w.runAgain()->text(), text("diagnostics.runAgain"));
         QVERIFY(!w.runAgain()->isDimmed());
         // Every check is on screen or reachable by keys; the last one is the database's.
         w.named(QStringLiteral("diagnosticsCheck_5"))->setFocus();
         QTRY_VERIFY(w.named(QStringLiteral("diagnosticsCheck_5"))->visibleRegion().boundingRect().height() > 0);
         w.named(QStringLiteral("diagnosticsCopy"))->setFocus();
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("diagnostics-finished-") + tag);
+        QCOMPARE(w.named(QStringLiteral("diagnosticsCopy"))->toolTip(), text("diagnostics.copyReport"));
+        // The copied report is for support: in English whatever the interface's language.
+        WidgetTest::sendKey(Qt::Key_Select);
+        QTRY_COMPARE(w.window.snackbarText(), text("diagnostics.reportCopied"));
+        const QString report = QApplication::clipboard()->text();
+        QVERIFY2(report.startsWith(QStringLiteral("Kelvora diagnostics\n")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("\n[FAIL] Account / login — Provider blocked the request")),
+            qPrintable(report));
     }
 
     void keysCopyTheReportRunAgainAndLeave()

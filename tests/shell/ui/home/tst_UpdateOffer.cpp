@@ -1,4 +1,5 @@
 #include "EnrichmentService.h"
+#include "core/i18n/Translations.h"
 #include "core/i18n/UiLocale.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/window/AppWindow.h"
@@ -126,12 +127,24 @@ private Q_SLOTS:
         QVERIFY(w.configured);
         QVERIFY(w.startHome(size));
         QTRY_VERIFY(w.dialog());
-        QCOMPARE(w.text(QStringLiteral("updateTitle")), QStringLiteral("Update available"));
+        // The dialog's texts in the interface language; the notes as the service wrote them.
+        const auto text = [&language](const char* key) { return Translations::lookup(language, QLatin1String(key)); };
+        QCOMPARE(w.text(QStringLiteral("updateTitle")), text("update.title"));
         QCOMPARE(w.text(QStringLiteral("updateText")),
-            QStringLiteral("Kelvora 1.5.0 is available — you have ") + appVersionNumber() + QLatin1Char('.'));
+            Translations::fillPlaceholders(text("update.body"),
+                { { QStringLiteral("version"), QStringLiteral("1.5.0") },
+                    { QStringLiteral("current"), appVersionNumber() } }));
+        if (language == QLatin1String("en"))
+            QCOMPARE(w.text(QStringLiteral("updateText")),
+                QStringLiteral("Kelvora 1.5.0 is available — you have ") + appVersionNumber() + QLatin1Char('.'));
         QCOMPARE(w.text(QStringLiteral("updateNotes")),
             QStringLiteral("Faster catalog refresh and cast credits on the details page."));
-        QCOMPARE(w.text(QStringLiteral("updateHow")), QStringLiteral("Download and install the latest build."));
+        QCOMPARE(w.text(QStringLiteral("updateHow")), text("update.sideload"));
+        for (const auto& [name, key] : { std::pair { "updateSkip", "common.skip" },
+                 std::pair { "updateLater", "common.later" }, std::pair { "updateOpen", "update.now" } }) {
+            auto* button = w.window.findChild<QWidget*>(QLatin1String(name));
+            QVERIFY2(WidgetTest::shownTexts(button).contains(text(key)), name);
+        }
         // The main button has the focus; the buttons read Skip, Later, Update in reading order.
         QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("updateOpen"));
         const Qt::Key towardsStart = language == QLatin1String("ar") ? Qt::Key_Right : Qt::Key_Left;
