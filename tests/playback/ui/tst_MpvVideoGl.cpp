@@ -66,7 +66,8 @@ private Q_SLOTS:
         QSignalSpy frames(view.get(), &MpvVideoWidget::frameDrawn);
         QSignalSpy shown(view.get(), &MpvVideoWidget::videoFrameShown);
         waitForTask(player->open(movie));
-        QCOMPARE(view->isRenderReady(), gl);
+        // The open is accepted before the view makes its render context, while the item waits for it.
+        QTRY_COMPARE(view->isRenderReady(), gl);
         QTRY_VERIFY_WITH_TIMEOUT(player->position() > 500ms, 10000);
 
         if (!gl) {
