@@ -3,6 +3,8 @@
 #include "core/catalog/names/CatalogNameRules.h"
 #include "library/search/SearchRanking.h"
 #include "library/search/SearchTexts.h"
+#include "platform/OffLoop.h"
+#include "platform/process/MemoryRelease.h"
 
 #include <QSet>
 
@@ -97,6 +99,12 @@ QCoro::Task<> CatalogSearch::prepare()
     } catch (const std::exception&) {
         // The next search makes what is missing.
     }
+    // Making the forms and keys of a whole catalog reads every name and frees those reads again; after a
+    // synchronisation this is the last of its work, and without handing the freed pages back the process would
+    // keep that peak for the rest of the session.
+    auto giveBack = [] { returnFreedMemoryToSystem(); };
+    QCoro::Task<> givingBack = runOffLoop(std::move(giveBack));
+    co_await std::move(givingBack);
 }
 
 QCoro::Task<SearchResultList> CatalogSearch::queryCatalogTables(QString query, SearchType type)
