@@ -86,8 +86,18 @@ CatalogSearch::CatalogSearch(CatalogDatabase& database, PersonCreditsLookup pers
 {
 }
 
+QCoro::Task<> CatalogSearch::prepareIfUsed()
+{
+    // A details page may have made the credit keys without a search.
+    if (!m_used && !m_creditIndex.holdsKeys())
+        co_return;
+    QCoro::Task<> preparing = prepare();
+    co_await std::move(preparing);
+}
+
 QCoro::Task<> CatalogSearch::prepare()
 {
+    m_used = true;
     const LifeToken::Watch life = m_life.watch();
     try {
         QCoro::Task<> names = m_database.prepareNameSearch();
@@ -120,6 +130,7 @@ QCoro::Task<SearchResultList> CatalogSearch::queryCatalogTables(QString query, S
         { SearchType::movies, CatalogDatabase::NameTable::movies, &movieHit },
         { SearchType::series, CatalogDatabase::NameTable::series, &seriesHit },
     };
+    m_used = true;
     const LifeToken::Watch life = m_life.watch();
     const NameMatchTerms terms = NameMatchTerms::of(query);
     SearchResultList hits;
@@ -142,6 +153,7 @@ QCoro::Task<SearchResultList> CatalogSearch::queryCatalogTables(QString query, S
 
 QCoro::Task<CatalogRows> CatalogSearch::seriesRows(QString query)
 {
+    m_used = true;
     return m_database.searchNames(CatalogDatabase::NameTable::series, NameMatchTerms::of(query), rowsPerTable);
 }
 
@@ -185,6 +197,7 @@ QCoro::Task<SearchAnswer> CatalogSearch::searchCatalog(QString query, SearchType
 
 QCoro::Task<SearchResultList> CatalogSearch::personCreditMatches(QString query)
 {
+    m_used = true;
     const LifeToken::Watch life = m_life.watch();
     SearchResultList hits;
     if (!m_personCredits)

@@ -35,6 +35,8 @@ public:
     QCoro::Task<> prepare();
     // The keys match the movie rows and the name rules in force.
     bool isCurrent() const;
+    // Keys were made, current or not.
+    bool holdsKeys() const { return m_keys != nullptr; }
 
 private:
     struct Keys

@@ -352,6 +352,39 @@ private slots:
 #endif
     }
 
+    // After a synchronisation the engine makes its forms and keys again only once it was used in the process: a
+    // user who never searches keeps no second copy of the catalog's names; once used, the next search after
+    // each synchronisation answers at once.
+    void afterASyncOnlyAUsedEngineIsPrepared_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<bool>("prepared");
+        QTest::newRow("never used") << "" << false;
+        QTest::newRow("a search") << "search" << true;
+        QTest::newRow("the series tab's rows") << "series" << true;
+        QTest::newRow("a details page's person titles") << "credits" << true;
+        QTest::newRow("readied by the search screen") << "prepare" << true;
+    }
+    void afterASyncOnlyAUsedEngineIsPrepared()
+    {
+        QFETCH(QString, use);
+        QFETCH(bool, prepared);
+        if (use == QLatin1String("search"))
+            search(QStringLiteral("harbor"));
+        else if (use == QLatin1String("series"))
+            waitForTask(m_search->seriesRows(QStringLiteral("harbor")));
+        else if (use == QLatin1String("credits"))
+            waitForTask(m_search->creditIndex().moviesWithKeys({ QStringLiteral("storm") }, -1));
+        else if (use == QLatin1String("prepare"))
+            waitForTask(m_search->prepare());
+        // What a synchronisation writes.
+        writeCatalog(*m_database, {}, { fixtureMovie(40, QStringLiteral("Harbor Again")) });
+        const quint64 before = m_database->nameFormBuilds();
+        waitForTask(m_search->prepareIfUsed());
+        QCOMPARE(m_database->nameFormBuilds(), before + (prepared ? 3 : 0));
+        QCOMPARE(m_search->creditIndex().isCurrent(), prepared);
+    }
+
     // The program closing while a search runs: the engine goes (and with it the person-credit index), maybe the
     // database too, while a read or the credit lookup is awaited. The search resumes into nothing of the engine:
     // it asks no further form and no credits, and ends with no hits.
