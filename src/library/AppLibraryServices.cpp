@@ -11,7 +11,7 @@ AppLibraryServices::~AppLibraryServices() = default;
 
 QCoro::Task<> AppLibraryServices::prepareCatalogSearch()
 {
-    QCoro::Task<> preparing = m_search.prepare();
+    QCoro::Task<> preparing = m_search.prepareIfUsed();
     co_await std::move(preparing);
 }
 

@@ -15,7 +15,8 @@ public:
     // Releases the details screen's hidden language-probe player, when one exists. Never raises.
     virtual QCoro::Task<> disposeLanguageProbePlayer() { co_return; }
 
-    // Readies the catalog search after a synchronisation (CatalogSearch::prepare). Never raises.
+    // Readies the catalog search after a synchronisation, once it has been used (CatalogSearch::prepareIfUsed).
+    // Never raises.
     virtual QCoro::Task<> prepareCatalogSearch() { co_return; }
 
     // The catalog search engine of the process (AppLibraryServices); null in this inert base.

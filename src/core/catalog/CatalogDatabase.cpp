@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <map>
 #include <optional>
 #include <type_traits>
@@ -256,6 +257,29 @@ QCoro::Task<CatalogRows> CatalogDatabase::query(QString sql, QVariantList values
         CatalogRows rows;
         while (statement.step())
             rows.append(statement.row());
+        return rows;
+    });
+}
+
+QCoro::Task<IdTextRows> CatalogDatabase::queryIdsAndTexts(QString sql)
+{
+    return onDatabaseThread([sql = std::move(sql)](sqlite3* db) {
+        SqliteStatement statement(db, sql);
+        IdTextRows rows;
+        while (statement.step()) {
+            sqlite3_stmt* handle = statement.handle();
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, 1));
+            const size_t bytes = text ? size_t(sqlite3_column_bytes(handle, 1)) : 0;
+            if (rows.texts.size() + bytes > std::numeric_limits<quint32>::max())
+                SqliteError::raise(SQLITE_TOOBIG, QStringLiteral("The texts read exceed 4 GiB"));
+            rows.ids.push_back(sqlite3_column_int64(handle, 0));
+            rows.texts.append(text ? text : "", bytes);
+            rows.textEnds.push_back(quint32(rows.texts.size()));
+        }
+        // Kept for the rest of the session by some readers: no spare capacity.
+        rows.ids.shrink_to_fit();
+        rows.texts.shrink_to_fit();
+        rows.textEnds.shrink_to_fit();
         return rows;
     });
 }

@@ -12,6 +12,9 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -19,6 +22,24 @@ struct sqlite3;
 // QVariant).
 using CatalogRow = QVariantMap;
 using CatalogRows = QList<CatalogRow>;
+
+// The rows of a statement of two columns, an integer then a text, packed for a reader that keeps a whole table's
+// worth of them: the integers side by side and the texts' UTF-8 back to back in one buffer. As CatalogRows, a
+// row of a stream id and a name costs ten times the name's bytes (a map, two keys, two variants, a UTF-16
+// copy). A NULL reads as 0 and "".
+struct IdTextRows
+{
+    std::vector<qint64> ids;
+    std::string texts;
+    std::vector<quint32> textEnds; // where each row's text ends in texts
+
+    qsizetype size() const { return qsizetype(ids.size()); }
+    std::string_view text(qsizetype row) const
+    {
+        const quint32 start = row == 0 ? 0 : textEnds[size_t(row - 1)];
+        return std::string_view(texts).substr(start, textEnds[size_t(row)] - start);
+    }
+};
 
 // The local SQLite catalog "iptv.db" of the catalog source: categories, live channels, movies, series and the
 // programme guide table. One instance per process, shared by every screen.
@@ -50,6 +71,8 @@ public:
 
     // Runs one statement and returns its rows.
     QCoro::Task<CatalogRows> query(QString sql, QVariantList values = {});
+    // Runs one statement of an integer and a text column and returns its rows packed.
+    QCoro::Task<IdTextRows> queryIdsAndTexts(QString sql);
     // Runs one statement and returns the number of rows it changed.
     QCoro::Task<qint64> execute(QString sql, QVariantList values = {});
     // Runs the batch as one transaction; on failure it is rolled back whole and the error raised.

@@ -87,10 +87,10 @@ QCoro::Task<CatalogRows> MovieTable::rowsWithIds(CatalogDatabase& database, QLis
     co_return rows;
 }
 
-QCoro::Task<CatalogRows> MovieTable::idsAndNames(CatalogDatabase& database)
+QCoro::Task<IdTextRows> MovieTable::idsAndNames(CatalogDatabase& database)
 {
-    QCoro::Task<CatalogRows> reading
-        = database.query(QStringLiteral("SELECT stream_id, name FROM movies ORDER BY rowid"));
-    CatalogRows rows = co_await std::move(reading);
+    QCoro::Task<IdTextRows> reading
+        = database.queryIdsAndTexts(QStringLiteral("SELECT stream_id, name FROM movies ORDER BY rowid"));
+    IdTextRows rows = co_await std::move(reading);
     co_return rows;
 }

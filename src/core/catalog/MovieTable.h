@@ -29,7 +29,7 @@ QCoro::Task<CatalogRows> page(
 QCoro::Task<int> count(CatalogDatabase& database, std::optional<QString> categoryId);
 // The rows of these stream ids, in no particular order.
 QCoro::Task<CatalogRows> rowsWithIds(CatalogDatabase& database, QList<qint64> streamIds);
-// stream_id and name of every row, in table order.
-QCoro::Task<CatalogRows> idsAndNames(CatalogDatabase& database);
+// stream_id and name of every row, in table order, packed.
+QCoro::Task<IdTextRows> idsAndNames(CatalogDatabase& database);
 
 } // namespace MovieTable

@@ -3,6 +3,8 @@
 #include "core/catalog/names/CatalogNameRules.h"
 #include "library/search/SearchRanking.h"
 #include "library/search/SearchTexts.h"
+#include "platform/OffLoop.h"
+#include "platform/process/MemoryRelease.h"
 
 #include <QSet>
 
@@ -84,8 +86,18 @@ CatalogSearch::CatalogSearch(CatalogDatabase& database, PersonCreditsLookup pers
 {
 }
 
+QCoro::Task<> CatalogSearch::prepareIfUsed()
+{
+    // A details page may have made the credit keys without a search.
+    if (!m_used && !m_creditIndex.holdsKeys())
+        co_return;
+    QCoro::Task<> preparing = prepare();
+    co_await std::move(preparing);
+}
+
 QCoro::Task<> CatalogSearch::prepare()
 {
+    m_used = true;
     const LifeToken::Watch life = m_life.watch();
     try {
         QCoro::Task<> names = m_database.prepareNameSearch();
@@ -97,6 +109,12 @@ QCoro::Task<> CatalogSearch::prepare()
     } catch (const std::exception&) {
         // The next search makes what is missing.
     }
+    // Making the forms and keys of a whole catalog reads every name and frees those reads again; after a
+    // synchronisation this is the last of its work, and without handing the freed pages back the process would
+    // keep that peak for the rest of the session.
+    auto giveBack = [] { returnFreedMemoryToSystem(); };
+    QCoro::Task<> givingBack = runOffLoop(std::move(giveBack));
+    co_await std::move(givingBack);
 }
 
 QCoro::Task<SearchResultList> CatalogSearch::queryCatalogTables(QString query, SearchType type)
@@ -112,6 +130,7 @@ QCoro::Task<SearchResultList> CatalogSearch::queryCatalogTables(QString query, S
         { SearchType::movies, CatalogDatabase::NameTable::movies, &movieHit },
         { SearchType::series, CatalogDatabase::NameTable::series, &seriesHit },
     };
+    m_used = true;
     const LifeToken::Watch life = m_life.watch();
     const NameMatchTerms terms = NameMatchTerms::of(query);
     SearchResultList hits;
@@ -134,6 +153,7 @@ QCoro::Task<SearchResultList> CatalogSearch::queryCatalogTables(QString query, S
 
 QCoro::Task<CatalogRows> CatalogSearch::seriesRows(QString query)
 {
+    m_used = true;
     return m_database.searchNames(CatalogDatabase::NameTable::series, NameMatchTerms::of(query), rowsPerTable);
 }
 
@@ -177,6 +197,7 @@ QCoro::Task<SearchAnswer> CatalogSearch::searchCatalog(QString query, SearchType
 
 QCoro::Task<SearchResultList> CatalogSearch::personCreditMatches(QString query)
 {
+    m_used = true;
     const LifeToken::Watch life = m_life.watch();
     SearchResultList hits;
     if (!m_personCredits)

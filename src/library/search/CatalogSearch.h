@@ -66,10 +66,14 @@ public:
     static QCoro::Task<SearchAnswer> searchPlaylistClient(PlaylistClient& client, QString query, SearchType type);
 
     // Makes what a search keeps between searches (the names' compared forms, the person-credit keys) now, for
-    // what changed since it was made, so that the first search after a synchronisation answers as fast as the
-    // next ones. The work runs on the database thread and off the event loop. Never raises: a failure leaves
-    // the work to the next search.
+    // what changed since it was made, so that the next search answers as fast as the ones after it; the heap
+    // the work freed is then handed back to the system. The work runs on the database thread and off the event
+    // loop. Never raises: a failure leaves the work to the next search.
     QCoro::Task<> prepare();
+    // After a synchronisation: prepare, once the engine has been used in this process (a search, prepare, or
+    // the credit keys a details page read). Until then nothing is made: the forms and keys of a whole catalog weigh tens of
+    // megabytes, kept for the session, that a user who never searches has no use for.
+    QCoro::Task<> prepareIfUsed();
 
     // The movies whose title key is among keys, in table order (the person titles on a details page use it).
     PersonCreditIndex& creditIndex() { return m_creditIndex; }
@@ -78,6 +82,7 @@ private:
     CatalogDatabase& m_database;
     PersonCreditsLookup m_personCredits;
     PersonCreditIndex m_creditIndex;
+    bool m_used = false;
     // Expires with the engine: a search resuming after an awaited step looks at it before touching the engine.
     LifeToken m_life;
 };

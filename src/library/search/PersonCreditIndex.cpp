@@ -8,6 +8,8 @@
 #include "library/search/SearchRanking.h"
 #include "platform/OffLoop.h"
 
+#include <QHash>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -33,21 +35,30 @@ QCoro::Task<std::shared_ptr<const PersonCreditIndex::Keys>> PersonCreditIndex::c
         std::shared_ptr<const Keys> kept = m_keys;
         co_return kept;
     }
-    QCoro::Task<CatalogRows> reading = MovieTable::idsAndNames(m_database);
-    CatalogRows rows = co_await std::move(reading);
+    QCoro::Task<IdTextRows> reading = MovieTable::idsAndNames(m_database);
+    IdTextRows rows = co_await std::move(reading);
     throwWhenGone(life);
-    auto build = [rows = std::move(rows), generation, rules]() {
+    auto build = [rows = std::move(rows), generation, rules]() mutable {
         auto keys = std::make_shared<Keys>();
         keys->generation = generation;
         keys->rules = rules;
-        keys->movies.reserve(size_t(rows.size()));
-        for (const CatalogRow& row : rows) {
-            const QString name = row.value(QStringLiteral("name")).toString();
-            const QString key = normaliseTitleKey(applyNameRules(name));
-            if (key.size() >= minimumTitleKeyLength)
-                keys->positions[key].push_back(int(keys->movies.size()));
-            keys->movies.emplace_back(row.value(QStringLiteral("stream_id")).toLongLong(), name);
+        for (qsizetype row = 0; row < rows.size(); ++row) {
+            const std::string_view name = rows.text(row);
+            const QString key
+                = normaliseTitleKey(applyNameRules(QString::fromUtf8(name.data(), qsizetype(name.size()))));
+            if (key.size() < minimumTitleKeyLength)
+                continue;
+            keys->entries.push_back({ quint32(keys->keyTexts.size()), quint32(key.size()), qint32(row) });
+            // A key holds a-z and 0-9 only: one byte per character.
+            keys->keyTexts += key.toLatin1().toStdString();
         }
+        std::sort(keys->entries.begin(), keys->entries.end(), [&keys](const Keys::Entry& a, const Keys::Entry& b) {
+            const int order = keys->keyOf(a).compare(keys->keyOf(b));
+            return order != 0 ? order < 0 : a.row < b.row;
+        });
+        keys->entries.shrink_to_fit();
+        keys->keyTexts.shrink_to_fit();
+        keys->movies = std::move(rows);
         return std::shared_ptr<const Keys>(std::move(keys));
     };
     QCoro::Task<std::shared_ptr<const Keys>> building = runOffLoop(std::move(build));
@@ -76,22 +87,25 @@ QCoro::Task<MovieList> PersonCreditIndex::moviesWithKeys(QSet<QString> keys, int
     QCoro::Task<std::shared_ptr<const Keys>> loading = currentKeys();
     const std::shared_ptr<const Keys> index = co_await std::move(loading);
     throwWhenGone(life);
-    std::vector<int> positions;
+    const auto keyBefore
+        = [&index](const Keys::Entry& entry, std::string_view wanted) { return index->keyOf(entry) < wanted; };
+    std::vector<qint32> matched;
     for (const QString& key : std::as_const(keys)) {
-        const auto found = index->positions.constFind(key);
-        if (found != index->positions.constEnd())
-            positions.insert(positions.end(), found->begin(), found->end());
+        const std::string wanted = key.toStdString();
+        auto entry = std::lower_bound(index->entries.begin(), index->entries.end(), wanted, keyBefore);
+        for (; entry != index->entries.end() && index->keyOf(*entry) == wanted; ++entry)
+            matched.push_back(entry->row);
     }
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    std::sort(matched.begin(), matched.end());
+    matched.erase(std::unique(matched.begin(), matched.end()), matched.end());
 
     QList<qint64> ids;
-    for (const int position : positions) {
+    for (const qint32 row : std::as_const(matched)) {
         if (limit >= 0 && ids.size() >= limit)
             break;
-        const auto& [streamId, name] = index->movies[size_t(position)];
-        if (CatalogLanguageFilter::keeps(name))
-            ids.append(streamId);
+        const std::string_view name = index->movies.text(row);
+        if (CatalogLanguageFilter::keeps(QString::fromUtf8(name.data(), qsizetype(name.size()))))
+            ids.append(index->movies.ids[size_t(row)]);
     }
     MovieList movies;
     if (ids.isEmpty())

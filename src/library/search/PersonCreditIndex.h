@@ -6,11 +6,12 @@
 #include "platform/LifeToken.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // The catalog's movies by title key (normaliseTitleKey of the name after the name rules), so that a person's
@@ -18,7 +19,8 @@
 //
 // The keys are made on first use and again after the movie rows or the name rules in force changed: one read of
 // every movie's id and name, and the cleaning off the event loop. A lookup then reads only the rows it answers
-// with. Event loop only.
+// with. Kept for the whole session over catalogs of a hundred thousand movies, so held packed: the ids and
+// names as read (IdTextRows), the keys back to back in one buffer with a sorted table into it. Event loop only.
 class PersonCreditIndex
 {
 public:
@@ -33,15 +35,31 @@ public:
     QCoro::Task<> prepare();
     // The keys match the movie rows and the name rules in force.
     bool isCurrent() const;
+    // Keys were made, current or not.
+    bool holdsKeys() const { return m_keys != nullptr; }
 
 private:
     struct Keys
     {
-        std::vector<std::pair<qint64, QString>> movies; // stream id and stored name, in table order
-        QHash<QString, std::vector<int>> positions; // key → positions in movies, ascending
+        // A movie's key: where it lies in keyTexts, and the movie's row in movies.
+        struct Entry
+        {
+            quint32 keyAt;
+            quint32 keyLength;
+            qint32 row;
+        };
+
+        IdTextRows movies; // stream id and stored name, in table order
+        std::string keyTexts; // the keys (a-z and 0-9 only) back to back
+        std::vector<Entry> entries; // by key, then row
         quint64 generation = 0;
         // Held, so that a later list of rules can never take its address.
         std::shared_ptr<const CatalogNameRules::List> rules;
+
+        std::string_view keyOf(const Entry& entry) const
+        {
+            return std::string_view(keyTexts).substr(entry.keyAt, entry.keyLength);
+        }
     };
 
     QCoro::Task<std::shared_ptr<const Keys>> currentKeys();

@@ -79,7 +79,7 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_library = std::make_unique<AppLibraryServices>(
         *m_preferences, *m_database, [this](QString name) { return m_enrichment->personCredits(std::move(name)); });
     m_catalogSync = new CatalogSync(CatalogSync::Services { *m_database, *m_preferences, *m_clock }, this);
-    // The first search after a synchronisation would otherwise pay for the search's forms and keys.
+    // A search already used would otherwise pay for its forms and keys again at its next query.
     connect(m_catalogSync, &CatalogSync::synchronised, this,
         [this] { spawn(m_library->prepareCatalogSearch(), QStringLiteral("search")); });
 }

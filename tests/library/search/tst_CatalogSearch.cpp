@@ -10,6 +10,12 @@
 
 #include <sqlite3.h>
 
+// Any C library header defines __GLIBC__ on glibc.
+#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 QStringList names(const SearchResultList& hits)
@@ -309,6 +315,76 @@ private slots:
         QCOMPARE(m_database->nameFormBuilds(), before + 6);
     }
 
+    // Kept for the whole session over catalogs of a hundred thousand titles, the name forms and the credit keys
+    // cost about the bytes of the names they hold, not a text object, a map entry and a list for each title.
+    void searchFormsAndCreditKeysCostAboutTheirNames()
+    {
+#if defined(__GLIBC__)
+        constexpr int count = 20000;
+        MovieList movies;
+        for (int i = 0; i < count; ++i)
+            movies.append(fixtureMovie(1000 + i, QStringLiteral("Harbor Story Number %1 (2019)").arg(i)));
+        writeCatalog(*m_database, {}, movies);
+        // Reads the whole table, so that SQLite's page cache has its full size before anything is counted.
+        const CatalogRows sizes = waitForTask(m_database->query(
+            QStringLiteral("SELECT SUM(LENGTH(CAST(name AS BLOB))) AS names, "
+                           "SUM(LENGTH(CAST(clean_name AS BLOB))) AS clean FROM movies")));
+        const qint64 nameBytes = sizes.first().value(QStringLiteral("names")).toLongLong();
+        const qint64 cleanBytes = sizes.first().value(QStringLiteral("clean")).toLongLong();
+        auto heapInUse = [] {
+            const struct mallinfo2 heap = mallinfo2();
+            return qint64(heap.uordblks + heap.hblkhd);
+        };
+
+        const qint64 beforeForms = heapInUse();
+        waitForTask(m_database->prepareNameSearch());
+        const qint64 forms = heapInUse() - beforeForms;
+        QVERIFY2(forms < cleanBytes + 40 * count,
+            qPrintable(QStringLiteral("name forms: %1 bytes a title of %2").arg(forms / count).arg(cleanBytes / count)));
+
+        const qint64 beforeKeys = heapInUse();
+        waitForTask(m_search->creditIndex().prepare());
+        const qint64 keys = heapInUse() - beforeKeys;
+        QVERIFY2(keys < 2 * nameBytes + 24 * count,
+            qPrintable(QStringLiteral("credit keys: %1 bytes a title of %2").arg(keys / count).arg(nameBytes / count)));
+#else
+        QSKIP("The heap in use is read from the GNU C library");
+#endif
+    }
+
+    // After a synchronisation the engine makes its forms and keys again only once it was used in the process: a
+    // user who never searches keeps no second copy of the catalog's names; once used, the next search after
+    // each synchronisation answers at once.
+    void afterASyncOnlyAUsedEngineIsPrepared_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<bool>("prepared");
+        QTest::newRow("never used") << "" << false;
+        QTest::newRow("a search") << "search" << true;
+        QTest::newRow("the series tab's rows") << "series" << true;
+        QTest::newRow("a details page's person titles") << "credits" << true;
+        QTest::newRow("readied by the search screen") << "prepare" << true;
+    }
+    void afterASyncOnlyAUsedEngineIsPrepared()
+    {
+        QFETCH(QString, use);
+        QFETCH(bool, prepared);
+        if (use == QLatin1String("search"))
+            search(QStringLiteral("harbor"));
+        else if (use == QLatin1String("series"))
+            waitForTask(m_search->seriesRows(QStringLiteral("harbor")));
+        else if (use == QLatin1String("credits"))
+            waitForTask(m_search->creditIndex().moviesWithKeys({ QStringLiteral("storm") }, -1));
+        else if (use == QLatin1String("prepare"))
+            waitForTask(m_search->prepare());
+        // What a synchronisation writes.
+        writeCatalog(*m_database, {}, { fixtureMovie(40, QStringLiteral("Harbor Again")) });
+        const quint64 before = m_database->nameFormBuilds();
+        waitForTask(m_search->prepareIfUsed());
+        QCOMPARE(m_database->nameFormBuilds(), before + (prepared ? 3 : 0));
+        QCOMPARE(m_search->creditIndex().isCurrent(), prepared);
+    }
+
     // The program closing while a search runs: the engine goes (and with it the person-credit index), maybe the
     // database too, while a read or the credit lookup is awaited. The search resumes into nothing of the engine:
     // it asks no further form and no credits, and ends with no hits.
@@ -373,17 +449,36 @@ private slots:
         QCOMPARE(partial.results.size(), 25);
     }
 
-    // The in-memory name match answers exactly what the statement over the table answers.
+    // The in-memory name match answers exactly what the statement over the table answers, on names whose blanks,
+    // hyphens, full stops, colons and apostrophes the squashed form leaves out.
     void nameMatchAgreesWithTheStatement_data()
     {
         QTest::addColumn<QString>("query");
         for (const char* query : { "harbor", "ha", "t", "spider-man 2", "été", "!!", "a_b", "%", "--", "   ",
-                 "storm 1995", "harbor lights", "ST", "zzzz" })
+                 "storm 1995", "harbor lights", "ST", "zzzz", "spiderman2", "theharbor", "la conf", "laconfidential",
+                 "oceans8", "oceans 8 heist", "shield", "s.h", "mrrobot", "mr.robot", "startrekpicard", "8: h",
+                 "obriensharbor", "d.", "ié" })
             QTest::newRow(query) << QString::fromUtf8(query);
     }
     void nameMatchAgreesWithTheStatement()
     {
         QFETCH(QString, query);
+        const QStringList written = { QStringLiteral("Harbor News"), QStringLiteral("Spider-Man 2"),
+            QStringLiteral("L.A. Confidential"), QStringLiteral("Ocean's 8: Heist"), QStringLiteral("S.H.I.E.L.D."),
+            QStringLiteral("Mr. Robot"), QStringLiteral("Mr.Robot"), QStringLiteral("Star Trek: Picard"),
+            QStringLiteral("O'Brien's Harbor"), QStringLiteral("Été Indien"), QStringLiteral("a_b story"),
+            QStringLiteral("Wow!!"), QStringLiteral("Up"), QStringLiteral("The Harbor"), QStringLiteral("Theharbor"),
+            QStringLiteral("Harbor Lights"), QStringLiteral("STORM (1995)"), QStringLiteral("Storm"),
+            QStringLiteral("axb"), QStringLiteral("Star-Trek:Picard") };
+        LiveChannelList channels;
+        MovieList movies;
+        SeriesList series;
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            channels.append(fixtureChannel(i + 1, written.at(i)));
+            movies.append(fixtureMovie(i + 1, written.at(written.size() - 1 - i)));
+            series.append(fixtureSeries(i + 1, written.at(i)));
+        }
+        writeCatalog(*m_database, channels, movies, series);
         const NameMatchTerms terms = NameMatchTerms::of(query);
         const NameMatchTerms::Clause clause = terms.sqlClause();
         for (const auto& [table, name] : { std::pair { CatalogDatabase::NameTable::live, "live" },

@@ -60,47 +60,89 @@ bool contains(std::string_view haystack, std::uint64_t haystackPairs, const Need
     return haystack.find(needle.text) != std::string_view::npos;
 }
 
+// What the squashed form leaves out of the word form (whose hyphens are blanks already).
+bool squashedOut(char c)
+{
+    return c == ' ' || c == '.' || c == ':' || c == '\'';
+}
+
+std::uint64_t squashedPairMask(std::string_view words)
+{
+    std::string squashed;
+    squashed.reserve(words.size());
+    for (const char c : words) {
+        if (!squashedOut(c))
+            squashed.push_back(c);
+    }
+    return pairMask(squashed);
+}
+
+// Whether the squashed form of words contains the needle: a substring test on the word form that steps over
+// what the squashed form leaves out. The needle holds a-z and 0-9 only, so a match never starts on such a byte.
+bool squashedContains(std::string_view words, std::uint64_t squashedPairs, const Needle& needle)
+{
+    if ((needle.pairs & ~squashedPairs) != 0)
+        return false;
+    const std::string_view wanted(needle.text);
+    for (size_t start = words.find(wanted.front()); start != std::string_view::npos;
+         start = words.find(wanted.front(), start + 1)) {
+        size_t at = start;
+        size_t matched = 0;
+        while (at < words.size() && matched < wanted.size()) {
+            if (squashedOut(words[at])) {
+                ++at;
+            } else if (words[at] == wanted[matched]) {
+                ++at;
+                ++matched;
+            } else {
+                break;
+            }
+        }
+        if (matched == wanted.size())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CatalogNameIndex CatalogNameIndex::build(sqlite3* db, const char* table)
 {
+    // Read in table order into one buffer, then laid out again in the answer's order: no text of its own per
+    // name, even while building.
     struct Named
     {
         qint64 rowid;
         int length;
-        std::string words;
-        std::string squashed;
+        std::uint32_t at;
+        std::uint32_t size;
     };
     std::vector<Named> named;
+    std::string read;
     SqliteStatement statement(db, QStringLiteral("SELECT rowid, clean_name FROM %1").arg(QLatin1String(table)));
     while (statement.step()) {
         sqlite3_stmt* handle = statement.handle();
-        Named row;
-        row.rowid = sqlite3_column_int64(handle, 0);
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, 1));
         const std::string_view clean(text ? text : "", size_t(sqlite3_column_bytes(handle, 1)));
-        row.length = characterCount(clean);
-        row.words.reserve(clean.size());
-        row.squashed.reserve(clean.size());
+        named.push_back(
+            Named { sqlite3_column_int64(handle, 0), characterCount(clean), std::uint32_t(read.size()), std::uint32_t(clean.size()) });
         for (const char raw : clean) {
             const char c = foldAscii(raw);
-            row.words.push_back(c == '-' ? ' ' : c);
-            if (c != ' ' && c != '-' && c != '.' && c != ':' && c != '\'')
-                row.squashed.push_back(c);
+            read.push_back(c == '-' ? ' ' : c);
         }
-        named.push_back(std::move(row));
     }
     std::sort(named.begin(), named.end(),
         [](const Named& a, const Named& b) { return a.length != b.length ? a.length < b.length : a.rowid < b.rowid; });
 
     CatalogNameIndex index;
     index.m_rows.reserve(named.size());
+    index.m_wordsEnds.reserve(named.size());
+    index.m_words.reserve(read.size());
     for (const Named& row : named) {
-        index.m_rows.push_back(Row { row.rowid, std::uint32_t(index.m_words.size()),
-            std::uint32_t(index.m_squashed.size()), std::uint32_t(row.words.size()), std::uint32_t(row.squashed.size()),
-            pairMask(row.words), pairMask(row.squashed) });
-        index.m_words += row.words;
-        index.m_squashed += row.squashed;
+        const std::string_view words = std::string_view(read).substr(row.at, row.size);
+        index.m_words += words;
+        index.m_wordsEnds.push_back(std::uint32_t(index.m_words.size()));
+        index.m_rows.push_back(Row { row.rowid, pairMask(words), squashedPairMask(words) });
     }
     return index;
 }
@@ -123,16 +165,18 @@ QList<qint64> CatalogNameIndex::match(const NameMatchTerms& terms, int limit) co
     if (limit <= 0)
         return rowids;
     const std::string_view allWords(m_words);
-    const std::string_view allSquashed(m_squashed);
-    for (const Row& row : m_rows) {
+    std::uint32_t start = 0;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const Row& row = m_rows[i];
+        const std::string_view name = allWords.substr(start, m_wordsEnds[i] - start);
+        start = m_wordsEnds[i];
         bool matched = false;
         if (!words.empty()) {
-            const std::string_view name = allWords.substr(row.wordsAt, row.wordsLength);
             matched = std::all_of(
                 words.begin(), words.end(), [&](const Needle& word) { return contains(name, row.wordsPairs, word); });
         }
         if (!matched && hasSquashed)
-            matched = contains(allSquashed.substr(row.squashedAt, row.squashedLength), row.squashedPairs, squashed);
+            matched = squashedContains(name, row.squashedPairs, squashed);
         if (!matched)
             continue;
         rowids.append(row.rowid);

@@ -15,10 +15,14 @@ struct sqlite3;
 // in memory so that a search reads only the rows it answers with.
 //
 // A search of the table by LIKE on REPLACE(LOWER(clean_name)...) evaluates both forms on every row of the
-// table, and sorts the matches by length, for each keystroke pause. Here the forms are made once, when the
+// table, and sorts the matches by length, for each keystroke pause. Here the names are read once, when the
 // table's rows change, and kept in the order of the answer (clean names shortest first, then by rowid): a
 // search walks that order and stops at its limit, so a common query reads a few hundred names, and a rare one
-// skips most rows on a 64-bit mask of the byte pairs each name holds before any substring test.
+// skips most rows on a 64-bit mask of the byte pairs each form holds before any substring test.
+//
+// Only the word form is kept, back to back in one buffer: the squashed form is the word form without its blanks,
+// full stops, colons and apostrophes, so the squashed test reads the word form and steps over those. Kept for the
+// whole session over tables of a hundred thousand names, a row costs its name's bytes and 28 more.
 //
 // The match is exactly the SQL one of NameMatchTerms::sqlClause: the same forms, substring tests on UTF-8
 // bytes, A-Z folded to a-z on both sides (as LIKE does), and LENGTH(clean_name) in characters.
@@ -39,15 +43,12 @@ private:
     struct Row
     {
         qint64 rowid;
-        std::uint32_t wordsAt;
-        std::uint32_t squashedAt;
-        std::uint32_t wordsLength;
-        std::uint32_t squashedLength;
         std::uint64_t wordsPairs;
         std::uint64_t squashedPairs;
     };
 
     std::vector<Row> m_rows;
+    // Where each row's word form ends in m_words; it starts where the previous row's ends.
+    std::vector<std::uint32_t> m_wordsEnds;
     std::string m_words; // every row's word form, back to back
-    std::string m_squashed;
 };

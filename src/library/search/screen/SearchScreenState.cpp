@@ -158,6 +158,10 @@ QCoro::Task<> SearchScreenState::checkCatalogReady()
             co_return;
     }
     m_catalogReady = ready;
+    // The engine's forms and keys are made at the first use of the search, not after every synchronisation:
+    // made now, they are ready by the time the first query is typed.
+    if (ready && m_services.search)
+        spawn(m_services.search->prepare(), logTag);
     if (!m_stopped)
         Q_EMIT changed();
 }

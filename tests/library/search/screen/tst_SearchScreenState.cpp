@@ -201,6 +201,20 @@ private slots:
         QCOMPARE(filled.state->results().first().label, QStringLiteral("Drama"));
     }
 
+    // The engine's forms and keys are made when the screen finds a filled catalog, so that they are ready by the
+    // first query; over an empty catalog (searched through the provider) the engine stays unused.
+    void openingOverAFilledCatalogPreparesTheEngine()
+    {
+        Rig filled;
+        QTRY_VERIFY(filled.search.creditIndex().isCurrent());
+        QCOMPARE(filled.database.nameFormBuilds(), quint64(3));
+
+        Rig empty(false);
+        waitForTask(empty.search.prepareIfUsed());
+        QCOMPARE(empty.database.nameFormBuilds(), quint64(0));
+        QVERIFY(!empty.search.creditIndex().holdsKeys());
+    }
+
     // The advisory chips hide and show listed hits at once, without a new search; a hit without a cached
     // advisory, or whose topic is not confirmed, stays.
     void advisoryChipsFilterWithoutSearching()
