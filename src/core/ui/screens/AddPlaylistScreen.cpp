@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -425,6 +426,7 @@ QWidget* AddPlaylistScreen::buildUrlTab(bool wide)
         field->setPrefixIcon(AppIcon::link);
         field->setPlaceholderText(UiTexts::playlistUrlHint());
         field->setAccessibleName(label);
+        field->installEventFilter(this);
         field->setPlainText(m_controller->urlText());
         connect(field, &QPlainTextEdit::textChanged, this,
             [this, field] { m_controller->setUrlText(field->toPlainText()); });
@@ -581,14 +583,26 @@ void AddPlaylistScreen::startConnect()
 
 bool AddPlaylistScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && m_builtWide) {
+    if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (TvKeys::hasNoModifiers(key) && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
-            moveAlongForm(qobject_cast<QWidget*>(watched), key->key() == Qt::Key_Down ? 1 : -1);
+            const int step = key->key() == Qt::Key_Down ? 1 : -1;
+            // The narrow link field has lines of its own: the arrows move its caret between them, and leave the
+            // field only from its first or last line (otherwise a remote could never get out of it).
+            if (auto* area = qobject_cast<QPlainTextEdit*>(watched); area && caretHasLineTowards(area, step))
+                return Page::eventFilter(watched, event);
+            moveAlongForm(qobject_cast<QWidget*>(watched), step);
             return true;
         }
     }
     return Page::eventFilter(watched, event);
+}
+
+bool AddPlaylistScreen::caretHasLineTowards(const QPlainTextEdit* area, int step)
+{
+    QTextCursor probe = area->textCursor();
+    probe.clearSelection();
+    return probe.movePosition(step > 0 ? QTextCursor::Down : QTextCursor::Up);
 }
 
 void AddPlaylistScreen::moveAlongForm(QWidget* from, int step)
@@ -604,8 +618,10 @@ void AddPlaylistScreen::moveAlongForm(QWidget* from, int step)
         return;
     const qsizetype next = at + step;
     from->clearFocus();
-    if (next >= 0 && next < shown.size())
+    if (next >= 0 && next < shown.size()) {
         shown[next]->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        DirectionalFocus::ensureVisible(shown[next]);
+    }
 }
 
 QWidget* AddPlaylistScreen::connectButton() const

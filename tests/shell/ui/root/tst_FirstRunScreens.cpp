@@ -20,9 +20,12 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -101,6 +104,56 @@ QColor ringPixel(QWidget& window, QWidget* control)
 bool isWhite(const QColor& color)
 {
     return color.red() > 200 && color.green() > 200 && color.blue() > 200;
+}
+
+// The line of a multi-line field a cursor is on, counting wrapped lines.
+int lineOf(const QPlainTextEdit* area, const QTextCursor& caret)
+{
+    int line = 0;
+    for (QTextBlock block = area->document()->begin(); block != caret.block(); block = block.next())
+        line += std::max(1, block.layout()->lineCount());
+    return line + caret.block().layout()->lineForTextPosition(caret.positionInBlock()).lineNumber();
+}
+
+// Plays a walk written as "Key focusName[@caretLine]" steps ("'text" types into the focused control) and
+// checks where each key left the focus.
+void playWalk(const QStringList& steps)
+{
+    static const QHash<QString, Qt::Key> keys = { { QStringLiteral("Up"), Qt::Key_Up },
+        { QStringLiteral("Down"), Qt::Key_Down }, { QStringLiteral("Left"), Qt::Key_Left },
+        { QStringLiteral("Right"), Qt::Key_Right }, { QStringLiteral("Return"), Qt::Key_Return } };
+    QString done;
+    for (const QString& step : steps) {
+        done += step + QStringLiteral(" | ");
+        if (step.startsWith(QLatin1Char('\''))) {
+            QTest::keyClicks(QApplication::focusWidget(), step.mid(1));
+            continue;
+        }
+        const QStringList parts = step.split(QLatin1Char(' '));
+        QVERIFY2(parts.size() == 2 && keys.contains(parts[0]), qPrintable(step));
+        WidgetTest::sendKey(keys[parts[0]]);
+        const QStringList target = parts[1].split(QLatin1Char('@'));
+        QTRY_VERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == target[0],
+            qPrintable(done + QStringLiteral("focus on ")
+                + (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                               : QStringLiteral("nothing"))));
+        if (target.size() == 2) {
+            auto* area = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
+            QVERIFY2(area, qPrintable(done));
+            // "last" and "last-N" count from the text's last line, wherever the wrapping puts it.
+            const QString line = target[1];
+            int expected = 0;
+            if (line.startsWith(QLatin1String("last"))) {
+                QTextCursor end(area->document());
+                end.movePosition(QTextCursor::End);
+                expected = lineOf(area, end) + line.mid(4).toInt();
+            } else {
+                expected = line.toInt();
+            }
+            const int caret = lineOf(area, area->textCursor());
+            QVERIFY2(caret == expected, qPrintable(done + QStringLiteral("caret on line %1").arg(caret)));
+        }
+    }
 }
 
 } // namespace
@@ -191,6 +244,56 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), f.screen->serverField());
         WidgetTest::sendKey(Qt::Key_Up);
         QTRY_COMPARE(QApplication::focusWidget(), f.screen->tabButton(2));
+    }
+
+    void arrowsWalkInAndOutOfEveryField_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("walk");
+        const QStringList narrowXtream
+            = { "Right tab1", "Return tab1", "Down serverField", "Down usernameField", "Down passwordField",
+                  "Down connectButton", "Up passwordField", "Up usernameField", "Up serverField", "Up tab2" };
+        QTest::newRow("narrow url, empty") << QSize(800, 600) << "en"
+                                           << QStringList { "Down urlField@0", "Down connectButton", "Down useAsRemote",
+                                                  "Up connectButton", "Up urlField@0", "Up tab2" };
+        // Enter starts a second line; the arrows cross it inside the field before they leave it.
+        QTest::newRow("narrow url, two lines")
+            << QSize(800, 600) << "en"
+            << QStringList { "Down urlField@0", "'http://a.example/one", "Return urlField@1", "'two", "Up urlField@0",
+                   "Up tab2", "Down urlField@0", "Down urlField@1", "Down connectButton", "Up urlField@1",
+                   "Up urlField@0", "Up tab2" };
+        // A long link wraps: its wrapped lines count as lines.
+        QTest::newRow("narrow url, wrapped")
+            << QSize(800, 600) << "en"
+            << QStringList { "Down urlField@0",
+                   "'http://provider.example:8080/get.php?username=someone&password=secret&type=m3u_plus",
+                   "Down connectButton", "Up urlField@last", "Up urlField@last-1" };
+        QTest::newRow("narrow xtream") << QSize(800, 600) << "en" << narrowXtream;
+        QTest::newRow("narrow xtream, arabic")
+            << QSize(800, 600) << "ar"
+            << QStringList { "Left tab1", "Return tab1", "Down serverField", "Down usernameField", "Down passwordField",
+                   "Down connectButton", "Up passwordField", "Up usernameField", "Up serverField", "Up tab2" };
+        QTest::newRow("wide url") << wideSize << "en"
+                                  << QStringList { "Down tab1", "Down urlField", "Down connectButton", "Up urlField",
+                                         "Up tab2", "Up addFromPhone" };
+        QTest::newRow("wide xtream") << wideSize << "en"
+                                     << QStringList { "Down tab1", "Return tab1", "Down serverField",
+                                            "Down usernameField", "Down passwordField", "Down connectButton",
+                                            "Up passwordField", "Up usernameField", "Up serverField", "Up tab2" };
+    }
+    // The arrows alone reach every field of the form and leave it again, in both layouts.
+    void arrowsWalkInAndOutOfEveryField()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, language);
+        QFETCH(QStringList, walk);
+        UiLocale::instance().set(QLocale(language));
+        ScreenFixture f;
+        QVERIFY(f.show(size));
+        QTRY_COMPARE(
+            QApplication::focusWidget(), size.width() > 800 ? f.screen->phoneButton() : f.screen->tabButton(0));
+        playWalk(walk);
     }
 
     void narrowLayoutAndTheUrlSurvivesTabSwitches()
