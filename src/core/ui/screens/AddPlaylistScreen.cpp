@@ -83,6 +83,14 @@ QWidget* brandIconTile(int tileSize, int iconSize)
     return tile;
 }
 
+// A label that follows the interface language.
+StyledLabel* translatedLabel(const QString& key, const TextStyle& style)
+{
+    auto* label = new StyledLabel(style);
+    label->setTranslatedText(key);
+    return label;
+}
+
 QVBoxLayout* column(QWidget* host, int spacing = 0)
 {
     auto* layout = new QVBoxLayout(host);
@@ -177,7 +185,10 @@ void AddPlaylistScreen::rebuild()
         back->setObjectName(QStringLiteral("addPlaylistBack"));
         back->setFixedWidth(theme().iconButton.height + theme().space.xs);
         barRow->addWidget(back);
-        barRow->addWidget(new StyledLabel(wide ? QString() : UiTexts::addPlaylistTitle(), theme().text.appBar), 1);
+        auto* title = new StyledLabel(theme().text.appBar);
+        if (!wide)
+            title->setTranslatedText(QStringLiteral("addPlaylist.title"));
+        barRow->addWidget(title, 1);
         outer->addWidget(bar);
     }
 
@@ -240,7 +251,7 @@ QWidget* AddPlaylistScreen::buildBrandPanel()
     auto* brand = new StyledLabel(UiTexts::productName(), theme().text.hero);
     brand->setAlignment(Qt::AlignCenter);
     layout->addWidget(brand);
-    auto* tagline = new StyledLabel(UiTexts::tagline(), theme().text.subtitle);
+    auto* tagline = translatedLabel(QStringLiteral("addPlaylist.tagline"), theme().text.subtitle);
     tagline->setAlignment(Qt::AlignCenter);
     layout->addWidget(tagline);
     return panel;
@@ -256,8 +267,8 @@ QWidget* AddPlaylistScreen::buildPhoneCard()
     row->addWidget(new IconView(AppIcon::qr, style.iconSize, style.iconColor));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(theme().space.xs);
-    texts->addWidget(new StyledLabel(UiTexts::addFromPhone(), style.label));
-    auto* detail = new StyledLabel(UiTexts::addFromPhoneDetail(), theme().text.bodySmall);
+    texts->addWidget(translatedLabel(QStringLiteral("addPlaylist.fromPhone"), style.label));
+    auto* detail = translatedLabel(QStringLiteral("addPlaylist.fromPhoneDetail"), theme().text.bodySmall);
     detail->setWordWrap(true);
     texts->addWidget(detail);
     row->addLayout(texts, 1);
@@ -276,8 +287,8 @@ QWidget* AddPlaylistScreen::buildForm(bool wide)
     auto* layout = column(form, theme().space.m);
 
     if (wide) {
-        layout->addWidget(new StyledLabel(UiTexts::addPlaylistTitle(), theme().text.headline));
-        auto* intro = new StyledLabel(UiTexts::pairInstead(), theme().text.body);
+        layout->addWidget(translatedLabel(QStringLiteral("addPlaylist.title"), theme().text.headline));
+        auto* intro = translatedLabel(QStringLiteral("addPlaylist.pairInstead"), theme().text.body);
         intro->setWordWrap(true);
         layout->addWidget(intro);
         layout->addWidget(buildPhoneCard());
@@ -291,8 +302,8 @@ QWidget* AddPlaylistScreen::buildForm(bool wide)
             return rule;
         };
         divider->addWidget(line(), 1);
-        divider->addWidget(
-            new StyledLabel(UiTexts::orEnterManually(), theme().text.bodySmall.withColor(theme().color.hintText)));
+        divider->addWidget(translatedLabel(
+            QStringLiteral("addPlaylist.orEnterManually"), theme().text.bodySmall.withColor(theme().color.hintText)));
         divider->addWidget(line(), 1);
         layout->addLayout(divider);
     } else {
@@ -441,14 +452,16 @@ QWidget* AddPlaylistScreen::buildXtreamTab(bool wide)
 {
     auto* page = new QWidget;
     auto* layout = column(page, theme().space.m);
-    m_server = makeField(
-        QStringLiteral("serverField"), UiTexts::serverUrl(), AppIcon::server, UiTexts::serverUrlHint(), wide);
+    m_server = makeField(QStringLiteral("serverField"), translate(QStringLiteral("login.server")), AppIcon::server,
+        UiTexts::serverUrlHint(), wide);
     m_server->setText(m_controller->serverText());
     connect(m_server, &QLineEdit::textChanged, m_controller, &AddPlaylistController::setServerText);
-    m_username = makeField(QStringLiteral("usernameField"), UiTexts::username(), AppIcon::person, QString(), wide);
+    m_username = makeField(
+        QStringLiteral("usernameField"), translate(QStringLiteral("login.username")), AppIcon::person, QString(), wide);
     m_username->setText(m_controller->usernameText());
     connect(m_username, &QLineEdit::textChanged, m_controller, &AddPlaylistController::setUsernameText);
-    m_password = makeField(QStringLiteral("passwordField"), UiTexts::password(), AppIcon::lock, QString(), wide);
+    m_password = makeField(
+        QStringLiteral("passwordField"), translate(QStringLiteral("login.password")), AppIcon::lock, QString(), wide);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setText(m_controller->passwordText());
     connect(m_password, &QLineEdit::textChanged, m_controller, &AddPlaylistController::setPasswordText);
@@ -465,7 +478,7 @@ QWidget* AddPlaylistScreen::buildFileTab()
     const TileStyle& style = theme().dropZone;
     auto* page = new QWidget;
     auto* layout = column(page, theme().space.s);
-    layout->addWidget(new StyledLabel(UiTexts::importM3uFile(), theme().text.label));
+    layout->addWidget(translatedLabel(QStringLiteral("addPlaylist.importFile"), theme().text.label));
     auto* body = new QWidget;
     auto* inner = new QVBoxLayout(body);
     inner->setContentsMargins(theme().space.l, theme().space.l + 2, theme().space.l, theme().space.l + 2);
@@ -478,7 +491,7 @@ QWidget* AddPlaylistScreen::buildFileTab()
     m_browseTitle->setWordWrap(true);
     m_browseTitle->setObjectName(QStringLiteral("browseTitle"));
     inner->addWidget(m_browseTitle);
-    m_browseHint = new StyledLabel(UiTexts::supportedM3u(), theme().text.caption);
+    m_browseHint = translatedLabel(QStringLiteral("addPlaylist.supportedFiles"), theme().text.caption);
     m_browseHint->setAlignment(Qt::AlignCenter);
     inner->addWidget(m_browseHint);
     m_browse = new FocusableTile(body, [this] {
@@ -555,7 +568,7 @@ void AddPlaylistScreen::apply()
         } else {
             m_browseIcon->setIcon(AppIcon::upload);
             m_browseIcon->setColor(theme().dropZone.iconColor);
-            m_browseTitle->setText(UiTexts::browseForM3u());
+            m_browseTitle->setText(translate(QStringLiteral("addPlaylist.browse")));
         }
         m_browseHint->setVisible(!picked.has_value());
     }
@@ -563,8 +576,8 @@ void AddPlaylistScreen::apply()
 
 void AddPlaylistScreen::retranslate()
 {
-    // The labels that follow the language on their own (tabs, subtitle, Connect) need nothing here; a field's
-    // label is drawn by the field.
+    // The labels that follow the language on their own (tabs, titles, Connect) need nothing here; a field's
+    // label is drawn by the field, and the browse box's title depends on the picked file.
     const QString label = translate(QStringLiteral("login.playlistUrl"));
     if (auto* line = qobject_cast<TextField*>(m_urlField.data()))
         line->setLabel(label);
@@ -572,6 +585,15 @@ void AddPlaylistScreen::retranslate()
         area->setLabel(label);
     if (m_urlField)
         m_urlField->setAccessibleName(label);
+    const QList<QPair<TextField*, QString>> fields = { { m_server, QStringLiteral("login.server") },
+        { m_username, QStringLiteral("login.username") }, { m_password, QStringLiteral("login.password") } };
+    for (const auto& [field, key] : fields) {
+        if (!field)
+            continue;
+        field->setLabel(translate(key));
+        field->setAccessibleName(field->label());
+    }
+    apply();
 }
 
 void AddPlaylistScreen::startConnect()

@@ -294,6 +294,90 @@ private Q_SLOTS:
         QTRY_COMPARE(
             QApplication::focusWidget(), size.width() > 800 ? f.screen->phoneButton() : f.screen->tabButton(0));
         playWalk(walk);
+        f.settle();
+        QString name = QString::fromLatin1(QTest::currentDataTag());
+        name.replace(QLatin1String(", "), QLatin1String("-")).replace(QLatin1Char(' '), QLatin1Char('-'));
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-walk-") + name);
+    }
+
+    void screenTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("fromSettings");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("english");
+        // Texts that read the same in every language ("URL", "Xtream", the product's name) are left out.
+        const QStringList common = { "Add Playlist", "Paste your M3U or Xtream URL", "Playlist URL", "File",
+            "Server URL", "Username", "Password", "Import a local M3U playlist file", "Browse for M3U file",
+            "Supports .m3u and .m3u8 files", "Connect" };
+        const QStringList wide = common
+            + QStringList { "Stream Your Media",
+                  "Typing a URL with the remote is painful — pair your phone and send it across instead.",
+                  "Add from your phone", "Show a QR code, scan it with your phone, and send the playlist over",
+                  "or enter manually" };
+        const QStringList narrow = common + QStringList { "Add", "Use this phone as a remote instead" };
+        for (const QString language : { "fr", "ar" }) {
+            QTest::newRow(qPrintable("wide " + language)) << wideSize << false << language << wide;
+            QTest::newRow(qPrintable("narrow, from settings, " + language))
+                << QSize(800, 600) << true << language << narrow;
+        }
+    }
+    // Every text of the form is the table's: the English ones as written, none left over in another language,
+    // both when the screen opens in that language and when the language changes under it.
+    void screenTextsFollowTheLanguage()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, fromSettings);
+        QFETCH(QString, language);
+        QFETCH(QStringList, english);
+        auto shownTexts = [](AddPlaylistScreen* screen) {
+            QStringList texts;
+            for (auto* label : screen->findChildren<QLabel*>())
+                texts << label->text();
+            for (auto* button : screen->findChildren<TvButton*>())
+                texts << button->text();
+            for (QWidget* field : { screen->urlField(), static_cast<QWidget*>(screen->serverField()),
+                     static_cast<QWidget*>(screen->usernameField()), static_cast<QWidget*>(screen->passwordField()) })
+                texts << AddPlaylistScreen::fieldLabel(field);
+            return texts;
+        };
+        auto englishLeft = [&](AddPlaylistScreen* screen) {
+            QStringList left;
+            const QStringList shown = shownTexts(screen);
+            for (const QString& text : english) {
+                if (shown.contains(text))
+                    left << text;
+            }
+            return left;
+        };
+        auto mirrored = [](AddPlaylistScreen* screen) {
+            return screen->tabButton(0)->mapTo(screen, QPoint(0, 0)).x()
+                > screen->tabButton(2)->mapTo(screen, QPoint(0, 0)).x();
+        };
+        const QString layout = size.width() > 800 ? QStringLiteral("wide") : QStringLiteral("narrow");
+        {
+            ScreenFixture f(fromSettings);
+            QVERIFY(f.show(size));
+            QCOMPARE(englishLeft(f.screen), english);
+            QVERIFY(!mirrored(f.screen));
+            f.settle();
+            WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-texts-%1-en").arg(layout));
+            UiLocale::instance().set(QLocale(language));
+            QCOMPARE(englishLeft(f.screen), QStringList());
+            QTRY_COMPARE(mirrored(f.screen), language == QLatin1String("ar"));
+        }
+        ScreenFixture f(fromSettings);
+        QVERIFY(f.show(size));
+        QCOMPARE(englishLeft(f.screen), QStringList());
+        QTRY_COMPARE(mirrored(f.screen), language == QLatin1String("ar"));
+        f.settle();
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-texts-%1-%2").arg(layout, language));
+        f.screen->controller().setTab(AddPlaylistController::Tab::xtream);
+        f.settle();
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-texts-%1-xtream-%2").arg(layout, language));
+        f.screen->controller().setTab(AddPlaylistController::Tab::file);
+        f.settle();
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-texts-%1-file-%2").arg(layout, language));
     }
 
     void narrowLayoutAndTheUrlSurvivesTabSwitches()
@@ -494,14 +578,14 @@ private Q_SLOTS:
         QVERIFY(f.show(size));
         f.screen->controller().setTab(AddPlaylistController::Tab::xtream);
         const QList<QPair<QLineEdit*, QString>> fields = {
-            { f.screen->serverField(), QStringLiteral("Server URL") },
-            { f.screen->usernameField(), QStringLiteral("Username") },
-            { f.screen->passwordField(), QStringLiteral("Password") },
+            { f.screen->serverField(), translate(QStringLiteral("login.server")) },
+            { f.screen->usernameField(), translate(QStringLiteral("login.username")) },
+            { f.screen->passwordField(), translate(QStringLiteral("login.password")) },
         };
         for (const auto& [field, label] : fields) {
             field->setFocus();
             QTest::keyClicks(field,
-                label == QLatin1String("Server URL") ? QStringLiteral("prov.example:8080") : QStringLiteral("alice"));
+                field == f.screen->serverField() ? QStringLiteral("prov.example:8080") : QStringLiteral("alice"));
             QCOMPARE(AddPlaylistScreen::fieldLabel(field), label);
         }
         QCOMPARE(f.screen->passwordField()->displayText(), QString(5, QChar(0x2022)));
