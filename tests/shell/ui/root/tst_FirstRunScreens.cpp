@@ -4,6 +4,7 @@
 #include "core/ui/Theme.h"
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/controls/TvScrollArea.h"
+#include "core/ui/fields/TextField.h"
 #include "core/ui/screens/AddPlaylistScreen.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/FileOpenPanel.h"
@@ -113,6 +114,27 @@ int lineOf(const QPlainTextEdit* area, const QTextCursor& caret)
     for (QTextBlock block = area->document()->begin(); block != caret.block(); block = block.next())
         line += std::max(1, block.layout()->lineCount());
     return line + caret.block().layout()->lineForTextPosition(caret.positionInBlock()).lineNumber();
+}
+
+// Where a field draws its label, as a share of its width: the mean x of the pixels the label changes.
+double labelCentre(TextField* field)
+{
+    const QString label = field->label();
+    const QImage with = field->grab().toImage();
+    field->setLabel(QString());
+    const QImage without = field->grab().toImage();
+    field->setLabel(label);
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < std::min(with.height(), without.height()); ++y) {
+        for (int x = 0; x < std::min(with.width(), without.width()); ++x) {
+            if (with.pixel(x, y) != without.pixel(x, y)) {
+                sum += x;
+                ++count;
+            }
+        }
+    }
+    return count ? sum / count / with.width() : -1;
 }
 
 // Plays a walk written as "Key focusName[@caretLine]" steps ("'text" types into the focused control) and
@@ -374,6 +396,9 @@ private Q_SLOTS:
         WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-texts-%1-%2").arg(layout, language));
         f.screen->controller().setTab(AddPlaylistController::Tab::xtream);
         f.settle();
+        // A field's label starts at the side of its icon: on the right in Arabic.
+        const double labelAt = labelCentre(static_cast<TextField*>(f.screen->usernameField()));
+        QVERIFY2(language == QLatin1String("ar") ? labelAt > 0.5 : labelAt < 0.5, qPrintable(QString::number(labelAt)));
         WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-texts-%1-xtream-%2").arg(layout, language));
         f.screen->controller().setTab(AddPlaylistController::Tab::file);
         f.settle();
