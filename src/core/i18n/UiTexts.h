@@ -12,74 +12,14 @@ inline QString productName()
     return QStringLiteral("Kelvora");
 }
 
-// The add-playlist screen.
-inline QString addPlaylistTitle()
-{
-    return QStringLiteral("Add Playlist");
-}
-inline QString tagline()
-{
-    return QStringLiteral("Stream Your Media");
-}
-inline QString pairInstead()
-{
-    return QStringLiteral("Typing a URL with the remote is painful — pair your phone and send it across instead.");
-}
-inline QString addFromPhone()
-{
-    return QStringLiteral("Add from your phone");
-}
-inline QString addFromPhoneDetail()
-{
-    return QStringLiteral("Show a QR code, scan it with your phone, and send the playlist over");
-}
-inline QString orEnterManually()
-{
-    return QStringLiteral("or enter manually");
-}
+// The add-playlist screen's example addresses, the same in every language.
 inline QString playlistUrlHint()
 {
     return QStringLiteral("http://host:port/get.php?username=X&password=Y&type=m3u_plus");
 }
-inline QString serverUrl()
-{
-    return QStringLiteral("Server URL");
-}
 inline QString serverUrlHint()
 {
     return QStringLiteral("http://your-provider.example:8080");
-}
-inline QString username()
-{
-    return QStringLiteral("Username");
-}
-inline QString password()
-{
-    return QStringLiteral("Password");
-}
-inline QString importM3uFile()
-{
-    return QStringLiteral("Import a local M3U playlist file");
-}
-inline QString browseForM3u()
-{
-    return QStringLiteral("Browse for M3U file");
-}
-inline QString supportedM3u()
-{
-    return QStringLiteral("Supports .m3u and .m3u8 files");
-}
-inline QString openPlaylistFile()
-{
-    return QStringLiteral("Open playlist file");
-}
-inline QString allFilesFilter()
-{
-    return QStringLiteral("All files (*)");
-}
-inline QString m3uFilesFilter()
-{
-    return QStringLiteral("M3U playlists (*.m3u *.m3u8)");
 }
 
 // The disclaimer.

@@ -63,7 +63,9 @@ void FieldFace::paint(QPainter& painter, const QWidget* field, bool focused) con
         const QRect line(margins.left(), style.padding.top(), field->width() - margins.left() - margins.right(),
             QFontMetrics(font).height());
         const QString text = QFontMetrics(font).elidedText(label, Qt::ElideRight, line.width());
-        painter.drawText(line, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+        // The painter mirrors a leading alignment in a right-to-left field itself (an explicit AlignRight would be
+        // mirrored back to the left).
+        painter.drawText(line, Qt::AlignVCenter | Qt::AlignLeading, text);
     }
     painter.restore();
 }

@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -80,6 +81,14 @@ QWidget* brandIconTile(int tileSize, int iconSize)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new IconView(AppIcon::liveTv, Theme::px(iconSize), theme().color.onAccent), 0, Qt::AlignCenter);
     return tile;
+}
+
+// A label that follows the interface language.
+StyledLabel* translatedLabel(const QString& key, const TextStyle& style)
+{
+    auto* label = new StyledLabel(style);
+    label->setTranslatedText(key);
+    return label;
 }
 
 QVBoxLayout* column(QWidget* host, int spacing = 0)
@@ -176,7 +185,10 @@ void AddPlaylistScreen::rebuild()
         back->setObjectName(QStringLiteral("addPlaylistBack"));
         back->setFixedWidth(theme().iconButton.height + theme().space.xs);
         barRow->addWidget(back);
-        barRow->addWidget(new StyledLabel(wide ? QString() : UiTexts::addPlaylistTitle(), theme().text.appBar), 1);
+        auto* title = new StyledLabel(theme().text.appBar);
+        if (!wide)
+            title->setTranslatedText(QStringLiteral("addPlaylist.title"));
+        barRow->addWidget(title, 1);
         outer->addWidget(bar);
     }
 
@@ -239,7 +251,7 @@ QWidget* AddPlaylistScreen::buildBrandPanel()
     auto* brand = new StyledLabel(UiTexts::productName(), theme().text.hero);
     brand->setAlignment(Qt::AlignCenter);
     layout->addWidget(brand);
-    auto* tagline = new StyledLabel(UiTexts::tagline(), theme().text.subtitle);
+    auto* tagline = translatedLabel(QStringLiteral("addPlaylist.tagline"), theme().text.subtitle);
     tagline->setAlignment(Qt::AlignCenter);
     layout->addWidget(tagline);
     return panel;
@@ -255,8 +267,8 @@ QWidget* AddPlaylistScreen::buildPhoneCard()
     row->addWidget(new IconView(AppIcon::qr, style.iconSize, style.iconColor));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(theme().space.xs);
-    texts->addWidget(new StyledLabel(UiTexts::addFromPhone(), style.label));
-    auto* detail = new StyledLabel(UiTexts::addFromPhoneDetail(), theme().text.bodySmall);
+    texts->addWidget(translatedLabel(QStringLiteral("addPlaylist.fromPhone"), style.label));
+    auto* detail = translatedLabel(QStringLiteral("addPlaylist.fromPhoneDetail"), theme().text.bodySmall);
     detail->setWordWrap(true);
     texts->addWidget(detail);
     row->addLayout(texts, 1);
@@ -275,8 +287,8 @@ QWidget* AddPlaylistScreen::buildForm(bool wide)
     auto* layout = column(form, theme().space.m);
 
     if (wide) {
-        layout->addWidget(new StyledLabel(UiTexts::addPlaylistTitle(), theme().text.headline));
-        auto* intro = new StyledLabel(UiTexts::pairInstead(), theme().text.body);
+        layout->addWidget(translatedLabel(QStringLiteral("addPlaylist.title"), theme().text.headline));
+        auto* intro = translatedLabel(QStringLiteral("addPlaylist.pairInstead"), theme().text.body);
         intro->setWordWrap(true);
         layout->addWidget(intro);
         layout->addWidget(buildPhoneCard());
@@ -290,8 +302,8 @@ QWidget* AddPlaylistScreen::buildForm(bool wide)
             return rule;
         };
         divider->addWidget(line(), 1);
-        divider->addWidget(
-            new StyledLabel(UiTexts::orEnterManually(), theme().text.bodySmall.withColor(theme().color.hintText)));
+        divider->addWidget(translatedLabel(
+            QStringLiteral("addPlaylist.orEnterManually"), theme().text.bodySmall.withColor(theme().color.hintText)));
         divider->addWidget(line(), 1);
         layout->addLayout(divider);
     } else {
@@ -425,6 +437,7 @@ QWidget* AddPlaylistScreen::buildUrlTab(bool wide)
         field->setPrefixIcon(AppIcon::link);
         field->setPlaceholderText(UiTexts::playlistUrlHint());
         field->setAccessibleName(label);
+        field->installEventFilter(this);
         field->setPlainText(m_controller->urlText());
         connect(field, &QPlainTextEdit::textChanged, this,
             [this, field] { m_controller->setUrlText(field->toPlainText()); });
@@ -439,14 +452,16 @@ QWidget* AddPlaylistScreen::buildXtreamTab(bool wide)
 {
     auto* page = new QWidget;
     auto* layout = column(page, theme().space.m);
-    m_server = makeField(
-        QStringLiteral("serverField"), UiTexts::serverUrl(), AppIcon::server, UiTexts::serverUrlHint(), wide);
+    m_server = makeField(QStringLiteral("serverField"), translate(QStringLiteral("login.server")), AppIcon::server,
+        UiTexts::serverUrlHint(), wide);
     m_server->setText(m_controller->serverText());
     connect(m_server, &QLineEdit::textChanged, m_controller, &AddPlaylistController::setServerText);
-    m_username = makeField(QStringLiteral("usernameField"), UiTexts::username(), AppIcon::person, QString(), wide);
+    m_username = makeField(
+        QStringLiteral("usernameField"), translate(QStringLiteral("login.username")), AppIcon::person, QString(), wide);
     m_username->setText(m_controller->usernameText());
     connect(m_username, &QLineEdit::textChanged, m_controller, &AddPlaylistController::setUsernameText);
-    m_password = makeField(QStringLiteral("passwordField"), UiTexts::password(), AppIcon::lock, QString(), wide);
+    m_password = makeField(
+        QStringLiteral("passwordField"), translate(QStringLiteral("login.password")), AppIcon::lock, QString(), wide);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setText(m_controller->passwordText());
     connect(m_password, &QLineEdit::textChanged, m_controller, &AddPlaylistController::setPasswordText);
@@ -463,7 +478,7 @@ QWidget* AddPlaylistScreen::buildFileTab()
     const TileStyle& style = theme().dropZone;
     auto* page = new QWidget;
     auto* layout = column(page, theme().space.s);
-    layout->addWidget(new StyledLabel(UiTexts::importM3uFile(), theme().text.label));
+    layout->addWidget(translatedLabel(QStringLiteral("addPlaylist.importFile"), theme().text.label));
     auto* body = new QWidget;
     auto* inner = new QVBoxLayout(body);
     inner->setContentsMargins(theme().space.l, theme().space.l + 2, theme().space.l, theme().space.l + 2);
@@ -476,7 +491,7 @@ QWidget* AddPlaylistScreen::buildFileTab()
     m_browseTitle->setWordWrap(true);
     m_browseTitle->setObjectName(QStringLiteral("browseTitle"));
     inner->addWidget(m_browseTitle);
-    m_browseHint = new StyledLabel(UiTexts::supportedM3u(), theme().text.caption);
+    m_browseHint = translatedLabel(QStringLiteral("addPlaylist.supportedFiles"), theme().text.caption);
     m_browseHint->setAlignment(Qt::AlignCenter);
     inner->addWidget(m_browseHint);
     m_browse = new FocusableTile(body, [this] {
@@ -553,7 +568,7 @@ void AddPlaylistScreen::apply()
         } else {
             m_browseIcon->setIcon(AppIcon::upload);
             m_browseIcon->setColor(theme().dropZone.iconColor);
-            m_browseTitle->setText(UiTexts::browseForM3u());
+            m_browseTitle->setText(translate(QStringLiteral("addPlaylist.browse")));
         }
         m_browseHint->setVisible(!picked.has_value());
     }
@@ -561,8 +576,8 @@ void AddPlaylistScreen::apply()
 
 void AddPlaylistScreen::retranslate()
 {
-    // The labels that follow the language on their own (tabs, subtitle, Connect) need nothing here; a field's
-    // label is drawn by the field.
+    // The labels that follow the language on their own (tabs, titles, Connect) need nothing here; a field's
+    // label is drawn by the field, and the browse box's title depends on the picked file.
     const QString label = translate(QStringLiteral("login.playlistUrl"));
     if (auto* line = qobject_cast<TextField*>(m_urlField.data()))
         line->setLabel(label);
@@ -570,6 +585,15 @@ void AddPlaylistScreen::retranslate()
         area->setLabel(label);
     if (m_urlField)
         m_urlField->setAccessibleName(label);
+    const QList<QPair<TextField*, QString>> fields = { { m_server, QStringLiteral("login.server") },
+        { m_username, QStringLiteral("login.username") }, { m_password, QStringLiteral("login.password") } };
+    for (const auto& [field, key] : fields) {
+        if (!field)
+            continue;
+        field->setLabel(translate(key));
+        field->setAccessibleName(field->label());
+    }
+    apply();
 }
 
 void AddPlaylistScreen::startConnect()
@@ -581,14 +605,26 @@ void AddPlaylistScreen::startConnect()
 
 bool AddPlaylistScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && m_builtWide) {
+    if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (TvKeys::hasNoModifiers(key) && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
-            moveAlongForm(qobject_cast<QWidget*>(watched), key->key() == Qt::Key_Down ? 1 : -1);
+            const int step = key->key() == Qt::Key_Down ? 1 : -1;
+            // The narrow link field has lines of its own: the arrows move its caret between them, and leave the
+            // field only from its first or last line (otherwise a remote could never get out of it).
+            if (auto* area = qobject_cast<QPlainTextEdit*>(watched); area && caretHasLineTowards(area, step))
+                return Page::eventFilter(watched, event);
+            moveAlongForm(qobject_cast<QWidget*>(watched), step);
             return true;
         }
     }
     return Page::eventFilter(watched, event);
+}
+
+bool AddPlaylistScreen::caretHasLineTowards(const QPlainTextEdit* area, int step)
+{
+    QTextCursor probe = area->textCursor();
+    probe.clearSelection();
+    return probe.movePosition(step > 0 ? QTextCursor::Down : QTextCursor::Up);
 }
 
 void AddPlaylistScreen::moveAlongForm(QWidget* from, int step)
@@ -604,8 +640,10 @@ void AddPlaylistScreen::moveAlongForm(QWidget* from, int step)
         return;
     const qsizetype next = at + step;
     from->clearFocus();
-    if (next >= 0 && next < shown.size())
+    if (next >= 0 && next < shown.size()) {
         shown[next]->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        DirectionalFocus::ensureVisible(shown[next]);
+    }
 }
 
 QWidget* AddPlaylistScreen::connectButton() const

@@ -11,6 +11,7 @@ enum class AppIcon;
 class FocusableTile;
 class IconView;
 class QLineEdit;
+class QPlainTextEdit;
 class QStackedWidget;
 class StyledLabel;
 class TextArea;
@@ -88,6 +89,7 @@ private:
     TextField* makeField(const QString& name, const QString& label, AppIcon icon, const QString& hint, bool wide);
     void startConnect();
     void moveAlongForm(QWidget* from, int step);
+    static bool caretHasLineTowards(const QPlainTextEdit* area, int step);
 
     AddPlaylistHost& m_host;
     bool m_fromSettings;

@@ -1,6 +1,6 @@
 #include "core/ui/window/FileOpenPanel.h"
 
-#include "core/i18n/UiTexts.h"
+#include "core/i18n/Translations.h"
 #include "core/ui/Theme.h"
 #include "core/ui/window/AppWindow.h"
 
@@ -11,8 +11,8 @@
 QCoro::Task<std::optional<QString>> pickFileToOpen(AppWindow& window, QString folder)
 {
     // Any file may be picked: its content is checked when the playlist connects.
-    return pickFileToOpen(window, std::move(folder), UiTexts::openPlaylistFile(),
-        { UiTexts::allFilesFilter(), UiTexts::m3uFilesFilter() });
+    return pickFileToOpen(window, std::move(folder), translate(QStringLiteral("addPlaylist.openFile")),
+        { translate(QStringLiteral("addPlaylist.allFiles")), translate(QStringLiteral("addPlaylist.m3uFiles")) });
 }
 
 QCoro::Task<std::optional<QString>> pickFileToOpen(

@@ -3,6 +3,7 @@
 // and again under a virtual X server, where the player draws through OpenGL: nothing of OpenGL is loaded before
 // the player opens, and the window stays the same plainly drawn native window throughout, so the keyboard focus
 // never drops out of the program.
+#include "core/i18n/Translations.h"
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
 #include "core/ui/AppStyles.h"
@@ -148,15 +149,15 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Down);
         QTRY_COMPARE(focused(), screen->serverField());
         type(QStringLiteral("127.0.0.1:%1").arg(provider.port()));
-        QCOMPARE(AddPlaylistScreen::fieldLabel(screen->serverField()), QStringLiteral("Server URL"));
+        QCOMPARE(AddPlaylistScreen::fieldLabel(screen->serverField()), translate(QStringLiteral("login.server")));
         WidgetTest::sendKey(Qt::Key_Down);
         QTRY_COMPARE(focused(), screen->usernameField());
         type(QStringLiteral("alice"));
-        QCOMPARE(AddPlaylistScreen::fieldLabel(screen->usernameField()), QStringLiteral("Username"));
+        QCOMPARE(AddPlaylistScreen::fieldLabel(screen->usernameField()), translate(QStringLiteral("login.username")));
         WidgetTest::sendKey(Qt::Key_Down);
         QTRY_COMPARE(focused(), screen->passwordField());
         type(QStringLiteral("s3cret"));
-        QCOMPARE(AddPlaylistScreen::fieldLabel(screen->passwordField()), QStringLiteral("Password"));
+        QCOMPARE(AddPlaylistScreen::fieldLabel(screen->passwordField()), translate(QStringLiteral("login.password")));
         WidgetTest::saveScreenshot(&window, QStringLiteral("walk-xtream-typed-") + language);
         WidgetTest::sendKey(Qt::Key_Down);
         QTRY_COMPARE(focused(), screen->connectButton());

@@ -4,6 +4,7 @@
 #include "core/ui/Theme.h"
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/controls/TvScrollArea.h"
+#include "core/ui/fields/TextField.h"
 #include "core/ui/screens/AddPlaylistScreen.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/FileOpenPanel.h"
@@ -20,9 +21,12 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -101,6 +105,77 @@ QColor ringPixel(QWidget& window, QWidget* control)
 bool isWhite(const QColor& color)
 {
     return color.red() > 200 && color.green() > 200 && color.blue() > 200;
+}
+
+// The line of a multi-line field a cursor is on, counting wrapped lines.
+int lineOf(const QPlainTextEdit* area, const QTextCursor& caret)
+{
+    int line = 0;
+    for (QTextBlock block = area->document()->begin(); block != caret.block(); block = block.next())
+        line += std::max(1, block.layout()->lineCount());
+    return line + caret.block().layout()->lineForTextPosition(caret.positionInBlock()).lineNumber();
+}
+
+// Where a field draws its label, as a share of its width: the mean x of the pixels the label changes.
+double labelCentre(TextField* field)
+{
+    const QString label = field->label();
+    const QImage with = field->grab().toImage();
+    field->setLabel(QString());
+    const QImage without = field->grab().toImage();
+    field->setLabel(label);
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < std::min(with.height(), without.height()); ++y) {
+        for (int x = 0; x < std::min(with.width(), without.width()); ++x) {
+            if (with.pixel(x, y) != without.pixel(x, y)) {
+                sum += x;
+                ++count;
+            }
+        }
+    }
+    return count ? sum / count / with.width() : -1;
+}
+
+// Plays a walk written as "Key focusName[@caretLine]" steps ("'text" types into the focused control) and
+// checks where each key left the focus.
+void playWalk(const QStringList& steps)
+{
+    static const QHash<QString, Qt::Key> keys = { { QStringLiteral("Up"), Qt::Key_Up },
+        { QStringLiteral("Down"), Qt::Key_Down }, { QStringLiteral("Left"), Qt::Key_Left },
+        { QStringLiteral("Right"), Qt::Key_Right }, { QStringLiteral("Return"), Qt::Key_Return } };
+    QString done;
+    for (const QString& step : steps) {
+        done += step + QStringLiteral(" | ");
+        if (step.startsWith(QLatin1Char('\''))) {
+            QTest::keyClicks(QApplication::focusWidget(), step.mid(1));
+            continue;
+        }
+        const QStringList parts = step.split(QLatin1Char(' '));
+        QVERIFY2(parts.size() == 2 && keys.contains(parts[0]), qPrintable(step));
+        WidgetTest::sendKey(keys[parts[0]]);
+        const QStringList target = parts[1].split(QLatin1Char('@'));
+        QTRY_VERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == target[0],
+            qPrintable(done + QStringLiteral("focus on ")
+                + (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                               : QStringLiteral("nothing"))));
+        if (target.size() == 2) {
+            auto* area = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
+            QVERIFY2(area, qPrintable(done));
+            // "last" and "last-N" count from the text's last line, wherever the wrapping puts it.
+            const QString line = target[1];
+            int expected = 0;
+            if (line.startsWith(QLatin1String("last"))) {
+                QTextCursor end(area->document());
+                end.movePosition(QTextCursor::End);
+                expected = lineOf(area, end) + line.mid(4).toInt();
+            } else {
+                expected = line.toInt();
+            }
+            const int caret = lineOf(area, area->textCursor());
+            QVERIFY2(caret == expected, qPrintable(done + QStringLiteral("caret on line %1").arg(caret)));
+        }
+    }
 }
 
 } // namespace
@@ -191,6 +266,143 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), f.screen->serverField());
         WidgetTest::sendKey(Qt::Key_Up);
         QTRY_COMPARE(QApplication::focusWidget(), f.screen->tabButton(2));
+    }
+
+    void arrowsWalkInAndOutOfEveryField_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("walk");
+        const QStringList narrowXtream
+            = { "Right tab1", "Return tab1", "Down serverField", "Down usernameField", "Down passwordField",
+                  "Down connectButton", "Up passwordField", "Up usernameField", "Up serverField", "Up tab2" };
+        QTest::newRow("narrow url, empty") << QSize(800, 600) << "en"
+                                           << QStringList { "Down urlField@0", "Down connectButton", "Down useAsRemote",
+                                                  "Up connectButton", "Up urlField@0", "Up tab2" };
+        // Enter starts a second line; the arrows cross it inside the field before they leave it.
+        QTest::newRow("narrow url, two lines")
+            << QSize(800, 600) << "en"
+            << QStringList { "Down urlField@0", "'http://a.example/one", "Return urlField@1", "'two", "Up urlField@0",
+                   "Up tab2", "Down urlField@0", "Down urlField@1", "Down connectButton", "Up urlField@1",
+                   "Up urlField@0", "Up tab2" };
+        // A long link wraps: its wrapped lines count as lines.
+        QTest::newRow("narrow url, wrapped")
+            << QSize(800, 600) << "en"
+            << QStringList { "Down urlField@0",
+                   "'http://provider.example:8080/get.php?username=someone&password=secret&type=m3u_plus",
+                   "Down connectButton", "Up urlField@last", "Up urlField@last-1" };
+        QTest::newRow("narrow xtream") << QSize(800, 600) << "en" << narrowXtream;
+        QTest::newRow("narrow xtream, arabic")
+            << QSize(800, 600) << "ar"
+            << QStringList { "Left tab1", "Return tab1", "Down serverField", "Down usernameField", "Down passwordField",
+                   "Down connectButton", "Up passwordField", "Up usernameField", "Up serverField", "Up tab2" };
+        QTest::newRow("wide url") << wideSize << "en"
+                                  << QStringList { "Down tab1", "Down urlField", "Down connectButton", "Up urlField",
+                                         "Up tab2", "Up addFromPhone" };
+        QTest::newRow("wide xtream") << wideSize << "en"
+                                     << QStringList { "Down tab1", "Return tab1", "Down serverField",
+                                            "Down usernameField", "Down passwordField", "Down connectButton",
+                                            "Up passwordField", "Up usernameField", "Up serverField", "Up tab2" };
+    }
+    // The arrows alone reach every field of the form and leave it again, in both layouts.
+    void arrowsWalkInAndOutOfEveryField()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, language);
+        QFETCH(QStringList, walk);
+        UiLocale::instance().set(QLocale(language));
+        ScreenFixture f;
+        QVERIFY(f.show(size));
+        QTRY_COMPARE(
+            QApplication::focusWidget(), size.width() > 800 ? f.screen->phoneButton() : f.screen->tabButton(0));
+        playWalk(walk);
+        f.settle();
+        QString name = QString::fromLatin1(QTest::currentDataTag());
+        name.replace(QLatin1String(", "), QLatin1String("-")).replace(QLatin1Char(' '), QLatin1Char('-'));
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-walk-") + name);
+    }
+
+    void screenTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("fromSettings");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("english");
+        // Texts that read the same in every language ("URL", "Xtream", the product's name) are left out.
+        const QStringList common = { "Add Playlist", "Paste your M3U or Xtream URL", "Playlist URL", "File",
+            "Server URL", "Username", "Password", "Import a local M3U playlist file", "Browse for M3U file",
+            "Supports .m3u and .m3u8 files", "Connect" };
+        const QStringList wide = common
+            + QStringList { "Stream Your Media",
+                  "Typing a URL with the remote is painful — pair your phone and send it across instead.",
+                  "Add from your phone", "Show a QR code, scan it with your phone, and send the playlist over",
+                  "or enter manually" };
+        const QStringList narrow = common + QStringList { "Add", "Use this phone as a remote instead" };
+        for (const QString language : { "fr", "ar" }) {
+            QTest::newRow(qPrintable("wide " + language)) << wideSize << false << language << wide;
+            QTest::newRow(qPrintable("narrow, from settings, " + language))
+                << QSize(800, 600) << true << language << narrow;
+        }
+    }
+    // Every text of the form is the table's: the English ones as written, none left over in another language,
+    // both when the screen opens in that language and when the language changes under it.
+    void screenTextsFollowTheLanguage()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, fromSettings);
+        QFETCH(QString, language);
+        QFETCH(QStringList, english);
+        auto shownTexts = [](AddPlaylistScreen* screen) {
+            QStringList texts;
+            for (auto* label : screen->findChildren<QLabel*>())
+                texts << label->text();
+            for (auto* button : screen->findChildren<TvButton*>())
+                texts << button->text();
+            for (QWidget* field : { screen->urlField(), static_cast<QWidget*>(screen->serverField()),
+                     static_cast<QWidget*>(screen->usernameField()), static_cast<QWidget*>(screen->passwordField()) })
+                texts << AddPlaylistScreen::fieldLabel(field);
+            return texts;
+        };
+        auto englishLeft = [&](AddPlaylistScreen* screen) {
+            QStringList left;
+            const QStringList shown = shownTexts(screen);
+            for (const QString& text : english) {
+                if (shown.contains(text))
+                    left << text;
+            }
+            return left;
+        };
+        auto mirrored = [](AddPlaylistScreen* screen) {
+            return screen->tabButton(0)->mapTo(screen, QPoint(0, 0)).x()
+                > screen->tabButton(2)->mapTo(screen, QPoint(0, 0)).x();
+        };
+        const QString layout = size.width() > 800 ? QStringLiteral("wide") : QStringLiteral("narrow");
+        {
+            ScreenFixture f(fromSettings);
+            QVERIFY(f.show(size));
+            QCOMPARE(englishLeft(f.screen), english);
+            QVERIFY(!mirrored(f.screen));
+            f.settle();
+            WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-texts-%1-en").arg(layout));
+            UiLocale::instance().set(QLocale(language));
+            QCOMPARE(englishLeft(f.screen), QStringList());
+            QTRY_COMPARE(mirrored(f.screen), language == QLatin1String("ar"));
+        }
+        ScreenFixture f(fromSettings);
+        QVERIFY(f.show(size));
+        QCOMPARE(englishLeft(f.screen), QStringList());
+        QTRY_COMPARE(mirrored(f.screen), language == QLatin1String("ar"));
+        f.settle();
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-texts-%1-%2").arg(layout, language));
+        f.screen->controller().setTab(AddPlaylistController::Tab::xtream);
+        f.settle();
+        // A field's label starts at the side of its icon: on the right in Arabic.
+        const double labelAt = labelCentre(static_cast<TextField*>(f.screen->usernameField()));
+        QVERIFY2(language == QLatin1String("ar") ? labelAt > 0.5 : labelAt < 0.5, qPrintable(QString::number(labelAt)));
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-texts-%1-xtream-%2").arg(layout, language));
+        f.screen->controller().setTab(AddPlaylistController::Tab::file);
+        f.settle();
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-texts-%1-file-%2").arg(layout, language));
     }
 
     void narrowLayoutAndTheUrlSurvivesTabSwitches()
@@ -391,14 +603,14 @@ private Q_SLOTS:
         QVERIFY(f.show(size));
         f.screen->controller().setTab(AddPlaylistController::Tab::xtream);
         const QList<QPair<QLineEdit*, QString>> fields = {
-            { f.screen->serverField(), QStringLiteral("Server URL") },
-            { f.screen->usernameField(), QStringLiteral("Username") },
-            { f.screen->passwordField(), QStringLiteral("Password") },
+            { f.screen->serverField(), translate(QStringLiteral("login.server")) },
+            { f.screen->usernameField(), translate(QStringLiteral("login.username")) },
+            { f.screen->passwordField(), translate(QStringLiteral("login.password")) },
         };
         for (const auto& [field, label] : fields) {
             field->setFocus();
             QTest::keyClicks(field,
-                label == QLatin1String("Server URL") ? QStringLiteral("prov.example:8080") : QStringLiteral("alice"));
+                field == f.screen->serverField() ? QStringLiteral("prov.example:8080") : QStringLiteral("alice"));
             QCOMPARE(AddPlaylistScreen::fieldLabel(field), label);
         }
         QCOMPARE(f.screen->passwordField()->displayText(), QString(5, QChar(0x2022)));
