@@ -40,6 +40,29 @@ bool isLayerKey(const QKeyEvent* event)
     return event->key() == Qt::Key_F6 && TvKeys::hasNoModifiers(event);
 }
 
+// Puts the theme back to the plain size and takes a translator of the toolkit's texts out when it is deleted.
+class PlainThemeAfterChildren : public QObject
+{
+public:
+    PlainThemeAfterChildren(QTranslator* translator, QObject* parent)
+        : QObject(parent)
+        , m_translator(translator)
+    {
+    }
+
+    ~PlainThemeAfterChildren() override
+    {
+        if (m_translator) {
+            QCoreApplication::removeTranslator(m_translator);
+            delete m_translator;
+        }
+        Theme::setScale(1);
+    }
+
+private:
+    QTranslator* m_translator;
+};
+
 } // namespace
 
 AppWindow::AppWindow(QWidget* parent)
@@ -71,12 +94,12 @@ AppWindow::~AppWindow()
     disconnect(m_focusWatch);
     if (m_snackbar)
         m_snackbar->dismiss();
-    if (m_qtTranslator) {
-        QCoreApplication::removeTranslator(m_qtTranslator);
-        delete m_qtTranslator;
-    }
-    // Whatever is built after this window (another window, a page on its own) starts at the plain size.
-    Theme::setScale(1);
+    // Whatever is built after this window (another window, a page on its own) starts at the plain size, without
+    // this window's translation of the toolkit's texts. Both changes restyle or retranslate every widget there is,
+    // so they wait until this window's pages are gone: done here, they laid out every page again just before
+    // deleting it, which was most of the time the program took to leave. The children go in the order they came,
+    // so one made now goes last.
+    new PlainThemeAfterChildren(std::exchange(m_qtTranslator, nullptr), this);
 }
 
 AppWindow* AppWindow::of(const QWidget* widget)

@@ -116,6 +116,37 @@ DialogBody makeDialogBody(const QString& title, const QString& text, const QStri
     return body;
 }
 
+// Counts the restyles and retranslations it is given, into a tally that outlives it.
+class EventTally : public QLabel
+{
+public:
+    struct Counts
+    {
+        int restyled = 0;
+        int retranslated = 0;
+    };
+
+    EventTally(const QString& text, Counts& counts)
+        : QLabel(text)
+        , m_counts(counts)
+    {
+        setWordWrap(true);
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++m_counts.restyled;
+        if (event->type() == QEvent::LanguageChange)
+            ++m_counts.retranslated;
+        QLabel::changeEvent(event);
+    }
+
+private:
+    Counts& m_counts;
+};
+
 class VetoPage : public Page
 {
 public:
@@ -586,6 +617,33 @@ private Q_SLOTS:
         QCOMPARE(theme().space.l, qRound(16 * scale));
         WidgetTest::saveScreenshot(
             m_window.get(), QStringLiteral("kit_scale_%1x%2").arg(size.width()).arg(size.height()));
+    }
+
+    // A window at a larger scale, in a language with its own toolkit texts, leaves the theme at the plain size and
+    // the toolkit untranslated once it is gone, without restyling or retranslating the pages it takes with it
+    // (which would lay each of them out again just before deleting it).
+    void aClosedWindowLeavesThePlainThemeWithoutRestylingItsPages()
+    {
+        UiLocale::instance().set(QLocale(QStringLiteral("fr")));
+        m_window->resize(1920, 1080);
+        QCOMPARE(Theme::scale(), 1.5);
+        EventTally::Counts counts;
+        auto* page = new Page;
+        auto* column = new QVBoxLayout(page);
+        for (int i = 0; i < 3; ++i)
+            column->addWidget(new EventTally(QStringLiteral("Row %1").arg(i), counts));
+        m_window->navigator().replaceBase(page);
+        QTest::qWait(0);
+        const QString translatedCancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+        counts = {};
+        m_window.reset();
+
+        QCOMPARE(counts.restyled, 0);
+        QCOMPARE(counts.retranslated, 0);
+        QCOMPARE(Theme::scale(), 1.0);
+        QCOMPARE(theme().space.l, 16);
+        if (translatedCancel != QStringLiteral("Cancel"))
+            QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     }
 
     // A page already built is told to lay itself out again when the window's scale changes, with the theme already
