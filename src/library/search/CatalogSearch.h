@@ -71,8 +71,8 @@ public:
     // loop. Never raises: a failure leaves the work to the next search.
     QCoro::Task<> prepare();
     // After a synchronisation: prepare, once the engine has been used in this process (a search, prepare, or
-    // the credit keys a details page read). Until then nothing is made: the forms and keys of a whole catalog weigh tens of
-    // megabytes, kept for the session, that a user who never searches has no use for.
+    // the credit keys a details page read). Until then nothing is made: the forms and keys of a whole catalog weigh
+    // tens of megabytes, kept for the session, that a user who never searches has no use for.
     QCoro::Task<> prepareIfUsed();
 
     // The movies whose title key is among keys, in table order (the person titles on a details page use it).

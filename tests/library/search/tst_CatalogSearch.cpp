@@ -326,9 +326,9 @@ private slots:
             movies.append(fixtureMovie(1000 + i, QStringLiteral("Harbor Story Number %1 (2019)").arg(i)));
         writeCatalog(*m_database, {}, movies);
         // Reads the whole table, so that SQLite's page cache has its full size before anything is counted.
-        const CatalogRows sizes = waitForTask(m_database->query(
-            QStringLiteral("SELECT SUM(LENGTH(CAST(name AS BLOB))) AS names, "
-                           "SUM(LENGTH(CAST(clean_name AS BLOB))) AS clean FROM movies")));
+        const CatalogRows sizes = waitForTask(
+            m_database->query(QStringLiteral("SELECT SUM(LENGTH(CAST(name AS BLOB))) AS names, "
+                                             "SUM(LENGTH(CAST(clean_name AS BLOB))) AS clean FROM movies")));
         const qint64 nameBytes = sizes.first().value(QStringLiteral("names")).toLongLong();
         const qint64 cleanBytes = sizes.first().value(QStringLiteral("clean")).toLongLong();
         auto heapInUse = [] {
@@ -340,7 +340,8 @@ private slots:
         waitForTask(m_database->prepareNameSearch());
         const qint64 forms = heapInUse() - beforeForms;
         QVERIFY2(forms < cleanBytes + 40 * count,
-            qPrintable(QStringLiteral("name forms: %1 bytes a title of %2").arg(forms / count).arg(cleanBytes / count)));
+            qPrintable(
+                QStringLiteral("name forms: %1 bytes a title of %2").arg(forms / count).arg(cleanBytes / count)));
 
         const qint64 beforeKeys = heapInUse();
         waitForTask(m_search->creditIndex().prepare());
@@ -454,10 +455,10 @@ private slots:
     void nameMatchAgreesWithTheStatement_data()
     {
         QTest::addColumn<QString>("query");
-        for (const char* query : { "harbor", "ha", "t", "spider-man 2", "été", "!!", "a_b", "%", "--", "   ",
-                 "storm 1995", "harbor lights", "ST", "zzzz", "spiderman2", "theharbor", "la conf", "laconfidential",
-                 "oceans8", "oceans 8 heist", "shield", "s.h", "mrrobot", "mr.robot", "startrekpicard", "8: h",
-                 "obriensharbor", "d.", "ié" })
+        for (const char* query :
+            { "harbor", "ha", "t", "spider-man 2", "été", "!!", "a_b", "%", "--", "   ", "storm 1995", "harbor lights",
+                "ST", "zzzz", "spiderman2", "theharbor", "la conf", "laconfidential", "oceans8", "oceans 8 heist",
+                "shield", "s.h", "mrrobot", "mr.robot", "startrekpicard", "8: h", "obriensharbor", "d.", "ié" })
             QTest::newRow(query) << QString::fromUtf8(query);
     }
     void nameMatchAgreesWithTheStatement()

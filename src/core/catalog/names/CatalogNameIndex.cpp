@@ -124,8 +124,8 @@ CatalogNameIndex CatalogNameIndex::build(sqlite3* db, const char* table)
         sqlite3_stmt* handle = statement.handle();
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, 1));
         const std::string_view clean(text ? text : "", size_t(sqlite3_column_bytes(handle, 1)));
-        named.push_back(
-            Named { sqlite3_column_int64(handle, 0), characterCount(clean), std::uint32_t(read.size()), std::uint32_t(clean.size()) });
+        named.push_back(Named { sqlite3_column_int64(handle, 0), characterCount(clean), std::uint32_t(read.size()),
+            std::uint32_t(clean.size()) });
         for (const char raw : clean) {
             const char c = foldAscii(raw);
             read.push_back(c == '-' ? ' ' : c);

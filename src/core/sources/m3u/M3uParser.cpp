@@ -478,8 +478,8 @@ public:
                 read = written;
             }
             if (read < size) {
-                const QChar* end = m_decoder.appendToBuffer(reinterpret_cast<QChar*>(start + written),
-                    QByteArrayView(view.data() + read, size - read));
+                const QChar* end = m_decoder.appendToBuffer(
+                    reinterpret_cast<QChar*>(start + written), QByteArrayView(view.data() + read, size - read));
                 size = reinterpret_cast<const char16_t*>(end) - start;
             } else {
                 size = written;
