@@ -15,6 +15,7 @@
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
 #include "shell/home/ContinueWatching.h"
+#include "shell/ui/kit/ElideLines.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -53,6 +54,46 @@ private:
     QString m_text;
 };
 
+// A tile's name in at most a given number of lines, the last one ending in an ellipsis when the name goes on. A
+// label that wraps to more lines than its height holds centres them and cuts the first and the last in half.
+class NameLabel : public StyledLabel
+{
+public:
+    NameLabel(const QString& name, int lines, const TextStyle& style)
+        : StyledLabel(name, style)
+        , m_name(name)
+        , m_lines(lines)
+    {
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        StyledLabel::resizeEvent(event);
+        fit();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        StyledLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            fit();
+    }
+
+private:
+    void fit()
+    {
+        const int width = contentsRect().width();
+        if (width <= 0)
+            return;
+        const QString shown = elideLines(m_name, font(), width, m_lines);
+        if (shown != text())
+            setText(shown);
+    }
+
+    QString m_name;
+    int m_lines;
+};
+
 QColor faint(const QColor& color, qreal alpha)
 {
     QColor c = color;
@@ -81,7 +122,9 @@ FocusableTile* wrap(const QString& title, QWidget* body, Tap onTap, QSize size, 
 
 QLabel* nameLabel(const QString& name, int size, int lines)
 {
-    auto* label = text(name, size, AppStyles::lightText(), 600);
+    auto* label = new NameLabel(
+        name, lines, theme().text.label.withSize(size).withWeight(600).withColor(AppStyles::lightText()));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setWordWrap(lines > 1);
     label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * lines + 4);
     label->setToolTip(name);
