@@ -286,6 +286,8 @@ QCoro::Task<> RemoteControlScreen::sendPlaylist()
         auto* field = new TvTextField;
         field->setObjectName(name);
         field->setPlaceholderText(placeholder);
+        // An address, a user name and a password.
+        field->setTextLeftToRight();
         layout->addWidget(field);
         return field;
     };
@@ -403,6 +405,7 @@ QWidget* RemoteControlScreen::buildIdle()
     m_codeField = new TvTextField;
     m_codeField->setObjectName(QStringLiteral("remoteCodeField"));
     m_codeField->setPlaceholderText(translate(QStringLiteral("remote.pasteLink")));
+    m_codeField->setTextLeftToRight();
     connect(m_codeField, &QLineEdit::returnPressed, this, [this] {
         if (!m_busy && m_codeField)
             spawn(handleCode(m_codeField->text()), logTag);

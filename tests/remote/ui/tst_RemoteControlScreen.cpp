@@ -13,6 +13,7 @@
 #include "remote/ui/PhonePairingScreen.h"
 #include "remote/ui/RemoteControlScreen.h"
 #include "support/FakeClock.h"
+#include "support/FieldReading.h"
 #include "support/LoopbackPorts.h"
 #include "support/WidgetTestHelpers.h"
 
@@ -179,6 +180,65 @@ private Q_SLOTS:
         QVERIFY(w.open(size));
         QVERIFY(w.named(QStringLiteral("remotePad")));
         QCOMPARE(w.client.state(), RemoteConnectionState::connected);
+    }
+
+    // The pasted link and the playlist's address, user name and password read left to right in Arabic too, at the
+    // edge the texts around them start from; a typed text is the user's own and follows the language.
+    void addressFieldsReadLeftToRight_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("Arabic 800x600") << "ar" << QSize(800, 600);
+        QTest::newRow("Arabic 1280x720") << "ar" << QSize(1280, 720);
+        QTest::newRow("English 800x600") << "en" << QSize(800, 600);
+    }
+
+    void addressFieldsReadLeftToRight()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        UiLocale::instance().set(QLocale(language));
+        const bool arabic = language == QLatin1String("ar");
+        const QString tag = language + QLatin1Char('-') + QString::number(size.width());
+        RemoteWindow w;
+        QVERIFY(w.open(size));
+        const auto readsLeftToRight = [&](const QString& name) {
+            auto* field = qobject_cast<QLineEdit*>(w.named(name));
+            QVERIFY2(field, qPrintable(name));
+            field->setText(QStringLiteral("http://127.0.0.1:8080/get.php?user=a&pass=b/"));
+            QCOMPARE(field->layoutDirection(), Qt::LeftToRight);
+            const FieldReading::Reading reading = FieldReading::of(field);
+            QVERIFY2(reading.start < reading.end, qPrintable(name));
+            const qreal edge = arabic ? reading.end : reading.start;
+            QVERIFY2((edge > field->width() / 2.0) == arabic, qPrintable(name));
+        };
+        readsLeftToRight(QStringLiteral("remoteCodeField"));
+        if (QTest::currentTestFailed())
+            return;
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("remote-paste-address-") + tag);
+        auto* code = qobject_cast<QLineEdit*>(w.named(QStringLiteral("remoteCodeField")));
+        code->setText(w.link());
+        w.named(QStringLiteral("remoteScan"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(w.client.isConnected(), 10000);
+        QTRY_VERIFY(w.named(QStringLiteral("remotePlaylist")));
+
+        w.named(QStringLiteral("remotePlaylist"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(focusedName(), QStringLiteral("playlistUrl"));
+        for (const char* name : { "playlistUrl", "playlistUsername", "playlistPassword" }) {
+            readsLeftToRight(QLatin1String(name));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("remote-playlist-address-") + tag);
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!w.named(QStringLiteral("playlistDialog")));
+
+        w.named(QStringLiteral("remoteType"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(focusedName(), QStringLiteral("typeField"));
+        QCOMPARE(QApplication::focusWidget()->layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight);
     }
 
     // An empty typed text and a blank playlist address send nothing; a text of blanks is sent as it is.

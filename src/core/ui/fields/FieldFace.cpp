@@ -18,10 +18,16 @@ int labelHeight(const FieldFace& face, const QWidget* field)
 
 } // namespace
 
+bool FieldFace::isRightToLeft(const QWidget* field) const
+{
+    const Qt::LayoutDirection own = direction == Qt::LayoutDirectionAuto ? field->layoutDirection() : direction;
+    return own == Qt::RightToLeft;
+}
+
 QMargins FieldFace::textMargins(const QWidget* field) const
 {
     const int iconRoom = icon ? style.iconSize + style.iconGap : 0;
-    const bool rtl = field->layoutDirection() == Qt::RightToLeft;
+    const bool rtl = isRightToLeft(field);
     const int start = style.padding.left() + iconRoom;
     const int end = style.padding.right();
     return QMargins(
@@ -48,7 +54,8 @@ void FieldFace::paint(QPainter& painter, const QWidget* field, bool focused) con
     const QRectF rect = QRectF(field->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     BoxFrame::paintBox(painter, rect, box);
 
-    const bool rtl = field->layoutDirection() == Qt::RightToLeft;
+    const bool rtl = isRightToLeft(field);
+    painter.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
     const QMargins margins = textMargins(field);
     if (icon) {
         const int size = style.iconSize;

@@ -18,6 +18,11 @@ struct FieldFace
     FieldStyle style;
     QString label;
     std::optional<AppIcon> icon;
+    // The direction the box, icon and label follow; Auto is the field's own. A field whose text is fixed left to
+    // right sets the direction of the layout around it here, so its face still mirrors.
+    Qt::LayoutDirection direction = Qt::LayoutDirectionAuto;
+
+    bool isRightToLeft(const QWidget* field) const;
 
     // The room around the text that the icon, the label and the padding take, for a layout direction.
     QMargins textMargins(const QWidget* field) const;

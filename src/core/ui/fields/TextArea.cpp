@@ -1,7 +1,11 @@
 #include "core/ui/fields/TextArea.h"
 
+#include "core/ui/fields/LeftToRightText.h"
+
 #include <QEvent>
 #include <QPainter>
+#include <QTextDocument>
+#include <QTextOption>
 
 TextArea::TextArea(const FieldStyle& style, int lines, QWidget* parent)
     : QPlainTextEdit(parent)
@@ -24,6 +28,21 @@ void TextArea::setPrefixIcon(AppIcon icon)
 {
     m_face.icon = icon;
     applyFace();
+}
+
+void TextArea::setTextLeftToRight()
+{
+    if (m_leftToRight)
+        return;
+    m_leftToRight = new LeftToRightText(this, [this](Qt::LayoutDirection around) {
+        m_face.direction = around;
+        QTextOption option = document()->defaultTextOption();
+        option.setTextDirection(Qt::LeftToRight);
+        // Absolute: the edge as it is seen, whatever direction a line of text takes.
+        option.setAlignment(Qt::AlignAbsolute | (around == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+        document()->setDefaultTextOption(option);
+        applyFace();
+    });
 }
 
 bool TextArea::event(QEvent* event)

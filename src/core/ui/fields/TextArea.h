@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 
+class LeftToRightText;
+
 // A text field of a few lines in the theme's field style (the same box, icon and label as TextField); Enter
 // starts a new line.
 class TextArea : public QPlainTextEdit
@@ -15,6 +17,8 @@ public:
     void setLabel(const QString& label);
     QString label() const { return m_face.label; }
     void setPrefixIcon(AppIcon icon);
+    // As TextField::setTextLeftToRight: the text reads left to right, aligned to the label's edge.
+    void setTextLeftToRight();
 
 protected:
     bool event(QEvent* event) override;
@@ -26,4 +30,5 @@ private:
 
     FieldFace m_face;
     int m_lines;
+    LeftToRightText* m_leftToRight = nullptr;
 };

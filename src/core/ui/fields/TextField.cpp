@@ -1,6 +1,7 @@
 #include "core/ui/fields/TextField.h"
 
 #include "core/ui/Theme.h"
+#include "core/ui/fields/LeftToRightText.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -36,6 +37,24 @@ void TextField::setPrefixIcon(AppIcon icon)
 {
     m_face.icon = icon;
     applyFace();
+}
+
+void TextField::setTextLeftToRight()
+{
+    if (m_leftToRight)
+        return;
+    m_leftToRight = new LeftToRightText(this, [this](Qt::LayoutDirection around) {
+        m_face.direction = around;
+        // The field itself is left to right now, so the edge is named as it is seen.
+        const Qt::Alignment vertical = alignment() & Qt::AlignVertical_Mask;
+        setAlignment(vertical | (around == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+        applyFace();
+    });
+}
+
+Qt::LayoutDirection TextField::faceDirection() const
+{
+    return m_leftToRight ? m_leftToRight->around() : layoutDirection();
 }
 
 QSize TextField::sizeHint() const

@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 
+class LeftToRightText;
+
 // A one-line text field in the theme's field style: a filled, rounded box with an optional prefix icon and a
 // label above the text that stays in view while the user types (the hint shows only while the field is empty).
 // TvTextField adds the couch-side arrow keys.
@@ -23,6 +25,13 @@ public:
     void setLabel(const QString& label);
     QString label() const { return m_face.label; }
     void setPrefixIcon(AppIcon icon);
+    // For an address, a user name, a password or a code: the text reads left to right in every language, aligned
+    // to the edge the label starts from (the right one in right-to-left layouts), so "?", "&", "/" and ":" stay
+    // where they were typed. The box, icon and label keep following the layout.
+    void setTextLeftToRight();
+    // The direction the field's place, box, icon and label follow: its own, or the layout's around it once its
+    // text is fixed left to right.
+    Qt::LayoutDirection faceDirection() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -35,4 +44,5 @@ private:
     void applyFace();
 
     FieldFace m_face;
+    LeftToRightText* m_leftToRight = nullptr;
 };

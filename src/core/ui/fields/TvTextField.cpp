@@ -39,7 +39,7 @@ void TvTextField::moveFocus(FocusDirection direction)
             return;
         // The side bar that onMoveLeft reaches sits where lines start: on the right in right-to-left layouts.
         const FocusDirection towardsStart
-            = self->layoutDirection() == Qt::RightToLeft ? FocusDirection::right : FocusDirection::left;
+            = self->faceDirection() == Qt::RightToLeft ? FocusDirection::right : FocusDirection::left;
         const Callback* callback = direction == FocusDirection::down ? &self->m_onMoveDown
             : direction == towardsStart                              ? &self->m_onMoveLeft
                                                                      : nullptr;

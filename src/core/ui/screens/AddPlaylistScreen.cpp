@@ -406,6 +406,8 @@ TextField* AddPlaylistScreen::makeField(
     field->setPrefixIcon(icon);
     field->setPlaceholderText(hint);
     field->setAccessibleName(label);
+    // Every field here holds an address, a user name or a password.
+    field->setTextLeftToRight();
     field->installEventFilter(this);
     connect(field, &QLineEdit::returnPressed, this, [this] {
         if (!m_controller->busy())
@@ -437,6 +439,7 @@ QWidget* AddPlaylistScreen::buildUrlTab(bool wide)
         field->setPrefixIcon(AppIcon::link);
         field->setPlaceholderText(UiTexts::playlistUrlHint());
         field->setAccessibleName(label);
+        field->setTextLeftToRight();
         field->installEventFilter(this);
         field->setPlainText(m_controller->urlText());
         connect(field, &QPlainTextEdit::textChanged, this,

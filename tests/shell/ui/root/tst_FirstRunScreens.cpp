@@ -12,6 +12,7 @@
 #include "platform/AppException.h"
 #include "platform/PreferenceStore.h"
 #include "shell/ui/root/DisclaimerDialog.h"
+#include "support/FieldReading.h"
 #include "support/TaskWait.h"
 #include "support/WidgetTestHelpers.h"
 
@@ -632,6 +633,52 @@ private Q_SLOTS:
         QCOMPARE(AddPlaylistScreen::fieldLabel(f.screen->urlField()), translate(QStringLiteral("login.playlistUrl")));
         f.settle();
         WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-%1-url-typed-%2").arg(layout, language));
+    }
+
+    // Addresses, user names and passwords read left to right in Arabic too ("?", "&", "/" and ":" where they were
+    // typed), standing at the right edge under their label, as the Arabic texts around them do.
+    void addressFieldsReadLeftToRight_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("field");
+        for (const auto& [size, layout] :
+            { std::pair { QSize(800, 600), "800x600" }, std::pair { wideSize, "1280x720" } })
+            for (const char* language : { "ar", "en" })
+                for (const char* field : { "urlField", "serverField", "usernameField", "passwordField" })
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(language, layout, field)))
+                        << size << language << field;
+    }
+    void addressFieldsReadLeftToRight()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, language);
+        QFETCH(QString, field);
+        UiLocale::instance().set(QLocale(language));
+        ScreenFixture f;
+        QVERIFY(f.show(size));
+        const bool url = field == QLatin1String("urlField");
+        f.screen->controller().setTab(url ? AddPlaylistController::Tab::url : AddPlaylistController::Tab::xtream);
+        auto* editor = f.screen->findChild<QWidget*>(field);
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->isVisible());
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("http://127.0.0.1:8080/get.php?username=a&password=b/"));
+        f.settle();
+        const bool arabic = language == QLatin1String("ar");
+        QCOMPARE(f.screen->layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        QCOMPARE(editor->layoutDirection(), Qt::LeftToRight);
+        const FieldReading::Reading reading = FieldReading::of(editor);
+        QVERIFY2(
+            reading.start < reading.end, qPrintable(QStringLiteral("%1 .. %2").arg(reading.start).arg(reading.end)));
+        const qreal edge = arabic ? reading.end : reading.start;
+        QCOMPARE(edge > editor->width() / 2.0, arabic);
+        // The icon, and the label with it, keep their mirrored place.
+        const QMargins room = FieldReading::textRoom(editor);
+        QCOMPARE(room.right() > room.left(), arabic);
+        if (url || field == QLatin1String("passwordField"))
+            WidgetTest::saveScreenshot(&f.window,
+                QStringLiteral("add-playlist-address-%1-%2-%3").arg(language, QString::number(size.width()), field));
     }
 
     void languageChangeRebuildsTheOpenPageAndOverlay()
