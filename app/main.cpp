@@ -44,6 +44,8 @@ int main(int argc, char** argv)
             AppWindow window;
             // A TV app: full screen on the screen it starts on. F11 leaves it for a window of this size.
             window.resize(Theme::unitWidth, Theme::unitHeight);
+            // Full screen before the pages are made, so that they are made and styled once, at the screen's scale.
+            window.setWindowState(Qt::WindowFullScreen);
             AppShell shell(services, window);
             window.showFullScreen();
             shell.start();

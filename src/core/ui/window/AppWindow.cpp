@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextEdit>
 #include <QTranslator>
@@ -254,10 +255,28 @@ void AppWindow::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+QSize AppWindow::settledSize() const
+{
+    // A full-screen window passes through other sizes on its way (the one it shows at, first); it ends at its
+    // screen's size.
+    if (isFullScreen() && screen())
+        return screen()->size();
+    return size();
+}
+
+void AppWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Put full screen before it shows, the window knows its scale before its pages are made: they are styled once,
+    // at that scale, rather than made and styled again when the window reaches the screen's size.
+    if (event->type() == QEvent::WindowStateChange && !isVisible() && Theme::setScale(Theme::scaleFor(settledSize())))
+        Q_EMIT scaleChanged(Theme::scale());
+}
+
 void AppWindow::resizeEvent(QResizeEvent* event)
 {
     // Before the pages take their new size, so that what they rebuild is drawn at the new scale.
-    const bool scaleChanged = Theme::setScale(Theme::scaleFor(size()));
+    const bool scaleChanged = Theme::setScale(Theme::scaleFor(settledSize()));
     QWidget::resizeEvent(event);
     for (QObject* child : children()) {
         auto* widget = qobject_cast<QWidget*>(child);

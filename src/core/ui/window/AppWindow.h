@@ -104,6 +104,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -113,6 +114,8 @@ private:
     // Shows a new snackbar in place of the one shown, gone after duration.
     Snackbar* openSnackbar(const QString& text, const QString& action, std::chrono::milliseconds duration);
     void onFocusChanged(QWidget* old, QWidget* now);
+    // The size the window ends at: a full-screen window's is its screen's.
+    QSize settledSize() const;
     FloatingLayer* floatingLayerOf(const QWidget* widget) const;
     // Enters a shown floating layer that lies in direction from the control from (any, without a direction).
     bool enterFloatingLayer(const QWidget* from, std::optional<FocusDirection> direction);

@@ -52,8 +52,12 @@ QString shownStatus(const QString& status)
 
 const QString logTag = QStringLiteral("home");
 
-// The tiles that wait for the first frame are made by then even when no frame comes (a window kept off screen).
+// The tiles that wait for the first frame start to be made by then even when no frame comes (a window kept off
+// screen).
 constexpr std::chrono::milliseconds pendingTilesDeadline(500);
+// The waiting tiles are made this many at a time, one batch per turn of the loop, so that the window's
+// activation, the focus and the frames that follow the first one are not held up behind all of them.
+constexpr int pendingTilesPerTurn = 4;
 // A row that starts less than this below the view is made at once all the same.
 constexpr int rowInViewMargin = 60;
 
@@ -125,7 +129,9 @@ HomeBody::HomeBody(HomeScreenState& state, Actions actions, QWidget* parent)
     m_sectionsScroll = scroll;
 
     m_finishTimer.setSingleShot(true);
-    connect(&m_finishTimer, &QTimer::timeout, this, &HomeBody::finishPendingTiles);
+    connect(&m_finishTimer, &QTimer::timeout, this, [this] { m_batchTimer.start(); });
+    m_batchTimer.setInterval(0);
+    connect(&m_batchTimer, &QTimer::timeout, this, &HomeBody::makeSomePendingTiles);
     connect(m_wide, &WideLayout::wideChanged, this, [this] {
         if (m_headerScale != Theme::scale())
             rebuildHeader();
@@ -401,28 +407,53 @@ bool HomeBody::hasPendingTiles() const
 
 void HomeBody::finishPendingTiles()
 {
+    stopWaitingForTiles();
+    makePendingTiles(std::numeric_limits<int>::max());
+}
+
+void HomeBody::makeSomePendingTiles()
+{
+    makePendingTiles(pendingTilesPerTurn);
+    if (!hasPendingTiles())
+        stopWaitingForTiles();
+}
+
+void HomeBody::stopWaitingForTiles()
+{
     m_finishTimer.stop();
-    qApp->removeEventFilter(this);
+    m_batchTimer.stop();
+    if (m_watchingInput) {
+        m_watchingInput = false;
+        qApp->removeEventFilter(this);
+    }
+}
+
+void HomeBody::makePendingTiles(int limit)
+{
     // The pictures of the tiles in view are asked for first.
     m_artworkHold.reset();
-    bool made = false;
+    int made = 0;
+    // Row by row from the top, each from its start: the tiles nearest the view come first.
     for (Row& row : m_rows) {
-        const QList<TileMaker> pending = std::exchange(row.pending, {});
-        if (!row.layout)
+        if (!row.layout) {
+            row.pending.clear();
             continue;
-        for (const TileMaker& make : pending) {
-            FocusableTile* tile = make();
+        }
+        while (!row.pending.isEmpty() && made < limit) {
+            FocusableTile* tile = row.pending.takeFirst()();
             // Before the row's closing stretch.
             row.layout->insertWidget(row.layout->count() - 1, tile, 0, Qt::AlignTop);
             // Shown and placed now, not on the next turn of the loop: the key that asked for the tiles walks
-            // among them right after this.
+            // among them right after this, and a frame drawn before the row is laid out would show the new tile
+            // over the row's first.
             tile->show();
             row.tiles << tile;
-            made = true;
+            ++made;
         }
+        if (made >= limit)
+            break;
     }
-    // A key handled right after this walks among the new tiles: they must stand where they show.
-    if (made)
+    if (made > 0)
         settleSections();
 }
 
@@ -715,8 +746,12 @@ void HomeBody::rebuildSectionWidgets()
     }
     m_sectionsLayout->addStretch(1);
     if (hasPendingTiles()) {
-        // Input before the first frame makes the rows whole before it is handled.
-        qApp->installEventFilter(this);
+        // Input before the rows are whole makes them whole before it is handled.
+        if (!m_watchingInput) {
+            m_watchingInput = true;
+            qApp->installEventFilter(this);
+        }
+        m_batchTimer.stop();
         m_finishTimer.start(pendingTilesDeadline);
     } else {
         finishPendingTiles();
@@ -774,12 +809,14 @@ void HomeBody::keyPressEvent(QKeyEvent* event)
 
 bool HomeBody::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched->isWidgetType() && m_finishTimer.isActive()) {
+    if (m_watchingInput && watched->isWidgetType()) {
         switch (event->type()) {
         case QEvent::Paint:
-            // The rows are on screen: the rest follows once this frame is out.
-            if (m_sections->isAncestorOf(static_cast<QWidget*>(watched)))
-                m_finishTimer.start(0);
+            // The rows are on screen: the rest follows, a few at a time, once this frame is out.
+            if (m_finishTimer.isActive() && m_sections->isAncestorOf(static_cast<QWidget*>(watched))) {
+                m_finishTimer.stop();
+                m_batchTimer.start();
+            }
             break;
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:

@@ -27,9 +27,9 @@ struct WatchHistoryEntry;
 // focus; Up from the first row reaches the header.
 //
 // A rebuild makes at once only the tiles in view (those that fit the width of the rows on screen); the rest are
-// made right after the frame that shows the rows is painted, and at once whenever input arrives first, so that
-// the keyboard, the mouse and the focus never meet a row that is not whole. The pictures of the tiles are fetched
-// after that frame too.
+// made after the frame that shows the rows is painted, a few per turn of the loop, and all at once whenever input
+// arrives first, so that the keyboard, the mouse and the focus never meet a row that is not whole. The pictures of
+// the tiles are fetched after that frame too.
 class HomeBody : public QWidget
 {
     Q_OBJECT
@@ -98,6 +98,11 @@ private:
         const QStringList& titles, RowKind kind = RowKind::plain);
     // Makes every tile that still waits, and lays the rows out before the caller goes on.
     void finishPendingTiles();
+    // Makes the next few waiting tiles; the last of them ends the wait.
+    void makeSomePendingTiles();
+    // Makes at most limit waiting tiles, from the top row down, and lays their rows out.
+    void makePendingTiles(int limit);
+    void stopWaitingForTiles();
     const Row* rowNamed(const QString& name) const;
     // Shows the sections made since the loop last ran and lays them out now.
     void settleSections();
@@ -134,7 +139,11 @@ private:
     int m_viewBottom = 0;
     // Holds the tiles' picture requests until the first frame with them is out.
     std::optional<ArtworkImage::FetchHold> m_artworkHold;
-    // Makes the waiting tiles: at once after a frame of the rows is painted, later in any case.
+    // Starts making the waiting tiles when no frame of the rows came by then.
     QTimer m_finishTimer;
+    // Makes the waiting tiles a few at a time, once per turn of the loop.
+    QTimer m_batchTimer;
+    // Input is watched while tiles wait: it makes them all before it is handled.
+    bool m_watchingInput = false;
     QString m_shownSignature;
 };

@@ -33,6 +33,7 @@
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFontInfo>
 #include <QImage>
@@ -503,16 +504,34 @@ private Q_SLOTS:
         QCOMPARE(whole, first);
     }
 
-    // Keys that come before the first frame find every row whole: they walk to tiles made late and to a row
-    // that was below the view.
-    void keysBeforeTheFirstFrameReachEveryTile()
+    void keysBeforeTheRowsAreWholeReachEveryTile_data()
     {
+        QTest::addColumn<bool>("afterTheFirstFrame");
+        QTest::newRow("before the first frame") << false;
+        QTest::newRow("while the later tiles are made") << true;
+    }
+
+    // Keys that come before the rows are whole (before their first frame, or while the tiles out of view are
+    // still made a few at a time after it) find every row whole: they walk to tiles made late and to a row that
+    // was below the view.
+    void keysBeforeTheRowsAreWholeReachEveryTile()
+    {
+        QFETCH(bool, afterTheFirstFrame);
         HomeWindow w;
         QVERIFY(w.show());
         QTRY_COMPARE(QApplication::focusWidget(), w.home->findChild<QWidget*>(QStringLiteral("quick_Live TV")));
         w.fillRows();
         HomeBody* body = w.home->body();
         QVERIFY(body->hasPendingTiles());
+        if (afterTheFirstFrame) {
+            // Turn by turn until the first of the later tiles are there: the rest still wait.
+            const qsizetype inView = body->previewTiles().size();
+            const QDeadlineTimer deadline(10s);
+            while (body->previewTiles().size() == inView && !deadline.hasExpired())
+                QCoreApplication::processEvents();
+            QVERIFY(body->previewTiles().size() > inView);
+            QVERIFY(body->hasPendingTiles());
+        }
         WidgetTest::sendKey(Qt::Key_Down);
         QVERIFY(!body->hasPendingTiles());
         QCOMPARE(w.focusedTitle(), QStringLiteral("Film 1"));

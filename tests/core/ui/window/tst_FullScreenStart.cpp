@@ -1,0 +1,98 @@
+#include "core/ui/Theme.h"
+#include "core/ui/window/AppWindow.h"
+#include "core/ui/window/Navigator.h"
+#include "core/ui/window/Page.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// A label that counts the times it is styled again.
+class RestyleTally : public QLabel
+{
+public:
+    RestyleTally(const QString& text, int& restyled)
+        : QLabel(text)
+        , m_restyled(restyled)
+    {
+        setWordWrap(true);
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++m_restyled;
+        QLabel::changeEvent(event);
+    }
+
+private:
+    int& m_restyled;
+};
+
+} // namespace
+
+// The program's window on a TV-sized screen (1920x1080, one and a half times the theme's plain size).
+class TestFullScreenStart : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080)); }
+
+    // A window put full screen before it shows takes the screen's scale at once: the pages made before it shows
+    // are made at that scale and are not styled again when the window reaches the screen's size.
+    void aWindowFullScreenBeforeItShowsStylesItsPagesOnce()
+    {
+        AppWindow window;
+        window.resize(Theme::unitWidth, Theme::unitHeight);
+        window.setWindowState(Qt::WindowFullScreen);
+        QCOMPARE(Theme::scale(), 1.5);
+
+        int restyled = 0;
+        auto* page = new Page;
+        auto* column = new QVBoxLayout(page);
+        for (int i = 0; i < 3; ++i)
+            column->addWidget(new RestyleTally(QStringLiteral("Row %1").arg(i), restyled));
+        window.navigator().replaceBase(page);
+        QTest::qWait(0);
+        restyled = 0;
+
+        window.showFullScreen();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.size(), QSize(1920, 1080));
+        QCOMPARE(page->size(), window.size());
+        QCOMPARE(Theme::scale(), 1.5);
+        QCOMPARE(restyled, 0);
+
+        // F11 leaves full screen for a window of the plain size, at the plain scale.
+        window.showNormal();
+        QTRY_COMPARE(window.size(), QSize(Theme::unitWidth, Theme::unitHeight));
+        QCOMPARE(Theme::scale(), 1.0);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // The offscreen platform with one screen of a TV's size.
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("screens.json"));
+    QSaveFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(R"({"screens": [{"name": "tv", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    if (!file.commit())
+        return 1;
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen:configfile=") + QFile::encodeName(config));
+    QApplication app(argc, argv);
+    TestFullScreenStart test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_FullScreenStart.moc"
