@@ -57,14 +57,7 @@ public:
     // empty, never an entry's address.
     View trimmed(View view) const
     {
-        while (!view.empty()) {
-            qsizetype length = spaceAtStart(view);
-            if (length == 0)
-                length = byteOrderMarkAtStart(view);
-            if (length == 0)
-                break;
-            view.remove_prefix(size_t(length));
-        }
+        view = skipLeadingSpaceAndMarks(view);
         while (!view.empty()) {
             qsizetype length = spaceAtEnd(view);
             if (length == 0)
