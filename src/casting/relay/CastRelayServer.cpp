@@ -1,5 +1,8 @@
 #include "casting/relay/CastRelayServer.h"
 
+#include "casting/relay/SplicePump.h"
+#include "casting/relay/UpstreamConnection.h"
+
 #include "core/log/AppLog.h"
 #include "core/log/CredentialRedaction.h"
 #include "platform/AppException.h"
@@ -8,10 +11,14 @@
 #include "platform/SignalWait.h"
 #include "platform/Spawn.h"
 #include "platform/http/HttpClient.h"
+#include "platform/http/HttpErrorMapping.h"
+#include "platform/http/HttpRedirects.h"
 #include "platform/http/HttpStream.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -153,6 +160,8 @@ struct CastRelayServer::Connection
     bool closed = false;
     bool answered = false; // a status line went out
     QPointer<HttpStream> upstream;
+    // Carries the body when the relay reads the provider itself; made for the response, gone with it.
+    std::unique_ptr<SplicePump> pump;
 
     void sendHead(const QByteArray& head)
     {
@@ -169,6 +178,7 @@ struct CastRelayServer::Connection
         if (upstream) {
             upstream->abort();
         }
+        pump.reset();
     }
 };
 
@@ -348,6 +358,8 @@ QCoro::Task<> CastRelayServer::serve(QTcpSocket* socket)
         }
     }
     m_connections.erase(connection);
+    // The pump holds a duplicate of the TV's socket: the connection only ends once both are closed.
+    connection->pump.reset();
     if (QTcpSocket* open = connection->socket.data()) {
         open->disconnectFromHost();
         if (open->state() != QAbstractSocket::UnconnectedState) {
@@ -411,148 +423,301 @@ QCoro::Task<> CastRelayServer::relayBody(std::shared_ptr<Connection> connection,
     QPointer<CastRelayServer> self(this);
     const Timings timings = m_timings;
     const auto gone = [&] { return !self || !connection->socket || connection->closed; };
-    int failed = 0;
-    qint64 sent = 0;
-    bool headersWritten = false;
-    // Where the response's body begins in the stream the TV sees: the start it asked for, unless the provider
-    // ignored the range and the whole stream is being sent.
-    qint64 bodyStart = start;
+    Progress progress;
+    progress.bodyStart = start;
+    const ResponsePlan plan { key, entry, start, rendererSentRange, contentType, timings };
 
-    while (failed < maxAttempts) {
+    bool direct
+        = m_directUpstream && SplicePump::available() && UpstreamConnection::isDirectlyReachable(QUrl(entry.url));
+    if (direct) {
+        connection->pump = std::make_unique<SplicePump>(connection->socket->socketDescriptor());
+        direct = connection->pump->isValid();
+    }
+
+    while (progress.failed < maxAttempts) {
         if (gone()) {
             co_return;
         }
-        auto client = std::make_unique<HttpClient>();
-        HttpRequest upstreamRequest;
-        upstreamRequest.url = QUrl(entry.url);
-        upstreamRequest.headers.append(
-            { QByteArray("Range"), "bytes=" + QByteArray::number(entry.byteShift + bodyStart + sent) + '-' });
-        std::unique_ptr<HttpStream> stream = client->openStream(upstreamRequest, timings.upstreamHeaders);
-        connection->upstream = stream.get();
-
-        bool stalled = false;
-        QTimer stallTimer;
-        stallTimer.setSingleShot(true);
-        QObject::connect(&stallTimer, &QTimer::timeout, stream.get(), [&stalled, &stream] {
-            stalled = true;
-            stream->abort();
-        });
-        bool retryAfterStatus = false;
-        bool retryAfterError = false;
-        bool ended = false;
-        try {
-            co_await stream->waitForHeaders();
-            if (gone()) {
+        auto attempt
+            = direct ? directAttempt(connection, plan, progress) : httpClientAttempt(connection, plan, progress);
+        const Attempt next = co_await std::move(attempt);
+        if (next == Attempt::useHttpClient) {
+            // Something the relay's own reader does not speak (a transfer coding, a redirect to https): this
+            // response goes on through the app's HTTP client, after what is queued for the TV.
+            direct = false;
+            auto draining = drainPump(connection);
+            const bool drained = co_await std::move(draining);
+            if (!drained) {
                 co_return;
             }
-            const int status = stream->status();
-            if (status < 200 || status > 299) {
-                ++failed;
-                retryAfterStatus = true;
-            } else if (sent > 0 && status != 206) {
-                ended = true;
-            } else {
-                // A provider that ignored the range sends the stream from its first byte: the bytes the TV must
-                // not see are dropped here.
-                qint64 skip = status == 206 ? 0 : entry.byteShift;
-                if (!headersWritten) {
-                    const bool partial = rendererSentRange && status == 206;
-                    if (status != 206) {
-                        bodyStart = 0;
-                    }
-                    bool ok = false;
-                    const QByteArray lengthText = stream->header("Content-Length").trimmed();
-                    qint64 length = lengthText.toLongLong(&ok);
-                    const std::optional<qint64> providerLength
-                        = ok && length >= skip ? std::optional<qint64>(length - skip) : std::nullopt;
-                    const std::optional<qint64> total = contentRangeTotal(stream->header("Content-Range"));
-                    QList<QPair<QByteArray, QByteArray>> headers {
-                        { "Content-Type", contentType },
-                        { "Accept-Ranges", "bytes" },
-                    };
-                    if (partial && providerLength && total && *total >= entry.byteShift) {
-                        headers.append({ "Content-Range",
-                            "bytes " + QByteArray::number(start) + '-' + QByteArray::number(start + *providerLength - 1)
-                                + '/' + QByteArray::number(*total - entry.byteShift) });
-                    }
-                    if (providerLength) {
-                        headers.append({ "Content-Length", QByteArray::number(*providerLength) });
-                    }
-                    connection->sendHead(responseHead(partial ? 206 : 200, headers));
-                    headersWritten = true;
-                } else if (sent == 0 && status != 206 && bodyStart > 0) {
-                    // The TV was promised a range, and this answer starts elsewhere.
-                    ended = true;
-                }
-                while (!ended) {
-                    stallTimer.start(timings.upstreamStall);
-                    const bool more = co_await stream->waitForData();
-                    stallTimer.stop();
-                    if (gone()) {
-                        co_return;
-                    }
-                    if (!more) {
-                        ended = true;
-                        break;
-                    }
-                    QByteArray chunk = stream->read(chunkBytes);
-                    if (skip > 0) {
-                        const qint64 dropped = std::min<qint64>(skip, chunk.size());
-                        chunk.remove(0, dropped);
-                        skip -= dropped;
-                    }
-                    if (chunk.isEmpty()) {
-                        continue;
-                    }
-                    connection->socket->write(chunk);
-                    sent += chunk.size();
-                    // The provider waits while the TV does not read: nothing piles up here.
-                    while (!gone() && connection->socket->bytesToWrite() > queuedForRendererBytes) {
-                        SignalWait<qint64> written
-                            = waitForSignal(connection->socket.data(), &QIODevice::bytesWritten, 1s);
-                        co_await written;
-                    }
-                    if (gone()) {
-                        co_return;
-                    }
-                }
-            }
-        } catch (const HttpError& error) {
-            if (gone()) {
-                co_return;
-            }
-            ++failed;
-            if (stalled || error.kind() == HttpError::Kind::timeout) {
-                AppLog::log(logTag,
-                    QStringLiteral("/") + key + QStringLiteral(" upstream stalled at ") + QString::number(sent)
-                        + QStringLiteral(" — reconnecting"));
-            } else {
-                AppLog::log(logTag,
-                    QStringLiteral("/") + key + QStringLiteral(" upstream error at ") + QString::number(sent)
-                        + QStringLiteral(": ") + error.message() + QStringLiteral(" — retry ")
-                        + QString::number(failed));
-                retryAfterError = true;
-            }
+            continue;
         }
-        stallTimer.stop();
-        connection->upstream = nullptr;
-        stream.reset();
-        client.reset();
-        if (ended) {
+        if (next == Attempt::gone || gone()) {
+            co_return;
+        }
+        if (next == Attempt::ended) {
             break;
         }
-        if (retryAfterStatus && failed < maxAttempts) {
+        if (next == Attempt::retryAfterStatus && progress.failed < maxAttempts) {
             co_await Clock::system().sleep(timings.retryAfterStatus);
-        } else if (retryAfterError && failed < maxAttempts) {
+        } else if (next == Attempt::retryAfterError && progress.failed < maxAttempts) {
             co_await Clock::system().sleep(timings.retryAfterError);
         }
     }
     if (gone()) {
         co_return;
     }
-    if (!headersWritten) {
+    if (!progress.headersWritten) {
         connection->sendHead(emptyAnswer(502));
     }
+    auto draining = drainPump(connection);
+    const bool drained = co_await std::move(draining);
+    Q_UNUSED(drained); // the response ends either way
+}
+
+std::optional<CastRelayServer::Attempt> CastRelayServer::acceptUpstreamHead(Connection& connection,
+    const ResponsePlan& plan, Progress& progress, int status, const QByteArray& contentLength,
+    const QByteArray& contentRange, qint64* skip)
+{
+    if (status < 200 || status > 299) {
+        ++progress.failed;
+        return Attempt::retryAfterStatus;
+    }
+    if (progress.sent > 0 && status != 206) {
+        return Attempt::ended;
+    }
+    // A provider that ignored the range sends the stream from its first byte: the bytes the TV must not see are
+    // dropped here.
+    *skip = status == 206 ? 0 : plan.entry.byteShift;
+    if (progress.headersWritten) {
+        // The TV was promised a range, and this answer starts elsewhere.
+        if (progress.sent == 0 && status != 206 && progress.bodyStart > 0) {
+            return Attempt::ended;
+        }
+        return std::nullopt;
+    }
+    const bool partial = plan.rendererSentRange && status == 206;
+    if (status != 206) {
+        progress.bodyStart = 0;
+    }
+    bool ok = false;
+    const qint64 length = contentLength.trimmed().toLongLong(&ok);
+    // -1 when unknown.
+    const qint64 providerLength = ok && length >= *skip ? length - *skip : -1;
+    const std::optional<qint64> total = contentRangeTotal(contentRange);
+    QList<QPair<QByteArray, QByteArray>> headers {
+        { "Content-Type", plan.contentType },
+        { "Accept-Ranges", "bytes" },
+    };
+    if (partial && providerLength >= 0 && total && *total >= plan.entry.byteShift) {
+        headers.append({ "Content-Range",
+            "bytes " + QByteArray::number(plan.start) + '-' + QByteArray::number(plan.start + providerLength - 1) + '/'
+                + QByteArray::number(*total - plan.entry.byteShift) });
+    }
+    if (providerLength >= 0) {
+        headers.append({ "Content-Length", QByteArray::number(providerLength) });
+    }
+    connection.sendHead(responseHead(partial ? 206 : 200, headers));
+    progress.headersWritten = true;
+    return std::nullopt;
+}
+
+CastRelayServer::Attempt CastRelayServer::failedAttempt(
+    const ResponsePlan& plan, Progress& progress, bool stalled, const QString& error)
+{
+    ++progress.failed;
+    if (stalled) {
+        AppLog::log(logTag,
+            QStringLiteral("/") + plan.key + QStringLiteral(" upstream stalled at ") + QString::number(progress.sent)
+                + QStringLiteral(" — reconnecting"));
+        return Attempt::retryAtOnce;
+    }
+    AppLog::log(logTag,
+        QStringLiteral("/") + plan.key + QStringLiteral(" upstream error at ") + QString::number(progress.sent)
+            + QStringLiteral(": ") + error + QStringLiteral(" — retry ") + QString::number(progress.failed));
+    return Attempt::retryAfterError;
+}
+
+QCoro::Task<CastRelayServer::Attempt> CastRelayServer::httpClientAttempt(
+    std::shared_ptr<Connection> connection, ResponsePlan plan, Progress& progress)
+{
+    QPointer<CastRelayServer> self(this);
+    const auto gone = [&] { return !self || !connection->socket || connection->closed; };
+    auto client = std::make_unique<HttpClient>();
+    HttpRequest upstreamRequest;
+    upstreamRequest.url = QUrl(plan.entry.url);
+    upstreamRequest.headers.append({ QByteArray("Range"),
+        "bytes=" + QByteArray::number(plan.entry.byteShift + progress.bodyStart + progress.sent) + '-' });
+    std::unique_ptr<HttpStream> stream = client->openStream(upstreamRequest, plan.timings.upstreamHeaders);
+    connection->upstream = stream.get();
+    const auto forgetStream = qScopeGuard([&] { connection->upstream = nullptr; });
+
+    bool stalled = false;
+    QTimer stallTimer;
+    stallTimer.setSingleShot(true);
+    QObject::connect(&stallTimer, &QTimer::timeout, stream.get(), [&stalled, &stream] {
+        stalled = true;
+        stream->abort();
+    });
+    try {
+        co_await stream->waitForHeaders();
+        if (gone()) {
+            co_return Attempt::gone;
+        }
+        qint64 skip = 0;
+        if (const std::optional<Attempt> verdict = acceptUpstreamHead(*connection, plan, progress, stream->status(),
+                stream->header("Content-Length"), stream->header("Content-Range"), &skip)) {
+            co_return *verdict;
+        }
+        for (;;) {
+            stallTimer.start(plan.timings.upstreamStall);
+            const bool more = co_await stream->waitForData();
+            stallTimer.stop();
+            if (gone()) {
+                co_return Attempt::gone;
+            }
+            if (!more) {
+                co_return Attempt::ended;
+            }
+            QByteArray chunk = stream->read(chunkBytes);
+            if (skip > 0) {
+                const qint64 dropped = std::min<qint64>(skip, chunk.size());
+                chunk.remove(0, dropped);
+                skip -= dropped;
+            }
+            if (chunk.isEmpty()) {
+                continue;
+            }
+            connection->socket->write(chunk);
+            progress.sent += chunk.size();
+            // The provider waits while the TV does not read: nothing piles up here.
+            while (!gone() && connection->socket->bytesToWrite() > queuedForRendererBytes) {
+                SignalWait<qint64> written = waitForSignal(connection->socket.data(), &QIODevice::bytesWritten, 1s);
+                co_await written;
+            }
+            if (gone()) {
+                co_return Attempt::gone;
+            }
+        }
+    } catch (const HttpError& error) {
+        if (gone()) {
+            co_return Attempt::gone;
+        }
+        co_return failedAttempt(plan, progress, stalled || error.kind() == HttpError::Kind::timeout, error.message());
+    }
+}
+
+QCoro::Task<CastRelayServer::Attempt> CastRelayServer::directAttempt(
+    std::shared_ptr<Connection> connection, ResponsePlan plan, Progress& progress)
+{
+    QPointer<CastRelayServer> self(this);
+    const auto gone = [&] { return !self || !connection->socket || connection->closed || !connection->pump; };
+    HttpRequest hop;
+    hop.url = QUrl(plan.entry.url);
+    const qint64 from = plan.entry.byteShift + progress.bodyStart + progress.sent;
+    for (int redirects = 0;; ++redirects) {
+        if (!UpstreamConnection::isDirectlyReachable(hop.url)) {
+            co_return Attempt::useHttpClient;
+        }
+        UpstreamConnection upstream;
+        UpstreamHead head;
+        try {
+            auto opening = upstream.open(hop.url, from, plan.timings.upstreamHeaders);
+            const UpstreamHead opened = co_await std::move(opening);
+            head = opened;
+            if (gone()) {
+                co_return Attempt::gone;
+            }
+            if (std::optional<HttpRequest> next = redirectRequest(hop, head.status, head.header("Location"))) {
+                if (redirects >= hop.maxRedirects) {
+                    throw httpErrorFor(QNetworkReply::TooManyRedirectsError);
+                }
+                hop = std::move(*next);
+                continue;
+            }
+        } catch (const HttpError& error) {
+            if (gone()) {
+                co_return Attempt::gone;
+            }
+            co_return failedAttempt(plan, progress, error.kind() == HttpError::Kind::timeout, error.message());
+        }
+        if (head.transferCoded || head.status < 200) {
+            co_return Attempt::useHttpClient;
+        }
+        qint64 skip = 0;
+        if (const std::optional<Attempt> verdict = acceptUpstreamHead(*connection, plan, progress, head.status,
+                head.header("Content-Length"), head.header("Content-Range"), &skip)) {
+            co_return *verdict;
+        }
+        // The TV's head goes before the first spliced byte.
+        while (!gone() && connection->socket->bytesToWrite() > 0) {
+            SignalWait<qint64> written = waitForSignal(connection->socket.data(), &QIODevice::bytesWritten, 1s);
+            co_await written;
+        }
+        if (gone()) {
+            co_return Attempt::gone;
+        }
+
+        SplicePump* pump = connection->pump.get();
+        const qint64 takenBefore = pump->taken();
+        const QPointer<SplicePump> alive(pump);
+        // The pump never outlives the socket it reads: it stops before `upstream` closes it.
+        const auto stopPump = qScopeGuard([&] {
+            if (alive) {
+                alive->stop();
+            }
+        });
+        pump->start(
+            upstream.socket(), upstream.bodyStart(), skip, head.contentLength.value_or(-1), plan.timings.upstreamStall);
+        while (alive && alive->isRunning() && !gone()) {
+            SignalWait<SplicePump::End> ended = waitForSignal(alive.data(), &SplicePump::ended, 1s);
+            co_await ended;
+        }
+        if (gone() || !alive) {
+            co_return Attempt::gone;
+        }
+        progress.sent += pump->taken() - takenBefore;
+        if (pump->rendererFailed()) {
+            co_return Attempt::gone;
+        }
+        switch (pump->lastEnd()) {
+        case SplicePump::End::complete:
+            co_return Attempt::ended;
+        case SplicePump::End::stalled:
+            co_return failedAttempt(plan, progress, true, {});
+        case SplicePump::End::closedEarly:
+            co_return failedAttempt(
+                plan, progress, false, httpErrorFor(QNetworkReply::RemoteHostClosedError).message());
+        case SplicePump::End::failed:
+            co_return failedAttempt(
+                plan, progress, false, QStringLiteral("Network error (code %1)").arg(pump->lastError()));
+        }
+        co_return Attempt::ended;
+    }
+}
+
+QCoro::Task<bool> CastRelayServer::drainPump(std::shared_ptr<Connection> connection)
+{
+    QPointer<CastRelayServer> self(this);
+    const auto gone = [&] { return !self || !connection->socket || connection->closed || !connection->pump; };
+    if (gone()) {
+        co_return !connection->closed && connection->socket;
+    }
+    // A TV that takes nothing for this long is not waited for any more.
+    QElapsedTimer quiet;
+    quiet.start();
+    qint64 queued = connection->pump->queued();
+    while (!gone() && connection->pump->queued() > 0 && !connection->pump->rendererFailed()) {
+        if (connection->pump->queued() != queued) {
+            queued = connection->pump->queued();
+            quiet.restart();
+        } else if (quiet.elapsed() > std::chrono::milliseconds(closingGrace).count()) {
+            co_return false;
+        }
+        SignalWait<std::tuple<>> drained = waitForSignal(connection->pump.get(), &SplicePump::drained, 1s);
+        co_await drained;
+    }
+    co_return !gone() && !connection->pump->rendererFailed();
 }
 
 QString relayUrlExtension(const QString& url)

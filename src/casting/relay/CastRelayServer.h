@@ -25,6 +25,9 @@ class QTcpSocket;
 // The TV sees one plain HTTP response per request, however often the relay has to reconnect to a provider that
 // stalls or drops: every reconnect asks the provider for the exact byte the TV is waiting for. The body is passed
 // on piece by piece and only as fast as the TV takes it, so a paused TV holds no more than a few megabytes here.
+// A plain http provider is read over a connection of the relay's own and its body spliced to the TV inside the
+// kernel (SplicePump), which is what lets the relay keep up with a fast local network; https, user info in the
+// address, a proxy or a chunked answer go through the app's HTTP client instead, with the same behaviour.
 //
 // The relay serves its own keys only, which are random and live until casting stops, and only to the address of
 // the TV the stream was exposed for.
@@ -68,6 +71,9 @@ public:
 
     void setLanAddressSource(LanAddressSource source) { m_lanAddress = std::move(source); }
     void setTimings(const Timings& timings) { m_timings = timings; }
+    // Whether plain http providers are read by the relay itself and their bodies spliced to the TV (the default
+    // where the system can); off, every provider goes through the app's HTTP client.
+    void setDirectUpstream(bool direct) { m_directUpstream = direct; }
 
 protected:
     HttpClient& m_http;
@@ -81,6 +87,28 @@ private:
     };
     struct Request;
     struct Connection;
+    // What one response to the TV is about; fixed for the response.
+    struct ResponsePlan
+    {
+        QString key;
+        Entry entry;
+        qint64 start = 0; // the first byte the TV asked for
+        bool rendererSentRange = false;
+        QByteArray contentType;
+        Timings timings;
+    };
+    // Where one response to the TV stands, across its upstream attempts.
+    struct Progress
+    {
+        int failed = 0;
+        qint64 sent = 0; // body bytes taken from the provider for the TV
+        bool headersWritten = false;
+        // Where the body begins in the stream the TV sees: the start it asked for, unless the provider ignored
+        // the range and the whole stream is being sent.
+        qint64 bodyStart = 0;
+    };
+    // How one upstream attempt ended.
+    enum class Attempt { ended, retryAfterStatus, retryAfterError, retryAtOnce, useHttpClient, gone };
 
     void ensureStarted();
     void onNewConnection();
@@ -88,12 +116,25 @@ private:
     QCoro::Task<> handle(std::shared_ptr<Connection> connection, Request request);
     QCoro::Task<> relayBody(std::shared_ptr<Connection> connection, QString key, Entry entry, qint64 start,
         bool rendererSentRange, QByteArray contentType);
+    // One attempt through the app's HTTP client (any provider), the body copied through this process.
+    QCoro::Task<Attempt> httpClientAttempt(
+        std::shared_ptr<Connection> connection, ResponsePlan plan, Progress& progress);
+    // One attempt over a connection of the relay's own, the body spliced to the TV.
+    QCoro::Task<Attempt> directAttempt(std::shared_ptr<Connection> connection, ResponsePlan plan, Progress& progress);
+    // Waits until the TV took what the pump holds; false when the TV went away or stopped reading.
+    QCoro::Task<bool> drainPump(std::shared_ptr<Connection> connection);
+    // Judges a provider's answer head; writes the TV's head on the first usable one. None: go on with the body.
+    static std::optional<Attempt> acceptUpstreamHead(Connection& connection, const ResponsePlan& plan,
+        Progress& progress, int status, const QByteArray& contentLength, const QByteArray& contentRange, qint64* skip);
+    // Counts and logs a failed attempt; says how to go on.
+    static Attempt failedAttempt(const ResponsePlan& plan, Progress& progress, bool stalled, const QString& error);
 
     QTcpServer* m_server = nullptr;
     std::map<QString, Entry> m_entries;
     quint64 m_counter = 0;
     LanAddressSource m_lanAddress;
     Timings m_timings;
+    bool m_directUpstream = true;
     std::set<std::shared_ptr<Connection>> m_connections;
 };
 

@@ -7,9 +7,13 @@
 #include "support/TaskWait.h"
 
 #include <QFile>
+#include <QHash>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -150,14 +154,101 @@ CastRelayServer::Timings quickTimings()
     return timings;
 }
 
+// A provider that writes its answer as given, in pieces with a pause between them, so that a head or a body can
+// arrive split wherever a test wants; each request gets the next answer (the last one repeats).
+class RawProvider : public QObject
+{
+public:
+    // One answer: its pieces, and whether the connection closes after the last one (else it stays open).
+    struct Answer
+    {
+        QList<QByteArray> pieces;
+        bool closeAfter = true;
+    };
+
+    RawProvider()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onRequest(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    void setAnswers(QList<Answer> answers) { m_answers = std::move(answers); }
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+    const QList<QByteArray>& ranges() const { return m_ranges; }
+
+private:
+    void onRequest(QTcpSocket* socket)
+    {
+        QByteArray& buffer = m_received[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n") || socket->property("answered").toBool()) {
+            return;
+        }
+        socket->setProperty("answered", true);
+        static const QRegularExpression range(QStringLiteral("(?i)\r\nrange: *([^\r]*)"));
+        m_ranges.append(range.match(QString::fromLatin1(buffer)).captured(1).toLatin1());
+        const Answer answer = m_answers.value(std::min<qsizetype>(m_ranges.size() - 1, m_answers.size() - 1));
+        send(socket, answer, 0);
+    }
+
+    void send(QPointer<QTcpSocket> socket, Answer answer, qsizetype piece)
+    {
+        if (!socket) {
+            return;
+        }
+        if (piece == answer.pieces.size()) {
+            if (answer.closeAfter) {
+                socket->disconnectFromHost();
+            }
+            return;
+        }
+        socket->write(answer.pieces[piece]);
+        socket->flush();
+        QTimer::singleShot(2, this, [this, socket, answer, piece] { send(socket, answer, piece + 1); });
+    }
+
+    QTcpServer m_server;
+    QList<Answer> m_answers;
+    QHash<QTcpSocket*, QByteArray> m_received;
+    QList<QByteArray> m_ranges;
+};
+
+// Every byte of text as a piece of its own.
+QList<QByteArray> byteByByte(const QByteArray& text)
+{
+    QList<QByteArray> pieces;
+    for (const char c : text) {
+        pieces.append(QByteArray(1, c));
+    }
+    return pieces;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Provider)
 
+// Runs once with the relay reading plain http providers itself (the body spliced to the TV) and once through the
+// app's HTTP client: every behaviour holds on both.
 class TestCastRelayServer : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TestCastRelayServer(bool directUpstream)
+        : m_direct(directUpstream)
+    {
+    }
+
+private:
+    const bool m_direct;
     std::unique_ptr<HttpClient> m_http;
     std::unique_ptr<CastRelayServer> m_relay;
     std::unique_ptr<ScriptedHttpServer> m_provider;
@@ -179,6 +270,7 @@ private Q_SLOTS:
         m_relay = std::make_unique<CastRelayServer>(*m_http);
         m_relay->setLanAddressSource([] { return std::optional<QString>(QStringLiteral("127.0.0.1")); });
         m_relay->setTimings(quickTimings());
+        m_relay->setDirectUpstream(m_direct);
         m_provider = std::make_unique<ScriptedHttpServer>();
     }
 
@@ -464,8 +556,9 @@ private Q_SLOTS:
         QTest::newRow("not found") << ScriptedAnswer::withStatus(404) << 1;
         QTest::newRow("server error") << ScriptedAnswer::withStatus(503, "busy") << 1;
         QTest::newRow("headers never come") << silent << 1;
-        // Qt sends a request once more by itself when the connection closes before any answer.
-        QTest::newRow("connection dropped") << ScriptedAnswer::dropped() << 2;
+        // Qt sends a request once more by itself when the connection closes before any answer; the relay's own
+        // reader does not.
+        QTest::newRow("connection dropped") << ScriptedAnswer::dropped() << (m_direct ? 1 : 2);
     }
 
     void failedAttemptsEndIn502()
@@ -573,6 +666,97 @@ private Q_SLOTS:
         QCOMPARE(exchange(m_relay->port(), getRequest(pathOf(relayUrl))).status, 200);
     }
 
+    void readsTheProvidersAnswerHoweverItArrives_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QByteArray>("body"); // what the TV must get
+        QTest::addColumn<std::optional<QByteArray>>("contentLength");
+        const QByteArray body = m_source.left(5000);
+        const QByteArray head
+            = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: 5000\r\nServer: x\r\n\r\n";
+        QTest::newRow("head split at every byte")
+            << (byteByByte(head) << body) << body << std::optional<QByteArray>("5000");
+        QTest::newRow("head and body in one piece")
+            << QList<QByteArray> { head + body } << body << std::optional<QByteArray>("5000");
+        QTest::newRow("lines ending in a bare LF") << QList<QByteArray> { QByteArray(head).replace("\r\n", "\n"), body }
+                                                   << body << std::optional<QByteArray>("5000");
+        QTest::newRow("body longer than announced")
+            << QList<QByteArray> { "HTTP/1.1 200 OK\r\nContent-Length: 1200\r\n\r\n" + body.left(1000), body.mid(1000) }
+            << body.left(1200) << std::optional<QByteArray>("1200");
+        QTest::newRow("no length: the body ends with the connection")
+            << QList<QByteArray> { "HTTP/1.1 200 OK\r\n\r\n", body } << body << std::optional<QByteArray>();
+        QTest::newRow("chunked") << QList<QByteArray> { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+            QByteArray::number(3000, 16) + "\r\n" + body.left(3000) + "\r\n",
+            QByteArray::number(2000, 16) + "\r\n" + body.mid(3000) + "\r\n0\r\n\r\n" }
+                                 << body << std::optional<QByteArray>();
+    }
+
+    void readsTheProvidersAnswerHoweverItArrives()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QByteArray, body);
+        QFETCH(std::optional<QByteArray>, contentLength);
+        RawProvider provider;
+        provider.setAnswers({ { pieces } });
+        const QString relayUrl = expose(provider.url(QStringLiteral("/movie/u/p/3.mp4")));
+        const RawResponse response = exchange(m_relay->port(), getRequest(pathOf(relayUrl)));
+        QCOMPARE(response.status, 200);
+        QCOMPARE(response.header("Content-Length"), contentLength);
+        QCOMPARE(response.body.size(), body.size());
+        QVERIFY(response.body == body);
+        QVERIFY2(!AppLog::memoryText().contains(QLatin1String("upstream")), qPrintable(AppLog::memoryText()));
+    }
+
+    void resumesWhenTheProviderClosesRightAfterItsHead()
+    {
+        // The first answer ends inside the bytes that came with its head: the reconnect asks for the byte after.
+        const qint64 shift = 7000;
+        const QByteArray view = m_source.mid(shift);
+        const auto partial = [&](qint64 from) {
+            return "HTTP/1.1 206 Partial Content\r\nContent-Length: " + QByteArray::number(sourceSize - from)
+                + "\r\nContent-Range: bytes " + QByteArray::number(from) + '-' + QByteArray::number(sourceSize - 1)
+                + '/' + QByteArray::number(sourceSize) + "\r\n\r\n";
+        };
+        RawProvider provider;
+        provider.setAnswers({ { { partial(shift) + view.left(100) } }, { { partial(shift + 100), view.mid(100) } } });
+        const QString relayUrl = expose(provider.url(QStringLiteral("/a.ts")), shift);
+        const RawResponse response = exchange(m_relay->port(), getRequest(pathOf(relayUrl), "bytes=0-"));
+        QCOMPARE(response.status, 206);
+        QCOMPARE(provider.ranges(), (QList<QByteArray> { "bytes=7000-", "bytes=7100-" }));
+        QCOMPARE(response.body.size(), view.size());
+        QVERIFY(response.body == view);
+        QVERIFY2(AppLog::memoryText().contains(pathOf(relayUrl) + QStringLiteral(" upstream error at 100: ")),
+            qPrintable(AppLog::memoryText()));
+    }
+
+    void refusesAProviderHeadOverTheCap()
+    {
+        if (!m_direct) {
+            QSKIP("the cap belongs to the relay's own reader; the app's HTTP client applies Qt's");
+        }
+        RawProvider provider;
+        provider.setAnswers({ { { "HTTP/1.1 200 OK\r\nX-Pad: " + QByteArray(200 * 1024, 'a') + "\r\n\r\nbody" } } });
+        const QString relayUrl = expose(provider.url(QStringLiteral("/a.ts")));
+        const RawResponse response = exchange(m_relay->port(), getRequest(pathOf(relayUrl)));
+        QCOMPARE(response.status, 502);
+        QCOMPARE(provider.ranges().size(), CastRelayServer::maxAttempts);
+    }
+
+    void followsRedirects()
+    {
+        m_provider->enqueue(QStringLiteral("/go/1.mp4"),
+            ScriptedAnswer::redirect(m_provider->url(QStringLiteral("/movie/1.mp4")).toEncoded()));
+        m_provider->setHandler(QStringLiteral("/movie/1.mp4"), [this](const RecordedRequest& request) {
+            return providerAnswer(Provider::honoursRange, m_source, request);
+        });
+        const QString relayUrl = expose(m_provider->url(QStringLiteral("/go/1.mp4")).toString(), 1000);
+        const RawResponse response = exchange(m_relay->port(), getRequest(pathOf(relayUrl), "bytes=10-"));
+        QCOMPARE(response.status, 206);
+        QCOMPARE(m_provider->lastRequest()->path, QStringLiteral("/movie/1.mp4"));
+        QCOMPARE(m_provider->lastRequest()->range(), QByteArray("bytes=1010-"));
+        QVERIFY(response.body == m_source.mid(1010));
+    }
+
     void slowReaderKeepsMemoryFlat()
     {
         const qint64 film = 768LL * 1024 * 1024;
@@ -602,5 +786,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCastRelayServer)
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    TestCastRelayServer direct(true);
+    TestCastRelayServer throughHttpClient(false);
+    const int directFailures = QTest::qExec(&direct, argc, argv);
+    return directFailures + QTest::qExec(&throughHttpClient, argc, argv);
+}
 #include "tst_CastRelayServer.moc"
