@@ -192,11 +192,21 @@ void CastDeviceSheet::rebuildRows()
     m_emptyTitle->setText(translate(searching ? QStringLiteral("cast.searching") : QStringLiteral("cast.noDevices")));
     // The rows arrive once the searches end, while the sheet (modal over the player) holds the keyboard itself:
     // the first row takes the focus then, so that it is visible and the arrows and Select act on the list.
+    if (isVisible()) {
+        // A row added to a shown sheet would be shown, and placed, only later by its layout: until then an arrow
+        // key pressed at once finds no row to go to. Shown and placed now, the list takes keys as soon as it is
+        // there.
+        if (m_stopRow)
+            m_stopRow->show();
+        for (PlayerChoiceRow* row : std::as_const(m_deviceRows))
+            row->show();
+        layout()->activate();
+    }
     if (hadFocus || isVisible()) {
         if (!refocus)
             refocus = firstFocus();
         if (refocus) {
-            // A row added to a shown sheet is shown only later by its layout; focus goes to shown widgets.
+            // Focus goes to shown widgets only.
             refocus->show();
             refocus->setFocus(Qt::OtherFocusReason);
         }

@@ -315,8 +315,22 @@ private Q_SLOTS:
         QVERIFY(sheet->spinner()->isVisible());
         QVERIFY(sheet->deviceRows().isEmpty());
 
+        // The rows take the arrow keys the moment they are listed: shown and placed one under the other in the
+        // same turn of the event loop, not in a later one that a key pressed at once would beat.
+        bool placedAtOnce = false;
+        QObject::connect(shell.casting, &CastingServices::devicesChanged, sheet, [&] {
+            const QList<PlayerChoiceRow*> listed = sheet->deviceRows();
+            if (listed.size() != 3)
+                return;
+            placedAtOnce = true;
+            for (qsizetype i = 0; i < listed.size(); ++i) {
+                placedAtOnce = placedAtOnce && listed[i]->isVisible()
+                    && (i == 0 || listed[i]->geometry().top() >= listed[i - 1]->geometry().bottom());
+            }
+        });
         shell.dlna.releaseSearch();
         QTRY_COMPARE(sheet->deviceRows().size(), 3);
+        QVERIFY(placedAtOnce);
         QVERIFY(!sheet->spinner()->isVisible());
         QVERIFY(!sheet->emptyTitle()->isVisible());
         QStringList rows;
