@@ -160,6 +160,8 @@ struct CastRelayServer::Connection
     bool closed = false;
     bool answered = false; // a status line went out
     QPointer<HttpStream> upstream;
+    // The relay's own upstream connection while it waits for the provider's head.
+    QPointer<UpstreamConnection> ownUpstream;
     // Carries the body when the relay reads the provider itself; made for the response, gone with it.
     std::unique_ptr<SplicePump> pump;
 
@@ -177,6 +179,9 @@ struct CastRelayServer::Connection
         closed = true;
         if (upstream) {
             upstream->abort();
+        }
+        if (ownUpstream) {
+            ownUpstream->abort();
         }
         pump.reset();
     }
@@ -620,6 +625,7 @@ QCoro::Task<CastRelayServer::Attempt> CastRelayServer::directAttempt(
             co_return Attempt::useHttpClient;
         }
         UpstreamConnection upstream;
+        connection->ownUpstream = &upstream;
         UpstreamHead head;
         try {
             auto opening = upstream.open(hop.url, from, plan.timings.upstreamHeaders);

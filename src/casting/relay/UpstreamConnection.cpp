@@ -58,6 +58,13 @@ bool UpstreamConnection::isDirectlyReachable(const QUrl& url)
     return proxies.isEmpty() || proxies.front().type() == QNetworkProxy::NoProxy;
 }
 
+void UpstreamConnection::abort()
+{
+    m_aborted = true;
+    // Wakes whatever open() waits for; the socket closes with this object, once no notifier watches it.
+    Q_EMIT changed();
+}
+
 void UpstreamConnection::closeSocket()
 {
     if (m_socket >= 0) {
@@ -113,6 +120,9 @@ QCoro::Task<UpstreamHead> UpstreamConnection::open(QUrl url, qint64 from, std::c
     const QString host = url.host();
     auto resolving = resolve(host, deadline);
     const QList<QHostAddress> addresses = co_await std::move(resolving);
+    if (m_aborted) {
+        throw httpCancelledError();
+    }
     if (std::chrono::steady_clock::now() >= deadline) {
         throw httpTimeoutError(limit);
     }
@@ -157,6 +167,9 @@ QCoro::Task<UpstreamHead> UpstreamConnection::open(QUrl url, qint64 from, std::c
         }
         auto waiting = waitUntilReady(true, deadline);
         const bool ready = co_await std::move(waiting);
+        if (m_aborted) {
+            throw httpCancelledError();
+        }
         if (!ready) {
             throw httpTimeoutError(limit);
         }
@@ -185,6 +198,9 @@ QCoro::Task<UpstreamHead> UpstreamConnection::open(QUrl url, qint64 from, std::c
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             auto waiting = waitUntilReady(true, deadline);
             const bool ready = co_await std::move(waiting);
+            if (m_aborted) {
+                throw httpCancelledError();
+            }
             if (!ready) {
                 throw httpTimeoutError(limit);
             }
@@ -223,6 +239,9 @@ QCoro::Task<UpstreamHead> UpstreamConnection::open(QUrl url, qint64 from, std::c
         }
         auto waiting = waitUntilReady(false, deadline);
         const bool ready = co_await std::move(waiting);
+        if (m_aborted) {
+            throw httpCancelledError();
+        }
         if (!ready) {
             throw httpTimeoutError(limit);
         }

@@ -32,6 +32,9 @@ public:
     // that is not HTTP/1.x. Opens once per object.
     QCoro::Task<UpstreamHead> open(QUrl url, qint64 from, std::chrono::milliseconds limit);
 
+    // Ends a running open() at once: it throws a cancelled HttpError from the event loop.
+    void abort();
+
     // The socket, once open() returned; -1 before.
     int socket() const { return m_socket; }
     // Body bytes that arrived together with the head.
@@ -52,4 +55,5 @@ private:
     qsizetype m_headSize = 0;
     int m_lookupId = -1;
     std::optional<QHostInfo> m_lookup;
+    bool m_aborted = false;
 };

@@ -641,6 +641,26 @@ private Q_SLOTS:
         QCOMPARE(exchange(m_relay->port(), getRequest(pathOf(relayUrl))).status, 404);
     }
 
+    void forgettingEndsTheWaitForTheProvidersAnswer()
+    {
+        CastRelayServer::Timings patient = quickTimings();
+        patient.upstreamHeaders = 60s;
+        m_relay->setTimings(patient);
+        ScriptedAnswer silent = ScriptedAnswer::withStatus(206);
+        silent.headerDelayMs = 60'000;
+        m_provider->enqueue(QStringLiteral("/a.ts"), silent);
+        const QString relayUrl = expose(m_provider->url(QStringLiteral("/a.ts")).toString());
+        QTcpSocket waiting;
+        waiting.connectToHost(QHostAddress::LocalHost, m_relay->port());
+        waiting.write(getRequest(pathOf(relayUrl)));
+        QVERIFY(m_provider->waitForRequests(1, 10000));
+
+        m_relay->forgetAll();
+        QTRY_COMPARE_WITH_TIMEOUT(waiting.state(), QAbstractSocket::UnconnectedState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_provider->openConnectionCount(), 0, 10000);
+        QCOMPARE(m_provider->requestCount(), 1);
+    }
+
     void capsConcurrentConnections()
     {
         const QString relayUrl = expose(m_provider->url(QStringLiteral("/a.ts")).toString());
