@@ -34,6 +34,14 @@ QCoro::Task<QByteArray> HttpArtworkLoader::fetch(QUrl url)
     co_return response.body;
 }
 
+std::optional<QByteArray> HttpArtworkLoader::stored(const QUrl& url)
+{
+    if (!m_diskCache || !url.isValid()
+        || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return std::nullopt;
+    return m_diskCache->read(url);
+}
+
 void HttpArtworkLoader::forget(const QUrl& url)
 {
     if (m_diskCache)
