@@ -27,7 +27,8 @@ public:
 };
 
 // Fetches through the app's HttpClient, which must outlive it, and, when given a folder, keeps the bytes in a
-// disk cache there.
+// disk cache there. The files are written in the global thread pool, away from the event loop (each is flushed to
+// the disk); the program waits for that pool before it ends.
 //
 //     ArtworkImage::setLoader(std::make_shared<HttpArtworkLoader>(services.http()));
 class HttpArtworkLoader : public ArtworkLoader
@@ -45,5 +46,6 @@ public:
 
 private:
     HttpClient& m_client;
-    std::unique_ptr<ArtworkDiskCache> m_diskCache;
+    // Shared with the writes that are still under way in the thread pool.
+    std::shared_ptr<ArtworkDiskCache> m_diskCache;
 };

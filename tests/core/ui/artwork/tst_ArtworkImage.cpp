@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -226,6 +227,8 @@ private Q_SLOTS:
             QTRY_COMPARE(poster.state(), ArtworkImage::State::loaded);
             QTRY_COMPARE(broken.state(), ArtworkImage::State::failed);
         }
+        // Written away from the event loop.
+        QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(loader->diskCache()->usedBytes(), m_poster.size());
 
         // A new run: the memory cache is empty, the disk still holds the poster.

@@ -33,6 +33,7 @@
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -245,6 +246,8 @@ private Q_SLOTS:
         }
         QVERIFY(!ArtworkImage::loader());
 
+        // As the program does before it ends: what the pool still writes reaches the disk.
+        QThreadPool::globalInstance()->waitForDone();
         ArtworkCache::shared().clear();
         {
             ProgramRun run(temp, clock);
