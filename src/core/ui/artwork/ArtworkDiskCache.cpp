@@ -16,6 +16,7 @@ ArtworkDiskCache::ArtworkDiskCache(QString folder, qint64 maxBytes)
 
 std::optional<QByteArray> ArtworkDiskCache::read(const QUrl& url)
 {
+    const QMutexLocker lock(&m_mutex);
     QFile file(fileFor(url));
     if (!file.open(QIODevice::ReadOnly | QIODevice::ExistingOnly))
         return std::nullopt;
@@ -29,6 +30,7 @@ std::optional<QByteArray> ArtworkDiskCache::read(const QUrl& url)
 
 void ArtworkDiskCache::write(const QUrl& url, const QByteArray& bytes)
 {
+    const QMutexLocker lock(&m_mutex);
     if (bytes.size() > m_maxBytes || !QDir().mkpath(m_folder))
         return;
     scan();
@@ -44,6 +46,7 @@ void ArtworkDiskCache::write(const QUrl& url, const QByteArray& bytes)
 
 void ArtworkDiskCache::remove(const QUrl& url)
 {
+    const QMutexLocker lock(&m_mutex);
     const QFileInfo info(fileFor(url));
     if (!info.exists())
         return;
@@ -54,12 +57,14 @@ void ArtworkDiskCache::remove(const QUrl& url)
 
 void ArtworkDiskCache::clear()
 {
+    const QMutexLocker lock(&m_mutex);
     QDir(m_folder).removeRecursively();
     m_usedBytes = 0;
 }
 
 qint64 ArtworkDiskCache::usedBytes()
 {
+    const QMutexLocker lock(&m_mutex);
     scan();
     return m_usedBytes;
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMutex>
 #include <QString>
 #include <QUrl>
 
 #include <optional>
 
 // The artwork's bytes on disk, one file per URL (named by the SHA-1 of the URL, so no credentials of a URL
-// appear in a file name), within a byte budget: past it the files least recently used go first.
+// appear in a file name), within a byte budget: past it the files least recently used go first. Safe to use from
+// several threads at once: the app writes from the thread pool while the event loop reads.
 class ArtworkDiskCache
 {
 public:
@@ -27,6 +29,7 @@ private:
     void scan();
     void prune();
 
+    QMutex m_mutex;
     QString m_folder;
     qint64 m_maxBytes;
     qint64 m_usedBytes = -1; // not scanned yet

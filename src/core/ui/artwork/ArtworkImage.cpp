@@ -127,6 +127,21 @@ void ArtworkImage::start()
         setState(State::loaded);
         return;
     }
+    // A picture kept on disk by an earlier fetch is at hand like one in memory: it shows from the screen's first
+    // frame (a fetch hold holds back requests only) and, never having been awaited, does not fade in.
+    if (const std::shared_ptr<ArtworkLoader> source = loader()) {
+        const QUrl url(m_url);
+        if (const std::optional<QByteArray> bytes = source->stored(url)) {
+            const QImage image = decode(*bytes, m_decodeWidth);
+            if (!image.isNull()) {
+                ArtworkCache::shared().insert(ArtworkCache::keyFor(m_url, m_decodeWidth), image);
+                m_image = image;
+                setState(State::loaded);
+                return;
+            }
+            source->forget(url);
+        }
+    }
     setState(State::loading);
     if (fetchHolds() > 0) {
         if (!heldImages().contains(this))

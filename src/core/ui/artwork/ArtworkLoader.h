@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class ArtworkDiskCache;
 class HttpClient;
@@ -17,10 +18,17 @@ public:
     virtual QCoro::Task<QByteArray> fetch(QUrl url) = 0;
     // The fetched bytes were no picture: a cached copy must not be served again.
     virtual void forget(const QUrl& url) { Q_UNUSED(url); }
+    // The bytes an earlier fetch kept, when they are at hand without a request; none otherwise.
+    virtual std::optional<QByteArray> stored(const QUrl& url)
+    {
+        Q_UNUSED(url);
+        return std::nullopt;
+    }
 };
 
 // Fetches through the app's HttpClient, which must outlive it, and, when given a folder, keeps the bytes in a
-// disk cache there.
+// disk cache there. The files are written in the global thread pool, away from the event loop (each is flushed to
+// the disk); the program waits for that pool before it ends.
 //
 //     ArtworkImage::setLoader(std::make_shared<HttpArtworkLoader>(services.http()));
 class HttpArtworkLoader : public ArtworkLoader
@@ -31,11 +39,13 @@ public:
 
     QCoro::Task<QByteArray> fetch(QUrl url) override;
     void forget(const QUrl& url) override;
+    std::optional<QByteArray> stored(const QUrl& url) override;
 
     // The disk cache, or null without a folder.
     ArtworkDiskCache* diskCache() const { return m_diskCache.get(); }
 
 private:
     HttpClient& m_client;
-    std::unique_ptr<ArtworkDiskCache> m_diskCache;
+    // Shared with the writes that are still under way in the thread pool.
+    std::shared_ptr<ArtworkDiskCache> m_diskCache;
 };

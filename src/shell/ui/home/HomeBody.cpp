@@ -477,7 +477,10 @@ void HomeBody::rebuildSections()
     QString focusedRow;
     int focusedIndex = -1;
     bool hadFocus = false;
-    if (AppWindow* window = AppWindow::of(this); window && m_sections->isAncestorOf(QApplication::focusWidget())) {
+    // On a quick tile that the rebuild keeps, the focus stays put.
+    const bool focusStays = quickRowKept() && m_quickRow->isAncestorOf(QApplication::focusWidget());
+    if (AppWindow* window = AppWindow::of(this);
+        !focusStays && window && m_sections->isAncestorOf(QApplication::focusWidget())) {
         hadFocus = true;
         for (QWidget* w = QApplication::focusWidget(); w && w != m_sections; w = w->parentWidget()) {
             if (w->objectName().startsWith(QLatin1String("row_"))) {
@@ -504,10 +507,16 @@ void HomeBody::rebuildSections()
         target->setFocus(Qt::OtherFocusReason);
 }
 
+bool HomeBody::quickRowKept() const
+{
+    return m_quickRow && m_quickRowMadeAt == std::tuple(currentLanguageCode(), m_wide->isWide(), Theme::scale());
+}
+
 void HomeBody::rebuildSectionWidgets()
 {
+    const bool keepQuickRow = quickRowKept();
     while (QLayoutItem* item = m_sectionsLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
+        if (QWidget* widget = item->widget(); widget && !(keepQuickRow && widget == m_quickRow)) {
             // Out of the sections at once, so that nothing finds the old rows by name while they wait.
             widget->hide();
             widget->setParent(nullptr);
@@ -645,12 +654,21 @@ void HomeBody::rebuildSectionWidgets()
             };
             titles << item.label;
         }
-        // Made whole at once: the first focus and the tab bar's neighbours are among them.
-        addRow(QStringLiteral("Quick"), nullptr, tiles, wide ? 100 : 72, 10, titles, RowKind::whole);
+        if (keepQuickRow) {
+            m_sectionsLayout->addWidget(m_quickRow);
+            m_rowTitles.insert(QStringLiteral("Quick"), titles);
+            m_rows << m_quickRowData;
+        } else {
+            // Made whole at once: the first focus and the tab bar's neighbours are among them.
+            addRow(QStringLiteral("Quick"), nullptr, tiles, wide ? 100 : 72, 10, titles, RowKind::whole);
+            m_quickRowData = m_rows.last();
+            m_quickRow = m_sections->findChild<QWidget*>(m_quickRowData.name, Qt::FindDirectChildrenOnly);
+            m_quickRowMadeAt = { currentLanguageCode(), wide, Theme::scale() };
+        }
         m_liveTile = m_rows.last().tiles.first();
         // The home's first focus: until the "Live TV" tile has had the focus once, the tile takes it as it
         // shows (ahead of the header, which comes first on the screen).
-        if (!m_liveTileFocused) {
+        if (!m_liveTileFocused && !keepQuickRow) {
             m_liveTile->setAutofocus(true);
             connect(m_liveTile, &FocusableTile::focusedChanged, this, [this](bool focused) {
                 if (focused)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 class AvatarLabel;
 class IconView;
@@ -94,6 +95,8 @@ private:
     void rebuildSections();
     void rebuildSectionWidgets();
     QString sectionsSignature() const;
+    // Whether a rebuild of the sections keeps the quick tiles' row made before.
+    bool quickRowKept() const;
     void addRow(const QString& title, QWidget* header, const QList<TileMaker>& makers, int height, int gap,
         const QStringList& titles, RowKind kind = RowKind::plain);
     // Makes every tile that still waits, and lays the rows out before the caller goes on.
@@ -125,6 +128,12 @@ private:
     QPointer<QWidget> m_savedPlaceholder;
     QPointer<FocusableTile> m_liveTile;
     bool m_liveTileFocused = false;
+    // The quick tiles' row, kept across rebuilds of the sections made in the same language, layout and scale: the focus
+    // that sits on one of them stays where it is instead of being taken away and given again (the focus ring would
+    // grow in anew each time the catalog's rows arrive).
+    QPointer<QWidget> m_quickRow;
+    Row m_quickRowData;
+    std::tuple<QString, bool, qreal> m_quickRowMadeAt;
     QWidget* m_sections = nullptr;
     QVBoxLayout* m_sectionsLayout = nullptr;
     // The loading block's or the failure's text.

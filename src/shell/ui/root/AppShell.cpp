@@ -21,6 +21,7 @@
 #include "shell/ui/root/ScreenFactory.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace {
 
@@ -52,8 +53,10 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
 {
     // Reminders go to the desktop's notification area, or into this window where the desktop has none.
     services.setNotificationPresenter(std::make_unique<TrayNotificationPresenter>(&window));
-    // Pictures come through the process's HTTP client, like every other exchange.
-    m_artwork = std::make_shared<HttpArtworkLoader>(services.http());
+    // Pictures come through the process's HTTP client, like every other exchange, and are kept on disk: the next
+    // start shows the home's pictures from its first frame instead of asking the provider for them again.
+    m_artwork = std::make_shared<HttpArtworkLoader>(
+        services.http(), QDir(services.folders().cache).filePath(QStringLiteral("artwork")));
     ArtworkImage::setLoader(m_artwork);
     // A playing player keeps the desktop's screen saver away.
     services.setScreenSaverInhibitor(std::make_unique<DBusScreenSaverInhibitor>(QCoreApplication::applicationName()));

@@ -12,9 +12,11 @@
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -225,6 +227,8 @@ private Q_SLOTS:
             QTRY_COMPARE(poster.state(), ArtworkImage::State::loaded);
             QTRY_COMPARE(broken.state(), ArtworkImage::State::failed);
         }
+        // Written away from the event loop.
+        QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(loader->diskCache()->usedBytes(), m_poster.size());
 
         // A new run: the memory cache is empty, the disk still holds the poster.
@@ -236,6 +240,44 @@ private Q_SLOTS:
         QTRY_COMPARE(broken.state(), ArtworkImage::State::failed);
         QCOMPARE(m_hits.value(QStringLiteral("poster")), 1);
         QCOMPARE(m_hits.value(QStringLiteral("broken")), 2);
+    }
+
+    void aPictureKeptOnDiskShowsAtOnce_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("kept whole") << false;
+        QTest::newRow("damaged on disk") << true;
+    }
+
+    // A picture kept on disk by an earlier run is at hand like one in memory: it shows as the image is made, while
+    // the screen's fetches are held for its first frame too, at full strength (no fade-in); a copy that is no
+    // picture any more is dropped and fetched again.
+    void aPictureKeptOnDiskShowsAtOnce()
+    {
+        QFETCH(bool, damaged);
+        AppStyles::setAnimationScale(1);
+        auto noAnimations = qScopeGuard([] { AppStyles::setAnimationScale(0); });
+        QTemporaryDir folder;
+        const QString artwork = folder.filePath(QStringLiteral("artwork"));
+        HttpClient http;
+        ArtworkDiskCache(artwork).write(QUrl(url(QStringLiteral("poster.png"))),
+            damaged ? QByteArray("\x89PNG\r\n\x1a\nno longer a picture") : m_poster);
+        ArtworkImage::setLoader(std::make_shared<HttpArtworkLoader>(http, artwork));
+
+        std::optional<ArtworkImage::FetchHold> hold(std::in_place);
+        ArtworkImage poster(url(QStringLiteral("poster.png")), ArtworkImage::Fit::cover, 480);
+        poster.resize(60, 90);
+        if (damaged) {
+            QCOMPARE(poster.state(), ArtworkImage::State::loading);
+            hold.reset();
+            QTRY_COMPARE(poster.state(), ArtworkImage::State::loaded);
+            QCOMPARE(m_hits.value(QStringLiteral("poster")), 1);
+            return;
+        }
+        QCOMPARE(poster.state(), ArtworkImage::State::loaded);
+        QCOMPARE(poster.grab().toImage().pixelColor(30, 45), QColor(200, 40, 40));
+        hold.reset();
+        QCOMPARE(m_hits.value(QStringLiteral("poster")), 0);
     }
 
     void theDiskCacheKeepsWithinItsBudget()

@@ -38,6 +38,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
@@ -502,6 +503,27 @@ private Q_SLOTS:
         const QImage whole = w.window.screen()->grabWindow(w.window.winId()).toImage();
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-rows-") + language);
         QCOMPARE(whole, first);
+    }
+
+    // The focus on the "Live TV" tile is left where it is while the catalog's rows arrive and change: it is never
+    // taken away and given back, which would draw its ring growing in anew each time.
+    void theFocusOnLiveTvStaysPutWhileTheRowsArrive()
+    {
+        HomeWindow w;
+        QVERIFY(w.show());
+        QPointer<FocusableTile> liveTv = w.home->findChild<FocusableTile*>(QStringLiteral("quick_Live TV"));
+        QTRY_COMPARE(QApplication::focusWidget(), liveTv.data());
+        QList<bool> changes;
+        connect(liveTv.data(), &FocusableTile::focusedChanged, this, [&changes](bool focused) { changes << focused; });
+        w.fillRows();
+        QTRY_VERIFY(!w.home->body()->hasPendingTiles());
+        w.fillRows(0);
+        QTRY_VERIFY(!w.home->body()->hasPendingTiles());
+        QCOMPARE(changes, QList<bool>());
+        QVERIFY(liveTv);
+        QCOMPARE(w.home->findChild<FocusableTile*>(QStringLiteral("quick_Live TV")), liveTv.data());
+        QCOMPARE(QApplication::focusWidget(), liveTv.data());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-rows-arrived-focus-kept"));
     }
 
     void keysBeforeTheRowsAreWholeReachEveryTile_data()

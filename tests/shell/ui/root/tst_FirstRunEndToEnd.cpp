@@ -2,6 +2,7 @@
 #include "core/log/AppLog.h"
 #include "core/records/playlists/Playlist.h"
 #include "core/ui/AppStyles.h"
+#include "core/ui/artwork/ArtworkCache.h"
 #include "core/ui/artwork/ArtworkImage.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/screens/AddPlaylistScreen.h"
@@ -32,6 +33,7 @@
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -215,7 +217,7 @@ private Q_SLOTS:
     }
 
     // A picture on any screen is fetched over the program's one HTTP client, and no picture is fetched once the
-    // program's objects are gone.
+    // program's objects are gone; the next run shows it from the disk as it is made, without asking again.
     void picturesComeThroughTheProgramsClient()
     {
         QImage painted(40, 60, QImage::Format_RGB32);
@@ -243,6 +245,17 @@ private Q_SLOTS:
             QCOMPARE(replies, 1);
         }
         QVERIFY(!ArtworkImage::loader());
+
+        // As the program does before it ends: what the pool still writes reaches the disk.
+        QThreadPool::globalInstance()->waitForDone();
+        ArtworkCache::shared().clear();
+        {
+            ProgramRun run(temp, clock);
+            ArtworkImage poster(
+                server.url(QStringLiteral("/art/poster-shell.png")).toString(), ArtworkImage::Fit::cover);
+            QCOMPARE(poster.state(), ArtworkImage::State::loaded);
+        }
+        QCOMPARE(server.requestCount(), 1);
     }
 
     void m3uLinkAndFile_data()
