@@ -188,6 +188,22 @@ private Q_SLOTS:
         WidgetTest::sendKey(towardsEnd);
         QCOMPARE(AppWalk::focusedName(), QStringLiteral("playlistMenu_") + second);
 
+        // Sideways where nothing stands beside the row: the focus stays, rather than jump to the back button or to
+        // a playlist's switch rows away.
+        const Qt::Key towardsStart = towardsEnd == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
+        WidgetTest::sendKey(towardsStart);
+        WidgetTest::sendKey(towardsStart);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("playlistRow_") + second);
+        WidgetTest::sendKey(towardsStart);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("playlistRow_") + second);
+        for (const QString& row : { QStringLiteral("pinRow"), QStringLiteral("showWarningsRow") }) {
+            QVERIFY(w.walkTo(row));
+            for (const Qt::Key key : { towardsEnd, towardsStart }) {
+                WidgetTest::sendKey(key);
+                QCOMPARE(AppWalk::focusedName(), row);
+            }
+        }
+
         // Up to the header's back button; Back leaves for the home, on the settings button.
         QVERIFY(w.walkTo(QStringLiteral("settingsBack"), Qt::Key_Up));
         WidgetTest::sendKey(Qt::Key_Escape);
