@@ -31,6 +31,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #define ZX_USE_UTF8
@@ -857,6 +859,28 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), text->text());
         QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("Logs copied to clipboard."));
         QVERIFY(w.dialog<LogViewerPanel>());
+        // A log longer than the dialog is read with the keys alone: Down and Up on its buttons scroll it, the
+        // focus staying on the buttons.
+        w.window.navigator().back();
+        QTRY_VERIFY(!w.dialog<LogViewerPanel>());
+        for (int i = 0; i < 200; ++i)
+            AppLog::log(QStringLiteral("test"), QStringLiteral("line %1 of a long log").arg(i));
+        w.named(QStringLiteral("debugLogsRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<LogViewerPanel>());
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("logClose"));
+        auto* bar = w.dialog<LogViewerPanel>()->findChild<QScrollArea*>()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        for (int i = 0; i < 3; ++i)
+            WidgetTest::sendKey(Qt::Key_Down);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("logClose"));
+        const int down = bar->value();
+        QVERIFY(down > 0);
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-log-viewer-scrolled"));
+        WidgetTest::sendKey(Qt::Key_Up);
+        QVERIFY(bar->value() < down);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("logClose"));
         // Clear empties the lines in memory and closes it.
         w.named(QStringLiteral("logClear"))->setFocus();
         WidgetTest::sendKey(Qt::Key_Return);
