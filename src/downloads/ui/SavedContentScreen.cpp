@@ -6,6 +6,7 @@
 #include "core/ui/artwork/ArtworkImage.h"
 #include "core/ui/controls/BusySpinner.h"
 #include "core/ui/controls/FocusableTile.h"
+#include "core/ui/controls/TitleBarButton.h"
 #include "core/ui/controls/TvScrollArea.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/WideLayout.h"
@@ -79,7 +80,10 @@ SavedContentScreen::SavedContentScreen(
     column->setSpacing(Theme::px(12));
 
     auto* header = new QHBoxLayout;
-    header->addWidget(button(QStringLiteral("back"), QStringLiteral("←"), false, [this] { finish(); }));
+    // The arrow icon turns round in right-to-left layouts; an arrow character would keep pointing left.
+    FocusableTile* back = makeTitleBarButton(AppIcon::arrowBack, [this] { finish(); });
+    back->setObjectName(QStringLiteral("back"));
+    header->addWidget(back);
     header->addWidget(label(QStringLiteral("🎞"), 22, AppStyles::accent()));
     header->addWidget(label(translate(QStringLiteral("saved.title")), 22, AppStyles::lightText(), 700));
     header->addStretch(1);

@@ -6,6 +6,7 @@
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/controls/TvScrollArea.h"
 #include "core/ui/fields/TvTextField.h"
+#include "core/ui/focus/TvKeys.h"
 #include "core/ui/window/AppWindow.h"
 #include "settings/Profile.h"
 #include "settings/SettingsScreenState.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -239,6 +241,7 @@ LogViewerPanel::LogViewerPanel(
 {
     setObjectName(QStringLiteral("logViewer"));
     auto* scroll = new TvScrollArea;
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     auto* label = new QLabel(text.isEmpty() ? SettingsTexts::noLogEntries() : text);
     label->setObjectName(QStringLiteral("logText"));
@@ -268,6 +271,21 @@ LogViewerPanel::LogViewerPanel(
     auto* close = addButton(SettingsTexts::close(), [this] { closeWith(); });
     close->setObjectName(QStringLiteral("logClose"));
     close->setAutofocus(true);
+}
+
+void LogViewerPanel::keyPressEvent(QKeyEvent* event)
+{
+    // The buttons are the dialog's only controls, and nothing lies above or below them: Up and Down, which they
+    // leave to the dialog, scroll the log, so that a keyboard or a remote reads it all.
+    const auto direction = TvKeys::arrowDirection(event);
+    if (direction && (*direction == FocusDirection::up || *direction == FocusDirection::down)) {
+        event->accept();
+        QScrollBar* bar = m_scroll->verticalScrollBar();
+        const int step = 3 * QFontMetrics(m_scroll->widget()->font()).lineSpacing();
+        bar->setValue(bar->value() + (*direction == FocusDirection::down ? step : -step));
+        return;
+    }
+    SettingsPanel::keyPressEvent(event);
 }
 
 BackupCreatedPanel::BackupCreatedPanel(const QString& path, QWidget* parent)

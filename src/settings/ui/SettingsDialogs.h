@@ -20,6 +20,8 @@ class TvTextField;
 // (closeDialog); Back, Escape and a click outside close it with none.
 
 // The common frame: a title, the body, and a row of buttons at the end.
+class QScrollArea;
+
 class SettingsPanel : public QWidget
 {
     Q_OBJECT
@@ -92,6 +94,12 @@ class LogViewerPanel : public SettingsPanel
 public:
     LogViewerPanel(
         const QString& text, std::function<void()> onCopy, std::function<void()> onClear, QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QScrollArea* m_scroll;
 };
 
 // "Backup Created": where the backup was saved, the path whole and selectable; "Copy Path" closes with true,

@@ -4,6 +4,7 @@
 #include "core/ui/Theme.h"
 #include "core/ui/controls/BoxFrame.h"
 #include "core/ui/controls/StyledLabel.h"
+#include "core/ui/focus/DirectionalFocus.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -42,6 +43,9 @@ QWidget* sectionCard()
 {
     auto* card = new BoxFrame(theme().card);
     card->setObjectName(QStringLiteral("settingsCard"));
+    // A sideways key stays among the card's own controls (a playlist's switch and menu): a row with nothing beside
+    // it keeps the focus rather than hand it to a control of another card, rows above or below.
+    DirectionalFocus::markRegion(card);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(Theme::px(QMargins(6, 6, 6, 6)));
     column->setSpacing(Theme::px(2));

@@ -178,6 +178,45 @@ private Q_SLOTS:
         WidgetTest::saveScreenshot(&shell.window, QStringLiteral("saved_content_empty"));
     }
 
+    // The back button's arrow points the way Back goes: left in English, right in Arabic, where the button
+    // stands at the right end of the header.
+    void theBackArrowPointsTheWayBack_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("pointsRight");
+        QTest::newRow("English") << QStringLiteral("en") << false;
+        QTest::newRow("Arabic") << QStringLiteral("ar") << true;
+    }
+    void theBackArrowPointsTheWayBack()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, pointsRight);
+        UiLocale::instance().set(QLocale(language));
+        Shell shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
+        shell.open();
+        QTRY_VERIFY(!shell.screen->model().loading);
+        FocusableTile* back = shell.tile(QStringLiteral("back"));
+        QVERIFY(back);
+        WidgetTest::saveScreenshot(&shell.window, QStringLiteral("saved_content_back_") + language);
+        // An arrow's head is its heavier end: the light pixels lean towards where it points. The focus ring, the
+        // same on both sides, does not move their middle.
+        const QImage image = back->grab().toImage();
+        double weighted = 0;
+        double count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (QColor(image.pixel(x, y)).lightness() > 160) {
+                    weighted += x;
+                    ++count;
+                }
+            }
+        }
+        QVERIFY(count > 0);
+        const double middle = (image.width() - 1) / 2.0;
+        QCOMPARE(weighted / count > middle, pointsRight);
+    }
+
     // Every kind of item, its line and its buttons; play offline, delete, and an orphan after a restart.
     void listsPlaysAndDeletesByKeyboard_data()
     {

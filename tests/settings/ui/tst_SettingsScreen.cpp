@@ -31,6 +31,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #define ZX_USE_UTF8
@@ -187,6 +189,22 @@ private Q_SLOTS:
         QCOMPARE(AppWalk::focusedName(), QStringLiteral("playlistEnabled_") + second);
         WidgetTest::sendKey(towardsEnd);
         QCOMPARE(AppWalk::focusedName(), QStringLiteral("playlistMenu_") + second);
+
+        // Sideways where nothing stands beside the row: the focus stays, rather than jump to the back button or to
+        // a playlist's switch rows away.
+        const Qt::Key towardsStart = towardsEnd == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
+        WidgetTest::sendKey(towardsStart);
+        WidgetTest::sendKey(towardsStart);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("playlistRow_") + second);
+        WidgetTest::sendKey(towardsStart);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("playlistRow_") + second);
+        for (const QString& row : { QStringLiteral("pinRow"), QStringLiteral("showWarningsRow") }) {
+            QVERIFY(w.walkTo(row));
+            for (const Qt::Key key : { towardsEnd, towardsStart }) {
+                WidgetTest::sendKey(key);
+                QCOMPARE(AppWalk::focusedName(), row);
+            }
+        }
 
         // Up to the header's back button; Back leaves for the home, on the settings button.
         QVERIFY(w.walkTo(QStringLiteral("settingsBack"), Qt::Key_Up));
@@ -841,6 +859,28 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), text->text());
         QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("Logs copied to clipboard."));
         QVERIFY(w.dialog<LogViewerPanel>());
+        // A log longer than the dialog is read with the keys alone: Down and Up on its buttons scroll it, the
+        // focus staying on the buttons.
+        w.window.navigator().back();
+        QTRY_VERIFY(!w.dialog<LogViewerPanel>());
+        for (int i = 0; i < 200; ++i)
+            AppLog::log(QStringLiteral("test"), QStringLiteral("line %1 of a long log").arg(i));
+        w.named(QStringLiteral("debugLogsRow"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<LogViewerPanel>());
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("logClose"));
+        auto* bar = w.dialog<LogViewerPanel>()->findChild<QScrollArea*>()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        for (int i = 0; i < 3; ++i)
+            WidgetTest::sendKey(Qt::Key_Down);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("logClose"));
+        const int down = bar->value();
+        QVERIFY(down > 0);
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-log-viewer-scrolled"));
+        WidgetTest::sendKey(Qt::Key_Up);
+        QVERIFY(bar->value() < down);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("logClose"));
         // Clear empties the lines in memory and closes it.
         w.named(QStringLiteral("logClear"))->setFocus();
         WidgetTest::sendKey(Qt::Key_Return);

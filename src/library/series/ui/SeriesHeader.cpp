@@ -135,5 +135,9 @@ void SeriesHeader::placeTexts()
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int left = rtl ? 24 : int(poster.right()) + 20;
     const int right = rtl ? int(poster.left()) - 20 : width() - 24;
-    m_texts->setGeometry(left, int(poster.top()), qMax(80, right - left), int(poster.height()));
+    // The texts end where the poster ends and may rise above its top: the poster of a narrow window is shorter
+    // than a two-line title with the lines under it, which squeezed into its height would be cut. The column's
+    // leading stretch keeps short texts down beside the poster.
+    const int top = Theme::px(16);
+    m_texts->setGeometry(left, top, qMax(80, right - left), qMax(int(poster.height()), int(poster.bottom()) - top));
 }

@@ -246,6 +246,17 @@ void GuideGrid::paintChannel(QPainter& painter, const LiveChannel& channel, int 
     painter.fillRect(QRect(0, top, column, rowHeight()),
         row % 2 == 0 ? withAlpha(AppStyles::surface(), 0.95) : AppStyles::background());
     painter.fillRect(QRect(column - 1, top, 1, rowHeight()), AppStyles::outline());
+    if (hasFocus() && row == m_cursorRow && m_cursorProgram < 0) {
+        // A row with no programme in sight (an M3U playlist has no guide at all) holds the cursor on its channel:
+        // the channel wears the programmes' focus ring, or the focus would be nowhere to be seen.
+        const QRectF cell = QRectF(0, top, column, rowHeight()).adjusted(2.5, 2.5, -2.5, -2.5);
+        AppStyles::paintShadows(painter, cell, 4, AppStyles::focusGlow());
+        painter.save();
+        painter.setPen(QPen(AppStyles::lightText(), 3));
+        painter.setBrush(withAlpha(AppStyles::lightText(), 0.16));
+        painter.drawRoundedRect(cell, 4, 4);
+        painter.restore();
+    }
     const int logoSide = Theme::px(m_wide ? 32 : 24);
     const int pad = Theme::px(8);
     const QRectF logoBox(pad, top + (rowHeight() - logoSide) / 2.0, logoSide, logoSide);
@@ -451,6 +462,12 @@ void GuideGrid::keyPressEvent(QKeyEvent* event)
             }
         }
         setCursor(m_cursorRow, chosen);
+        event->accept();
+        return;
+    }
+    if (at < 0 && drawn.isEmpty() && (*direction == FocusDirection::left || *direction == FocusDirection::right)) {
+        // Nothing beside the channel in its own row: a side step would only leave the grid sideways, for whatever
+        // control happens to lie that way (the tab bar below, the header above).
         event->accept();
         return;
     }

@@ -106,8 +106,13 @@ void ChannelTileDelegate::paintTile(QPainter& painter, const QRect& cell, const 
         AppIcons::paint(painter, AppIcon::liveTv, logoBox, AppStyles::mutedText());
     painter.setFont(font);
     painter.setPen(current ? AppStyles::accent() : AppStyles::lightText());
+    // A name runs in its own script's direction, so that a Latin name in an Arabic interface ends in its
+    // ellipsis rather than starts with it.
+    painter.save();
+    painter.setLayoutDirection(label.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     painter.drawText(QRectF(tile.left() + gap, top + gridLogo() + gap, textWidth, textHeight),
         Qt::AlignHCenter | Qt::AlignTop, text);
+    painter.restore();
 
     const bool favorite = m_isFavorite(channel.streamId);
     AppIcons::paint(painter, favorite ? AppIcon::favorite : AppIcon::favoriteBorder, heartRect(cell),
@@ -161,6 +166,12 @@ void ChannelTileDelegate::paintRow(QPainter& painter, const QRect& row, const QM
     const int textStart = rtl ? heart.right() + Theme::px(10) : int(logoBox.right()) + Theme::px(12);
     const int textEnd = rtl ? int(logoBox.left()) - Theme::px(12) : heart.left() - Theme::px(10);
     const QRect textBox(textStart, row.top(), std::max(0, textEnd - textStart), row.height());
-    painter.drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-        QFontMetrics(font).elidedText(m_model.label(index.row()), Qt::ElideRight, textBox.width()));
+    // Beside the logo: the alignment is absolute, as the painter would otherwise mirror it a second time and put
+    // the name against the heart. The name itself runs in its own script's direction, its ellipsis at its end.
+    const QString& label = m_model.label(index.row());
+    painter.save();
+    painter.setLayoutDirection(label.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    painter.drawText(textBox, Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+        QFontMetrics(font).elidedText(label, Qt::ElideRight, textBox.width()));
+    painter.restore();
 }

@@ -186,6 +186,13 @@ void ChannelView::keyPressEvent(QKeyEvent* event)
     }
     }
     if (target < 0 || target >= count) {
+        // Past the far side of the channels nothing of this screen lies; the nearest control that way would be
+        // the home's tab bar, far below.
+        const bool sideways = *direction == FocusDirection::left || *direction == FocusDirection::right;
+        if (sideways && *direction != towardsSidebar) {
+            event->accept();
+            return;
+        }
         event->ignore();
         return;
     }

@@ -244,6 +244,45 @@ private Q_SLOTS:
         WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-details-failed-narrow"));
     }
 
+    // A name long enough for the title's two lines: both show whole in the header, however narrow the window and
+    // whichever way the page reads.
+    void aLongTitleShowsBothItsLines_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("800x600") << QSize(800, 600) << QStringLiteral("en");
+        QTest::newRow("800x600 Arabic") << QSize(800, 600) << QStringLiteral("ar");
+        QTest::newRow("1280x720") << QSize(1280, 720) << QStringLiteral("en");
+    }
+    void aLongTitleShowsBothItsLines()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        Screens s;
+        QVERIFY(s.open(size));
+        const QString name = QStringLiteral("A Series With An Enormously Long Name That Wraps Somewhere");
+        s.list->openSeries(makeSeries(106, name, "1", "8.1"));
+        QTRY_VERIFY(s.details());
+        QTRY_COMPARE(s.details()->state().seasons().size(), 2);
+        auto* title = s.details()->findChild<QLabel*>(QStringLiteral("seriesTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), name);
+        WidgetTest::saveScreenshot(&s.window,
+            QStringLiteral("series-details-long-title-")
+                + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        const QFontMetrics metrics(title->font());
+        const QRect needed = metrics.boundingRect(title->contentsRect(), Qt::TextWordWrap, name);
+        QVERIFY2(needed.height() > metrics.lineSpacing(), "the name fits one line: it tests nothing");
+        QVERIFY2(title->contentsRect().height() >= needed.height(),
+            qPrintable(QStringLiteral("%1 px shown of %2").arg(title->contentsRect().height()).arg(needed.height())));
+        // Nothing below it is drawn over it: the rating row starts under its last line.
+        auto* rating = s.details()->findChild<QLabel*>(QStringLiteral("seriesRating"));
+        QVERIFY(rating);
+        QVERIFY(
+            rating->mapTo(s.details(), QPoint(0, 0)).y() >= title->mapTo(s.details(), QPoint(0, title->height())).y());
+    }
+
     void narrowAndArabic()
     {
         UiLocale::instance().set(QLocale(QStringLiteral("ar")));

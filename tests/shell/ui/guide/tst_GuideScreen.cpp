@@ -353,6 +353,36 @@ private Q_SLOTS:
         QCOMPARE(w.backs, 1);
     }
 
+    // An M3U playlist has no guide: every row is empty, and the cursor rests on the channel itself. It must be seen
+    // there, and a side step must not send the focus out of the grid to whatever lies that way.
+    void aGuideWithoutProgrammesShowsTheCursorOnItsChannel()
+    {
+        GuideWindow w(3);
+        w.provider.server().setHandler(QStringLiteral("/player_api.php?action=get_short_epg"),
+            [](const RecordedRequest&) { return ScriptedAnswer::json(R"({"epg_listings":[]})"); });
+        QVERIFY(w.show());
+        QTRY_VERIFY_WITH_TIMEOUT(w.state().programmesOf(3), 10000);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.screen->backButton()));
+        GuideGrid* grid = w.screen->grid();
+        const QRect channels(0, 0, grid->channelColumnWidth(), grid->viewport()->height());
+        const QImage unfocused = grid->viewport()->grab(channels).toImage();
+        WidgetTest::sendKey(Qt::Key_Down);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+        WidgetTest::sendKey(Qt::Key_Down);
+        QCOMPARE(grid->cursorRow(), 1);
+        QCOMPARE(grid->cursorProgram(), -1);
+        for (const Qt::Key key : { Qt::Key_Right, Qt::Key_Left }) {
+            WidgetTest::sendKey(key);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+            QCOMPARE(grid->cursorRow(), 1);
+        }
+        QVERIFY2(grid->viewport()->grab(channels).toImage() != unfocused, "the focused row looks like the others");
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("guide-no-programmes-cursor"));
+        WidgetTest::sendKey(Qt::Key_Up);
+        WidgetTest::sendKey(Qt::Key_Up);
+        QTRY_VERIFY(QApplication::focusWidget() != grid);
+    }
+
     // The dialog tells what airs when it opens, however long the guide has been open.
     void theProgrammeDialogSaysWhatAirsNow_data()
     {

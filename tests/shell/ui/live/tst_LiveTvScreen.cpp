@@ -315,6 +315,45 @@ private Q_SLOTS:
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("live-tv-wide-en"));
     }
 
+    // A list row reads from its logo: the name stands beside the logo, at the left in English and at the right in
+    // Arabic, whatever the script of the name itself.
+    void aListRowsNameStandsBesideItsLogo_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+    void aListRowsNameStandsBesideItsLogo()
+    {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        LiveWindow w;
+        QVERIFY(w.show(QSize(800, 600)));
+        QVERIFY(w.waitForAll());
+        ChannelView* view = w.screen->channelView();
+        QVERIFY(!view->isGrid());
+        QTRY_VERIFY(view->visualRect(view->model()->index(1, 0)).isValid());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("live-tv-list-names-") + language);
+        // The name is the only near-white drawing of a row: the logo, the heart and the play mark are grey or
+        // coloured.
+        const QRect row = view->visualRect(view->model()->index(1, 0));
+        const QImage image = view->viewport()->grab(row).toImage();
+        double weighted = 0;
+        double count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel(image.pixel(x, y));
+                if (pixel.lightness() > 180 && pixel.saturation() < 60) {
+                    weighted += x;
+                    ++count;
+                }
+            }
+        }
+        QVERIFY(count > 0);
+        const bool rightHalf = weighted / count > image.width() / 2.0;
+        QCOMPARE(rightHalf, language == QLatin1String("ar"));
+    }
+
     // A kids profile is refused a locked category, lock on or off; the channels shown before stay.
     void aKidsProfileIsRefusedALockedCategory()
     {

@@ -415,6 +415,11 @@ private Q_SLOTS:
         w.key(Qt::Key_Escape);
         QVERIFY(runUntil(w.clock, [&] { return w.window.navigator().topPage() == home; }));
         QTRY_VERIFY2(focused() == channels, focusChain());
+        // The far side of the channels (the end of a grid's row, either side of a list's) holds the focus: the
+        // only control that way is the tab bar below.
+        for (int i = 0; i < 6; ++i)
+            w.key(towardsEnd);
+        QVERIFY2(focused() == channels, focusChain());
 
         // Movies and Series: the search field is left downwards into the grid.
         for (const auto& [tab, fieldName, gridName] :
