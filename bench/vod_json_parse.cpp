@@ -9,7 +9,7 @@
 //     "kelvora items=<n> seconds=<file to records> scanner=<simdjson's scanner for this processor>" and exits.
 //   bench_vod_json_parse <vod_streams.json> once-in-memory
 //     The same, the file first read whole into memory and the records read from there, as from a body that
-//     arrived from the network.
+//     arrived from the network: the reader reads its runs side by side with its helper threads, as in the app.
 //   bench_vod_json_parse <vod_streams.json> check
 //     Before any time is taken: the records, read from memory and from the file, must be exactly those of the
 //     tree reader (Movie::fromJson of each item); prints "records identical=<0|1> items=<n> digest=<of every field of

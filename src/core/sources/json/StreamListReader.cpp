@@ -5,11 +5,17 @@
 #include "platform/process/HugePages.h"
 
 #include <QFile>
+#include <QThread>
+#include <QThreadPool>
 
 #include <simdjson.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -737,14 +743,198 @@ void readRun(ListScanner& scanner, char* data, qsizetype from, qsizetype to, qsi
     }
 }
 
+// What one thread reads runs of items with: the scanner and its memory, the shared short texts, and a buffer that
+// takes a copy of each run between brackets of its own, with the scanner's spare room after it. Runs read side by
+// side share the commas at their edges, and a scanner reads past a run's end, so none is read in place.
+class RunReader
+{
+public:
+    // Reads the items in data[from, to) as a list of its own into result; throws NotSimpleList when they are not
+    // one (see readRun for why a run that ends at the wrong comma fails).
+    template <typename Record> void read(const char* data, qsizetype from, qsizetype to, JsonItems<Record>& result)
+    {
+        const qsizetype length = to - from;
+        const size_t needed = size_t(length + 2) + simdjson::SIMDJSON_PADDING;
+        if (m_buffer.size() < needed)
+            m_buffer.resize(needed + needed / 8); // value-initialised: the spare room is never uninitialised
+        m_buffer[0] = '[';
+        std::memcpy(m_buffer.data() + 1, data + from, size_t(length));
+        m_buffer[size_t(length) + 1] = ']';
+        qsizetype skipped = 0;
+        readPass(
+            m_scanner, QByteArrayView(m_buffer.data(), length + 2), qsizetype(m_buffer.size()), 1.0, result, skipped);
+        result.skipped = skipped;
+    }
+
+private:
+    ListScanner m_scanner;
+    std::vector<char> m_buffer;
+};
+
+// One run of items of a list read side by side with others.
+template <typename Record> struct Run
+{
+    qsizetype from = 0;
+    qsizetype to = 0;
+    JsonItems<Record> items;
+    bool read = false;
+    // Its items are not a list of their own: its end, or the list, is broken.
+    bool broken = false;
+    std::exception_ptr error;
+};
+
+template <typename Record> void readOneRun(RunReader& reader, const char* data, Run<Record>& run)
+{
+    try {
+        reader.read(data, run.from, run.to, run.items);
+    } catch (const NotSimpleList&) {
+        run.broken = true;
+    } catch (...) {
+        run.error = std::current_exception();
+    }
+}
+
+int listReadingHelperCount()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, 4) - 1;
+}
+
+// Threads that help the reading thread with a large list: a list of tens of megabytes takes a few hundred
+// milliseconds on one core. Each helper reads with a scanner whose memory is several times a run's size, so
+// there are few; they are kept between lists, and leave after a while without one.
+QThreadPool& listReadingHelpers()
+{
+    struct Helpers : QThreadPool
+    {
+        Helpers() { setMaxThreadCount(std::max(1, listReadingHelperCount())); }
+    };
+    static Helpers helpers;
+    return helpers;
+}
+
+// The runs of a list being read, shared by the reading thread and its helpers: a helper may start only after the
+// list is read, and then finds nothing left to do.
+template <typename Record> struct RunsInReading
+{
+    const char* data = nullptr;
+    std::vector<Run<Record>> runs;
+    std::mutex mutex;
+    std::condition_variable changed;
+    // The first run nobody has taken up, and the number of runs handed on: readers stay at most ahead runs in
+    // front of the hand-over, so that records read but not yet handed on stay few.
+    size_t next = 0;
+    size_t handed = 0;
+    size_t ahead = 0;
+    // Runs being read by helpers: the text must outlive them.
+    int busy = 0;
+    bool stop = false;
+
+    // Called with mutex held.
+    bool canTakeUp() const { return !stop && next < runs.size() && next < handed + ahead; }
+    bool nothingLeft() const { return stop || next >= runs.size(); }
+};
+
+template <typename Record> void helpReading(const std::shared_ptr<RunsInReading<Record>>& state)
+{
+    RunReader reader;
+    std::unique_lock lock(state->mutex);
+    while (true) {
+        state->changed.wait(lock, [&] { return state->nothingLeft() || state->canTakeUp(); });
+        if (state->nothingLeft())
+            return;
+        const size_t index = state->next++;
+        ++state->busy;
+        lock.unlock();
+        readOneRun(reader, state->data, state->runs[index]);
+        lock.lock();
+        state->runs[index].read = true;
+        --state->busy;
+        state->changed.notify_all();
+    }
+}
+
+// Where a run starts and ends.
+struct RunEdges
+{
+    qsizetype from = 0;
+    qsizetype to = 0;
+};
+
+// Reads the runs, this thread and up to helpers helpers side by side (this thread alone when there is one run), and
+// hands each, in order and on this thread, to accept. Stops at the first run that is broken and gives its edges
+// (nothing when none is); the runs after it count for nothing, as their edges may be wrong. Rethrows what a
+// run's reading threw. No helper touches the text or the runs once it has returned or thrown.
+template <typename Record, typename Accept>
+std::optional<RunEdges> readSideBySide(
+    const char* data, std::vector<Run<Record>> runs, int helpers, RunReader& reader, Accept accept)
+{
+    if (runs.size() < 2)
+        helpers = 0;
+    const auto state = std::make_shared<RunsInReading<Record>>();
+    state->data = data;
+    state->runs = std::move(runs);
+    state->ahead = 2 * size_t(helpers + 1);
+    const size_t count = state->runs.size();
+    // On every way out, an accept that throws included: no run is taken up any more, and the ones being read are
+    // waited for.
+    struct Finish
+    {
+        RunsInReading<Record>& state;
+        ~Finish()
+        {
+            std::unique_lock lock(state.mutex);
+            state.stop = true;
+            state.changed.notify_all();
+            state.changed.wait(lock, [this] { return state.busy == 0; });
+        }
+    } finish { *state };
+    for (int i = 0; i < helpers; ++i)
+        listReadingHelpers().start([state] { helpReading(state); });
+    for (size_t i = 0; i < count; ++i) {
+        Run<Record>& run = state->runs[i];
+        {
+            std::unique_lock lock(state->mutex);
+            while (!run.read) {
+                if (!state->canTakeUp()) {
+                    state->changed.wait(lock);
+                    continue;
+                }
+                // While a helper reads this run, this thread reads on instead of waiting.
+                const size_t index = state->next++;
+                lock.unlock();
+                readOneRun(reader, data, state->runs[index]);
+                lock.lock();
+                state->runs[index].read = true;
+            }
+            state->handed = i + 1;
+            state->changed.notify_all();
+        }
+        if (run.error)
+            std::rethrow_exception(run.error);
+        if (run.broken)
+            return RunEdges { run.from, run.to };
+        accept(run);
+        // What accept left of the run goes now, not with the list's last run.
+        run.items = JsonItems<Record>();
+    }
+    return std::nullopt;
+}
+
 // The list read run by run, each run (whole items) as a list of its own, in one pass over the text: the
 // scanner's index of a document takes several times the document's size, which for a list of tens of megabytes
-// would cost more memory than its records; for a run it is small, and the same memory serves every run. Where
-// a run ends is guessed from the bytes around a few commas (likelyRunEnd); when the guess proves wrong, the run
-// is read again up to where a scan of its bytes finds an end. capacity bytes are readable from data.
+// would cost more memory than its records; for a run it is small, and the same memory serves every run of a
+// thread. Where the runs end is guessed from the bytes around a few commas (likelyRunEnd). A run that does not
+// read as a list of its own while the runs before it did starts where it should (those runs ended between items),
+// so its end was guessed wrong: it is read again up to where a scan of its bytes finds an end, and the runs after
+// it are guessed and read anew from there.
+// A list returned whole is read side by side with helpers, in runs of an eighth of pieceBytes, so that the
+// scanners of all the readers together take about what one scanner of a whole piece would. A list handed out
+// piece by piece (the sync's, whose records are freed soon after) is read on this thread alone: glibc keeps a
+// thread's freed heap at the top of that thread's arena, out of reach of malloc_trim, so records made by helpers
+// would leave their memory resident after the sync.
 template <typename Record>
-void readRuns(char* data, qsizetype size, qsizetype capacity, qsizetype pieceBytes, JsonItems<Record>& result,
-    qsizetype& skipped, const RecordPieces<Record>* handOut)
+void readRuns(const char* data, qsizetype size, qsizetype pieceBytes, JsonItems<Record>& result, qsizetype& skipped,
+    const RecordPieces<Record>* handOut)
 {
     qsizetype first = 0;
     while (first < size && isBlank(data[first]))
@@ -755,27 +945,54 @@ void readRuns(char* data, qsizetype size, qsizetype capacity, qsizetype pieceByt
     if (last <= first || data[first] != '[' || data[last] != ']')
         throw NotSimpleList {};
     pieceBytes = std::max<qsizetype>(pieceBytes, 1);
-    ListScanner scanner;
-    for (qsizetype from = first + 1;;) {
-        qsizetype to = likelyRunEnd(data, from, last, pieceBytes);
-        // Records handed out run by run make room for one run at a time.
-        const auto shareOf = [&](qsizetype end) { return handOut ? 1.0 : double(end + 1 - from) / double(size); };
-        try {
-            readRun(scanner, data, from, to, capacity, shareOf(to), result, skipped);
-        } catch (const NotSimpleList&) {
-            if (to == last)
-                throw; // the list's own end: the run is broken
-            to = exactRunEnd(data, from, last, pieceBytes);
-            readRun(scanner, data, from, to, capacity, shareOf(to), result, skipped);
-        }
+    const int helpers = handOut ? 0 : listReadingHelperCount();
+    const qsizetype runBytes = helpers > 0 ? std::max<qsizetype>(pieceBytes / 8, 1) : pieceBytes;
+    RunReader reader;
+    const auto accept = [&](qsizetype from, qsizetype to, JsonItems<Record>& items) {
         // Blanks alone between two commas, or between a bracket and a comma, are not an empty list but a broken
         // one: the whole text says how.
         if (std::all_of(data + from, data + to, isBlank) && !(from == first + 1 && to == last))
             throw NotSimpleList {};
+        result.isArray = true;
+        result.total += items.total;
+        skipped += items.skipped;
         if (handOut) {
-            handOut->add(std::move(result.records));
-            result.records = QList<Record>();
+            handOut->add(std::move(items.records));
+            items.records = QList<Record>();
+            return;
         }
+        if (result.records.capacity() == 0) {
+            // Room for the whole list at its first run, from the share of the text that run is.
+            const double share = double(to + 1 - from) / double(last + 1 - first);
+            result.records.reserve(qsizetype(double(items.total) / share * 1.02) + 16);
+            // Filled in order right away: whole huge pages save a page fault per 4 KiB of tens of megabytes.
+            adviseHugePages(result.records.data(), size_t(result.records.capacity()) * sizeof(Record));
+        }
+        result.records.append(std::move(items.records));
+    };
+    for (qsizetype from = first + 1;;) {
+        std::vector<Run<Record>> runs;
+        for (qsizetype start = from;;) {
+            Run<Record>& run = runs.emplace_back();
+            run.from = start;
+            run.to = likelyRunEnd(data, start, last, runBytes);
+            if (run.to == last)
+                break;
+            start = run.to + 1;
+        }
+        const std::optional<RunEdges> broken = readSideBySide(
+            data, std::move(runs), helpers, reader, [&](Run<Record>& run) { accept(run.from, run.to, run.items); });
+        if (!broken)
+            return;
+        if (broken->to == last)
+            throw NotSimpleList {}; // the list's own end: the run is broken
+        // Its start is right, as the runs before it ended between items; its end was guessed wrong, and a scan of
+        // its bytes finds it.
+        const qsizetype brokenFrom = broken->from;
+        const qsizetype to = exactRunEnd(data, brokenFrom, last, runBytes);
+        JsonItems<Record> items;
+        reader.read(data, brokenFrom, to, items);
+        accept(brokenFrom, to, items);
         if (to == last)
             return;
         from = to + 1;
@@ -789,10 +1006,7 @@ JsonItems<Record> readList(QByteArray& utf8, qsizetype pieceBytes, const RecordP
     try {
         JsonItems<Record> result;
         qsizetype skipped = 0;
-        // The scanner reads up to SIMDJSON_PADDING bytes past the end; a large buffer grows in place. The runs'
-        // brackets are written into the text while each is read, and what was there is put back.
-        utf8.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING) + 1);
-        readRuns(utf8.data(), size, utf8.capacity(), pieceBytes, result, skipped, handOut);
+        readRuns(utf8.constData(), size, pieceBytes, result, skipped, handOut);
         result.skipped = skipped;
         if (skipped > 0)
             reportSkippedJsonItems(skipped, result.total);

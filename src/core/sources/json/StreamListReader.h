@@ -20,13 +20,13 @@
 // counted; when any was skipped, the line of reportSkippedJsonItems is written. A document that is not simply a
 // list of values, or is not valid JSON, is handed to readJsonItems, so that its result (no records) or its error
 // message is exactly that reader's.
-// The text is left as it was, but its buffer may get the few bytes of spare room that the scanner reads past the
-// end (a large buffer grows in place), and a byte on each side of a run of items is changed while the run is read
-// (see below); copies of the QByteArray elsewhere never see it, as a shared buffer is detached first. Safe to
-// call from any thread.
+// The text is left as it was. Safe to call from any thread.
 //
-// A large list is read in runs of whole items of about pieceBytes, each in place as a list of its own, in one
-// pass over the text: this keeps the scanner's memory small and reused; the result is the same as from one run.
+// A large list is read in runs of whole items, each as a list of its own, in one pass over the text: this keeps
+// the scanner's memory small and reused. The runs (pieceBytes, or an eighth of it where the machine has the cores
+// for helpers) are read side by side by the calling thread and a few helper threads kept by the reader, none of
+// which touches the text once the call has returned; the result is the same as from one run on one thread.
+// readStreamListInPieces reads on the calling thread alone.
 inline constexpr qsizetype streamListPieceBytes = 2 * 1024 * 1024;
 JsonItems<LiveChannel> readLiveChannelList(QByteArray& utf8, qsizetype pieceBytes = streamListPieceBytes);
 JsonItems<Movie> readMovieList(QByteArray& utf8, qsizetype pieceBytes = streamListPieceBytes);
@@ -48,9 +48,9 @@ template <> inline JsonItems<Series> readStreamList<Series>(QByteArray& utf8, qs
 }
 
 // The same reading, the records handed to pieces run by run as they are read (JsonItems::records stays empty):
-// pieces.add gets every record the reader above would return, in order; when a later run turns out to need the
-// tree reader, pieces.restart is called and the whole list follows. Throws as the reader above does; what pieces
-// was given then counts for nothing.
+// pieces.add gets every record the reader above would return, in order and on the calling thread; when a later run
+// turns out to need the tree reader, pieces.restart is called and the whole list follows. Throws as the reader above
+// does; what pieces was given then counts for nothing.
 template <typename Record>
 JsonItems<Record> readStreamListInPieces(
     QByteArray& utf8, const RecordPieces<Record>& pieces, qsizetype pieceBytes = streamListPieceBytes);

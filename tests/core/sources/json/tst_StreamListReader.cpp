@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <thread>
 
 // The one-pass reader of the large stream lists must give exactly what the tree-based reader gives: the same
 // records, the same items skipped, the same errors. Every case runs through both.
@@ -334,6 +335,94 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, document);
         compareBoth(readBoth<Movie>(document));
+    }
+
+    // A large list is read in runs side by side on several threads. Wherever the runs' ends fall (pieces of every
+    // size from one byte to the whole list, so that ends are guessed at every item and inside every text and
+    // member that looks like the end of one), the records, counts and messages are the tree reader's, and the
+    // records are handed out whole, in order and on the calling thread.
+    void readsRunsSideBySideLikeTheTreeReader_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        const QList<QByteArray> items {
+            "{\"stream_id\":1,\"name\":\"a},{b\",\"rating\":\"7\"}",
+            "{\"stream_id\":2,\"name\":\"q\\\"},{\\\"stream_id\\\":9,\\\"name\\\":\\\"r\",\"plot\":\"x} ,\\n {y\"}",
+            "{\"stream_id\":3,\"extra\":[{\"a\":1},{\"b\":[{},{\"c\":\"},{\"}]}],\"name\":\"nested\"}",
+            "{\"stream_id\":\"4\",\"name\":\"commas, \\\"quotes\\\", and \\\\ \",\"tmdb\":{\"id\":[1,{\"x\":2}]}}",
+            "[{\"a\":1},{\"b\":2}]",
+            "{\"stream_id\":0,\"name\":\"no id\"}",
+            "{\"stream_id\":5,\"name\":\"Café ★ MULTI\",\"trailer\":null,\"is_adult\":1}",
+        };
+        QByteArray list = "[";
+        for (int i = 0; i < 18; ++i)
+            list += (i ? (i % 4 ? "," : " ,\r\n ") : "") + items[i % items.size()];
+        list += "]";
+        QTest::newRow("items that look like ends of items") << list;
+        const qsizetype middle = list.indexOf("\"stream_id\":5", list.size() / 2);
+        QTest::newRow("a missing comma in one run")
+            << QByteArray(list).replace(middle + 13, 1, QByteArray(" \"name\":"));
+        QTest::newRow("a broken literal in one run")
+            << QByteArray(list).replace(middle, 14, QByteArray("\"stream_id\":nul,"));
+        QTest::newRow("an unclosed text in one run") << QByteArray(list).insert(middle, QByteArray("\"open,"));
+        QTest::newRow("an unclosed list in one run")
+            << QByteArray(list).replace(middle, 14, QByteArray("\"x\":[{},{},\"stream_id\":5,"));
+        QTest::newRow("an empty item between commas")
+            << QByteArray(list).insert(list.indexOf("},{", list.size() / 2) + 2, QByteArray(" ,"));
+        QTest::newRow("the list cut short") << list.first(list.size() - 40);
+        QTest::newRow("something after the list") << list + ",{}";
+    }
+
+    void readsRunsSideBySideLikeTheTreeReader()
+    {
+        QFETCH(QByteArray, document);
+        JsonItems<Movie> tree;
+        QString treeError;
+        try {
+            tree = readJsonItems(document, [](const Json& item) { return Movie::fromJson(item); });
+        } catch (const std::exception& error) {
+            treeError = QString::fromUtf8(error.what());
+        }
+        for (qsizetype pieceBytes = 1; pieceBytes <= document.size(); ++pieceBytes) {
+            const QString runs = QStringLiteral("runs of %1 bytes").arg(pieceBytes);
+            QByteArray text = document;
+            JsonItems<Movie> read;
+            QString error;
+            try {
+                read = readStreamList<Movie>(text, pieceBytes);
+            } catch (const std::exception& thrown) {
+                error = QString::fromUtf8(thrown.what());
+            }
+            QVERIFY2(text == document, qPrintable(runs));
+            QVERIFY2(error == treeError, qPrintable(runs + QStringLiteral(": ") + error));
+            QVERIFY2(read.isArray == tree.isArray && read.total == tree.total && read.skipped == tree.skipped
+                    && read.records == tree.records,
+                qPrintable(runs));
+
+            QList<Movie> handed;
+            bool elsewhere = false;
+            const std::thread::id caller = std::this_thread::get_id();
+            RecordPieces<Movie> handOut { [&](QList<Movie> records) {
+                                             elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                                             handed.append(records);
+                                         },
+                [&] {
+                    elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                    handed.clear();
+                } };
+            QByteArray handedText = document;
+            QString handedError;
+            try {
+                const JsonItems<Movie> counts = readStreamListInPieces<Movie>(handedText, handOut, pieceBytes);
+                QVERIFY2(counts.records.isEmpty() && counts.total == tree.total && counts.skipped == tree.skipped,
+                    qPrintable(runs));
+            } catch (const std::exception& thrown) {
+                handedError = QString::fromUtf8(thrown.what());
+            }
+            QVERIFY2(!elsewhere, qPrintable(runs));
+            QVERIFY2(handedError == treeError, qPrintable(runs + QStringLiteral(": ") + handedError));
+            if (treeError.isEmpty())
+                QVERIFY2(handed == tree.records, qPrintable(runs));
+        }
     }
 
     void readsNothingFromAFileThatCannotBeRead()
