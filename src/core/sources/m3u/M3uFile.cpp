@@ -23,12 +23,12 @@ M3uEntryList parseM3uPlaylist(QByteArrayView bytes, TextEncoding encoding)
     return entries;
 }
 
-M3uEntryList readM3uFile(const QString& path, qsizetype bufferBytes)
+M3uEntryList readM3uFile(const QString& path, qsizetype bufferBytes, const M3uPieces& pieces)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw AppException(file.errorString());
-    M3uLineReader reader(TextEncoding::utf8, file.size());
+    M3uLineReader reader(TextEncoding::utf8, file.size(), pieces);
     // One buffer, reused for every run of lines: a fresh copy of a playlist of tens of megabytes costs more in
     // first touches of its pages than the parse itself. The file is read, not mapped: a mapped file that another
     // program truncates meanwhile stops the process (SIGBUS) at the first access past its new end, whereas a read
@@ -51,9 +51,8 @@ M3uEntryList readM3uFile(const QString& path, qsizetype bufferBytes)
                 lines = lines.sliced(utf8ByteOrderMark.size());
             atStart = false;
             // A line feed is never part of a longer UTF-8 sequence, so runs of whole lines are checked apart.
-            if (!isValidUtf8(lines))
+            if (!reader.addUtf8Lines(lines))
                 throw AppException(QStringLiteral("Failed to decode data using encoding 'utf-8'"));
-            reader.addLines(lines);
             held -= end;
             std::memmove(buffer.data(), buffer.constData() + end, size_t(held));
         }

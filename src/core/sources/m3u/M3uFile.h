@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sources/m3u/M3uEntry.h"
+#include "core/sources/m3u/M3uParser.h"
 #include "core/sources/text/TextEncoding.h"
 
 #include <QByteArrayView>
@@ -17,6 +18,8 @@ M3uEntryList parseM3uPlaylist(QByteArrayView bytes, TextEncoding encoding);
 // through one buffer of about bufferBytes, run of lines by run of lines, and never held whole. A file that
 // another program shortens meanwhile is read up to its new end. Throws AppException with the file's error text
 // when it cannot be opened or read, and "Failed to decode data using encoding 'utf-8'" when it is not valid UTF-8
-// (before any other complaint, as for a whole text). Blocks on the disk: call it off the event loop.
-inline constexpr qsizetype m3uFileBufferBytes = 2 * 1024 * 1024;
-M3uEntryList readM3uFile(const QString& path, qsizetype bufferBytes = m3uFileBufferBytes);
+// (before any other complaint, as for a whole text). Each run is checked and read in pieces side by side (see
+// M3uPieces). Blocks on the disk: call it off the event loop.
+inline constexpr qsizetype m3uFileBufferBytes = 8 * 1024 * 1024;
+M3uEntryList readM3uFile(
+    const QString& path, qsizetype bufferBytes = m3uFileBufferBytes, const M3uPieces& pieces = M3uPieces());

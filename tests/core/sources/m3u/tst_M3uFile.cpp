@@ -29,8 +29,8 @@ const QByteArray mark("\xEF\xBB\xBF");
 
 } // namespace
 
-// A playlist file is read through a small buffer, run of whole lines by run; whatever the size of that buffer,
-// the entries (or the failure) are those of the whole text.
+// A playlist file is read through a small buffer, run of whole lines by run, each run in pieces; whatever the
+// size of that buffer and of the pieces, the entries (or the failure) are those of the whole text.
 class TestM3uFile : public QObject
 {
     Q_OBJECT
@@ -73,6 +73,9 @@ private Q_SLOTS:
         QTest::newRow("bad UTF-8 after a missing header")
             << QByteArray("<html>\n" + QByteArray(300, 'a') + "\nCaf\xE9\n")
             << QStringLiteral("Failed to decode data using encoding 'utf-8'");
+        QTest::newRow("bad UTF-8 amid good lines") << QByteArray(
+            "#EXTM3U\n#EXTINF:-1,A\nhttp://h/1\n#EXTINF:-1,Caf\xE9\nhttp://h/2\n#EXTINF:-1,B\nhttp://h/3\n")
+                                                   << QStringLiteral("Failed to decode data using encoding 'utf-8'");
         QTest::newRow("bad UTF-8 in the last line")
             << QByteArray("#EXTM3U\n#EXTINF:-1,A\nhttp://h/1\n#EXTINF:-1,Caf\xE9")
             << QStringLiteral("Failed to decode data using encoding 'utf-8'");
@@ -98,14 +101,20 @@ private Q_SLOTS:
         QCOMPARE(whole.error, error);
         if (error.isEmpty())
             QVERIFY(!whole.entries.isEmpty());
-        for (const qsizetype bufferBytes :
-            { qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(64), m3uFileBufferBytes }) {
-            const Outcome read = outcomeOf([&] { return readM3uFile(path, bufferBytes); });
-            if (read != whole)
-                QFAIL(qPrintable(QStringLiteral("a buffer of %1 bytes gives another result: %2 entries, error \"%3\"")
-                                     .arg(bufferBytes)
-                                     .arg(read.entries.size())
-                                     .arg(read.error)));
+        // Runs read whole, and runs cut into pieces of a line or a few on several threads.
+        for (const M3uPieces& pieces : { M3uPieces(), M3uPieces { 1, 3 }, M3uPieces { 40, 2 } }) {
+            for (const qsizetype bufferBytes :
+                { qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(64), qsizetype(150), m3uFileBufferBytes }) {
+                const Outcome read = outcomeOf([&] { return readM3uFile(path, bufferBytes, pieces); });
+                if (read != whole)
+                    QFAIL(qPrintable(
+                        QStringLiteral("a buffer of %1 bytes in pieces of %2 gives another result: %3 entries, "
+                                       "error \"%4\"")
+                            .arg(bufferBytes)
+                            .arg(pieces.pieceBytes)
+                            .arg(read.entries.size())
+                            .arg(read.error)));
+            }
         }
     }
 
