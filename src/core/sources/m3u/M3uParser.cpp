@@ -1,6 +1,7 @@
 #include "core/sources/m3u/M3uParser.h"
 
 #include "core/records/fields/CountryPrefix.h"
+#include "core/sources/m3u/SideBySide.h"
 #include "platform/process/HugePages.h"
 
 #include <QStringDecoder>
@@ -12,12 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <exception>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -573,6 +571,17 @@ public:
     // the address of its first entry.
     std::optional<View> leadingAddress() const { return m_leadingAddress; }
     std::optional<View> firstAddress() const { return m_firstAddress; }
+    // Keeps its own copies of those lines, for joining after its text is gone (the waiting line it keeps anyway).
+    void keepEdges()
+    {
+        for (auto [line, copy] :
+            { std::pair(&m_leadingAddress, &m_leadingCopy), std::pair(&m_firstAddress, &m_firstCopy) }) {
+            if (*line) {
+                copy->assign(**line);
+                *line = View(*copy);
+            }
+        }
+    }
 
     // The "#EXTINF" line still waiting for its address, if any.
     std::optional<View> pendingInfo() const
@@ -665,46 +674,16 @@ private:
     bool m_sawInfo = false;
     std::optional<View> m_leadingAddress;
     std::optional<View> m_firstAddress;
+    std::basic_string<Unit> m_leadingCopy;
+    std::basic_string<Unit> m_firstCopy;
 };
 
 // Pieces smaller than this are not worth a thread of their own.
 constexpr qsizetype smallestPieceBytes = 512 * 1024;
 
-// Runs work(i) for every i below count on up to threads threads, the calling one among them, each taking the
-// next i as it becomes free. The first exception thrown is rethrown here once every thread has stopped.
-template <typename Work> void runOnThreads(size_t count, int threads, const Work& work)
-{
-    std::atomic<size_t> next = 0;
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    const auto worker = [&] {
-        try {
-            for (size_t i = next++; i < count; i = next++)
-                work(i);
-        } catch (...) {
-            const std::lock_guard lock(failureLock);
-            if (!failure)
-                failure = std::current_exception();
-            next = count;
-        }
-    };
-    std::vector<std::thread> helpers;
-    const size_t helperCount = std::min(size_t(std::max(threads, 1)), count) - 1;
-    helpers.reserve(helperCount);
-    for (size_t i = 0; i < helperCount; ++i)
-        helpers.emplace_back(worker);
-    worker();
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 int threadsFor(const M3uPieces& pieces)
 {
-    if (pieces.threads > 0)
-        return pieces.threads;
-    return int(std::clamp(std::thread::hardware_concurrency(), 1U, 8U));
+    return pieces.threads > 0 ? pieces.threads : sideBySideThreads();
 }
 
 // The text cut at line starts into pieces of at least pieceBytes (the last one may be shorter).
@@ -723,65 +702,56 @@ std::vector<std::basic_string_view<Unit>> cutAtLines(std::basic_string_view<Unit
     return pieces;
 }
 
-// Reads text (whole lines) into reader as reader.addLines would, in pieces on several threads when the text is
-// large enough. Each piece is read by a reader of its own that starts with no entry waiting for its address;
-// the pieces are then joined in order, and where an entry of an earlier piece was still waiting at a piece's
-// start, that piece's first address is that entry's (as one reader over the whole text would give it): its
-// first line that could be an address when that came before any "#EXTINF" line, else the address of its own
-// first entry, which that entry gives up. A piece with no address leaves the earlier entry waiting. When
-// checkUtf8, each piece is first checked to be valid UTF-8 (a line feed is never part of a longer sequence), and
-// nothing is read when one is not.
-template <typename Unit>
-bool addInPieces(Parser<Unit>& reader, std::basic_string_view<Unit> text, const M3uPieces& options, bool checkUtf8)
+// Reads count pieces of whole lines, in this order, into reader as reader.addLines would read them one after
+// another, on up to threads threads. fetch(i, thread) gives piece i, which must stay readable until thread's
+// next fetch. Each piece is read by a reader of its own that starts with no entry waiting for its address; the
+// pieces are then joined in order, and where an entry of an earlier piece was still waiting at a piece's start,
+// that piece's first address is that entry's (as one reader over the whole text would give it): its first line
+// that could be an address when that came before any "#EXTINF" line, else the address of its own first entry,
+// which that entry gives up. A piece with no address leaves the earlier entry waiting. When checkUtf8, each
+// piece is first checked to be valid UTF-8 (a line feed is never part of a longer sequence), and nothing is read
+// when one is not. header, when given, is the header found so far (unknown when only blanks), and becomes what
+// the first piece that is not only blanks begins with.
+template <typename Unit, typename Fetch>
+bool readPieces(Parser<Unit>& reader, size_t count, int threads, bool checkUtf8, const Fetch& fetch,
+    M3uLineReader::Header* header = nullptr)
 {
     using View = std::basic_string_view<Unit>;
-    const int threads = threadsFor(options);
-    // A few pieces for each thread, so that threads slowed by other work leave theirs to the others.
-    qsizetype pieceBytes = options.pieceBytes;
-    if (pieceBytes <= 0) {
-        pieceBytes = threads > 1 ? std::max(smallestPieceBytes, qsizetype(text.size()) / (qsizetype(threads) * 4) + 1)
-                                 : qsizetype(text.size());
-    }
-    const std::vector<View> pieces = cutAtLines(text, pieceBytes);
-    const auto isValid = [&](View piece) {
-        if constexpr (std::is_same_v<Unit, char>)
-            return !checkUtf8 || isValidUtf8(QByteArrayView(piece.data(), qsizetype(piece.size())));
-        else
-            return true;
-    };
-    if (pieces.size() <= 1) {
-        if (!isValid(text))
-            return false;
-        // Room for every entry at once when the reader has none yet: growing a list of many thousand entries
-        // step by step moves them all several times and touches twice the memory.
-        if (reader.capacity() == 0)
-            reader.reserve(countInfoLines(text));
-        reader.addLines(text);
-        return true;
-    }
-
-    std::vector<std::unique_ptr<Parser<Unit>>> readers(pieces.size());
+    using Header = M3uLineReader::Header;
+    std::vector<std::unique_ptr<Parser<Unit>>> readers(count);
+    std::vector<Header> headers(count, Header::unknown);
     std::atomic<bool> invalid = false;
-    runOnThreads(pieces.size(), threads, [&](size_t i) {
-        if (invalid || !isValid(pieces[i])) {
-            invalid = true;
-            return;
+    runSideBySide(count, threads, [&](size_t i, int thread) {
+        const View piece = fetch(i, thread);
+        if constexpr (std::is_same_v<Unit, char>) {
+            if (invalid || (checkUtf8 && !isValidUtf8(QByteArrayView(piece.data(), qsizetype(piece.size()))))) {
+                invalid = true;
+                return;
+            }
+        }
+        if (header) {
+            const View start = reader.units().skipLeadingSpaceAndMarks(piece);
+            if (!start.empty())
+                headers[i] = startsWithAscii(start, "#EXTM3U") ? Header::found : Header::missing;
         }
         auto pieceReader = std::make_unique<Parser<Unit>>(reader.units());
-        pieceReader->reserve(countInfoLines(pieces[i]) + 1);
-        pieceReader->addLines(pieces[i]);
+        pieceReader->reserve(countInfoLines(piece) + 1);
+        pieceReader->addLines(piece);
+        pieceReader->keepEdges();
         readers[i] = std::move(pieceReader);
     });
     if (invalid)
         return false;
+    for (size_t i = 0; header && *header == Header::unknown && i < count; ++i)
+        *header = headers[i];
 
     // Where each piece's entries go, and the entries its start gives to the one still waiting before it.
-    std::vector<std::optional<M3uEntry>> joined(pieces.size());
-    std::vector<qsizetype> skipped(pieces.size(), 0);
-    std::vector<qsizetype> offsets(pieces.size(), 0);
+    std::vector<std::optional<M3uEntry>> joined(count);
+    std::vector<qsizetype> skipped(count, 0);
+    std::vector<qsizetype> offsets(count, 0);
     std::optional<View> waiting = reader.pendingInfo();
     qsizetype total = reader.entries().size();
-    for (size_t i = 0; i < pieces.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         Parser<Unit>& piece = *readers[i];
         if (!waiting) {
             waiting = piece.pendingInfo();
@@ -801,12 +771,13 @@ bool addInPieces(Parser<Unit>& reader, std::basic_string_view<Unit> text, const 
     // The entries moved into their places side by side (an empty entry is all nulls, cheap to make and to
     // move into); each piece's reader is let go by the thread that emptied it.
     M3uEntryList& entries = reader.entries();
+    const qsizetype before = entries.size();
     if (entries.capacity() < total)
         reader.reserve(std::max(total, entries.capacity() + entries.capacity() / 2));
     entries.resize(total);
     M3uEntry* const room = entries.data();
-    const int moving = total - offsets.front() < 10000 ? 1 : threads; // a few thousand moves are not worth a thread
-    runOnThreads(pieces.size(), moving, [&](size_t i) {
+    const int moving = total - before < 10000 ? 1 : threads; // a few thousand moves are not worth a thread
+    runSideBySide(count, moving, [&](size_t i) {
         M3uEntry* at = room + offsets[i];
         if (joined[i])
             *at++ = std::move(*joined[i]);
@@ -816,6 +787,35 @@ bool addInPieces(Parser<Unit>& reader, std::basic_string_view<Unit> text, const 
         readers[i].reset();
     });
     return true;
+}
+
+// Reads text (whole lines) into reader as reader.addLines would, in pieces side by side when it is large enough
+// (see readPieces).
+template <typename Unit>
+bool addInPieces(Parser<Unit>& reader, std::basic_string_view<Unit> text, const M3uPieces& options, bool checkUtf8)
+{
+    using View = std::basic_string_view<Unit>;
+    const int threads = threadsFor(options);
+    // A few pieces for each thread, so that threads slowed by other work leave theirs to the others.
+    qsizetype pieceBytes = options.pieceBytes;
+    if (pieceBytes <= 0) {
+        pieceBytes = threads > 1 ? std::max(smallestPieceBytes, qsizetype(text.size()) / (qsizetype(threads) * 4) + 1)
+                                 : qsizetype(text.size());
+    }
+    const std::vector<View> pieces = cutAtLines(text, pieceBytes);
+    if (pieces.size() <= 1) {
+        if constexpr (std::is_same_v<Unit, char>) {
+            if (checkUtf8 && !isValidUtf8(QByteArrayView(text.data(), qsizetype(text.size()))))
+                return false;
+        }
+        // Room for every entry at once when the reader has none yet: growing a list of many thousand entries
+        // step by step moves them all several times and touches twice the memory.
+        if (reader.capacity() == 0)
+            reader.reserve(countInfoLines(text));
+        reader.addLines(text);
+        return true;
+    }
+    return readPieces(reader, pieces.size(), threads, checkUtf8, [&](size_t i, int) { return pieces[i]; });
 }
 
 // The whole text at once.
@@ -919,4 +919,24 @@ M3uLineReader::Header M3uLineReader::header() const
 M3uEntryList M3uLineReader::takeEntries()
 {
     return m_state->parser.takeEntries();
+}
+
+M3uPiecesRead readM3uPieces(size_t count, int threads, const std::function<QByteArrayView(size_t, QByteArray&)>& fetch)
+{
+    threads = threadsFor(M3uPieces { 0, threads });
+    std::vector<QByteArray> buffers(static_cast<size_t>(threads));
+    Units<char> units(TextEncoding::utf8);
+    Parser<char> parser(units);
+    M3uPiecesRead read;
+    read.validUtf8 = readPieces(
+        parser, count, threads, true,
+        [&](size_t i, int thread) {
+            const QByteArrayView piece = fetch(i, buffers[size_t(thread)]);
+            return std::string_view(piece.data(), size_t(piece.size()));
+        },
+        &read.header);
+    buffers.clear();
+    if (read.validUtf8 && read.header == M3uLineReader::Header::found)
+        read.entries = parser.takeEntries();
+    return read;
 }

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 
 // Reads the "#EXTINF" entries of an M3U playlist in one pass, without copying the text: lines are split and
@@ -66,3 +67,16 @@ private:
     std::unique_ptr<State> m_state;
     qsizetype m_expectedBytes;
 };
+
+// A UTF-8 playlist whose lines come in count pieces read side by side on up to threads threads (zero: as
+// M3uPieces says): fetch(i, buffer) gives piece i, whole lines in playlist order, and may read it into buffer,
+// which belongs to the calling thread and may be reused for its next piece. The entries are exactly those
+// parseM3u gives for the pieces put together; the header says what the first piece that is not only blanks
+// begins with, as M3uLineReader does; none are read when a piece is not valid UTF-8.
+struct M3uPiecesRead
+{
+    bool validUtf8 = true;
+    M3uLineReader::Header header = M3uLineReader::Header::unknown;
+    M3uEntryList entries;
+};
+M3uPiecesRead readM3uPieces(size_t count, int threads, const std::function<QByteArrayView(size_t, QByteArray&)>& fetch);

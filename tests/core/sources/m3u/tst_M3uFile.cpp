@@ -29,8 +29,8 @@ const QByteArray mark("\xEF\xBB\xBF");
 
 } // namespace
 
-// A playlist file is read through a small buffer, run of whole lines by run, each run in pieces; whatever the
-// size of that buffer and of the pieces, the entries (or the failure) are those of the whole text.
+// A playlist file is read in pieces side by side, each through a small buffer; whatever the size of the pieces,
+// the entries (or the failure) are those of the whole text.
 class TestM3uFile : public QObject
 {
     Q_OBJECT
@@ -101,17 +101,17 @@ private Q_SLOTS:
         QCOMPARE(whole.error, error);
         if (error.isEmpty())
             QVERIFY(!whole.entries.isEmpty());
-        // Runs read whole, and runs cut into pieces of a line or a few on several threads.
-        for (const M3uPieces& pieces : { M3uPieces(), M3uPieces { 1, 3 }, M3uPieces { 40, 2 } }) {
+        // Pieces of every size read on one thread and on several.
+        for (const int threads : { 1, 3 }) {
             for (const qsizetype bufferBytes :
                 { qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(64), qsizetype(150), m3uFileBufferBytes }) {
-                const Outcome read = outcomeOf([&] { return readM3uFile(path, bufferBytes, pieces); });
+                const Outcome read = outcomeOf([&] { return readM3uFile(path, bufferBytes, threads); });
                 if (read != whole)
                     QFAIL(qPrintable(
-                        QStringLiteral("a buffer of %1 bytes in pieces of %2 gives another result: %3 entries, "
-                                       "error \"%4\"")
+                        QStringLiteral("pieces of %1 bytes on %2 threads give another result: %3 entries, error "
+                                       "\"%4\"")
                             .arg(bufferBytes)
-                            .arg(pieces.pieceBytes)
+                            .arg(threads)
                             .arg(read.entries.size())
                             .arg(read.error)));
             }
