@@ -1,5 +1,6 @@
 #include "core/sources/m3u/M3uIndex.h"
 #include "core/sources/m3u/M3uParser.h"
+#include "core/sources/m3u/M3uRecords.h"
 
 #include <QRandomGenerator>
 #include <QStringDecoder>
@@ -548,6 +549,63 @@ private Q_SLOTS:
     {
         QFETCH(QString, url);
         QTEST(urlExtension(url), "extension");
+    }
+
+    // A long playlist is sorted by kind and made into records in runs of entries side by side: the lists agree
+    // with each entry's own kind and with records made one by one, in playlist order.
+    void sortsAndMakesRecordsOfALongPlaylistLikeEachEntry()
+    {
+        const QStringList groups { "News", "Films", "Séries TV", "", "VOD Kids", "Sport" };
+        const QStringList addresses { "http://h/live/u/p/%1.ts", "http://h/movie/u/p/%1.mkv",
+            "http://h/series/u/p/%1.mp4", "http://h/x/%1.mkv", "http://h/x/%1", "http://h/x/%1.ts?a=b" };
+        const QStringList titles { "Channel %1", "Show %1 S01E0%2", "|FR| Film %1", "Doc %1 s2 e%2" };
+        QRandomGenerator random(7);
+        // Entries of a group share one copy of its title, as the reader makes them, but not across all runs.
+        QStringList groupCopies = groups;
+        M3uEntryList entries;
+        for (int i = 0; i < 60000; ++i) {
+            if (i % 9000 == 0) {
+                for (QString& copy : groupCopies)
+                    copy = QString(copy.constData(), copy.size()); // the same texts at new places
+            }
+            // Runs of one group, as playlists usually have them, and single entries between them.
+            const qsizetype group = (i / 50) % 3 == 0 ? random.bounded(groups.size()) : (i / 50) % groups.size();
+            entries.append(M3uEntry { titles[random.bounded(titles.size())].arg(i).arg(i % 9 + 1),
+                addresses[random.bounded(addresses.size())].arg(i), groupCopies[group], {}, {}, {} });
+        }
+        const M3uIndex index = M3uIndex::build(entries);
+        QList<qint64> live, movies, episodes;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const M3uKind kind = entries[i].kind();
+            (kind == M3uKind::live ? live : kind == M3uKind::movie ? movies : episodes).append(i);
+        }
+        QCOMPARE(index.liveEntryIndexes, live);
+        QCOMPARE(index.movieEntryIndexes, movies);
+        QList<qint64> grouped;
+        for (const M3uSeriesGroup& show : index.seriesGroups) {
+            for (const M3uEpisodeRef& episode : show.episodes)
+                grouped.append(episode.entryIndex);
+        }
+        std::sort(grouped.begin(), grouped.end());
+        QCOMPARE(grouped, episodes);
+
+        const auto keepAll = [](const QString&) { return true; };
+        const auto dropSevens = [](const QString& title) { return !title.contains(u'7'); };
+        for (const std::optional<QString>& group : { std::optional<QString>(), std::optional<QString>("Sport") }) {
+            LiveChannelList expectedChannels;
+            MovieList expectedMovies;
+            for (const qint64 i : live) {
+                if ((!group || entries[i].group == *group) && dropSevens(entries[i].title))
+                    expectedChannels.append(liveChannelFromEntry(entries[i], i));
+            }
+            for (const qint64 i : movies) {
+                if (!group || entries[i].group == *group)
+                    expectedMovies.append(movieFromEntry(entries[i], i));
+            }
+            QCOMPARE(recordsOfEntries<LiveChannelList>(entries, live, group, dropSevens, liveChannelFromEntry),
+                expectedChannels);
+            QCOMPARE(recordsOfEntries<MovieList>(entries, movies, group, keepAll, movieFromEntry), expectedMovies);
+        }
     }
 
     void groupsEpisodesIntoShows()
