@@ -12,10 +12,12 @@
 // Work on a large playlist shared among a few threads of its own for the time of one step: the step stays a
 // plain call that returns when all of it is done, so nothing outlives it on another thread.
 
-// One for each core, at most eight: the steps shared out are short and read memory as fast as they compute.
+// One for each core, at most four: the steps shared out fill fresh memory about as fast as they compute, and
+// each new page of a thread's heap changes the process's memory map, which every thread's first touch of a page
+// waits for; past four threads they mostly wait.
 inline int sideBySideThreads()
 {
-    return int(std::clamp(std::thread::hardware_concurrency(), 1U, 8U));
+    return int(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
 }
 
 // Runs work(i) for every i below count on up to threads threads, the calling one among them, each taking the
