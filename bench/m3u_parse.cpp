@@ -7,6 +7,9 @@
 //     What a user waits for: the file read, checked, parsed and turned into records once, in a fresh process, by
 //     the app's own reading of a playlist file;
 //     prints "kelvora entries=<n> seconds=<file to records>" and exits.
+//   bench_m3u_parse <playlist.m3u> rest
+//     The file read and indexed as the app keeps it; prints the resident size before, after, and after the
+//     freed heap is handed back.
 //   bench_m3u_parse <playlist.m3u> dump <out.tsv>
 //     Writes title, address, group, tvg-id and logo of every entry, one line each, tab-separated.
 #include "MemoryProbe.h"
@@ -78,6 +81,22 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         // The records are released by the process's end, as the app's would be.
         std::_Exit(0);
+    }
+    if (mode == "rest") {
+        // What a load leaves behind: the app keeps a playlist's entries and index and hands its freed heap back.
+        const long long before = MemoryProbe::residentBytes();
+        QElapsedTimer timer;
+        timer.start();
+        const M3uEntryList entries = readM3uFile(QString::fromLocal8Bit(argv[1]));
+        const M3uIndex index = M3uIndex::build(entries);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const long long loaded = MemoryProbe::residentBytes();
+        MemoryProbe::trim();
+        const long long trimmed = MemoryProbe::residentBytes();
+        std::printf("kelvora entries=%lld seconds=%.6f rss_before_mib=%.1f rss_loaded_mib=%.1f rss_trimmed_mib=%.1f\n",
+            static_cast<long long>(entries.size()), seconds, double(before) / 1048576.0, double(loaded) / 1048576.0,
+            double(trimmed) / 1048576.0);
+        return 0;
     }
     if (mode == "dump" && argc > 3) {
         const M3uEntryList entries = readM3uFile(QString::fromLocal8Bit(argv[1]));

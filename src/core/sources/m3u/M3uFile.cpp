@@ -5,8 +5,6 @@
 
 #include <QFile>
 
-#include <cstring>
-
 namespace {
 
 const QByteArrayView utf8ByteOrderMark("\xEF\xBB\xBF");
@@ -23,47 +21,79 @@ M3uEntryList parseM3uPlaylist(QByteArrayView bytes, TextEncoding encoding)
     return entries;
 }
 
-M3uEntryList readM3uFile(const QString& path, qsizetype bufferBytes)
+M3uEntryList readM3uFile(const QString& path, qsizetype bufferBytes, int threads)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw AppException(file.errorString());
-    M3uLineReader reader(TextEncoding::utf8, file.size());
-    // One buffer, reused for every run of lines: a fresh copy of a playlist of tens of megabytes costs more in
-    // first touches of its pages than the parse itself. The file is read, not mapped: a mapped file that another
-    // program truncates meanwhile stops the process (SIGBUS) at the first access past its new end, whereas a read
-    // simply ends there.
-    QByteArray buffer(qMax<qsizetype>(bufferBytes, 1), Qt::Uninitialized);
-    qsizetype held = 0; // the start of a line whose end is not read yet
-    bool atStart = true;
-    while (true) {
-        if (held == buffer.size())
-            buffer.resize(buffer.size() * 2); // a line longer than the buffer
-        const qint64 got = file.read(buffer.data() + held, buffer.size() - held);
-        if (got < 0)
-            throw AppException(file.errorString());
-        const bool atEnd = got == 0;
-        held += qsizetype(got);
-        const qsizetype end = atEnd ? held : QByteArrayView(buffer.constData(), held).lastIndexOf('\n') + 1;
-        if (end > 0 || atEnd) {
-            QByteArrayView lines(buffer.constData(), end);
-            if (atStart && lines.startsWith(utf8ByteOrderMark))
-                lines = lines.sliced(utf8ByteOrderMark.size());
-            atStart = false;
-            // A line feed is never part of a longer UTF-8 sequence, so runs of whole lines are checked apart.
-            if (!isValidUtf8(lines))
-                throw AppException(QStringLiteral("Failed to decode data using encoding 'utf-8'"));
-            reader.addLines(lines);
-            held -= end;
-            std::memmove(buffer.data(), buffer.constData() + end, size_t(held));
+    const qint64 pieceBytes = qMax<qint64>(bufferBytes, 1);
+    const qint64 size = file.size();
+    const size_t count = size_t(qMax<qint64>((size + pieceBytes - 1) / pieceBytes, 1));
+    // Each piece from a file of its own: a shared one would have to be read in turns. The file is read, not
+    // mapped: a mapped file that another program truncates meanwhile stops the process (SIGBUS) at the first
+    // access past its new end, whereas a read simply ends there.
+    const auto fetch = [&](size_t i, QByteArray& buffer) -> QByteArrayView {
+        QFile part(path);
+        if (!part.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw AppException(part.errorString());
+        const qint64 begin = qint64(i) * pieceBytes;
+        const qint64 from = i == 0 ? 0 : begin - 1; // the byte before tells whether a line begins at begin
+        if (!part.seek(from))
+            throw AppException(part.errorString());
+        // Reads up to want bytes more into the buffer after held; how many came (fewer at the file's end).
+        qsizetype held = 0;
+        const auto readMore = [&](qsizetype want) {
+            if (buffer.size() < held + want)
+                buffer.resize(held + want);
+            qsizetype got = 0;
+            while (got < want) {
+                const qint64 now = part.read(buffer.data() + held + got, want - got);
+                if (now < 0)
+                    throw AppException(part.errorString());
+                if (now == 0)
+                    break;
+                got += qsizetype(now);
+            }
+            held += got;
+            return got;
+        };
+        const qsizetype length = qsizetype(begin + pieceBytes - from);
+        const bool whole = readMore(length) == length;
+        qsizetype start = 0;
+        if (i > 0) {
+            const qsizetype lineFeed = QByteArrayView(buffer.constData(), held).indexOf('\n');
+            if (lineFeed < 0 || lineFeed + 1 >= length)
+                return {}; // no line begins in the piece's bytes
+            start = lineFeed + 1;
         }
-        if (atEnd)
-            break;
-    }
-    if (reader.header() != M3uLineReader::Header::found)
+        // The last line runs on to its line feed, past the piece's end.
+        qsizetype end = held;
+        if (whole && buffer[held - 1] != '\n') {
+            while (true) {
+                const qsizetype searched = held;
+                const qsizetype got = readMore(64 * 1024);
+                const qsizetype lineFeed = QByteArrayView(buffer.constData(), held).indexOf('\n', searched);
+                if (lineFeed >= 0) {
+                    end = lineFeed + 1;
+                    break;
+                }
+                if (got == 0) {
+                    end = held;
+                    break;
+                }
+            }
+        }
+        QByteArrayView lines(buffer.constData() + start, end - start);
+        if (i == 0 && lines.startsWith(utf8ByteOrderMark))
+            lines = lines.sliced(utf8ByteOrderMark.size());
+        return lines;
+    };
+    M3uPiecesRead read = readM3uPieces(count, threads, fetch);
+    if (!read.validUtf8)
+        throw AppException(QStringLiteral("Failed to decode data using encoding 'utf-8'"));
+    if (read.header != M3uLineReader::Header::found)
         throw AppException(QStringLiteral("Not a valid M3U playlist"));
-    M3uEntryList entries = reader.takeEntries();
-    if (entries.isEmpty())
+    if (read.entries.isEmpty())
         throw AppException(QStringLiteral("Playlist contains no channels"));
-    return entries;
+    return std::move(read.entries);
 }

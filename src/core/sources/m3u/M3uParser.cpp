@@ -1,6 +1,7 @@
 #include "core/sources/m3u/M3uParser.h"
 
 #include "core/records/fields/CountryPrefix.h"
+#include "core/sources/m3u/SideBySide.h"
 #include "platform/process/HugePages.h"
 
 #include <QStringDecoder>
@@ -9,10 +10,14 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -534,6 +539,9 @@ public:
                 if (startsWithAscii(line, "#EXTINF:")) {
                     m_pendingInfo = line;
                     m_hasPendingInfo = true;
+                    m_sawInfo = true;
+                } else if (!m_sawInfo && !m_leadingAddress && line.front() != Unit('#')) {
+                    m_leadingAddress = line;
                 }
                 continue;
             }
@@ -541,25 +549,57 @@ public:
             // #EXTINF) are passed over.
             if (line.front() == Unit('#'))
                 continue;
+            if (!m_firstAddress)
+                m_firstAddress = line;
             m_entries.append(makeEntry(m_pendingInfo, line));
             m_hasPendingInfo = false;
         }
         // An entry whose address is in the next run keeps its line here, not in this run's text.
-        const Unit* kept = m_pendingCopy.data();
-        if (m_hasPendingInfo && !(m_pendingInfo.data() >= kept && m_pendingInfo.data() < kept + m_pendingCopy.size())) {
+        if (m_hasPendingInfo && !isPendingCopy(m_pendingInfo)) {
             m_pendingCopy.assign(m_pendingInfo);
             m_pendingInfo = m_pendingCopy;
         }
     }
 
     M3uEntryList takeEntries() { return std::move(m_entries); }
+    M3uEntryList& entries() { return m_entries; }
+    const Units<Unit>& units() const { return m_units; }
 
-private:
-    struct Group
+    // What a reader that began at the start of this text's first line without an entry waiting for its
+    // address saw there, for joining it to what came before: the first line that could be an address when it
+    // came before any "#EXTINF" line (a reader that had an entry waiting would have given it that address), and
+    // the address of its first entry.
+    std::optional<View> leadingAddress() const { return m_leadingAddress; }
+    std::optional<View> firstAddress() const { return m_firstAddress; }
+    // Keeps its own copies of those lines, for joining after its text is gone (the waiting line it keeps anyway).
+    void keepEdges()
     {
-        QString title;
-        QString country;
-    };
+        for (auto [line, copy] :
+            { std::pair(&m_leadingAddress, &m_leadingCopy), std::pair(&m_firstAddress, &m_firstCopy) }) {
+            if (*line) {
+                copy->assign(**line);
+                *line = View(*copy);
+            }
+        }
+    }
+
+    // The "#EXTINF" line still waiting for its address, if any.
+    std::optional<View> pendingInfo() const
+    {
+        return m_hasPendingInfo ? std::optional<View>(m_pendingInfo) : std::nullopt;
+    }
+    // Takes the waiting line over from another reader; it is kept here, as lines of no text of this one.
+    void setPendingInfo(std::optional<View> info)
+    {
+        m_hasPendingInfo = info.has_value();
+        if (!info)
+            return;
+        m_pendingInfo = *info;
+        if (!isPendingCopy(*info)) {
+            m_pendingCopy.assign(*info);
+            m_pendingInfo = m_pendingCopy;
+        }
+    }
 
     M3uEntry makeEntry(View info, View url)
     {
@@ -579,6 +619,19 @@ private:
         entry.group = group.title;
         entry.country = group.country.isEmpty() ? countryOf(attributes.tvgCountry) : group.country;
         return entry;
+    }
+
+private:
+    struct Group
+    {
+        QString title;
+        QString country;
+    };
+
+    bool isPendingCopy(View line) const
+    {
+        const Unit* kept = m_pendingCopy.data();
+        return line.data() >= kept && line.data() < kept + m_pendingCopy.size();
     }
 
     const Group& groupOf(View raw)
@@ -618,16 +671,159 @@ private:
     RawMap<Unit, QString> m_countries;
     View m_lastGroupRaw;
     const Group* m_lastGroup = nullptr;
+    bool m_sawInfo = false;
+    std::optional<View> m_leadingAddress;
+    std::optional<View> m_firstAddress;
+    std::basic_string<Unit> m_leadingCopy;
+    std::basic_string<Unit> m_firstCopy;
 };
 
+// Pieces smaller than this are not worth a thread of their own.
+constexpr qsizetype smallestPieceBytes = 512 * 1024;
+
+int threadsFor(const M3uPieces& pieces)
+{
+    return pieces.threads > 0 ? pieces.threads : sideBySideThreads();
+}
+
+// The text cut at line starts into pieces of at least pieceBytes (the last one may be shorter).
+template <typename Unit>
+std::vector<std::basic_string_view<Unit>> cutAtLines(std::basic_string_view<Unit> text, qsizetype pieceBytes)
+{
+    std::vector<std::basic_string_view<Unit>> pieces;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t target = start + size_t(std::max<qsizetype>(pieceBytes, 1)) - 1;
+        const size_t lineFeed = target < text.size() ? text.find(Unit('\n'), target) : text.npos;
+        const size_t end = lineFeed == text.npos ? text.size() : lineFeed + 1;
+        pieces.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return pieces;
+}
+
+// Reads count pieces of whole lines, in this order, into reader as reader.addLines would read them one after
+// another, on up to threads threads. fetch(i, thread) gives piece i, which must stay readable until thread's
+// next fetch. Each piece is read by a reader of its own that starts with no entry waiting for its address; the
+// pieces are then joined in order, and where an entry of an earlier piece was still waiting at a piece's start,
+// that piece's first address is that entry's (as one reader over the whole text would give it): its first line
+// that could be an address when that came before any "#EXTINF" line, else the address of its own first entry,
+// which that entry gives up. A piece with no address leaves the earlier entry waiting. When checkUtf8, each
+// piece is first checked to be valid UTF-8 (a line feed is never part of a longer sequence), and nothing is read
+// when one is not. header, when given, is the header found so far (unknown when only blanks), and becomes what
+// the first piece that is not only blanks begins with.
+template <typename Unit, typename Fetch>
+bool readPieces(Parser<Unit>& reader, size_t count, int threads, bool checkUtf8, const Fetch& fetch,
+    M3uLineReader::Header* header = nullptr)
+{
+    using View = std::basic_string_view<Unit>;
+    using Header = M3uLineReader::Header;
+    std::vector<std::unique_ptr<Parser<Unit>>> readers(count);
+    std::vector<Header> headers(count, Header::unknown);
+    std::atomic<bool> invalid = false;
+    runSideBySide(count, threads, [&](size_t i, int thread) {
+        const View piece = fetch(i, thread);
+        if constexpr (std::is_same_v<Unit, char>) {
+            if (invalid || (checkUtf8 && !isValidUtf8(QByteArrayView(piece.data(), qsizetype(piece.size()))))) {
+                invalid = true;
+                return;
+            }
+        }
+        if (header) {
+            const View start = reader.units().skipLeadingSpaceAndMarks(piece);
+            if (!start.empty())
+                headers[i] = startsWithAscii(start, "#EXTM3U") ? Header::found : Header::missing;
+        }
+        auto pieceReader = std::make_unique<Parser<Unit>>(reader.units());
+        pieceReader->reserve(countInfoLines(piece) + 1);
+        pieceReader->addLines(piece);
+        pieceReader->keepEdges();
+        readers[i] = std::move(pieceReader);
+    });
+    if (invalid)
+        return false;
+    for (size_t i = 0; header && *header == Header::unknown && i < count; ++i)
+        *header = headers[i];
+
+    // Where each piece's entries go, and the entries its start gives to the one still waiting before it.
+    std::vector<std::optional<M3uEntry>> joined(count);
+    std::vector<qsizetype> skipped(count, 0);
+    std::vector<qsizetype> offsets(count, 0);
+    std::optional<View> waiting = reader.pendingInfo();
+    qsizetype total = reader.entries().size();
+    for (size_t i = 0; i < count; ++i) {
+        Parser<Unit>& piece = *readers[i];
+        if (!waiting) {
+            waiting = piece.pendingInfo();
+        } else if (const std::optional<View> address = piece.leadingAddress()) {
+            joined[i] = reader.makeEntry(*waiting, *address);
+            waiting = piece.pendingInfo();
+        } else if (!piece.entries().isEmpty()) {
+            joined[i] = reader.makeEntry(*waiting, *piece.firstAddress());
+            skipped[i] = 1;
+            waiting = piece.pendingInfo();
+        }
+        offsets[i] = total;
+        total += (joined[i] ? 1 : 0) + piece.entries().size() - skipped[i];
+    }
+    reader.setPendingInfo(waiting); // a copy: the pieces' readers go below
+
+    // The entries moved into their places side by side (an empty entry is all nulls, cheap to make and to
+    // move into); each piece's reader is let go by the thread that emptied it.
+    M3uEntryList& entries = reader.entries();
+    const qsizetype before = entries.size();
+    if (entries.capacity() < total)
+        reader.reserve(std::max(total, entries.capacity() + entries.capacity() / 2));
+    entries.resize(total);
+    M3uEntry* const room = entries.data();
+    const int moving = total - before < 10000 ? 1 : threads; // a few thousand moves are not worth a thread
+    runSideBySide(count, moving, [&](size_t i) {
+        M3uEntry* at = room + offsets[i];
+        if (joined[i])
+            *at++ = std::move(*joined[i]);
+        M3uEntryList& own = readers[i]->entries();
+        for (qsizetype k = skipped[i]; k < own.size(); ++k)
+            *at++ = std::move(own[k]);
+        readers[i].reset();
+    });
+    return true;
+}
+
+// Reads text (whole lines) into reader as reader.addLines would, in pieces side by side when it is large enough
+// (see readPieces).
+template <typename Unit>
+bool addInPieces(Parser<Unit>& reader, std::basic_string_view<Unit> text, const M3uPieces& options, bool checkUtf8)
+{
+    using View = std::basic_string_view<Unit>;
+    const int threads = threadsFor(options);
+    // A few pieces for each thread, so that threads slowed by other work leave theirs to the others.
+    qsizetype pieceBytes = options.pieceBytes;
+    if (pieceBytes <= 0) {
+        pieceBytes = threads > 1 ? std::max(smallestPieceBytes, qsizetype(text.size()) / (qsizetype(threads) * 4) + 1)
+                                 : qsizetype(text.size());
+    }
+    const std::vector<View> pieces = cutAtLines(text, pieceBytes);
+    if (pieces.size() <= 1) {
+        if constexpr (std::is_same_v<Unit, char>) {
+            if (checkUtf8 && !isValidUtf8(QByteArrayView(text.data(), qsizetype(text.size()))))
+                return false;
+        }
+        // Room for every entry at once when the reader has none yet: growing a list of many thousand entries
+        // step by step moves them all several times and touches twice the memory.
+        if (reader.capacity() == 0)
+            reader.reserve(countInfoLines(text));
+        reader.addLines(text);
+        return true;
+    }
+    return readPieces(reader, pieces.size(), threads, checkUtf8, [&](size_t i, int) { return pieces[i]; });
+}
+
 // The whole text at once.
-template <typename Unit> M3uEntryList parseWhole(std::basic_string_view<Unit> text, Units<Unit> units)
+template <typename Unit>
+M3uEntryList parseWhole(std::basic_string_view<Unit> text, Units<Unit> units, const M3uPieces& pieces = {})
 {
     Parser<Unit> parser(units);
-    // Room for every entry at once: growing a list of two hundred thousand entries step by step moves them all
-    // several times and touches twice the memory.
-    parser.reserve(countInfoLines(text));
-    parser.addLines(text);
+    addInPieces(parser, text, pieces, false);
     return parser.takeEntries();
 }
 
@@ -645,12 +841,12 @@ std::u16string_view unitsOf(QStringView text)
 
 M3uEntryList parseM3u(QStringView text)
 {
-    return parseWhole(unitsOf(text), Units<char16_t>());
+    return parseWhole(unitsOf(text), Units<char16_t>(), M3uPieces { 0, 1 });
 }
 
-M3uEntryList parseM3u(QByteArrayView bytes, TextEncoding encoding)
+M3uEntryList parseM3u(QByteArrayView bytes, TextEncoding encoding, const M3uPieces& pieces)
 {
-    return parseWhole(std::string_view(bytes.data(), size_t(bytes.size())), Units<char>(encoding));
+    return parseWhole(std::string_view(bytes.data(), size_t(bytes.size())), Units<char>(encoding), pieces);
 }
 
 bool looksLikeM3u(QStringView text)
@@ -665,42 +861,54 @@ bool looksLikeM3u(QByteArrayView bytes, TextEncoding encoding)
 
 struct M3uLineReader::State
 {
-    explicit State(TextEncoding encoding)
+    State(TextEncoding encoding, const M3uPieces& pieces)
         : units(encoding)
         , parser(units)
+        , pieces(pieces)
     {
     }
 
     Units<char> units;
     Parser<char> parser;
+    M3uPieces pieces;
     Header header = Header::unknown;
 };
 
-M3uLineReader::M3uLineReader(TextEncoding encoding, qsizetype expectedBytes)
-    : m_state(std::make_unique<State>(encoding))
+M3uLineReader::M3uLineReader(TextEncoding encoding, qsizetype expectedBytes, const M3uPieces& pieces)
+    : m_state(std::make_unique<State>(encoding, pieces))
     , m_expectedBytes(expectedBytes)
 {
 }
 
 M3uLineReader::~M3uLineReader() = default;
 
-void M3uLineReader::addLines(QByteArrayView lines)
+bool M3uLineReader::add(QByteArrayView lines, bool checkUtf8)
 {
     const std::string_view text(lines.data(), size_t(lines.size()));
     if (m_state->header == Header::unknown) {
         const std::string_view start = m_state->units.skipLeadingSpaceAndMarks(text);
-        if (start.empty())
-            return; // blank so far
-        m_state->header = startsWithAscii(start, "#EXTM3U") ? Header::found : Header::missing;
+        if (!start.empty())
+            m_state->header = startsWithAscii(start, "#EXTM3U") ? Header::found : Header::missing;
     }
     if (m_state->header != Header::found)
-        return;
-    // Room for the whole playlist at the first run, from how densely it holds entries.
+        return !checkUtf8 || isValidUtf8(lines);
+    // Room for the whole playlist at the first run, from how densely its first megabyte holds entries.
     if (m_state->parser.capacity() == 0 && m_expectedBytes > lines.size() && !lines.isEmpty()) {
-        const double share = double(lines.size()) / double(m_expectedBytes);
-        m_state->parser.reserve(qsizetype(double(countInfoLines(text)) / share * 1.02) + 16);
+        const std::string_view sample = text.substr(0, 1024 * 1024);
+        const double share = double(sample.size()) / double(m_expectedBytes);
+        m_state->parser.reserve(qsizetype(double(countInfoLines(sample)) / share * 1.02) + 16);
     }
-    m_state->parser.addLines(text);
+    return addInPieces(m_state->parser, text, m_state->pieces, checkUtf8);
+}
+
+void M3uLineReader::addLines(QByteArrayView lines)
+{
+    add(lines, false);
+}
+
+bool M3uLineReader::addUtf8Lines(QByteArrayView lines)
+{
+    return add(lines, true);
 }
 
 M3uLineReader::Header M3uLineReader::header() const
@@ -711,4 +919,24 @@ M3uLineReader::Header M3uLineReader::header() const
 M3uEntryList M3uLineReader::takeEntries()
 {
     return m_state->parser.takeEntries();
+}
+
+M3uPiecesRead readM3uPieces(size_t count, int threads, const std::function<QByteArrayView(size_t, QByteArray&)>& fetch)
+{
+    threads = threadsFor(M3uPieces { 0, threads });
+    std::vector<QByteArray> buffers(static_cast<size_t>(threads));
+    Units<char> units(TextEncoding::utf8);
+    Parser<char> parser(units);
+    M3uPiecesRead read;
+    read.validUtf8 = readPieces(
+        parser, count, threads, true,
+        [&](size_t i, int thread) {
+            const QByteArrayView piece = fetch(i, buffers[size_t(thread)]);
+            return std::string_view(piece.data(), size_t(piece.size()));
+        },
+        &read.header);
+    buffers.clear();
+    if (read.validUtf8 && read.header == M3uLineReader::Header::found)
+        read.entries = parser.takeEntries();
+    return read;
 }

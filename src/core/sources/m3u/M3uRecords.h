@@ -7,10 +7,12 @@
 #include "core/records/Series.h"
 #include "core/sources/m3u/M3uEntry.h"
 #include "core/sources/m3u/M3uIndex.h"
+#include "core/sources/m3u/SideBySide.h"
 #include "platform/process/HugePages.h"
 
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 // The catalog records that M3U entries become; an entry's id is its index in the playlist.
@@ -27,21 +29,33 @@ Series seriesFromGroup(const M3uSeriesGroup& group);
 QStringList groupsOfEntries(const M3uEntryList& entries, const QList<qint64>& indexes);
 
 // The records (made by make(entry, index)) of the entries at indexes, in that order: those of the group, or of
-// every group without one, whose titles keeps lets through.
+// every group without one, whose titles keeps lets through. Which entries are kept is asked on the calling
+// thread (keeps may be any function); the records of a long list are then made side by side, so make must be
+// safe to call from several threads at once, each record made from its entry alone.
 template <typename List, typename Keeps, typename Make>
 List recordsOfEntries(const M3uEntryList& entries, const QList<qint64>& indexes, const std::optional<QString>& group,
     const Keeps& keeps, Make make)
 {
-    List records;
-    if (!group) {
-        records.reserve(indexes.size()); // every entry but those the filter drops
-        adviseHugePages(records.data(), size_t(records.capacity()) * sizeof(typename List::value_type));
-    }
+    QList<qint64> kept;
+    if (!group)
+        kept.reserve(indexes.size()); // every entry but those the filter drops
     for (const qint64 index : indexes) {
         const M3uEntry& entry = entries[index];
         if ((!group || entry.group == *group) && keeps(entry.title))
-            records.append(make(entry, index));
+            kept.append(index);
     }
+    List records;
+    records.reserve(kept.size());
+    adviseHugePages(records.data(), size_t(records.capacity()) * sizeof(typename List::value_type));
+    records.resize(kept.size()); // empty records, each then replaced by its own
+    typename List::value_type* const room = records.data();
+    constexpr qsizetype runLength = 4096;
+    const int threads = kept.size() < 5 * runLength ? 1 : sideBySideThreads();
+    runSideBySide(size_t((kept.size() + runLength - 1) / runLength), threads, [&](size_t run) {
+        const qsizetype end = std::min(kept.size(), qsizetype(run + 1) * runLength);
+        for (qsizetype k = qsizetype(run) * runLength; k < end; ++k)
+            room[k] = make(entries[kept[k]], kept[k]);
+    });
     return records;
 }
 // Seasons in ascending number, "Season " + number, episodes by number.

@@ -29,7 +29,7 @@ const QByteArray mark("\xEF\xBB\xBF");
 
 } // namespace
 
-// A playlist file is read through a small buffer, run of whole lines by run; whatever the size of that buffer,
+// A playlist file is read in pieces side by side, each through a small buffer; whatever the size of the pieces,
 // the entries (or the failure) are those of the whole text.
 class TestM3uFile : public QObject
 {
@@ -73,6 +73,9 @@ private Q_SLOTS:
         QTest::newRow("bad UTF-8 after a missing header")
             << QByteArray("<html>\n" + QByteArray(300, 'a') + "\nCaf\xE9\n")
             << QStringLiteral("Failed to decode data using encoding 'utf-8'");
+        QTest::newRow("bad UTF-8 amid good lines") << QByteArray(
+            "#EXTM3U\n#EXTINF:-1,A\nhttp://h/1\n#EXTINF:-1,Caf\xE9\nhttp://h/2\n#EXTINF:-1,B\nhttp://h/3\n")
+                                                   << QStringLiteral("Failed to decode data using encoding 'utf-8'");
         QTest::newRow("bad UTF-8 in the last line")
             << QByteArray("#EXTM3U\n#EXTINF:-1,A\nhttp://h/1\n#EXTINF:-1,Caf\xE9")
             << QStringLiteral("Failed to decode data using encoding 'utf-8'");
@@ -98,14 +101,20 @@ private Q_SLOTS:
         QCOMPARE(whole.error, error);
         if (error.isEmpty())
             QVERIFY(!whole.entries.isEmpty());
-        for (const qsizetype bufferBytes :
-            { qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(64), m3uFileBufferBytes }) {
-            const Outcome read = outcomeOf([&] { return readM3uFile(path, bufferBytes); });
-            if (read != whole)
-                QFAIL(qPrintable(QStringLiteral("a buffer of %1 bytes gives another result: %2 entries, error \"%3\"")
-                                     .arg(bufferBytes)
-                                     .arg(read.entries.size())
-                                     .arg(read.error)));
+        // Pieces of every size read on one thread and on several.
+        for (const int threads : { 1, 3 }) {
+            for (const qsizetype bufferBytes :
+                { qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(64), qsizetype(150), m3uFileBufferBytes }) {
+                const Outcome read = outcomeOf([&] { return readM3uFile(path, bufferBytes, threads); });
+                if (read != whole)
+                    QFAIL(qPrintable(
+                        QStringLiteral("pieces of %1 bytes on %2 threads give another result: %3 entries, error "
+                                       "\"%4\"")
+                            .arg(bufferBytes)
+                            .arg(threads)
+                            .arg(read.entries.size())
+                            .arg(read.error)));
+            }
         }
     }
 

@@ -1,5 +1,6 @@
 #include "core/sources/m3u/M3uIndex.h"
 #include "core/sources/m3u/M3uParser.h"
+#include "core/sources/m3u/M3uRecords.h"
 
 #include <QRandomGenerator>
 #include <QStringDecoder>
@@ -282,8 +283,11 @@ private Q_SLOTS:
             const QByteArray bytes = text.toUtf8();
             const M3uEntryList expected = parseM3u(text);
             QCOMPARE(parseM3u(bytes, TextEncoding::utf8), expected);
+            // Cut into pieces of a few lines, read on one thread or several.
+            const M3uPieces inPieces { random.bounded(qsizetype(1), qsizetype(80)), round % 8 == 0 ? 3 : 1 };
+            QCOMPARE(parseM3u(bytes, TextEncoding::utf8, inPieces), expected);
 
-            M3uLineReader reader(TextEncoding::utf8, bytes.size());
+            M3uLineReader reader(TextEncoding::utf8, bytes.size(), inPieces);
             qsizetype start = 0;
             while (start < bytes.size()) {
                 qsizetype end = bytes.indexOf('\n', start + random.bounded(qsizetype(40)));
@@ -294,7 +298,69 @@ private Q_SLOTS:
             QCOMPARE(reader.takeEntries(), expected);
 
             const QString latin1Text = playlist(latin1Pieces);
-            QCOMPARE(parseM3u(latin1Text.toLatin1(), TextEncoding::latin1), parseM3u(latin1Text));
+            const M3uEntryList latin1Expected = parseM3u(latin1Text);
+            QCOMPARE(parseM3u(latin1Text.toLatin1(), TextEncoding::latin1), latin1Expected);
+            QCOMPARE(parseM3u(latin1Text.toLatin1(), TextEncoding::latin1, inPieces), latin1Expected);
+        }
+    }
+
+    // A large playlist is cut into pieces read side by side. Wherever the cuts fall (between an entry's line and
+    // its address, among the directives between them, after a line that only a waiting entry takes as its
+    // address, at a byte-order mark or a CRLF), the pieces joined give the entries, in the order and at the
+    // positions, of one reading of the whole text.
+    void piecesCutAtAnyLineJoinLikeOneReading()
+    {
+        const QString text = QStringLiteral("\uFEFF#EXTM3U x-tvg-url=\"http://h/epg.xml\"\r\n"
+                                            "http://h/stray-before-any-entry\r\n"
+                                            "#EXTINF:-1 tvg-id=\"a.fr\" group-title=\"|FR| Cinéma\",Film, Le (2001)\r\n"
+                                            "#EXTVLCOPT:http-referrer=http://h/\r\n"
+                                            "\r\n"
+                                            "  \uFEFF\r\n"
+                                            "   http://h/movie/u/p/1.mkv  \r\n"
+                                            "http://h/stray-after-an-address\n"
+                                            "#EXTINF:-1 group-title=\"News\",First of two\n"
+                                            "#EXTINF:-1 group-title=\"Sport\",Second of two\n"
+                                            "#KODIPROP:inputstream=x\n"
+                                            "http://h/live/u/p/2.ts\n"
+                                            "#EXTINF:-1 tvg-logo=\"http://h/l.png\" tvg-country=\"DE\",Série S01E02\n"
+                                            "\uFEFFhttp://h/series/u/p/3.mp4\uFEFF\n"
+                                            "#EXTINF:0 group-title=\"News\",Ünïcödé ★\n"
+                                            "http://h/4\n"
+                                            "#EXTINF:-1,Left without an address\n"
+                                            "#EXTVLCOPT:x=y\n");
+        const M3uEntryList expected = parseM3u(text);
+        QCOMPARE(expected.size(), 4);
+        QCOMPARE(expected[0].title, QStringLiteral("Film, Le (2001)"));
+        QCOMPARE(expected[1].title, QStringLiteral("First of two"));
+
+        // Latin-1 has no room for the marks and the star.
+        QString latin1Text = text;
+        latin1Text.remove(u'\uFEFF').replace(u'★', u'*');
+        const M3uEntryList latin1Expected = parseM3u(latin1Text);
+
+        const QByteArray utf8 = text.toUtf8();
+        const QByteArray latin1 = latin1Text.toLatin1();
+        for (const int threads : { 1, 3 }) {
+            // Every size from a piece for each line (a piece is never shorter than a line) to one piece.
+            for (qsizetype pieceBytes = 1; pieceBytes <= utf8.size(); ++pieceBytes) {
+                const M3uPieces pieces { pieceBytes, threads };
+                const QByteArray where
+                    = QByteArray::number(pieceBytes) + " bytes, " + QByteArray::number(threads) + " threads";
+                QVERIFY2(parseM3u(utf8, TextEncoding::utf8, pieces) == expected, where.constData());
+                QVERIFY2(parseM3u(latin1, TextEncoding::latin1, pieces) == latin1Expected, where.constData());
+
+                // Fed in runs of five lines, each run in pieces.
+                M3uLineReader reader(TextEncoding::utf8, utf8.size(), pieces);
+                const QList<QByteArray> lines = utf8.split('\n');
+                for (qsizetype first = 0; first < lines.size(); first += 5) {
+                    QByteArray run;
+                    for (const QByteArray& line : lines.mid(first, 5))
+                        run += line + '\n';
+                    QVERIFY(reader.addUtf8Lines(run));
+                }
+                QCOMPARE(reader.header(), M3uLineReader::Header::found);
+                QVERIFY2(reader.takeEntries() == expected, where.constData());
+            }
         }
     }
 
@@ -483,6 +549,63 @@ private Q_SLOTS:
     {
         QFETCH(QString, url);
         QTEST(urlExtension(url), "extension");
+    }
+
+    // A long playlist is sorted by kind and made into records in runs of entries side by side: the lists agree
+    // with each entry's own kind and with records made one by one, in playlist order.
+    void sortsAndMakesRecordsOfALongPlaylistLikeEachEntry()
+    {
+        const QStringList groups { "News", "Films", "Séries TV", "", "VOD Kids", "Sport" };
+        const QStringList addresses { "http://h/live/u/p/%1.ts", "http://h/movie/u/p/%1.mkv",
+            "http://h/series/u/p/%1.mp4", "http://h/x/%1.mkv", "http://h/x/%1", "http://h/x/%1.ts?a=b" };
+        const QStringList titles { "Channel %1", "Show %1 S01E0%2", "|FR| Film %1", "Doc %1 s2 e%2" };
+        QRandomGenerator random(7);
+        // Entries of a group share one copy of its title, as the reader makes them, but not across all runs.
+        QStringList groupCopies = groups;
+        M3uEntryList entries;
+        for (int i = 0; i < 60000; ++i) {
+            if (i % 9000 == 0) {
+                for (QString& copy : groupCopies)
+                    copy = QString(copy.constData(), copy.size()); // the same texts at new places
+            }
+            // Runs of one group, as playlists usually have them, and single entries between them.
+            const qsizetype group = (i / 50) % 3 == 0 ? random.bounded(groups.size()) : (i / 50) % groups.size();
+            entries.append(M3uEntry { titles[random.bounded(titles.size())].arg(i).arg(i % 9 + 1),
+                addresses[random.bounded(addresses.size())].arg(i), groupCopies[group], {}, {}, {} });
+        }
+        const M3uIndex index = M3uIndex::build(entries);
+        QList<qint64> live, movies, episodes;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const M3uKind kind = entries[i].kind();
+            (kind == M3uKind::live ? live : kind == M3uKind::movie ? movies : episodes).append(i);
+        }
+        QCOMPARE(index.liveEntryIndexes, live);
+        QCOMPARE(index.movieEntryIndexes, movies);
+        QList<qint64> grouped;
+        for (const M3uSeriesGroup& show : index.seriesGroups) {
+            for (const M3uEpisodeRef& episode : show.episodes)
+                grouped.append(episode.entryIndex);
+        }
+        std::sort(grouped.begin(), grouped.end());
+        QCOMPARE(grouped, episodes);
+
+        const auto keepAll = [](const QString&) { return true; };
+        const auto dropSevens = [](const QString& title) { return !title.contains(u'7'); };
+        for (const std::optional<QString>& group : { std::optional<QString>(), std::optional<QString>("Sport") }) {
+            LiveChannelList expectedChannels;
+            MovieList expectedMovies;
+            for (const qint64 i : live) {
+                if ((!group || entries[i].group == *group) && dropSevens(entries[i].title))
+                    expectedChannels.append(liveChannelFromEntry(entries[i], i));
+            }
+            for (const qint64 i : movies) {
+                if (!group || entries[i].group == *group)
+                    expectedMovies.append(movieFromEntry(entries[i], i));
+            }
+            QCOMPARE(recordsOfEntries<LiveChannelList>(entries, live, group, dropSevens, liveChannelFromEntry),
+                expectedChannels);
+            QCOMPARE(recordsOfEntries<MovieList>(entries, movies, group, keepAll, movieFromEntry), expectedMovies);
+        }
     }
 
     void groupsEpisodesIntoShows()

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+// Work on a large playlist shared among a few threads of its own for the time of one step: the step stays a
+// plain call that returns when all of it is done, so nothing outlives it on another thread.
+
+// One for each core, at most four: the steps shared out fill fresh memory about as fast as they compute, and
+// each new page of a thread's heap changes the process's memory map, which every thread's first touch of a page
+// waits for; past four threads they mostly wait.
+inline int sideBySideThreads()
+{
+    return int(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
+}
+
+// Runs work(i) for every i below count on up to threads threads, the calling one among them, each taking the
+// next i as it becomes free, so that a thread slowed by other work leaves the rest to the others; work(i, thread)
+// is also told which of the threads (from 0) runs it, to reuse what that thread made before. The first exception
+// thrown is rethrown here once every thread has stopped.
+template <typename Work> void runSideBySide(std::size_t count, int threads, const Work& work)
+{
+    std::atomic<std::size_t> next = 0;
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto worker = [&](int thread) {
+        try {
+            for (std::size_t i = next++; i < count; i = next++) {
+                if constexpr (std::is_invocable_v<const Work&, std::size_t, int>)
+                    work(i, thread);
+                else
+                    work(i);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            next = count;
+        }
+    };
+    const std::size_t helperCount = std::min(std::size_t(std::max(threads, 1)), std::max<std::size_t>(count, 1)) - 1;
+    std::vector<std::thread> helpers;
+    helpers.reserve(helperCount);
+    for (std::size_t i = 0; i < helperCount; ++i)
+        helpers.emplace_back(worker, int(i) + 1);
+    worker(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
