@@ -4,14 +4,62 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
+
+// Rows whose values are already in the form the database stores: integers, and texts as UTF-8 back to back in one
+// buffer. A table's rows are encoded where they are made (off the database thread, several pieces at once), so the
+// one thread that writes them only binds what is there: no conversion and no allocation per value. A text with a
+// lone surrogate is kept as it came (a rare case) and converted by SQLite itself, so every text is stored exactly
+// as binding it as UTF-16 would store it.
+class EncodedRows
+{
+public:
+    enum class Kind : quint8 { integer, text, wideText };
+    struct Cell
+    {
+        qint64 value; // the integer, or where the text starts (in the buffer, or in the wide texts)
+        quint32 length; // of a text, in bytes
+        Kind kind;
+    };
+
+    explicit EncodedRows(int columnCount = 0)
+        : m_columnCount(columnCount)
+    {
+    }
+    void reserve(qsizetype rows, qsizetype textBytes)
+    {
+        m_cells.reserve(size_t(rows) * size_t(m_columnCount));
+        m_text.resize(std::max(m_text.size(), size_t(textBytes)));
+    }
+    void addInteger(qint64 value) { m_cells.push_back(Cell { value, 0, Kind::integer }); }
+    // A null text is stored as an empty one, never as NULL.
+    void addText(const QString& text);
+
+    int columnCount() const { return m_columnCount; }
+    qsizetype rowCount() const { return m_columnCount ? qsizetype(m_cells.size()) / m_columnCount : 0; }
+    const Cell* row(qsizetype row) const { return m_cells.data() + row * m_columnCount; }
+    const char* textOf(const Cell& cell) const { return m_text.data() + cell.value; }
+    const QString& wideTextOf(const Cell& cell) const { return m_wideTexts[size_t(cell.value)]; }
+    // The value of a cell as the other statements of a batch carry theirs.
+    QVariant variantOf(const Cell& cell) const;
+
+private:
+    int m_columnCount;
+    std::vector<Cell> m_cells;
+    std::string m_text; // its size is what is allocated; m_textUsed of it is written
+    size_t m_textUsed = 0;
+    std::vector<QString> m_wideTexts;
+};
 
 // Statements that run together in one transaction: all of them take effect, or none does. Values are kept in
 // one flat list and statement texts are shared, so each distinct text is prepared once.
 //
-// A table's worth of inserts is better added as a run of rows (addRows): its values are made one row at a time
-// while the batch is written, from the records the caller already holds, so the rows of a hundred thousand
-// records never exist all at once beside those records.
+// A table's worth of inserts is better added as a run of rows (addRows): either encoded beforehand (EncodedRows,
+// what the writer binds fastest), or made one row at a time while the batch is written from what the caller
+// already holds.
 class CatalogBatch
 {
 public:
@@ -33,6 +81,17 @@ public:
         m_rowSources.append(std::move(rowValues));
         m_statementCount += rowCount;
     }
+    // rows.rowCount() statements of the one text sql with values made beforehand.
+    void addRows(const QString& sql, EncodedRows rows)
+    {
+        const qsizetype rowCount = rows.rowCount();
+        if (rowCount <= 0)
+            return;
+        m_steps.append(Step { sqlIndexOf(sql), m_values.size(), rows.columnCount(), rowCount,
+            -2 - int(m_encodedRows.size()) });
+        m_encodedRows.push_back(std::move(rows));
+        m_statementCount += rowCount;
+    }
     void reserve(qsizetype steps, qsizetype values)
     {
         m_steps.reserve(steps);
@@ -47,8 +106,27 @@ public:
     // Calls run(sqlIndex, values, valueCount) for every statement, in order; sqlIndex indexes statements().
     template <typename Run> void forEachStatement(Run run) const
     {
+        forEachStep(run, [&run](int sqlIndex, const EncodedRows& rows) {
+            QVariantList row(rows.columnCount());
+            for (qsizetype i = 0; i < rows.rowCount(); ++i) {
+                const EncodedRows::Cell* cells = rows.row(i);
+                for (int c = 0; c < rows.columnCount(); ++c)
+                    row[c] = rows.variantOf(cells[c]);
+                run(sqlIndex, row.constData(), rows.columnCount());
+            }
+        });
+    }
+
+    // As forEachStatement, but a run of encoded rows goes whole to runEncoded(sqlIndex, rows), for a writer that
+    // binds them as they stand.
+    template <typename Run, typename RunEncoded> void forEachStep(Run run, RunEncoded runEncoded) const
+    {
         QVariantList row;
         for (const Step& step : m_steps) {
+            if (step.rowSource <= -2) {
+                runEncoded(step.sqlIndex, m_encodedRows[size_t(-2 - step.rowSource)]);
+                continue;
+            }
             if (step.rowSource < 0) {
                 run(step.sqlIndex, m_values.constData() + step.firstValue, step.valueCount);
                 continue;
@@ -69,7 +147,7 @@ private:
         qsizetype firstValue;
         int valueCount;
         qsizetype rowCount; // for a run of rows
-        int rowSource; // index in m_rowSources, or -1 for one statement with stored values
+        int rowSource; // index in m_rowSources; -1 for one statement with stored values; -2 - i for m_encodedRows[i]
     };
 
     int sqlIndexOf(const QString& sql)
@@ -95,5 +173,6 @@ private:
     QList<Step> m_steps;
     QVariantList m_values;
     QList<RowValues> m_rowSources;
+    std::vector<EncodedRows> m_encodedRows;
     qsizetype m_statementCount = 0;
 };

@@ -96,6 +96,78 @@ bool touchesNameTables(const QString& sql)
 
 const char* const kNameTables[] = { "live", "movies", "series" };
 
+// The statements of one transaction, each text prepared once.
+class PreparedStatements
+{
+public:
+    explicit PreparedStatements(sqlite3* db)
+        : m_db(db)
+    {
+    }
+    SqliteStatement& operator[](const QString& sql)
+    {
+        auto found = m_statements.find(sql);
+        if (found == m_statements.end())
+            found = m_statements.try_emplace(sql, m_db, sql).first;
+        return found->second;
+    }
+
+private:
+    sqlite3* m_db;
+    std::map<QString, SqliteStatement> m_statements;
+};
+
+// Binds each row as it stands (the texts straight from the rows' buffer, which outlives the statement's use of
+// them) and runs the statement once per row. Every column is bound for every row, so bindings are never cleared.
+void writeEncodedRows(sqlite3* db, sqlite3_stmt* statement, const EncodedRows& rows)
+{
+    const int columns = rows.columnCount();
+    for (qsizetype i = 0; i < rows.rowCount(); ++i) {
+        const EncodedRows::Cell* cells = rows.row(i);
+        for (int c = 0; c < columns; ++c) {
+            const EncodedRows::Cell& cell = cells[c];
+            int rc = SQLITE_OK;
+            switch (cell.kind) {
+            case EncodedRows::Kind::integer:
+                rc = sqlite3_bind_int64(statement, c + 1, cell.value);
+                break;
+            case EncodedRows::Kind::text:
+                rc = sqlite3_bind_text(statement, c + 1, rows.textOf(cell), int(cell.length), SQLITE_STATIC);
+                break;
+            case EncodedRows::Kind::wideText: {
+                const QString& text = rows.wideTextOf(cell);
+                rc = sqlite3_bind_text16(statement, c + 1, text.utf16(), int(text.size() * sizeof(char16_t)),
+                    SQLITE_STATIC);
+                break;
+            }
+            }
+            if (rc != SQLITE_OK)
+                SqliteError::raise(db);
+        }
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE)
+            SqliteError::raise(db);
+        sqlite3_reset(statement);
+    }
+}
+
+// Runs every statement of the batch in order, inside the transaction the caller holds.
+void writeBatch(sqlite3* db, const CatalogBatch& batch, PreparedStatements& prepared)
+{
+    batch.forEachStep(
+        [&](int sqlIndex, const QVariant* values, int valueCount) {
+            SqliteStatement& statement = prepared[batch.statements().at(sqlIndex)];
+            statement.bindAll(values, valueCount);
+            statement.run();
+            statement.reset();
+        },
+        [&](int sqlIndex, const EncodedRows& rows) {
+            writeEncodedRows(db, prepared[batch.statements().at(sqlIndex)].handle(), rows);
+        });
+}
+
 } // namespace
 
 // The connection lives on the database thread: only jobs running there open, use or (at the end) close it.
@@ -145,8 +217,10 @@ struct CatalogDatabase::Connection
         if (db)
             return db;
         sqlite3* handle = nullptr;
+        // Only the database thread ever uses the connection, so SQLite need not lock it around every call (a sync
+        // makes some ten calls per row).
         const int rc = sqlite3_open_v2(QDir::toNativeSeparators(path).toUtf8().constData(), &handle,
-            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const QString message
                 = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -305,16 +379,10 @@ QCoro::Task<> CatalogDatabase::runBatch(CatalogBatch batch)
             connection->noteWrite(sql);
         exec(db, "BEGIN IMMEDIATE");
         try {
-            std::vector<std::optional<SqliteStatement>> prepared(size_t(written.statements().size()));
-            written.forEachStatement([&](int sqlIndex, const QVariant* values, int valueCount) {
-                auto& statement = prepared[size_t(sqlIndex)];
-                if (!statement)
-                    statement.emplace(db, written.statements().at(sqlIndex));
-                statement->bindAll(values, valueCount);
-                statement->run();
-                statement->reset();
-            });
-            prepared.clear();
+            {
+                PreparedStatements prepared(db);
+                writeBatch(db, written, prepared);
+            }
             exec(db, "COMMIT");
         } catch (...) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -336,25 +404,17 @@ std::shared_ptr<CatalogBatchStream> CatalogDatabase::openBatchStream()
                     sqlite3* db = connection->ensureOpen();
                     exec(db, "BEGIN IMMEDIATE");
                     try {
-                        std::map<QString, SqliteStatement> prepared;
+                        std::optional<PreparedStatements> prepared(db);
                         CatalogBatch piece;
                         CatalogBatchStream::Next next;
                         while ((next = stream->next(piece)) == CatalogBatchStream::Next::piece) {
-                            // Freed here, piece by piece: the pieces hold the records they are made from.
+                            // Freed here, piece by piece, off the event loop.
                             const CatalogBatch written = std::move(piece);
                             for (const QString& sql : written.statements())
                                 connection->noteWrite(sql);
-                            written.forEachStatement([&](int sqlIndex, const QVariant* values, int valueCount) {
-                                const QString& sql = written.statements().at(sqlIndex);
-                                auto found = prepared.find(sql);
-                                if (found == prepared.end())
-                                    found = prepared.try_emplace(sql, db, sql).first;
-                                found->second.bindAll(values, valueCount);
-                                found->second.run();
-                                found->second.reset();
-                            });
+                            writeBatch(db, written, *prepared);
                         }
-                        prepared.clear();
+                        prepared.reset();
                         exec(db, next == CatalogBatchStream::Next::commit ? "COMMIT" : "ROLLBACK");
                     } catch (...) {
                         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -18,7 +18,7 @@ namespace CatalogTables {
 
 // The batches that replace a table's rows with these records, in their order; clean_name is the name after the
 // name rules, lower-cased. type is "live", "vod" or "series". Pure: the sync builds them off the event loop. The
-// stream batches share the records (no copy) and make each row's values only as it is written.
+// stream batches hold their rows encoded (see EncodedRows), not the records they were made from.
 CatalogBatch categoryBatch(const CategoryList& categories, const QString& type);
 CatalogBatch liveBatch(const LiveChannelList& channels);
 CatalogBatch movieBatch(const MovieList& movies);

@@ -322,6 +322,49 @@ private Q_SLOTS:
         QVERIFY(row.value(QStringLiteral("icon")).isNull());
     }
 
+    // Rows encoded before they reach the database store every text byte for byte as binding it as a QString
+    // does: plain, accented, three-byte and four-byte characters, empty and null texts, a NUL inside, and broken
+    // surrogates (left to SQLite's own conversion).
+    void encodedRowsStoreTextsAsBoundTextsDo_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << QStringLiteral("News 24 [HD]");
+        QTest::newRow("accents and scripts") << QStringLiteral("Chaîne Généraliste · قناة الأخبار · 新闻频道");
+        QTest::newRow("a pair of surrogates") << QStringLiteral("Film 🎬 2019");
+        QTest::newRow("empty") << QStringLiteral("");
+        QTest::newRow("null") << QString();
+        QTest::newRow("a NUL inside") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+        QTest::newRow("a lone high surrogate") << QString(QStringLiteral("x") + QChar(0xd83c) + QStringLiteral("y"));
+        QTest::newRow("a lone low surrogate at the end") << QString(QStringLiteral("x") + QChar(0xdfac));
+        QTest::newRow("two high surrogates") << QString(QString(QChar(0xd83c)) + QChar(0xd83c) + QChar(0xdfac));
+    }
+
+    void encodedRowsStoreTextsAsBoundTextsDo()
+    {
+        QFETCH(QString, text);
+        TempAppFolders temp;
+        CatalogDatabase db(temp.folders().support);
+        const QString insert
+            = QStringLiteral("INSERT INTO movies (stream_id, name, clean_name, icon) VALUES (?, ?, ?, ?)");
+        waitForTask(db.execute(insert, { 1, text, text, text }));
+        EncodedRows rows(4);
+        rows.addInteger(2);
+        for (int i = 0; i < 3; ++i)
+            rows.addText(text);
+        for (int column = 1; column < 4; ++column)
+            QCOMPARE(rows.variantOf(rows.row(0)[column]).toString(), text);
+        CatalogBatch batch;
+        batch.addRows(insert, std::move(rows));
+        waitForTask(db.runBatch(std::move(batch)));
+
+        const CatalogRows stored = waitForTask(db.query(QStringLiteral(
+            "SELECT typeof(name) AS type, hex(name) AS name, hex(clean_name) AS clean, hex(icon) AS icon FROM movies "
+            "ORDER BY stream_id")));
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.at(1), stored.at(0));
+        QCOMPARE(stored.at(0).value(QStringLiteral("type")).toString(), QStringLiteral("text"));
+    }
+
     void aFailedInsertRollsBackItsBatchAndCarriesTheCode()
     {
         TempAppFolders temp;
