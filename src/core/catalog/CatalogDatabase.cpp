@@ -23,16 +23,31 @@ const QString CatalogDatabase::fileName = QStringLiteral("iptv.db");
 
 namespace {
 
-const char* const kCreateTables[] = {
-    "CREATE TABLE series (series_id INTEGER PRIMARY KEY, name TEXT NOT NULL, clean_name TEXT NOT NULL, cover TEXT, "
-    "plot TEXT, cast_info TEXT, genre TEXT, rating TEXT, category_id TEXT, tmdb_id TEXT)",
-    "CREATE TABLE movies (stream_id INTEGER PRIMARY KEY, name TEXT NOT NULL, clean_name TEXT NOT NULL, icon TEXT, "
-    "rating TEXT, category_id TEXT, container_ext TEXT, tmdb_id TEXT)",
-    "CREATE TABLE live (stream_id INTEGER PRIMARY KEY, name TEXT NOT NULL, clean_name TEXT NOT NULL, icon TEXT, "
-    "category_id TEXT, epg_id TEXT)",
-    "CREATE TABLE categories (id TEXT NOT NULL, name TEXT NOT NULL, clean_name TEXT NOT NULL, type TEXT NOT NULL, "
-    "parent_id INTEGER DEFAULT 0, PRIMARY KEY (id, type))",
+struct TableShape
+{
+    const char* name;
+    const char* columns;
 };
+
+const TableShape kTables[] = {
+    { "series",
+        "(series_id INTEGER PRIMARY KEY, name TEXT NOT NULL, clean_name TEXT NOT NULL, cover TEXT, plot TEXT, "
+        "cast_info TEXT, genre TEXT, rating TEXT, category_id TEXT, tmdb_id TEXT)" },
+    { "movies",
+        "(stream_id INTEGER PRIMARY KEY, name TEXT NOT NULL, clean_name TEXT NOT NULL, icon TEXT, rating TEXT, "
+        "category_id TEXT, container_ext TEXT, tmdb_id TEXT)" },
+    { "live",
+        "(stream_id INTEGER PRIMARY KEY, name TEXT NOT NULL, clean_name TEXT NOT NULL, icon TEXT, category_id TEXT, "
+        "epg_id TEXT)" },
+    { "categories",
+        "(id TEXT NOT NULL, name TEXT NOT NULL, clean_name TEXT NOT NULL, type TEXT NOT NULL, parent_id INTEGER "
+        "DEFAULT 0, PRIMARY KEY (id, type))" },
+};
+
+QString createTableSql(const char* name, const char* columns)
+{
+    return QStringLiteral("CREATE TABLE %1 %2").arg(QLatin1String(name), QLatin1String(columns));
+}
 
 const char* const kEpgColumns = " epg (id TEXT PRIMARY KEY, epg_id TEXT NOT NULL, stream_id INTEGER DEFAULT 0, "
                                 "title TEXT NOT NULL, description TEXT DEFAULT '', lang TEXT DEFAULT '', "
@@ -232,6 +247,10 @@ struct CatalogDatabase::Connection
         // Another process (a second instance, a backup tool) may hold the file briefly.
         sqlite3_busy_timeout(handle, 5000);
         try {
+            // Pages freed by a refresh (a dropped table) stay as they are on the free list instead of being
+            // zeroed, which would copy each into the rollback journal first: the catalog is a provider's public
+            // lists, and rows deleted inside pages that stay in use are still overwritten.
+            exec(handle, "PRAGMA secure_delete = FAST");
             // Schema changes and the version mark commit together: an interrupted upgrade is rolled back and
             // runs again at the next start.
             exec(handle, "BEGIN IMMEDIATE");
@@ -521,10 +540,35 @@ QStringList CatalogDatabase::createIndexStatements(const QString& table)
     return statements;
 }
 
+QString CatalogDatabase::refillTableName(const QString& table)
+{
+    return table + QStringLiteral("_refill");
+}
+
+QStringList CatalogDatabase::beginRefillStatements(const QString& table)
+{
+    for (const TableShape& shape : kTables) {
+        if (table == QLatin1String(shape.name)) {
+            const QString refill = refillTableName(table);
+            return { QStringLiteral("DROP TABLE IF EXISTS %1").arg(refill),
+                createTableSql(refill.toLatin1().constData(), shape.columns) };
+        }
+    }
+    return {};
+}
+
+QStringList CatalogDatabase::endRefillStatements(const QString& table)
+{
+    QStringList statements { QStringLiteral("DROP TABLE %1").arg(table),
+        QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(refillTableName(table), table) };
+    statements += createIndexStatements(table);
+    return statements;
+}
+
 void CatalogDatabase::onCreate(sqlite3* db)
 {
-    for (const char* sql : kCreateTables)
-        exec(db, sql);
+    for (const TableShape& table : kTables)
+        SqliteStatement::exec(db, createTableSql(table.name, table.columns));
     exec(db, (QByteArray("CREATE TABLE") + kEpgColumns).constData());
     for (const IndexShape& index : kIndexes)
         SqliteStatement::exec(db, createIndexSql(index, false));

@@ -23,6 +23,58 @@ EncodedRows encodeRows(const QList<Record>& records, int columnCount, Encode enc
     return rows;
 }
 
+void addLiveRows(CatalogBatch& batch, const LiveChannelList& channels, const QString& table)
+{
+    const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (stream_id, name, clean_name, icon, "
+                                          "category_id, epg_id) VALUES (?, ?, ?, ?, ?, ?)")
+                               .arg(table);
+    batch.addRows(insert, encodeRows(channels, 6, [](const LiveChannel& channel, EncodedRows& row) {
+        row.addInteger(channel.streamId);
+        row.addText(channel.name);
+        row.addText(CatalogTables::cleanName(channel.name));
+        row.addText(channel.icon);
+        row.addText(channel.categoryId);
+        row.addText(channel.epgChannelId);
+    }));
+}
+
+void addMovieRows(CatalogBatch& batch, const MovieList& movies, const QString& table)
+{
+    const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (stream_id, name, clean_name, icon, rating, "
+                                          "category_id, container_ext, tmdb_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                               .arg(table);
+    batch.addRows(insert, encodeRows(movies, 8, [](const Movie& movie, EncodedRows& row) {
+        row.addInteger(movie.streamId);
+        row.addText(movie.name);
+        row.addText(CatalogTables::cleanName(movie.name));
+        row.addText(movie.icon);
+        row.addText(movie.rating);
+        row.addText(movie.categoryId);
+        row.addText(movie.containerExtension);
+        row.addText(movie.tmdbId.value_or(QString()));
+    }));
+}
+
+void addSeriesRows(CatalogBatch& batch, const SeriesList& series, const QString& table)
+{
+    const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (series_id, name, clean_name, cover, plot, "
+                                          "cast_info, genre, rating, category_id, tmdb_id) VALUES (?, ?, ?, ?, ?, ?, "
+                                          "?, ?, ?, ?)")
+                               .arg(table);
+    batch.addRows(insert, encodeRows(series, 10, [](const Series& item, EncodedRows& row) {
+        row.addInteger(item.seriesId);
+        row.addText(item.name);
+        row.addText(CatalogTables::cleanName(item.name));
+        row.addText(item.cover);
+        row.addText(item.plot);
+        row.addText(item.cast);
+        row.addText(item.genre);
+        row.addText(item.rating);
+        row.addText(item.categoryId);
+        row.addText(item.tmdbId.value_or(QString()));
+    }));
+}
+
 } // namespace
 
 QString CatalogTables::cleanName(const QString& name)
@@ -30,18 +82,18 @@ QString CatalogTables::cleanName(const QString& name)
     return applyNameRules(name).toLower();
 }
 
-CatalogBatch CatalogTables::dropIndexes(const QString& table)
+CatalogBatch CatalogTables::beginRefill(const QString& table)
 {
     CatalogBatch batch;
-    for (const QString& sql : CatalogDatabase::dropIndexStatements(table))
+    for (const QString& sql : CatalogDatabase::beginRefillStatements(table))
         batch.add(sql);
     return batch;
 }
 
-CatalogBatch CatalogTables::makeIndexes(const QString& table)
+CatalogBatch CatalogTables::endRefill(const QString& table)
 {
     CatalogBatch batch;
-    for (const QString& sql : CatalogDatabase::createIndexStatements(table))
+    for (const QString& sql : CatalogDatabase::endRefillStatements(table))
         batch.add(sql);
     return batch;
 }
@@ -60,78 +112,49 @@ CatalogBatch CatalogTables::categoryBatch(const CategoryList& categories, const 
 
 CatalogBatch CatalogTables::liveBatch(const LiveChannelList& channels)
 {
-    return livePiece(channels, true);
+    CatalogBatch batch;
+    batch.add(QStringLiteral("DELETE FROM live"));
+    addLiveRows(batch, channels, QStringLiteral("live"));
+    return batch;
 }
 
-CatalogBatch CatalogTables::livePiece(const LiveChannelList& channels, bool replacing)
+CatalogBatch CatalogTables::livePiece(const LiveChannelList& channels)
 {
-    static const QString insert = QStringLiteral("INSERT OR REPLACE INTO live (stream_id, name, clean_name, icon, "
-                                                 "category_id, epg_id) VALUES (?, ?, ?, ?, ?, ?)");
+    static const QString table = CatalogDatabase::refillTableName(QStringLiteral("live"));
     CatalogBatch batch;
-    if (replacing)
-        batch.add(QStringLiteral("DELETE FROM live"));
-    batch.addRows(insert, encodeRows(channels, 6, [](const LiveChannel& channel, EncodedRows& row) {
-        row.addInteger(channel.streamId);
-        row.addText(channel.name);
-        row.addText(cleanName(channel.name));
-        row.addText(channel.icon);
-        row.addText(channel.categoryId);
-        row.addText(channel.epgChannelId);
-    }));
+    addLiveRows(batch, channels, table);
     return batch;
 }
 
 CatalogBatch CatalogTables::movieBatch(const MovieList& movies)
 {
-    return moviePiece(movies, true);
+    CatalogBatch batch;
+    batch.add(QStringLiteral("DELETE FROM movies"));
+    addMovieRows(batch, movies, QStringLiteral("movies"));
+    return batch;
 }
 
-CatalogBatch CatalogTables::moviePiece(const MovieList& movies, bool replacing)
+CatalogBatch CatalogTables::moviePiece(const MovieList& movies)
 {
-    static const QString insert = QStringLiteral("INSERT OR REPLACE INTO movies (stream_id, name, clean_name, icon, "
-                                                 "rating, category_id, container_ext, tmdb_id) VALUES (?, ?, ?, ?, "
-                                                 "?, ?, ?, ?)");
+    static const QString table = CatalogDatabase::refillTableName(QStringLiteral("movies"));
     CatalogBatch batch;
-    if (replacing)
-        batch.add(QStringLiteral("DELETE FROM movies"));
-    batch.addRows(insert, encodeRows(movies, 8, [](const Movie& movie, EncodedRows& row) {
-        row.addInteger(movie.streamId);
-        row.addText(movie.name);
-        row.addText(cleanName(movie.name));
-        row.addText(movie.icon);
-        row.addText(movie.rating);
-        row.addText(movie.categoryId);
-        row.addText(movie.containerExtension);
-        row.addText(movie.tmdbId.value_or(QString()));
-    }));
+    addMovieRows(batch, movies, table);
     return batch;
 }
 
 CatalogBatch CatalogTables::seriesBatch(const SeriesList& series)
 {
-    return seriesPiece(series, true);
+    CatalogBatch batch;
+    batch.add(QStringLiteral("DELETE FROM series"));
+    addSeriesRows(batch, series, QStringLiteral("series"));
+    return batch;
 }
 
-CatalogBatch CatalogTables::seriesPiece(const SeriesList& series, bool replacing)
+CatalogBatch CatalogTables::seriesPiece(const SeriesList& series)
 {
-    static const QString insert
-        = QStringLiteral("INSERT OR REPLACE INTO series (series_id, name, clean_name, cover, plot, cast_info, genre, "
-                         "rating, category_id, tmdb_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    static const QString table = CatalogDatabase::refillTableName(QStringLiteral("series"));
     CatalogBatch batch;
-    if (replacing)
-        batch.add(QStringLiteral("DELETE FROM series"));
-    batch.addRows(insert, encodeRows(series, 10, [](const Series& item, EncodedRows& row) {
-        row.addInteger(item.seriesId);
-        row.addText(item.name);
-        row.addText(cleanName(item.name));
-        row.addText(item.cover);
-        row.addText(item.plot);
-        row.addText(item.cast);
-        row.addText(item.genre);
-        row.addText(item.rating);
-        row.addText(item.categoryId);
-        row.addText(item.tmdbId.value_or(QString()));
-    }));
+    addSeriesRows(batch, series, table);
     return batch;
 }
 
