@@ -85,7 +85,26 @@ CatalogBatch liveBatch(const QString& prefix, int count)
     return batch;
 }
 
-// Child mode: replaces the movies and live tables with large "new" batches, then reports "done".
+// A batch that refills movies whole as the sync does: the rows go into a new table, which then takes the old
+// one's place.
+CatalogBatch movieRefill(const QString& prefix, int count)
+{
+    CatalogBatch batch;
+    for (const QString& sql : CatalogDatabase::beginRefillStatements(QStringLiteral("movies")))
+        batch.add(sql);
+    const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (stream_id, name, clean_name) VALUES (?, ?, ?)")
+                               .arg(CatalogDatabase::refillTableName(QStringLiteral("movies")));
+    for (int i = 0; i < count; ++i) {
+        const QString name = prefix + QString::number(i);
+        batch.add(insert, { i + 1, name, name.toLower() });
+    }
+    for (const QString& sql : CatalogDatabase::endRefillStatements(QStringLiteral("movies")))
+        batch.add(sql);
+    return batch;
+}
+
+// Child mode: replaces the movies table (refilled as the sync does) and the live table (deleted, then filled)
+// with large "new" batches, then reports "done".
 int runBatchWriter(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -93,7 +112,7 @@ int runBatchWriter(int argc, char** argv)
     waitForTask(db.open());
     std::fputs("writing\n", stdout);
     std::fflush(stdout);
-    auto movies = db.runBatch(movieBatch(QStringLiteral("new-"), 80000));
+    auto movies = db.runBatch(movieRefill(QStringLiteral("new-"), 80000));
     auto live = db.runBatch(liveBatch(QStringLiteral("new-"), 30000));
     waitForTask(std::move(movies));
     std::fputs("movies\n", stdout);
@@ -647,6 +666,12 @@ private Q_SLOTS:
         QCOMPARE(livePrefix, channels);
         QCOMPARE(movieCount, movies == QStringLiteral("old") ? 1000 : 80000);
         QCOMPARE(liveCount, channels == QStringLiteral("old") ? 500 : 30000);
+        // Nothing of an interrupted refill is left, and the table has its indexes whichever way it ended.
+        QStringList movieObjects;
+        for (const CatalogRow& row : waitForTask(db.query(QStringLiteral(
+                 "SELECT name FROM sqlite_master WHERE tbl_name = 'movies' OR name LIKE '%refill%' ORDER BY name"))))
+            movieObjects.append(row.value(QStringLiteral("name")).toString());
+        QCOMPARE(movieObjects, (QStringList { "idx_movies_cat", "idx_movies_clean", "movies" }));
     }
 };
 
