@@ -1,6 +1,12 @@
 #include "core/catalog/CatalogBatch.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -9,16 +15,14 @@ bool isSurrogate(char16_t unit)
     return unit >= 0xd800 && unit < 0xe000;
 }
 
-// Appends text as UTF-8 at out[used], growing out ahead (its size is capacity, used the part written); false, with
-// used unchanged, when the text holds a surrogate that is not half of a pair, whose conversion is left to SQLite so
-// that it stores what it always stored.
-bool appendUtf8(const QString& text, std::string& out, size_t& used)
+// Appends text as UTF-8 to out; false, with out unchanged, when the text holds a surrogate that is not half of a
+// pair, whose conversion is left to SQLite so that it stores what it always stored.
+bool appendUtf8(const QString& text, SystemArray<char>& out)
 {
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype count = text.size();
-    if (out.size() < used + size_t(count) * 3)
-        out.resize(std::max(out.size() * 2, used + size_t(count) * 3));
-    char* to = out.data() + used;
+    char* const start = out.spare(size_t(count) * 3);
+    char* to = start;
     for (qsizetype i = 0; i < count; ++i) {
         const char16_t unit = units[i];
         if (unit < 0x80) {
@@ -41,17 +45,58 @@ bool appendUtf8(const QString& text, std::string& out, size_t& used)
             return false;
         }
     }
-    used = size_t(to - out.data());
+    out.grow(size_t(to - start));
     return true;
 }
 
 } // namespace
 
+void* takeSystemMemory(size_t bytes)
+{
+#if defined(__linux__)
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        throw std::bad_alloc();
+    return memory;
+#else
+    void* memory = std::malloc(bytes);
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
+#endif
+}
+
+void* regrowSystemMemory(void* memory, size_t oldBytes, size_t newBytes)
+{
+#if defined(__linux__)
+    void* moved = mremap(memory, oldBytes, newBytes, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED)
+        throw std::bad_alloc();
+    return moved;
+#else
+    Q_UNUSED(oldBytes)
+    void* moved = std::realloc(memory, newBytes);
+    if (!moved)
+        throw std::bad_alloc();
+    return moved;
+#endif
+}
+
+void giveBackSystemMemory(void* memory, size_t bytes)
+{
+#if defined(__linux__)
+    munmap(memory, bytes);
+#else
+    Q_UNUSED(bytes)
+    std::free(memory);
+#endif
+}
+
 void EncodedRows::addText(const QString& text)
 {
-    const size_t start = m_textUsed;
-    if (appendUtf8(text, m_text, m_textUsed)) {
-        m_cells.push_back(Cell { qint64(start), quint32(m_textUsed - start), Kind::text });
+    const size_t start = m_text.size();
+    if (appendUtf8(text, m_text)) {
+        m_cells.push_back(Cell { qint64(start), quint32(m_text.size() - start), Kind::text });
         return;
     }
     m_cells.push_back(Cell { qint64(m_wideTexts.size()), 0, Kind::wideText });

@@ -5,9 +5,82 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
-#include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+// Memory taken from the system directly and handed back to it whole when freed (mapped pages on Linux).
+void* takeSystemMemory(size_t bytes);
+void* regrowSystemMemory(void* memory, size_t oldBytes, size_t newBytes);
+void giveBackSystemMemory(void* memory, size_t bytes);
+
+// A growable array of plain values in system memory. A run's encoded rows take a megabyte or two, made on a pool
+// thread and freed on the database thread; from the C heap, blocks like these raise glibc's trim threshold and then
+// stay resident at the top of every pool thread's arena long after the sync.
+template <typename T> class SystemArray
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    SystemArray() = default;
+    SystemArray(const SystemArray& other) { append(other.m_data, other.m_size); }
+    SystemArray(SystemArray&& other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr))
+        , m_size(std::exchange(other.m_size, 0))
+        , m_capacity(std::exchange(other.m_capacity, 0))
+    {
+    }
+    SystemArray& operator=(SystemArray other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+        return *this;
+    }
+    ~SystemArray()
+    {
+        if (m_data)
+            giveBackSystemMemory(m_data, m_capacity * sizeof(T));
+    }
+
+    void reserve(size_t capacity)
+    {
+        if (capacity <= m_capacity)
+            return;
+        m_data = static_cast<T*>(m_data ? regrowSystemMemory(m_data, m_capacity * sizeof(T), capacity * sizeof(T))
+                                        : takeSystemMemory(capacity * sizeof(T)));
+        m_capacity = capacity;
+    }
+    // Room for count more values after the last, written through the pointer returned and kept with grow().
+    T* spare(size_t count)
+    {
+        if (m_size + count > m_capacity)
+            reserve(std::max(m_capacity * 2, m_size + count));
+        return m_data + m_size;
+    }
+    void grow(size_t count) { m_size += count; }
+    void push_back(const T& value)
+    {
+        *spare(1) = value;
+        ++m_size;
+    }
+    void append(const T* values, size_t count)
+    {
+        if (count == 0)
+            return;
+        std::memcpy(spare(count), values, count * sizeof(T));
+        m_size += count;
+    }
+    const T* data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+private:
+    T* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
 
 // Rows whose values are already in the form the database stores: integers, and texts as UTF-8 back to back in one
 // buffer. A table's rows are encoded where they are made (off the database thread, several pieces at once), so the
@@ -32,7 +105,7 @@ public:
     void reserve(qsizetype rows, qsizetype textBytes)
     {
         m_cells.reserve(size_t(rows) * size_t(m_columnCount));
-        m_text.resize(std::max(m_text.size(), size_t(textBytes)));
+        m_text.reserve(size_t(textBytes));
     }
     void addInteger(qint64 value) { m_cells.push_back(Cell { value, 0, Kind::integer }); }
     // A null text is stored as an empty one, never as NULL.
@@ -41,16 +114,15 @@ public:
     int columnCount() const { return m_columnCount; }
     qsizetype rowCount() const { return m_columnCount ? qsizetype(m_cells.size()) / m_columnCount : 0; }
     const Cell* row(qsizetype row) const { return m_cells.data() + row * m_columnCount; }
-    const char* textOf(const Cell& cell) const { return m_text.data() + cell.value; }
+    const char* textOf(const Cell& cell) const { return m_text.data() ? m_text.data() + cell.value : ""; }
     const QString& wideTextOf(const Cell& cell) const { return m_wideTexts[size_t(cell.value)]; }
     // The value of a cell as the other statements of a batch carry theirs.
     QVariant variantOf(const Cell& cell) const;
 
 private:
     int m_columnCount;
-    std::vector<Cell> m_cells;
-    std::string m_text; // its size is what is allocated; m_textUsed of it is written
-    size_t m_textUsed = 0;
+    SystemArray<Cell> m_cells;
+    SystemArray<char> m_text;
     std::vector<QString> m_wideTexts;
 };
 
