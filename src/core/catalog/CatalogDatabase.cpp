@@ -23,16 +23,31 @@ const QString CatalogDatabase::fileName = QStringLiteral("iptv.db");
 
 namespace {
 
-const char* const kCreateTables[] = {
-    "CREATE TABLE series (series_id INTEGER PRIMARY KEY, name TEXT NOT NULL, clean_name TEXT NOT NULL, cover TEXT, "
-    "plot TEXT, cast_info TEXT, genre TEXT, rating TEXT, category_id TEXT, tmdb_id TEXT)",
-    "CREATE TABLE movies (stream_id INTEGER PRIMARY KEY, name TEXT NOT NULL, clean_name TEXT NOT NULL, icon TEXT, "
-    "rating TEXT, category_id TEXT, container_ext TEXT, tmdb_id TEXT)",
-    "CREATE TABLE live (stream_id INTEGER PRIMARY KEY, name TEXT NOT NULL, clean_name TEXT NOT NULL, icon TEXT, "
-    "category_id TEXT, epg_id TEXT)",
-    "CREATE TABLE categories (id TEXT NOT NULL, name TEXT NOT NULL, clean_name TEXT NOT NULL, type TEXT NOT NULL, "
-    "parent_id INTEGER DEFAULT 0, PRIMARY KEY (id, type))",
+struct TableShape
+{
+    const char* name;
+    const char* columns;
 };
+
+const TableShape kTables[] = {
+    { "series",
+        "(series_id INTEGER PRIMARY KEY, name TEXT NOT NULL, clean_name TEXT NOT NULL, cover TEXT, plot TEXT, "
+        "cast_info TEXT, genre TEXT, rating TEXT, category_id TEXT, tmdb_id TEXT)" },
+    { "movies",
+        "(stream_id INTEGER PRIMARY KEY, name TEXT NOT NULL, clean_name TEXT NOT NULL, icon TEXT, rating TEXT, "
+        "category_id TEXT, container_ext TEXT, tmdb_id TEXT)" },
+    { "live",
+        "(stream_id INTEGER PRIMARY KEY, name TEXT NOT NULL, clean_name TEXT NOT NULL, icon TEXT, category_id TEXT, "
+        "epg_id TEXT)" },
+    { "categories",
+        "(id TEXT NOT NULL, name TEXT NOT NULL, clean_name TEXT NOT NULL, type TEXT NOT NULL, parent_id INTEGER "
+        "DEFAULT 0, PRIMARY KEY (id, type))" },
+};
+
+QString createTableSql(const char* name, const char* columns)
+{
+    return QStringLiteral("CREATE TABLE %1 %2").arg(QLatin1String(name), QLatin1String(columns));
+}
 
 const char* const kEpgColumns = " epg (id TEXT PRIMARY KEY, epg_id TEXT NOT NULL, stream_id INTEGER DEFAULT 0, "
                                 "title TEXT NOT NULL, description TEXT DEFAULT '', lang TEXT DEFAULT '', "
@@ -96,6 +111,78 @@ bool touchesNameTables(const QString& sql)
 
 const char* const kNameTables[] = { "live", "movies", "series" };
 
+// The statements of one transaction, each text prepared once.
+class PreparedStatements
+{
+public:
+    explicit PreparedStatements(sqlite3* db)
+        : m_db(db)
+    {
+    }
+    SqliteStatement& operator[](const QString& sql)
+    {
+        auto found = m_statements.find(sql);
+        if (found == m_statements.end())
+            found = m_statements.try_emplace(sql, m_db, sql).first;
+        return found->second;
+    }
+
+private:
+    sqlite3* m_db;
+    std::map<QString, SqliteStatement> m_statements;
+};
+
+// Binds each row as it stands (the texts straight from the rows' buffer, which outlives the statement's use of
+// them) and runs the statement once per row. Every column is bound for every row, so bindings are never cleared.
+void writeEncodedRows(sqlite3* db, sqlite3_stmt* statement, const EncodedRows& rows)
+{
+    const int columns = rows.columnCount();
+    for (qsizetype i = 0; i < rows.rowCount(); ++i) {
+        const EncodedRows::Cell* cells = rows.row(i);
+        for (int c = 0; c < columns; ++c) {
+            const EncodedRows::Cell& cell = cells[c];
+            int rc = SQLITE_OK;
+            switch (cell.kind) {
+            case EncodedRows::Kind::integer:
+                rc = sqlite3_bind_int64(statement, c + 1, cell.value);
+                break;
+            case EncodedRows::Kind::text:
+                rc = sqlite3_bind_text(statement, c + 1, rows.textOf(cell), int(cell.length), SQLITE_STATIC);
+                break;
+            case EncodedRows::Kind::wideText: {
+                const QString& text = rows.wideTextOf(cell);
+                rc = sqlite3_bind_text16(statement, c + 1, text.utf16(), int(text.size() * sizeof(char16_t)),
+                    SQLITE_STATIC);
+                break;
+            }
+            }
+            if (rc != SQLITE_OK)
+                SqliteError::raise(db);
+        }
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE)
+            SqliteError::raise(db);
+        sqlite3_reset(statement);
+    }
+}
+
+// Runs every statement of the batch in order, inside the transaction the caller holds.
+void writeBatch(sqlite3* db, const CatalogBatch& batch, PreparedStatements& prepared)
+{
+    batch.forEachStep(
+        [&](int sqlIndex, const QVariant* values, int valueCount) {
+            SqliteStatement& statement = prepared[batch.statements().at(sqlIndex)];
+            statement.bindAll(values, valueCount);
+            statement.run();
+            statement.reset();
+        },
+        [&](int sqlIndex, const EncodedRows& rows) {
+            writeEncodedRows(db, prepared[batch.statements().at(sqlIndex)].handle(), rows);
+        });
+}
+
 } // namespace
 
 // The connection lives on the database thread: only jobs running there open, use or (at the end) close it.
@@ -145,8 +232,10 @@ struct CatalogDatabase::Connection
         if (db)
             return db;
         sqlite3* handle = nullptr;
+        // Only the database thread ever uses the connection, so SQLite need not lock it around every call (a sync
+        // makes some ten calls per row).
         const int rc = sqlite3_open_v2(QDir::toNativeSeparators(path).toUtf8().constData(), &handle,
-            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const QString message
                 = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -158,6 +247,10 @@ struct CatalogDatabase::Connection
         // Another process (a second instance, a backup tool) may hold the file briefly.
         sqlite3_busy_timeout(handle, 5000);
         try {
+            // Pages freed by a refresh (a dropped table) stay as they are on the free list instead of being
+            // zeroed, which would copy each into the rollback journal first: the catalog is a provider's public
+            // lists, and rows deleted inside pages that stay in use are still overwritten.
+            exec(handle, "PRAGMA secure_delete = FAST");
             // Schema changes and the version mark commit together: an interrupted upgrade is rolled back and
             // runs again at the next start.
             exec(handle, "BEGIN IMMEDIATE");
@@ -305,16 +398,10 @@ QCoro::Task<> CatalogDatabase::runBatch(CatalogBatch batch)
             connection->noteWrite(sql);
         exec(db, "BEGIN IMMEDIATE");
         try {
-            std::vector<std::optional<SqliteStatement>> prepared(size_t(written.statements().size()));
-            written.forEachStatement([&](int sqlIndex, const QVariant* values, int valueCount) {
-                auto& statement = prepared[size_t(sqlIndex)];
-                if (!statement)
-                    statement.emplace(db, written.statements().at(sqlIndex));
-                statement->bindAll(values, valueCount);
-                statement->run();
-                statement->reset();
-            });
-            prepared.clear();
+            {
+                PreparedStatements prepared(db);
+                writeBatch(db, written, prepared);
+            }
             exec(db, "COMMIT");
         } catch (...) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -336,25 +423,17 @@ std::shared_ptr<CatalogBatchStream> CatalogDatabase::openBatchStream()
                     sqlite3* db = connection->ensureOpen();
                     exec(db, "BEGIN IMMEDIATE");
                     try {
-                        std::map<QString, SqliteStatement> prepared;
+                        std::optional<PreparedStatements> prepared(db);
                         CatalogBatch piece;
                         CatalogBatchStream::Next next;
                         while ((next = stream->next(piece)) == CatalogBatchStream::Next::piece) {
-                            // Freed here, piece by piece: the pieces hold the records they are made from.
+                            // Freed here, piece by piece, off the event loop.
                             const CatalogBatch written = std::move(piece);
                             for (const QString& sql : written.statements())
                                 connection->noteWrite(sql);
-                            written.forEachStatement([&](int sqlIndex, const QVariant* values, int valueCount) {
-                                const QString& sql = written.statements().at(sqlIndex);
-                                auto found = prepared.find(sql);
-                                if (found == prepared.end())
-                                    found = prepared.try_emplace(sql, db, sql).first;
-                                found->second.bindAll(values, valueCount);
-                                found->second.run();
-                                found->second.reset();
-                            });
+                            writeBatch(db, written, *prepared);
                         }
-                        prepared.clear();
+                        prepared.reset();
                         exec(db, next == CatalogBatchStream::Next::commit ? "COMMIT" : "ROLLBACK");
                     } catch (...) {
                         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -461,10 +540,35 @@ QStringList CatalogDatabase::createIndexStatements(const QString& table)
     return statements;
 }
 
+QString CatalogDatabase::refillTableName(const QString& table)
+{
+    return table + QStringLiteral("_refill");
+}
+
+QStringList CatalogDatabase::beginRefillStatements(const QString& table)
+{
+    for (const TableShape& shape : kTables) {
+        if (table == QLatin1String(shape.name)) {
+            const QString refill = refillTableName(table);
+            return { QStringLiteral("DROP TABLE IF EXISTS %1").arg(refill),
+                createTableSql(refill.toLatin1().constData(), shape.columns) };
+        }
+    }
+    return {};
+}
+
+QStringList CatalogDatabase::endRefillStatements(const QString& table)
+{
+    QStringList statements { QStringLiteral("DROP TABLE %1").arg(table),
+        QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(refillTableName(table), table) };
+    statements += createIndexStatements(table);
+    return statements;
+}
+
 void CatalogDatabase::onCreate(sqlite3* db)
 {
-    for (const char* sql : kCreateTables)
-        exec(db, sql);
+    for (const TableShape& table : kTables)
+        SqliteStatement::exec(db, createTableSql(table.name, table.columns));
     exec(db, (QByteArray("CREATE TABLE") + kEpgColumns).constData());
     for (const IndexShape& index : kIndexes)
         SqliteStatement::exec(db, createIndexSql(index, false));

@@ -110,6 +110,17 @@ public:
     static QStringList dropIndexStatements(const QString& table);
     static QStringList createIndexStatements(const QString& table);
 
+    // A table ("live", "movies", "series") refilled whole in one transaction: its new rows go into a table of the
+    // same shape (refillTableName) made by beginRefillStatements, and endRefillStatements then drops the old table,
+    // gives the new one its name and makes its indexes. Deleting the old rows first would free their pages for the
+    // new rows in the same transaction, and SQLite copies every such page into the rollback journal before reusing
+    // it (the whole table again); this way the new rows fill the pages the previous refresh freed, and the old
+    // table's pages only go to the free list for the next one. The file keeps room for about two catalogs. A
+    // failed or abandoned transaction rolls back to the old table whole.
+    static QString refillTableName(const QString& table);
+    static QStringList beginRefillStatements(const QString& table);
+    static QStringList endRefillStatements(const QString& table);
+
     // The schema steps, on a raw connection inside the opening transaction.
     static void onCreate(sqlite3* db);
     static void onUpgrade(sqlite3* db, int oldVersion, int newVersion);

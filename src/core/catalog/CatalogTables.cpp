@@ -11,15 +11,68 @@ const QString newestSeriesSql = QStringLiteral("SELECT * FROM series ORDER BY se
 const QString newestMoviesSql = QStringLiteral("SELECT * FROM movies ORDER BY stream_id DESC LIMIT ?");
 const QString firstChannelsSql = QStringLiteral("SELECT * FROM live LIMIT ?");
 
-// The cleaned names are made here, where the batch is built off the event loop, since the name rules are the
-// costly part of a row; the rest of each row is made from the records while it is written.
-template <typename Record> QStringList cleanNamesOf(const QList<Record>& records)
+// A run of rows is encoded where it is built, off the event loop and beside the other runs: the cleaned names are
+// the costly part of a row, and the texts' UTF-8 is made here so that the database thread only binds it.
+template <typename Record, typename Encode>
+EncodedRows encodeRows(const QList<Record>& records, int columnCount, Encode encode)
 {
-    QStringList names;
-    names.reserve(records.size());
+    EncodedRows rows(columnCount);
+    rows.reserve(records.size(), records.size() * columnCount * 24);
     for (const Record& record : records)
-        names.append(CatalogTables::cleanName(record.name));
-    return names;
+        encode(record, rows);
+    return rows;
+}
+
+void addLiveRows(CatalogBatch& batch, const LiveChannelList& channels, const QString& table)
+{
+    const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (stream_id, name, clean_name, icon, "
+                                          "category_id, epg_id) VALUES (?, ?, ?, ?, ?, ?)")
+                               .arg(table);
+    batch.addRows(insert, encodeRows(channels, 6, [](const LiveChannel& channel, EncodedRows& row) {
+        row.addInteger(channel.streamId);
+        row.addText(channel.name);
+        row.addText(CatalogTables::cleanName(channel.name));
+        row.addText(channel.icon);
+        row.addText(channel.categoryId);
+        row.addText(channel.epgChannelId);
+    }));
+}
+
+void addMovieRows(CatalogBatch& batch, const MovieList& movies, const QString& table)
+{
+    const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (stream_id, name, clean_name, icon, rating, "
+                                          "category_id, container_ext, tmdb_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                               .arg(table);
+    batch.addRows(insert, encodeRows(movies, 8, [](const Movie& movie, EncodedRows& row) {
+        row.addInteger(movie.streamId);
+        row.addText(movie.name);
+        row.addText(CatalogTables::cleanName(movie.name));
+        row.addText(movie.icon);
+        row.addText(movie.rating);
+        row.addText(movie.categoryId);
+        row.addText(movie.containerExtension);
+        row.addText(movie.tmdbId.value_or(QString()));
+    }));
+}
+
+void addSeriesRows(CatalogBatch& batch, const SeriesList& series, const QString& table)
+{
+    const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (series_id, name, clean_name, cover, plot, "
+                                          "cast_info, genre, rating, category_id, tmdb_id) VALUES (?, ?, ?, ?, ?, ?, "
+                                          "?, ?, ?, ?)")
+                               .arg(table);
+    batch.addRows(insert, encodeRows(series, 10, [](const Series& item, EncodedRows& row) {
+        row.addInteger(item.seriesId);
+        row.addText(item.name);
+        row.addText(CatalogTables::cleanName(item.name));
+        row.addText(item.cover);
+        row.addText(item.plot);
+        row.addText(item.cast);
+        row.addText(item.genre);
+        row.addText(item.rating);
+        row.addText(item.categoryId);
+        row.addText(item.tmdbId.value_or(QString()));
+    }));
 }
 
 } // namespace
@@ -29,18 +82,18 @@ QString CatalogTables::cleanName(const QString& name)
     return applyNameRules(name).toLower();
 }
 
-CatalogBatch CatalogTables::dropIndexes(const QString& table)
+CatalogBatch CatalogTables::beginRefill(const QString& table)
 {
     CatalogBatch batch;
-    for (const QString& sql : CatalogDatabase::dropIndexStatements(table))
+    for (const QString& sql : CatalogDatabase::beginRefillStatements(table))
         batch.add(sql);
     return batch;
 }
 
-CatalogBatch CatalogTables::makeIndexes(const QString& table)
+CatalogBatch CatalogTables::endRefill(const QString& table)
 {
     CatalogBatch batch;
-    for (const QString& sql : CatalogDatabase::createIndexStatements(table))
+    for (const QString& sql : CatalogDatabase::endRefillStatements(table))
         batch.add(sql);
     return batch;
 }
@@ -59,82 +112,49 @@ CatalogBatch CatalogTables::categoryBatch(const CategoryList& categories, const 
 
 CatalogBatch CatalogTables::liveBatch(const LiveChannelList& channels)
 {
-    return livePiece(channels, true);
+    CatalogBatch batch;
+    batch.add(QStringLiteral("DELETE FROM live"));
+    addLiveRows(batch, channels, QStringLiteral("live"));
+    return batch;
 }
 
-CatalogBatch CatalogTables::livePiece(const LiveChannelList& channels, bool replacing)
+CatalogBatch CatalogTables::livePiece(const LiveChannelList& channels)
 {
-    static const QString insert = QStringLiteral("INSERT OR REPLACE INTO live (stream_id, name, clean_name, icon, "
-                                                 "category_id, epg_id) VALUES (?, ?, ?, ?, ?, ?)");
+    static const QString table = CatalogDatabase::refillTableName(QStringLiteral("live"));
     CatalogBatch batch;
-    if (replacing)
-        batch.add(QStringLiteral("DELETE FROM live"));
-    batch.addRows(
-        insert, channels.size(), 6, [channels, cleanNames = cleanNamesOf(channels)](qsizetype i, QVariant* row) {
-            const LiveChannel& channel = channels.at(i);
-            row[0] = channel.streamId;
-            row[1] = channel.name;
-            row[2] = cleanNames.at(i);
-            row[3] = channel.icon;
-            row[4] = channel.categoryId;
-            row[5] = channel.epgChannelId;
-        });
+    addLiveRows(batch, channels, table);
     return batch;
 }
 
 CatalogBatch CatalogTables::movieBatch(const MovieList& movies)
 {
-    return moviePiece(movies, true);
+    CatalogBatch batch;
+    batch.add(QStringLiteral("DELETE FROM movies"));
+    addMovieRows(batch, movies, QStringLiteral("movies"));
+    return batch;
 }
 
-CatalogBatch CatalogTables::moviePiece(const MovieList& movies, bool replacing)
+CatalogBatch CatalogTables::moviePiece(const MovieList& movies)
 {
-    static const QString insert = QStringLiteral("INSERT OR REPLACE INTO movies (stream_id, name, clean_name, icon, "
-                                                 "rating, category_id, container_ext, tmdb_id) VALUES (?, ?, ?, ?, "
-                                                 "?, ?, ?, ?)");
+    static const QString table = CatalogDatabase::refillTableName(QStringLiteral("movies"));
     CatalogBatch batch;
-    if (replacing)
-        batch.add(QStringLiteral("DELETE FROM movies"));
-    batch.addRows(insert, movies.size(), 8, [movies, cleanNames = cleanNamesOf(movies)](qsizetype i, QVariant* row) {
-        const Movie& movie = movies.at(i);
-        row[0] = movie.streamId;
-        row[1] = movie.name;
-        row[2] = cleanNames.at(i);
-        row[3] = movie.icon;
-        row[4] = movie.rating;
-        row[5] = movie.categoryId;
-        row[6] = movie.containerExtension;
-        row[7] = movie.tmdbId.value_or(QString());
-    });
+    addMovieRows(batch, movies, table);
     return batch;
 }
 
 CatalogBatch CatalogTables::seriesBatch(const SeriesList& series)
 {
-    return seriesPiece(series, true);
+    CatalogBatch batch;
+    batch.add(QStringLiteral("DELETE FROM series"));
+    addSeriesRows(batch, series, QStringLiteral("series"));
+    return batch;
 }
 
-CatalogBatch CatalogTables::seriesPiece(const SeriesList& series, bool replacing)
+CatalogBatch CatalogTables::seriesPiece(const SeriesList& series)
 {
-    static const QString insert
-        = QStringLiteral("INSERT OR REPLACE INTO series (series_id, name, clean_name, cover, plot, cast_info, genre, "
-                         "rating, category_id, tmdb_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    static const QString table = CatalogDatabase::refillTableName(QStringLiteral("series"));
     CatalogBatch batch;
-    if (replacing)
-        batch.add(QStringLiteral("DELETE FROM series"));
-    batch.addRows(insert, series.size(), 10, [series, cleanNames = cleanNamesOf(series)](qsizetype i, QVariant* row) {
-        const Series& item = series.at(i);
-        row[0] = item.seriesId;
-        row[1] = item.name;
-        row[2] = cleanNames.at(i);
-        row[3] = item.cover;
-        row[4] = item.plot;
-        row[5] = item.cast;
-        row[6] = item.genre;
-        row[7] = item.rating;
-        row[8] = item.categoryId;
-        row[9] = item.tmdbId.value_or(QString());
-    });
+    addSeriesRows(batch, series, table);
     return batch;
 }
 

@@ -18,22 +18,20 @@ namespace CatalogTables {
 
 // The batches that replace a table's rows with these records, in their order; clean_name is the name after the
 // name rules, lower-cased. type is "live", "vod" or "series". Pure: the sync builds them off the event loop. The
-// stream batches share the records (no copy) and make each row's values only as it is written.
+// stream batches hold their rows encoded (see EncodedRows), not the records they were made from.
 CatalogBatch categoryBatch(const CategoryList& categories, const QString& type);
 CatalogBatch liveBatch(const LiveChannelList& channels);
 CatalogBatch movieBatch(const MovieList& movies);
 CatalogBatch seriesBatch(const SeriesList& series);
-// A run of a stream list's rows, for a table written piece by piece; replacing puts the delete of the table's
-// rows first (the first piece, or the first after the list started again). The batches above are one piece each.
-CatalogBatch livePiece(const LiveChannelList& channels, bool replacing);
-CatalogBatch moviePiece(const MovieList& movies, bool replacing);
-CatalogBatch seriesPiece(const SeriesList& series, bool replacing);
+// A run of a stream list's rows for a table refilled piece by piece: the rows go into the table's refill table
+// (see CatalogDatabase::beginRefillStatements), which beginRefill makes before the first piece and endRefill puts
+// in the table's place after the last. The batches above are one piece each, written into the table itself.
+CatalogBatch livePiece(const LiveChannelList& channels);
+CatalogBatch moviePiece(const MovieList& movies);
+CatalogBatch seriesPiece(const SeriesList& series);
 QString cleanName(const QString& name);
-// For a table ("live", "movies", "series") refilled whole by pieces in one transaction: the batch that goes before
-// its first piece, dropping the table's indexes, and the one that goes after its last piece, making them again
-// (see CatalogDatabase::dropIndexStatements).
-CatalogBatch dropIndexes(const QString& table);
-CatalogBatch makeIndexes(const QString& table);
+CatalogBatch beginRefill(const QString& table);
+CatalogBatch endRefill(const QString& table);
 
 // The newest limit series (by id, highest first), the newest limit movies and the first limit channels, as
 // stored. Each throws AppException (with SQLite's code and message) when the read fails; the statement runs on

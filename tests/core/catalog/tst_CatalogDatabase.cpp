@@ -85,7 +85,26 @@ CatalogBatch liveBatch(const QString& prefix, int count)
     return batch;
 }
 
-// Child mode: replaces the movies and live tables with large "new" batches, then reports "done".
+// A batch that refills movies whole as the sync does: the rows go into a new table, which then takes the old
+// one's place.
+CatalogBatch movieRefill(const QString& prefix, int count)
+{
+    CatalogBatch batch;
+    for (const QString& sql : CatalogDatabase::beginRefillStatements(QStringLiteral("movies")))
+        batch.add(sql);
+    const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (stream_id, name, clean_name) VALUES (?, ?, ?)")
+                               .arg(CatalogDatabase::refillTableName(QStringLiteral("movies")));
+    for (int i = 0; i < count; ++i) {
+        const QString name = prefix + QString::number(i);
+        batch.add(insert, { i + 1, name, name.toLower() });
+    }
+    for (const QString& sql : CatalogDatabase::endRefillStatements(QStringLiteral("movies")))
+        batch.add(sql);
+    return batch;
+}
+
+// Child mode: replaces the movies table (refilled as the sync does) and the live table (deleted, then filled)
+// with large "new" batches, then reports "done".
 int runBatchWriter(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -93,7 +112,7 @@ int runBatchWriter(int argc, char** argv)
     waitForTask(db.open());
     std::fputs("writing\n", stdout);
     std::fflush(stdout);
-    auto movies = db.runBatch(movieBatch(QStringLiteral("new-"), 80000));
+    auto movies = db.runBatch(movieRefill(QStringLiteral("new-"), 80000));
     auto live = db.runBatch(liveBatch(QStringLiteral("new-"), 30000));
     waitForTask(std::move(movies));
     std::fputs("movies\n", stdout);
@@ -320,6 +339,49 @@ private Q_SLOTS:
         // A null QString is an empty text, so NOT NULL columns accept records with empty names.
         QCOMPARE(row.value(QStringLiteral("clean_name")).typeId(), QMetaType::QString);
         QVERIFY(row.value(QStringLiteral("icon")).isNull());
+    }
+
+    // Rows encoded before they reach the database store every text byte for byte as binding it as a QString
+    // does: plain, accented, three-byte and four-byte characters, empty and null texts, a NUL inside, and broken
+    // surrogates (left to SQLite's own conversion).
+    void encodedRowsStoreTextsAsBoundTextsDo_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << QStringLiteral("News 24 [HD]");
+        QTest::newRow("accents and scripts") << QStringLiteral("Chaîne Généraliste · قناة الأخبار · 新闻频道");
+        QTest::newRow("a pair of surrogates") << QStringLiteral("Film 🎬 2019");
+        QTest::newRow("empty") << QStringLiteral("");
+        QTest::newRow("null") << QString();
+        QTest::newRow("a NUL inside") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+        QTest::newRow("a lone high surrogate") << QString(QStringLiteral("x") + QChar(0xd83c) + QStringLiteral("y"));
+        QTest::newRow("a lone low surrogate at the end") << QString(QStringLiteral("x") + QChar(0xdfac));
+        QTest::newRow("two high surrogates") << QString(QString(QChar(0xd83c)) + QChar(0xd83c) + QChar(0xdfac));
+    }
+
+    void encodedRowsStoreTextsAsBoundTextsDo()
+    {
+        QFETCH(QString, text);
+        TempAppFolders temp;
+        CatalogDatabase db(temp.folders().support);
+        const QString insert
+            = QStringLiteral("INSERT INTO movies (stream_id, name, clean_name, icon) VALUES (?, ?, ?, ?)");
+        waitForTask(db.execute(insert, { 1, text, text, text }));
+        EncodedRows rows(4);
+        rows.addInteger(2);
+        for (int i = 0; i < 3; ++i)
+            rows.addText(text);
+        for (int column = 1; column < 4; ++column)
+            QCOMPARE(rows.variantOf(rows.row(0)[column]).toString(), text);
+        CatalogBatch batch;
+        batch.addRows(insert, std::move(rows));
+        waitForTask(db.runBatch(std::move(batch)));
+
+        const CatalogRows stored = waitForTask(db.query(QStringLiteral(
+            "SELECT typeof(name) AS type, hex(name) AS name, hex(clean_name) AS clean, hex(icon) AS icon FROM movies "
+            "ORDER BY stream_id")));
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.at(1), stored.at(0));
+        QCOMPARE(stored.at(0).value(QStringLiteral("type")).toString(), QStringLiteral("text"));
     }
 
     void aFailedInsertRollsBackItsBatchAndCarriesTheCode()
@@ -604,6 +666,12 @@ private Q_SLOTS:
         QCOMPARE(livePrefix, channels);
         QCOMPARE(movieCount, movies == QStringLiteral("old") ? 1000 : 80000);
         QCOMPARE(liveCount, channels == QStringLiteral("old") ? 500 : 30000);
+        // Nothing of an interrupted refill is left, and the table has its indexes whichever way it ended.
+        QStringList movieObjects;
+        for (const CatalogRow& row : waitForTask(db.query(QStringLiteral(
+                 "SELECT name FROM sqlite_master WHERE tbl_name = 'movies' OR name LIKE '%refill%' ORDER BY name"))))
+            movieObjects.append(row.value(QStringLiteral("name")).toString());
+        QCOMPARE(movieObjects, (QStringList { "idx_movies_cat", "idx_movies_clean", "movies" }));
     }
 };
 

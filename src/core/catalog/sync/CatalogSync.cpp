@@ -32,14 +32,14 @@ namespace {
 
 // A stream list's way into its table while the list is read: each run of records becomes a piece of rows on the
 // pool (the cleaned names are the costly part of a row) and goes to the table's stream under its number in the
-// list, so pieces made side by side are still written in order. The table's indexes are dropped before its rows
-// are replaced and made again after the last piece, in the same transaction. Keeps the first records for the
-// state. Runs are handed in on the reading thread; finish and first are called on the event loop once the list is
+// list, so pieces made side by side are still written in order. The rows fill a new table that takes the old one's
+// place (with its indexes made from the finished rows) after the last piece, in the same transaction. Keeps the
+// first records for the state. Runs are handed in on the reading thread; finish and first are called on the event loop once the list is
 // read.
 template <typename Record> class TablePieces
 {
 public:
-    using Build = CatalogBatch (*)(const QList<Record>& records, bool replacing);
+    using Build = CatalogBatch (*)(const QList<Record>& records);
 
     TablePieces(std::shared_ptr<CatalogBatchStream> stream, QString table, Build build, qsizetype keep)
         : m_stream(std::move(stream))
@@ -65,7 +65,7 @@ public:
             std::lock_guard lock(m_mutex);
             if (m_replacing)
                 submitRows(QList<Record>());
-            submit([table = m_table] { return CatalogTables::makeIndexes(table); });
+            submit([table = m_table] { return CatalogTables::endRefill(table); });
             count = m_count;
         }
         m_stream->finish(count);
@@ -100,10 +100,11 @@ private:
     // Called with m_mutex held.
     void submitRows(QList<Record> records)
     {
-        const bool replacing = std::exchange(m_replacing, false);
-        if (replacing)
-            submit([table = m_table] { return CatalogTables::dropIndexes(table); });
-        submit([build = m_build, records = std::move(records), replacing] { return build(records, replacing); });
+        // The first piece, or the first after the list started again, begins the new table afresh.
+        if (std::exchange(m_replacing, false))
+            submit([table = m_table] { return CatalogTables::beginRefill(table); });
+        if (!records.isEmpty())
+            submit([build = m_build, records = std::move(records)] { return build(records); });
     }
 
     // The next piece, made on the pool. Called with m_mutex held.
@@ -127,7 +128,7 @@ private:
     mutable std::mutex m_mutex;
     QList<Record> m_first;
     qsizetype m_count = 0;
-    bool m_replacing = true; // the next piece starts with the delete
+    bool m_replacing = true; // the next piece starts the new table
 };
 
 template <typename Record, typename NameOf> QList<Record> firstKept(QList<Record> records, NameOf nameOf)
@@ -358,7 +359,7 @@ QCoro::Task<bool> CatalogSync::writeTable(std::function<CatalogBatch()> build, q
 template <typename Record>
 QCoro::Task<std::optional<QList<Record>>> CatalogSync::writeStreamed(std::shared_ptr<PlaylistClient> client,
     QCoro::Task<> (PlaylistClient::*fetch)(RecordPieces<Record>), QString tableName,
-    CatalogBatch (*build)(const QList<Record>& records, bool replacing), int keep, quint64 sourceId)
+    CatalogBatch (*build)(const QList<Record>& records), int keep, quint64 sourceId)
 {
     QPointer self(this);
     const std::shared_ptr<CatalogBatchStream> stream = m_services.database.openBatchStream();

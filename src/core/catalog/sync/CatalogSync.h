@@ -31,8 +31,9 @@ class PreferenceStore;
 //
 // The six lists are fetched together and each is written as one batch (delete, then inserts, in one transaction
 // on the database thread); rows are built off the event loop. The three stream lists are written while they are
-// read: each run of items becomes rows on the pool and goes into the table's open transaction, which commits once
-// the list is read whole (and rolls back when the list fails or the source was replaced meanwhile). The time of the
+// read: each run of items becomes rows on the pool and goes, in the table's open transaction, into a new table that
+// takes the old one's place once the list is read whole, and the transaction commits (it rolls back, leaving the
+// old table whole, when the list fails or the source was replaced meanwhile). The time of the
 // synchronisation is stored only when all six lists were written; otherwise the status shows the failure with
 // "Catalog sync failed".
 //
@@ -139,7 +140,7 @@ private:
     template <typename Record>
     QCoro::Task<std::optional<QList<Record>>> writeStreamed(std::shared_ptr<PlaylistClient> client,
         QCoro::Task<> (PlaylistClient::*fetch)(RecordPieces<Record>), QString tableName,
-        CatalogBatch (*build)(const QList<Record>& records, bool replacing), int keep, quint64 sourceId);
+        CatalogBatch (*build)(const QList<Record>& records), int keep, quint64 sourceId);
     bool isInForce(quint64 sourceId) const { return sourceId == m_sourceId; }
     // Applies change to the state and publishes it, only while the source with that id is in force.
     template <typename Change> void change(quint64 sourceId, Change change);

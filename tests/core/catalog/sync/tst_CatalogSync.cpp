@@ -78,16 +78,36 @@ QStringList textColumn(CatalogDatabase& db, const QString& sql)
     return values;
 }
 
-// The schema's indexes: a table being refilled is written without its own and indexed again at the end, so after
-// any sync, complete or failed, all of them must be there.
-QStringList indexNames(CatalogDatabase& db)
+// The schema as the readers see it: every table with its columns (name, type, NOT NULL, default, key) and every
+// index with its table and columns. A table refilled whole is built beside the old one and takes its place, with
+// its indexes made again at the end; after any sync, complete or failed, the schema must be a fresh file's, with
+// nothing of the refill left behind.
+QStringList schemaOf(CatalogDatabase& db)
 {
-    return textColumn(
-        db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name"));
+    QStringList objects;
+    const CatalogRows rows = waitForTask(db.query(QStringLiteral(
+        "SELECT type, name, tbl_name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name")));
+    for (const CatalogRow& row : rows) {
+        const QString type = row.value(QStringLiteral("type")).toString();
+        const QString name = row.value(QStringLiteral("name")).toString();
+        QStringList parts { type, name, row.value(QStringLiteral("tbl_name")).toString() };
+        const QString details = type == QLatin1String("table")
+            ? QStringLiteral("SELECT name || ' ' || type || ' ' || \"notnull\" || ' ' || ifnull(dflt_value, '-') || ' ' "
+                             "|| pk FROM pragma_table_info(?) ORDER BY cid")
+            : QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno");
+        for (const CatalogRow& column : waitForTask(db.query(details, { name })))
+            parts.append(column.first().toString());
+        objects.append(parts.join(u' '));
+    }
+    return objects;
 }
 
-const QStringList allIndexes { "idx_categories_type", "idx_epg_channel", "idx_epg_time", "idx_live_cat",
-    "idx_live_clean", "idx_movies_cat", "idx_movies_clean", "idx_series_cat", "idx_series_clean" };
+QStringList freshSchema()
+{
+    TempAppFolders temp;
+    CatalogDatabase fresh(temp.folders().support);
+    return schemaOf(fresh);
+}
 
 QList<qint64> movieIds(const MovieList& movies)
 {
@@ -770,7 +790,7 @@ private Q_SLOTS:
         host->watch(sync);
         const bool complete = waitForTask(sync.runFull(), 60000);
         QCOMPARE(complete, !fails);
-        QCOMPARE(indexNames(f.database), allIndexes);
+        QCOMPARE(schemaOf(f.database), freshSchema());
         if (fails) {
             QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM movies")), QList<qint64> { 999 });
             QVERIFY(host->state.syncFailed);
@@ -803,7 +823,7 @@ private Q_SLOTS:
         CatalogSync sync(f.syncServices());
         host->watch(sync);
         QVERIFY(waitForTask(sync.runFull()));
-        QCOMPARE(indexNames(f.database), allIndexes);
+        QCOMPARE(schemaOf(f.database), freshSchema());
         QCOMPARE(column(f.database, QStringLiteral("SELECT stream_id FROM movies ORDER BY rowid")),
             (QList<qint64> { 4, 5 }));
         QCOMPARE(textColumn(f.database, QStringLiteral("SELECT clean_name FROM movies ORDER BY rowid")),
