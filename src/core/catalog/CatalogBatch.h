@@ -159,8 +159,8 @@ public:
         const qsizetype rowCount = rows.rowCount();
         if (rowCount <= 0)
             return;
-        m_steps.append(Step { sqlIndexOf(sql), m_values.size(), rows.columnCount(), rowCount,
-            -2 - int(m_encodedRows.size()) });
+        m_steps.append(
+            Step { sqlIndexOf(sql), m_values.size(), rows.columnCount(), rowCount, -2 - int(m_encodedRows.size()) });
         m_encodedRows.push_back(std::move(rows));
         m_statementCount += rowCount;
     }

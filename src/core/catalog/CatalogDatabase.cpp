@@ -151,8 +151,8 @@ void writeEncodedRows(sqlite3* db, sqlite3_stmt* statement, const EncodedRows& r
                 break;
             case EncodedRows::Kind::wideText: {
                 const QString& text = rows.wideTextOf(cell);
-                rc = sqlite3_bind_text16(statement, c + 1, text.utf16(), int(text.size() * sizeof(char16_t)),
-                    SQLITE_STATIC);
+                rc = sqlite3_bind_text16(
+                    statement, c + 1, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_STATIC);
                 break;
             }
             }

@@ -34,8 +34,8 @@ namespace {
 // pool (the cleaned names are the costly part of a row) and goes to the table's stream under its number in the
 // list, so pieces made side by side are still written in order. The rows fill a new table that takes the old one's
 // place (with its indexes made from the finished rows) after the last piece, in the same transaction. Keeps the
-// first records for the state. Runs are handed in on the reading thread; finish and first are called on the event loop once the list is
-// read.
+// first records for the state. Runs are handed in on the reading thread; finish and first are called on the event loop
+// once the list is read.
 template <typename Record> class TablePieces
 {
 public:

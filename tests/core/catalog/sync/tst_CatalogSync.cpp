@@ -92,8 +92,9 @@ QStringList schemaOf(CatalogDatabase& db)
         const QString name = row.value(QStringLiteral("name")).toString();
         QStringList parts { type, name, row.value(QStringLiteral("tbl_name")).toString() };
         const QString details = type == QLatin1String("table")
-            ? QStringLiteral("SELECT name || ' ' || type || ' ' || \"notnull\" || ' ' || ifnull(dflt_value, '-') || ' ' "
-                             "|| pk FROM pragma_table_info(?) ORDER BY cid")
+            ? QStringLiteral(
+                "SELECT name || ' ' || type || ' ' || \"notnull\" || ' ' || ifnull(dflt_value, '-') || ' ' "
+                "|| pk FROM pragma_table_info(?) ORDER BY cid")
             : QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno");
         for (const CatalogRow& column : waitForTask(db.query(details, { name })))
             parts.append(column.first().toString());
