@@ -73,12 +73,16 @@ void UpstreamConnection::closeSocket()
     }
 }
 
-QCoro::Task<bool> UpstreamConnection::waitUntilReady(bool forWriting, std::chrono::steady_clock::time_point deadline)
+QCoro::Task<> UpstreamConnection::waitForSocket(
+    bool forWriting, std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds limit)
 {
     const auto left
         = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (m_aborted) {
+        throw httpCancelledError();
+    }
     if (left.count() <= 0) {
-        co_return false;
+        throw httpTimeoutError(limit);
     }
     QSocketNotifier notifier(m_socket, forWriting ? QSocketNotifier::Write : QSocketNotifier::Read);
     connect(&notifier, &QSocketNotifier::activated, this, [this, &notifier] {
@@ -88,7 +92,12 @@ QCoro::Task<bool> UpstreamConnection::waitUntilReady(bool forWriting, std::chron
     });
     SignalWait<std::tuple<>> ready = waitForSignal(this, &UpstreamConnection::changed, left);
     const std::optional<std::tuple<>> result = co_await ready;
-    co_return result.has_value();
+    if (m_aborted) {
+        throw httpCancelledError();
+    }
+    if (!result) {
+        throw httpTimeoutError(limit);
+    }
 }
 
 QCoro::Task<QList<QHostAddress>> UpstreamConnection::resolve(
@@ -165,14 +174,8 @@ QCoro::Task<UpstreamHead> UpstreamConnection::open(QUrl url, qint64 from, std::c
             closeSocket();
             continue;
         }
-        auto waiting = waitUntilReady(true, deadline);
-        const bool ready = co_await std::move(waiting);
-        if (m_aborted) {
-            throw httpCancelledError();
-        }
-        if (!ready) {
-            throw httpTimeoutError(limit);
-        }
+        auto waiting = waitForSocket(true, deadline, limit);
+        co_await std::move(waiting);
         int error = 0;
         socklen_t errorLength = sizeof(error);
         ::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &errorLength);
@@ -196,14 +199,8 @@ QCoro::Task<UpstreamHead> UpstreamConnection::open(QUrl url, qint64 from, std::c
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            auto waiting = waitUntilReady(true, deadline);
-            const bool ready = co_await std::move(waiting);
-            if (m_aborted) {
-                throw httpCancelledError();
-            }
-            if (!ready) {
-                throw httpTimeoutError(limit);
-            }
+            auto waiting = waitForSocket(true, deadline, limit);
+            co_await std::move(waiting);
         } else {
             throw connectionError(errno);
         }
@@ -237,13 +234,7 @@ QCoro::Task<UpstreamHead> UpstreamConnection::open(QUrl url, qint64 from, std::c
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             throw connectionError(errno);
         }
-        auto waiting = waitUntilReady(false, deadline);
-        const bool ready = co_await std::move(waiting);
-        if (m_aborted) {
-            throw httpCancelledError();
-        }
-        if (!ready) {
-            throw httpTimeoutError(limit);
-        }
+        auto waiting = waitForSocket(false, deadline, limit);
+        co_await std::move(waiting);
     }
 }

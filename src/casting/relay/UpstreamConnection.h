@@ -45,8 +45,10 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // Waits for the socket to become readable (or writable) until deadline; false when the time ran out.
-    QCoro::Task<bool> waitUntilReady(bool forWriting, std::chrono::steady_clock::time_point deadline);
+    // Waits for the socket to become readable (or writable) until deadline. Throws the cancel error when the
+    // connection was aborted meanwhile, the time-out error (naming limit) when the time ran out.
+    QCoro::Task<> waitForSocket(
+        bool forWriting, std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds limit);
     QCoro::Task<QList<QHostAddress>> resolve(QString host, std::chrono::steady_clock::time_point deadline);
     void closeSocket();
 
