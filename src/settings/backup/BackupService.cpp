@@ -116,10 +116,23 @@ bool check(QByteArrayView bytes, bool followedByRoom, CheckedData& checked)
     // The file is only read here: its text is checked whole (UTF-8 throughout, nesting within the bound) in one
     // pass, and its values are written to the preferences from the reader's own copy of their text.
     simdjson::dom::parser& parser = checked.parser;
+    if (parser.allocate(std::size_t(bytes.size()), std::size_t(BoundedJson::maxJsonDepth)) != simdjson::SUCCESS)
+        return false;
+    simdjson::dom::element root;
+    simdjson::error_code error = parser.parse(bytes.data(), std::size_t(bytes.size()), !followedByRoom).get(root);
+    std::string relaxed;
+    if (error == simdjson::NUMBER_ERROR) {
+        // This reader refuses a whole number past 64 bits outright, where the library (and the preferences' own
+        // reader) takes it as a double: such a file is read by the library and its text, the numbers now doubles,
+        // read again.
+        const std::optional<Json> parsed = BoundedJson::tryParse(bytes);
+        if (!parsed)
+            return false;
+        relaxed = parsed->dump();
+        error = parser.parse(relaxed.data(), relaxed.size(), true).get(root);
+    }
     simdjson::dom::object backup;
-    if (parser.allocate(std::size_t(bytes.size()), std::size_t(BoundedJson::maxJsonDepth)) != simdjson::SUCCESS
-        || parser.parse(bytes.data(), std::size_t(bytes.size()), !followedByRoom).get_object().get(backup)
-            != simdjson::SUCCESS)
+    if (error != simdjson::SUCCESS || root.get_object().get(backup) != simdjson::SUCCESS)
         return false;
     // A member named twice counts with its last value, as the preferences' own reader takes it.
     std::optional<simdjson::dom::element> app;

@@ -309,6 +309,15 @@ private Q_SLOTS:
         QTest::newRow("64 levels") << nested(64) << qint64(16);
         QTest::newRow("65 levels") << nested(65) << qint64(64);
         QTest::newRow("text after the object") << backupWithData(sixteen) + " {}" << qint64(64);
+        // Whole numbers past 64 bits, which the library reads as doubles: taken where a number is, refused where a
+        // whole number must be.
+        QTest::newRow("a version past 64 bits")
+            << "{\"version\":100000000000000000000,\"app\":\"kelvora\",\"data\":" + sixteen + "}" << qint64(16);
+        QTest::newRow("a volume past 64 bits")
+            << backupWithData("{\"setting_buffer_size\":16,\"player_volume\":-100000000000000000000}") << qint64(16);
+        QTest::newRow("a whole number past 64 bits for a whole number")
+            << backupWithData("{\"setting_buffer_size\":16,\"setting_skip_duration\":100000000000000000000}")
+            << qint64(64);
     }
 
     void aFileIsReadAsAnyJsonReaderReadsIt()
