@@ -115,8 +115,9 @@ char* escape(unsigned char c, char* out)
 // so that a long string never asks for six times its length at once.
 constexpr std::ptrdiff_t pieceLength = 4096;
 constexpr qsizetype pieceRoom = 6 * pieceLength + 2 * blockLength;
-// What a writer to a device holds before it writes it out.
-constexpr qsizetype streamBlock = 64 * 1024;
+// What a writer to a device holds before it writes it out: a file system takes one large write much sooner than
+// the same bytes in many small ones.
+constexpr qsizetype streamBlock = 1024 * 1024;
 
 } // namespace
 
@@ -131,15 +132,24 @@ Writer::Writer(int indent, char indentChar, ErrorHandler handler, std::size_t si
     m_capacity = m_out.size();
 }
 
-Writer::Writer(QIODevice& device, int indent, char indentChar, ErrorHandler handler)
+Writer::Writer(QIODevice& device, QByteArray& buffer, int indent, char indentChar, ErrorHandler handler)
     : m_device(&device)
+    , m_lent(&buffer)
     , m_indent(indent)
     , m_indentChar(indentChar)
     , m_handler(handler)
 {
+    m_out.swap(buffer);
+    // A buffer of this size already is kept as it is: resizing it within its room moves nothing.
     m_out.resize(streamBlock + pieceRoom);
     m_buffer = m_out.data();
     m_capacity = m_out.size();
+}
+
+Writer::~Writer()
+{
+    if (m_lent)
+        m_lent->swap(m_out);
 }
 
 void Writer::flush()

@@ -29,9 +29,15 @@ class Writer
 public:
     // sizeHint: the text's expected length, so that a long text is not copied each time its buffer grows.
     Writer(int indent, char indentChar, ErrorHandler handler, std::size_t sizeHint);
-    // Writes the text to device in blocks as it is made, so that a long text is never held whole. A string that
-    // is not UTF-8 cannot be replaced once part of it is written: use the strict handler, which refuses it.
-    Writer(QIODevice& device, int indent, char indentChar, ErrorHandler handler);
+    // Writes the text to device in blocks of a mebibyte as it is made (one write for most texts), so that a
+    // longer text is never held whole. The blocks are made in buffer, which the writer hands back with its room
+    // when it ends: a caller that writes again and again keeps it, and its pages need not be found afresh each
+    // time. A string that is not UTF-8 cannot be replaced once part of it is written: use the strict handler,
+    // which refuses it.
+    Writer(QIODevice& device, QByteArray& buffer, int indent, char indentChar, ErrorHandler handler);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
 
     bool pretty() const { return m_indent >= 0; }
     // A value as dump writes it at depth (the number of objects and arrays around it).
@@ -64,6 +70,7 @@ private:
     qsizetype m_capacity = 0;
     qsizetype m_length = 0;
     QIODevice* m_device = nullptr;
+    QByteArray* m_lent = nullptr;
     // What was written to the device already, and whether every write of it succeeded.
     qsizetype m_flushed = 0;
     bool m_deviceFailed = false;

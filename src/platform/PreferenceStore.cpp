@@ -191,7 +191,7 @@ void PreferenceStore::save()
 
 // Writes the file whole as the store is once plan is carried out: the library's text of it with one tab of
 // indent, written out in blocks as it is made.
-void PreferenceStore::writeFile(const Plan& plan) const
+void PreferenceStore::writeFile(const Plan& plan)
 {
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
@@ -199,7 +199,7 @@ void PreferenceStore::writeFile(const Plan& plan) const
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw AppException(QStringLiteral("Could not save preferences"));
     const Object& stored = m_values.get_ref<const Object&>();
-    JsonWriter::Writer writer(file, 1, '\t', JsonWriter::ErrorHandler::strict);
+    JsonWriter::Writer writer(file, m_writeBuffer, 1, '\t', JsonWriter::ErrorHandler::strict);
     if (stored.empty() && plan.appended.empty()) {
         writer.append("{}");
     } else {

@@ -104,9 +104,11 @@ private:
     struct Plan;
     void load();
     void save();
-    void writeFile(const Plan& plan) const;
+    void writeFile(const Plan& plan);
 
     QString m_filePath;
     nlohmann::ordered_json m_values = nlohmann::ordered_json::object();
+    // Where the file's text is made, kept from one write to the next.
+    QByteArray m_writeBuffer;
     bool m_fileUnreadable = false;
 };

@@ -343,7 +343,7 @@ private Q_SLOTS:
         QByteArray longItems;
         for (int i = 0; i < 400; ++i) {
             longItems += QByteArray(i ? "," : "") + "\"{\\\"title\\\":\\\"Été \\\\ n°" + QByteArray::number(i)
-                + "\\\",\\\"url\\\":\\\"http://tv.example.test/" + QByteArray(300, 'x') + "\\\"}\"";
+                + "\\\",\\\"url\\\":\\\"http://tv.example.test/" + QByteArray(1500, 'x') + "\\\"}\"";
         }
         QTest::newRow("a whole number for the volume, the largest integer")
             << QByteArray("{\"player_volume\":100,\"setting_buffer_size\":9223372036854775807}");
