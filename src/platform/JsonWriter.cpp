@@ -1,9 +1,12 @@
 #include "platform/JsonWriter.h"
 
+#include <QIODevice>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -112,167 +115,210 @@ char* escape(unsigned char c, char* out)
 // so that a long string never asks for six times its length at once.
 constexpr std::ptrdiff_t pieceLength = 4096;
 constexpr qsizetype pieceRoom = 6 * pieceLength + 2 * blockLength;
+// What a writer to a device holds before it writes it out: a file system takes one large write much sooner than
+// the same bytes in many small ones.
+constexpr qsizetype streamBlock = 1024 * 1024;
 
-class Writer
+} // namespace
+
+Writer::Writer(int indent, char indentChar, ErrorHandler handler, std::size_t sizeHint)
+    : m_indent(indent)
+    , m_indentChar(indentChar)
+    , m_handler(handler)
 {
-public:
-    Writer(QByteArray& out, int indent, char indentChar, ErrorHandler handler)
-        : m_out(out)
-        , m_indent(indent)
-        , m_indentChar(indentChar)
-        , m_handler(handler)
-    {
-    }
+    // With the room the last string's last piece asks for, so that a good guess is never doubled at the end.
+    m_out.resize(qsizetype(sizeHint + sizeHint / 8) + pieceRoom);
+    m_buffer = m_out.data();
+    m_capacity = m_out.size();
+}
 
-    // The text's length; the buffer beyond it is spare room.
-    qsizetype length() const { return m_length; }
+Writer::Writer(QIODevice& device, QByteArray& buffer, int indent, char indentChar, ErrorHandler handler)
+    : m_device(&device)
+    , m_lent(&buffer)
+    , m_indent(indent)
+    , m_indentChar(indentChar)
+    , m_handler(handler)
+{
+    m_out.swap(buffer);
+    // A buffer of this size already is kept as it is: resizing it within its room moves nothing.
+    m_out.resize(streamBlock + pieceRoom);
+    m_buffer = m_out.data();
+    m_capacity = m_out.size();
+}
 
-    void value(const Json& value, int depth)
-    {
-        if (value.is_object())
-            object(value, depth);
-        else if (value.is_array())
-            array(value, depth);
-        else if (value.is_string())
-            string(value.get_ref<const Json::string_t&>());
-        else
-            append(value.dump(-1, ' ', false, m_handler));
-    }
+Writer::~Writer()
+{
+    if (m_lent)
+        m_lent->swap(m_out);
+}
 
-private:
-    bool pretty() const { return m_indent >= 0; }
+void Writer::flush()
+{
+    if (m_length == 0)
+        return;
+    if (m_device->write(m_buffer, m_length) != m_length)
+        m_deviceFailed = true;
+    m_flushed += m_length;
+    m_length = 0;
+}
 
-    // Room for n more bytes; the buffer at least doubles when it grows, and is never filled with anything first.
-    char* room(qsizetype n)
-    {
-        if (m_capacity - m_length < n) {
-            m_out.resize(std::max(m_capacity * 2, m_length + n));
-            m_buffer = m_out.data();
-            m_capacity = m_out.size();
-        }
-        return m_buffer + m_length;
-    }
-    void append(const char* text, qsizetype n)
-    {
-        std::memcpy(room(n), text, std::size_t(n));
-        m_length += n;
-    }
-    void append(std::string_view text) { append(text.data(), qsizetype(text.size())); }
-    void append(char c)
-    {
-        *room(1) = c;
-        ++m_length;
-    }
+bool Writer::finish()
+{
+    flush();
+    return !m_deviceFailed;
+}
 
-    void newLine(int depth)
-    {
-        const qsizetype width = qsizetype(depth) * m_indent;
-        char* at = room(width + 1);
-        *at = '\n';
-        std::memset(at + 1, m_indentChar, std::size_t(width));
-        m_length += width + 1;
-    }
+QByteArray Writer::take()
+{
+    m_out.truncate(m_length);
+    QByteArray text = std::move(m_out);
+    m_out = QByteArray();
+    m_buffer = nullptr;
+    m_capacity = 0;
+    m_length = 0;
+    return text;
+}
 
-    void object(const Json& value, int depth)
-    {
-        if (value.empty()) {
-            append("{}");
-            return;
-        }
-        append('{');
-        bool first = true;
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            if (!first)
-                append(',');
-            first = false;
-            if (pretty())
-                newLine(depth + 1);
-            string(it.key());
-            append(pretty() ? std::string_view(": ") : std::string_view(":"));
-            this->value(it.value(), depth + 1);
-        }
-        if (pretty())
-            newLine(depth);
-        append('}');
-    }
+void Writer::value(const Json& value, int depth)
+{
+    if (value.is_object())
+        object(value, depth);
+    else if (value.is_array())
+        array(value, depth);
+    else if (value.is_string())
+        string(value.get_ref<const Json::string_t&>());
+    else
+        append(value.dump(-1, ' ', false, m_handler));
+}
 
-    void array(const Json& value, int depth)
-    {
-        if (value.empty()) {
-            append("[]");
-            return;
-        }
-        append('[');
-        bool first = true;
-        for (const Json& item : value) {
-            if (!first)
-                append(',');
-            first = false;
-            if (pretty())
-                newLine(depth + 1);
-            this->value(item, depth + 1);
-        }
-        if (pretty())
-            newLine(depth);
-        append(']');
+// Room for n more bytes; the buffer at least doubles when it grows, and is never filled with anything first.
+char* Writer::room(qsizetype n)
+{
+    if (m_device && m_capacity - m_length < n)
+        flush();
+    if (m_capacity - m_length < n) {
+        m_out.resize(std::max(m_capacity * 2, m_length + n));
+        m_buffer = m_out.data();
+        m_capacity = m_out.size();
     }
+    return m_buffer + m_length;
+}
 
-    void string(const std::string& text)
-    {
-        const qsizetype start = m_length;
-        append('"');
-        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-        const auto* const end = p + text.size();
-        while (p < end) {
-            // A run of plain characters, or a character of a longer sequence, may carry p past the piece's end;
-            // the room's spare block holds what it writes there.
-            const auto* const pieceEnd = p + std::min(end - p, pieceLength);
-            char* const pieceStart = room(pieceRoom);
-            char* out = pieceStart;
-            while (p < pieceEnd) {
-                if (end - p >= blockLength) {
-                    const int plain = copyPlain(p, out);
-                    p += plain;
-                    out += plain;
-                    if (plain == blockLength)
-                        continue;
-                }
-                const unsigned char c = *p;
-                if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-                    *out++ = char(c);
-                    ++p;
-                } else if (c < 0x80) {
-                    out = escape(c, out);
-                    ++p;
-                } else if (const int length = sequenceLength(p, end); length > 0) {
-                    std::memcpy(out, p, std::size_t(length));
-                    out += length;
-                    p += length;
-                } else {
-                    // Not UTF-8: the library replaces or refuses it as it was told to.
-                    m_length = start;
-                    append(Json(text).dump(-1, ' ', false, m_handler));
-                    return;
-                }
+void Writer::append(const char* text, qsizetype n)
+{
+    std::memcpy(room(n), text, std::size_t(n));
+    m_length += n;
+}
+
+void Writer::append(std::string_view text)
+{
+    append(text.data(), qsizetype(text.size()));
+}
+
+void Writer::append(char c)
+{
+    *room(1) = c;
+    ++m_length;
+}
+
+void Writer::newLine(int depth)
+{
+    if (!pretty())
+        return;
+    const qsizetype width = qsizetype(depth) * m_indent;
+    char* at = room(width + 1);
+    *at = '\n';
+    std::memset(at + 1, m_indentChar, std::size_t(width));
+    m_length += width + 1;
+}
+
+void Writer::object(const Json& value, int depth)
+{
+    if (value.empty()) {
+        append("{}");
+        return;
+    }
+    append('{');
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first)
+            append(',');
+        first = false;
+        newLine(depth + 1);
+        string(it.key());
+        append(pretty() ? std::string_view(": ") : std::string_view(":"));
+        this->value(it.value(), depth + 1);
+    }
+    newLine(depth);
+    append('}');
+}
+
+void Writer::array(const Json& value, int depth)
+{
+    if (value.empty()) {
+        append("[]");
+        return;
+    }
+    append('[');
+    bool first = true;
+    for (const Json& item : value) {
+        if (!first)
+            append(',');
+        first = false;
+        newLine(depth + 1);
+        this->value(item, depth + 1);
+    }
+    newLine(depth);
+    append(']');
+}
+
+void Writer::string(std::string_view text)
+{
+    const qsizetype start = m_flushed + m_length;
+    append('"');
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        // A run of plain characters, or a character of a longer sequence, may carry p past the piece's end;
+        // the room's spare block holds what it writes there.
+        const auto* const pieceEnd = p + std::min(end - p, pieceLength);
+        char* const pieceStart = room(pieceRoom);
+        char* out = pieceStart;
+        while (p < pieceEnd) {
+            if (end - p >= blockLength) {
+                const int plain = copyPlain(p, out);
+                p += plain;
+                out += plain;
+                if (plain == blockLength)
+                    continue;
             }
-            m_length += out - pieceStart;
+            const unsigned char c = *p;
+            if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+                *out++ = char(c);
+                ++p;
+            } else if (c < 0x80) {
+                out = escape(c, out);
+                ++p;
+            } else if (const int length = sequenceLength(p, end); length > 0) {
+                std::memcpy(out, p, std::size_t(length));
+                out += length;
+                p += length;
+            } else {
+                // Not UTF-8: the library replaces or refuses it as it was told to.
+                const std::string replaced = Json(std::string(text)).dump(-1, ' ', false, m_handler);
+                if (start < m_flushed)
+                    throw std::logic_error("a string written out in part cannot be replaced");
+                m_length = start - m_flushed;
+                append(replaced);
+                return;
+            }
         }
-        append('"');
+        m_length += out - pieceStart;
     }
+    append('"');
+}
 
-    QByteArray& m_out;
-    // The buffer's own bytes, taken once: asking the array for them each time checks whether it is shared.
-    char* m_buffer = m_out.data();
-    qsizetype m_capacity = m_out.size();
-    qsizetype m_length = 0;
-    int m_indent;
-    char m_indentChar;
-    ErrorHandler m_handler;
-};
-
-// The length of the value's strings and keys with a little for the rest: a first size for the text, so that a
-// long text is not copied each time its buffer grows.
-std::size_t sizeGuess(const Json& value)
+std::size_t Writer::sizeGuess(const Json& value)
 {
     if (value.is_string())
         return value.get_ref<const Json::string_t&>().size() + 2;
@@ -287,18 +333,11 @@ std::size_t sizeGuess(const Json& value)
     return size;
 }
 
-} // namespace
-
 QByteArray dump(const nlohmann::ordered_json& value, int indent, char indentChar, ErrorHandler handler)
 {
-    QByteArray out;
-    const std::size_t guess = sizeGuess(value);
-    // With the room the last string's last piece asks for, so that a good guess is never doubled at the end.
-    out.resize(qsizetype(guess + guess / 8) + pieceRoom);
-    Writer writer(out, indent, indentChar, handler);
+    Writer writer(indent, indentChar, handler, Writer::sizeGuess(value));
     writer.value(value, 0);
-    out.truncate(writer.length());
-    return out;
+    return writer.take();
 }
 
 } // namespace JsonWriter

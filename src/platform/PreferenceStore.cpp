@@ -10,10 +10,14 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
 using Json = nlohmann::ordered_json;
+using Object = Json::object_t;
+using ValueView = PreferenceStore::ValueView;
 
 namespace {
 std::string utf8(const QString& text)
@@ -29,7 +33,101 @@ bool isStringList(const Json& value)
     return value.is_array()
         && std::all_of(value.begin(), value.end(), [](const Json& item) { return item.is_string(); });
 }
+
+// The value's text as the library writes it at depth, written from the view.
+void writeView(JsonWriter::Writer& writer, const ValueView& value, int depth)
+{
+    using Type = PreferenceStore::ValueType;
+    switch (value.type) {
+    case Type::string:
+        writer.string(value.text);
+        return;
+    case Type::integer:
+        writer.value(Json(std::int64_t(value.integer)), depth);
+        return;
+    case Type::real:
+        writer.value(Json(value.real), depth);
+        return;
+    case Type::boolean:
+        writer.append(value.flag ? std::string_view("true") : std::string_view("false"));
+        return;
+    case Type::stringList:
+        if (value.items.empty()) {
+            writer.append("[]");
+            return;
+        }
+        writer.append('[');
+        for (std::size_t i = 0; i < value.items.size(); ++i) {
+            if (i > 0)
+                writer.append(',');
+            writer.newLine(depth + 1);
+            writer.string(value.items[i]);
+        }
+        writer.newLine(depth);
+        writer.append(']');
+        return;
+    case Type::none:
+        break;
+    }
+}
+
+// Puts the view's value into target, reusing the memory target holds where it has the same form: a restore
+// writes much the same history over the history it replaces.
+void assign(Json& target, const ValueView& value)
+{
+    using Type = PreferenceStore::ValueType;
+    switch (value.type) {
+    case Type::string:
+        if (target.is_string())
+            target.get_ref<std::string&>().assign(value.text);
+        else
+            target = std::string(value.text);
+        return;
+    case Type::integer:
+        target = std::int64_t(value.integer);
+        return;
+    case Type::real:
+        target = value.real;
+        return;
+    case Type::boolean:
+        target = value.flag;
+        return;
+    case Type::stringList: {
+        if (!target.is_array())
+            target = Json::array();
+        Json::array_t& items = target.get_ref<Json::array_t&>();
+        items.resize(value.items.size());
+        for (std::size_t i = 0; i < value.items.size(); ++i) {
+            if (items[i].is_string())
+                items[i].get_ref<std::string&>().assign(value.items[i]);
+            else
+                items[i] = std::string(value.items[i]);
+        }
+        return;
+    }
+    case Type::none:
+        break;
+    }
+}
 } // namespace
+
+// What a set of values does to the store, worked out before anything changes: which stored members it replaces,
+// and what it appends (new keys, and copies of wrong-typed lists that a list replaces) in the order they follow.
+struct PreferenceStore::Plan
+{
+    struct Appended
+    {
+        std::string key;
+        // Null for the copy of the stored member at asideOf.
+        const ValueView* value = nullptr;
+        std::size_t asideOf = 0;
+    };
+    // By stored position; null where the stored member stays.
+    std::vector<const ValueView*> replacements;
+    std::vector<Appended> appended;
+    // Each key once, in the order the set names them.
+    std::vector<std::string> changed;
+};
 
 PreferenceStore::PreferenceStore(QString filePath, QObject* parent)
     : QObject(parent)
@@ -88,14 +186,49 @@ void PreferenceStore::save()
 {
     if (m_filePath.isEmpty() || m_fileUnreadable)
         return;
+    writeFile(Plan {});
+}
+
+// Writes the file whole as the store is once plan is carried out: the library's text of it with one tab of
+// indent, written out in blocks as it is made.
+void PreferenceStore::writeFile(const Plan& plan)
+{
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
-    const QByteArray text = JsonWriter::dump(m_values, 1, '\t');
     // The file holds provider passwords: owner-only, set on the new file before anything is written to it.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(text) != text.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw AppException(QStringLiteral("Could not save preferences"));
+    const Object& stored = m_values.get_ref<const Object&>();
+    JsonWriter::Writer writer(file, m_writeBuffer, 1, '\t', JsonWriter::ErrorHandler::strict);
+    if (stored.empty() && plan.appended.empty()) {
+        writer.append("{}");
+    } else {
+        writer.append('{');
+        bool first = true;
+        const auto member = [&](std::string_view key, const ValueView* view, const Json* value) {
+            if (!first)
+                writer.append(',');
+            first = false;
+            writer.newLine(1);
+            writer.string(key);
+            writer.append(": ");
+            if (view)
+                writeView(writer, *view, 1);
+            else
+                writer.value(*value, 1);
+        };
+        std::size_t i = 0;
+        for (auto it = stored.begin(); it != stored.end(); ++it, ++i)
+            member(it->first, i < plan.replacements.size() ? plan.replacements[i] : nullptr, &it->second);
+        for (const Plan::Appended& added : plan.appended) {
+            member(added.key, added.value,
+                added.value ? nullptr : &(stored.begin() + std::ptrdiff_t(added.asideOf))->second);
+        }
+        writer.newLine(0);
+        writer.append('}');
     }
+    if (!writer.finish() || !file.commit())
+        throw AppException(QStringLiteral("Could not save preferences"));
 }
 
 const Json* PreferenceStore::find(const QString& key) const
@@ -196,48 +329,120 @@ void PreferenceStore::remove(const QString& key)
     save();
 }
 
-void PreferenceStore::setAll(Json values)
+void PreferenceStore::setAll(const Json& values)
 {
     if (!values.is_object())
         throw AppException(QStringLiteral("Preferences must be written as one object"));
+    std::size_t itemCount = 0;
     for (auto it = values.begin(); it != values.end(); ++it) {
         const Json& value = it.value();
-        if (!(value.is_string() || value.is_boolean() || value.is_number() || isStringList(value)))
+        const bool outOfRange = value.is_number_unsigned()
+            && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max());
+        if (!(value.is_string() || value.is_boolean() || value.is_number() || isStringList(value)) || outOfRange)
+            throw AppException(QStringLiteral("A preference value has no type the store holds"));
+        if (value.is_array())
+            itemCount += value.size();
+    }
+    // Reserved whole, so that the views of earlier lists stay where they are.
+    std::vector<std::string_view> items;
+    items.reserve(itemCount);
+    std::vector<MemberView> members;
+    members.reserve(values.size());
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const Json& value = it.value();
+        ValueView view;
+        if (value.is_string()) {
+            view.type = ValueType::string;
+            view.text = value.get_ref<const std::string&>();
+        } else if (value.is_boolean()) {
+            view.type = ValueType::boolean;
+            view.flag = value.get<bool>();
+        } else if (value.is_number_float()) {
+            view.type = ValueType::real;
+            view.real = value.get<double>();
+        } else if (value.is_number()) {
+            view.type = ValueType::integer;
+            view.integer = value.get<std::int64_t>();
+        } else {
+            view.type = ValueType::stringList;
+            const std::size_t start = items.size();
+            for (const Json& item : value)
+                items.emplace_back(item.get_ref<const std::string&>());
+            view.items = std::span<const std::string_view>(items.data() + start, value.size());
+        }
+        members.emplace_back(it.key(), view);
+    }
+    setAll(std::span<const MemberView>(members));
+}
+
+void PreferenceStore::setAll(std::span<const MemberView> members)
+{
+    for (const MemberView& member : members) {
+        if (member.second.type == ValueType::none)
             throw AppException(QStringLiteral("A preference value has no type the store holds"));
     }
-    // What each write replaced, and the keys it added, are kept so that a failed write leaves memory as the file
-    // still is: a half-applied set would reach the file with the next unrelated write. Only the replaced values
-    // are kept, not a copy of the whole store, which holds every profile's history.
-    std::vector<std::pair<std::string, Json>> replaced;
-    std::vector<std::string> added;
-    QStringList written;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        const QString key = fromUtf8(it.key());
-        auto stored = m_values.find(it.key());
-        if (stored != m_values.end() && it.value().is_array() && !isStringList(stored.value())) {
-            added.push_back(utf8(setAside(key)));
-            // The store's members moved when the copy was added.
-            stored = m_values.find(it.key());
+    Object& stored = m_values.get_ref<Object&>();
+    Plan plan;
+    plan.replacements.assign(stored.size(), nullptr);
+    const auto storedAt = [&](std::string_view key) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            if ((stored.begin() + std::ptrdiff_t(i))->first == key)
+                return i;
         }
-        if (stored == m_values.end()) {
-            added.push_back(it.key());
-            m_values.emplace(it.key(), std::move(it.value()));
+        return std::nullopt;
+    };
+    const auto appendedAt = [&](std::string_view key) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < plan.appended.size(); ++i) {
+            if (plan.appended[i].key == key)
+                return i;
+        }
+        return std::nullopt;
+    };
+    for (const auto& [key, value] : members) {
+        if (const std::optional<std::size_t> at = storedAt(key)) {
+            const bool first = plan.replacements[*at] == nullptr;
+            plan.replacements[*at] = &value;
+            if (!first)
+                continue;
+            plan.changed.emplace_back(key);
+            // A wrong-typed list is kept under a name of its own before a list replaces it.
+            if (value.type == ValueType::stringList && !isStringList((stored.begin() + std::ptrdiff_t(*at))->second)) {
+                const std::string base = std::string(key) + ".unreadable";
+                std::string aside = base;
+                for (int n = 2; storedAt(aside) || appendedAt(aside); ++n)
+                    aside = base + '.' + std::to_string(n);
+                plan.changed.push_back(aside);
+                plan.appended.push_back({ std::move(aside), nullptr, *at });
+            }
+        } else if (const std::optional<std::size_t> added = appendedAt(key)) {
+            plan.appended[*added].value = &value;
         } else {
-            replaced.emplace_back(it.key(), std::exchange(stored.value(), std::move(it.value())));
+            plan.changed.emplace_back(key);
+            plan.appended.push_back({ std::string(key), &value, 0 });
         }
-        written.append(key);
     }
-    try {
-        save();
-    } catch (...) {
-        for (auto& [key, value] : replaced)
-            m_values.find(key).value() = std::move(value);
-        for (const std::string& key : added)
-            m_values.erase(key);
-        throw;
+    if (!m_filePath.isEmpty() && !m_fileUnreadable)
+        writeFile(plan);
+
+    // The file holds the set; memory follows. The copies set aside are taken before the values they copy change.
+    for (const Plan::Appended& added : plan.appended) {
+        if (added.value) {
+            Json value;
+            assign(value, *added.value);
+            stored.emplace_back(added.key, std::move(value));
+        } else {
+            Json copy = (stored.begin() + std::ptrdiff_t(added.asideOf))->second;
+            qWarning("preferences: the value of \"%s\" is not what it should hold; kept as \"%s\"",
+                (stored.begin() + std::ptrdiff_t(added.asideOf))->first.c_str(), added.key.c_str());
+            stored.emplace_back(added.key, std::move(copy));
+        }
     }
-    for (const QString& key : std::as_const(written))
-        Q_EMIT changed(key);
+    for (std::size_t i = 0; i < plan.replacements.size(); ++i) {
+        if (const ValueView* value = plan.replacements[i])
+            assign((stored.begin() + std::ptrdiff_t(i))->second, *value);
+    }
+    for (const std::string& key : plan.changed)
+        Q_EMIT changed(fromUtf8(key));
 }
 
 void PreferenceStore::clear()

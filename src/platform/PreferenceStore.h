@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
 
 // The app's typed key-value configuration. Values are strings, integers, booleans, doubles or lists of
 // strings under opaque keys (a key may hold any character, "/" and "\" included). The whole store is one JSON
@@ -17,6 +20,21 @@ class PreferenceStore : public QObject
     Q_OBJECT
 public:
     enum class ValueType { none, string, integer, boolean, real, stringList };
+
+    // A value to write that views text held elsewhere (the file it was just read from), so that a large set of
+    // values reaches the file without being copied into values of its own first. Only the member of its type is
+    // read: text for a string, items for a list of strings.
+    struct ValueView
+    {
+        ValueType type = ValueType::none;
+        std::string_view text;
+        std::span<const std::string_view> items;
+        qint64 integer = 0;
+        double real = 0;
+        bool flag = false;
+    };
+    // A key (UTF-8) and its value.
+    using MemberView = std::pair<std::string_view, ValueView>;
 
     // Loads the file if it exists. A file that does not parse, or holds a value nested deeper than JSON from
     // outside may be, is moved aside as "<name>.corrupt" (".corrupt.2" and on when that name is taken) and the
@@ -52,11 +70,15 @@ public:
     void setStringList(const QString& key, const QStringList& value);
     void remove(const QString& key);
     void clear();
-    // Writes every member of values (an object) under its key with one write of the file: either every value
-    // reaches the file, or none stays in memory either and AppException is thrown. Each member must already hold
-    // one of the store's types (a string, an integer, a boolean, a double or an array of strings); anything else
-    // throws before the store changes. The values are moved into the store: pass a copy to keep them.
-    void setAll(nlohmann::ordered_json values);
+    // Writes every member under its key with one write of the file, and changes memory only once the file holds
+    // them: either every value reaches the file and memory, or AppException is thrown and nothing changed. A key
+    // named twice takes its last value. Keys the store holds keep their places; new keys follow in the members'
+    // order. The views are not kept.
+    void setAll(std::span<const MemberView> members);
+    // The same for the members of values (an object). Each member must already hold one of the store's types (a
+    // string, an integer, a boolean, a double or an array of strings); anything else throws before the store
+    // changes.
+    void setAll(const nlohmann::ordered_json& values);
 
     // Copies the value of key to "<key>.unreadable" (".unreadable.2" and on when taken), for a reader that found
     // it unusable, and logs it; the copy's name, or "" when key holds nothing. The copy reaches the file with the
@@ -79,10 +101,14 @@ Q_SIGNALS:
 private:
     const nlohmann::ordered_json* find(const QString& key) const;
     void put(const QString& key, nlohmann::ordered_json value);
+    struct Plan;
     void load();
     void save();
+    void writeFile(const Plan& plan);
 
     QString m_filePath;
     nlohmann::ordered_json m_values = nlohmann::ordered_json::object();
+    // Where the file's text is made, kept from one write to the next.
+    QByteArray m_writeBuffer;
     bool m_fileUnreadable = false;
 };

@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <string_view>
+#include <vector>
 
 using Json = nlohmann::ordered_json;
 
@@ -42,52 +44,129 @@ PreferenceStore::ValueType typeOfBackupKey(const QString& key)
     return PreferenceStore::ValueType::stringList;
 }
 
-// The value as the key's type holds it, or none when it is of another type. A whole number for a double key is
-// taken as that double: the player writes its volume as 100.0, but a file edited by hand says 100.
-std::optional<Json> asKeyType(simdjson::dom::element value, PreferenceStore::ValueType type)
+// The value as the key's type holds it, or false when it is of another type. A whole number for a double key is
+// taken as that double: the player writes its volume as 100.0, but a file edited by hand says 100. A list's items
+// are added to items (the view's own span is set once every item is there).
+bool asKeyType(simdjson::dom::element value, PreferenceStore::ValueType type, PreferenceStore::ValueView& view,
+    std::vector<std::string_view>& items)
 {
     using Type = PreferenceStore::ValueType;
     using Element = simdjson::dom::element_type;
+    view.type = type;
     switch (type) {
     case Type::string:
-        if (std::string_view text; value.get_string().get(text) == simdjson::SUCCESS)
-            return Json(std::string(text));
-        break;
+        return value.get_string().get(view.text) == simdjson::SUCCESS;
     case Type::boolean:
-        if (bool flag = false; value.get_bool().get(flag) == simdjson::SUCCESS)
-            return Json(flag);
-        break;
+        return value.get_bool().get(view.flag) == simdjson::SUCCESS;
     case Type::integer:
         // A whole number past the signed 64-bit range reads as unsigned, and is refused with the rest.
-        if (value.type() == Element::INT64)
-            return Json(std::int64_t(value.get_int64().value_unsafe()));
-        break;
+        if (value.type() != Element::INT64)
+            return false;
+        view.integer = value.get_int64().value_unsafe();
+        return true;
     case Type::real:
         if (value.type() == Element::DOUBLE)
-            return Json(value.get_double().value_unsafe());
-        if (value.type() == Element::INT64)
-            return Json(double(value.get_int64().value_unsafe()));
-        if (value.type() == Element::UINT64)
-            return Json(double(value.get_uint64().value_unsafe()));
-        break;
+            view.real = value.get_double().value_unsafe();
+        else if (value.type() == Element::INT64)
+            view.real = double(value.get_int64().value_unsafe());
+        else if (value.type() == Element::UINT64)
+            view.real = double(value.get_uint64().value_unsafe());
+        else
+            return false;
+        return true;
     case Type::stringList: {
-        simdjson::dom::array items;
-        if (value.get_array().get(items) != simdjson::SUCCESS)
-            break;
-        Json list = Json::array();
-        list.get_ref<Json::array_t&>().reserve(items.size());
-        for (simdjson::dom::element item : items) {
+        simdjson::dom::array list;
+        if (value.get_array().get(list) != simdjson::SUCCESS)
+            return false;
+        for (simdjson::dom::element item : list) {
             std::string_view text;
             if (item.get_string().get(text) != simdjson::SUCCESS)
-                return std::nullopt;
-            list.get_ref<Json::array_t&>().emplace_back(std::string(text));
+                return false;
+            items.push_back(text);
         }
-        return list;
+        return true;
     }
     case Type::none:
         break;
     }
-    return std::nullopt;
+    return false;
+}
+
+// A restore file's data, checked whole: views of the strings the reader took out of the file, valid while the
+// reader lives.
+struct CheckedData
+{
+    simdjson::dom::parser parser;
+    std::vector<std::string_view> items;
+    std::vector<PreferenceStore::MemberView> members;
+};
+
+// Reads and checks bytes as a backup (see restoreBackup) into checked; false when they are not an acceptable
+// backup. followedByRoom: the bytes are followed by room the reader may look into (it reads ahead in blocks);
+// without it they are copied first.
+bool check(QByteArrayView bytes, bool followedByRoom, CheckedData& checked)
+{
+    if (bytes.size() > BackupService::maxRestoreBytes)
+        return false;
+    // A byte order mark, as some editors write it, is no part of the JSON text.
+    if (bytes.startsWith(QByteArrayView("\xEF\xBB\xBF")))
+        bytes = bytes.sliced(3);
+    if (bytes.isEmpty())
+        return false;
+    // The file is only read here: its text is checked whole (UTF-8 throughout, nesting within the bound) in one
+    // pass, and its values are written to the preferences from the reader's own copy of their text.
+    simdjson::dom::parser& parser = checked.parser;
+    if (parser.allocate(std::size_t(bytes.size()), std::size_t(BoundedJson::maxJsonDepth)) != simdjson::SUCCESS)
+        return false;
+    simdjson::dom::element root;
+    simdjson::error_code error = parser.parse(bytes.data(), std::size_t(bytes.size()), !followedByRoom).get(root);
+    std::string relaxed;
+    if (error == simdjson::NUMBER_ERROR) {
+        // This reader refuses a whole number past 64 bits outright, where the library (and the preferences' own
+        // reader) takes it as a double: such a file is read by the library and its text, the numbers now doubles,
+        // read again.
+        const std::optional<Json> parsed = BoundedJson::tryParse(bytes);
+        if (!parsed)
+            return false;
+        relaxed = parsed->dump();
+        error = parser.parse(relaxed.data(), relaxed.size(), true).get(root);
+    }
+    simdjson::dom::object backup;
+    if (error != simdjson::SUCCESS || root.get_object().get(backup) != simdjson::SUCCESS)
+        return false;
+    // A member named twice counts with its last value, as the preferences' own reader takes it.
+    std::optional<simdjson::dom::element> app;
+    std::optional<simdjson::dom::element> data;
+    for (simdjson::dom::key_value_pair member : backup) {
+        if (member.key == "app")
+            app = member.value;
+        else if (member.key == "data")
+            data = member.value;
+    }
+    std::string_view appText;
+    if (!app || app->get_string().get(appText) != simdjson::SUCCESS || (appText != appName && appText != formerAppName))
+        return false;
+    simdjson::dom::object members;
+    if (!data || data->get_object().get(members) != simdjson::SUCCESS)
+        return false;
+    std::vector<std::size_t> firstItems;
+    for (simdjson::dom::key_value_pair member : members) {
+        const QString key = QString::fromUtf8(member.key.data(), qsizetype(member.key.size()));
+        if (!BackupService::isBackupKey(key))
+            return false;
+        PreferenceStore::ValueView view;
+        firstItems.push_back(checked.items.size());
+        if (!asKeyType(member.value, typeOfBackupKey(key), view, checked.items))
+            return false;
+        checked.members.emplace_back(member.key, view);
+    }
+    // The items are all in place: the lists' views of them no longer move.
+    for (std::size_t i = 0; i < checked.members.size(); ++i) {
+        const std::size_t end = i + 1 < firstItems.size() ? firstItems[i + 1] : checked.items.size();
+        checked.members[i].second.items
+            = std::span<const std::string_view>(checked.items.data() + firstItems[i], end - firstItems[i]);
+    }
+    return true;
 }
 
 // The store's value of key as a backup writes it, or none when the store holds nothing of the key's type.
@@ -243,56 +322,6 @@ void BackupService::pruneAutoBackups(const QString& folder)
     }
 }
 
-std::optional<Json> BackupService::validatedData(QByteArrayView bytes)
-{
-    return validatedData(bytes, false);
-}
-
-std::optional<Json> BackupService::validatedData(QByteArrayView bytes, bool followedByRoom)
-{
-    if (bytes.size() > maxRestoreBytes)
-        return std::nullopt;
-    // A byte order mark, as some editors write it, is no part of the JSON text.
-    if (bytes.startsWith(QByteArrayView("\xEF\xBB\xBF")))
-        bytes = bytes.sliced(3);
-    if (bytes.isEmpty())
-        return std::nullopt;
-    // The file is only read here: its text is checked whole (UTF-8 throughout, nesting within the bound) in one
-    // pass, and only the values a restore writes become the store's values.
-    simdjson::dom::parser parser;
-    simdjson::dom::object backup;
-    if (parser.allocate(std::size_t(bytes.size()), std::size_t(BoundedJson::maxJsonDepth)) != simdjson::SUCCESS
-        || parser.parse(bytes.data(), std::size_t(bytes.size()), !followedByRoom).get_object().get(backup)
-            != simdjson::SUCCESS)
-        return std::nullopt;
-    // A member named twice counts with its last value, as the preferences' own reader takes it.
-    std::optional<simdjson::dom::element> app;
-    std::optional<simdjson::dom::element> data;
-    for (simdjson::dom::key_value_pair member : backup) {
-        if (member.key == "app")
-            app = member.value;
-        else if (member.key == "data")
-            data = member.value;
-    }
-    std::string_view appText;
-    if (!app || app->get_string().get(appText) != simdjson::SUCCESS || (appText != appName && appText != formerAppName))
-        return std::nullopt;
-    simdjson::dom::object members;
-    if (!data || data->get_object().get(members) != simdjson::SUCCESS)
-        return std::nullopt;
-    Json checked = Json::object();
-    for (simdjson::dom::key_value_pair member : members) {
-        const QString key = QString::fromUtf8(member.key.data(), qsizetype(member.key.size()));
-        if (!isBackupKey(key))
-            return std::nullopt;
-        std::optional<Json> value = asKeyType(member.value, typeOfBackupKey(key));
-        if (!value)
-            return std::nullopt;
-        checked[std::string(member.key)] = std::move(*value);
-    }
-    return checked;
-}
-
 bool BackupService::restoreBackup(const QString& path)
 {
     try {
@@ -310,10 +339,10 @@ bool BackupService::restoreBackup(const QString& path)
         const qint64 read = file.read(buffer.data(), expected + 1);
         if (read < 0 || file.error() != QFileDevice::NoError || (size > 0 && read != size))
             return false;
-        std::optional<Json> data = validatedData(QByteArrayView(buffer.constData(), read), true);
-        if (!data)
+        CheckedData checked;
+        if (!check(QByteArrayView(buffer.constData(), read), true, checked))
             return false;
-        m_preferences.setAll(std::move(*data));
+        m_preferences.setAll(std::span<const PreferenceStore::MemberView>(checked.members));
         return true;
     } catch (...) {
         return false;

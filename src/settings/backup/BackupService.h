@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
@@ -53,17 +52,12 @@ public:
     // could not be written. On false the preferences are as they were. Never throws.
     bool restoreBackup(const QString& path);
 
-    // The data a restore writes, checked whole; none when the bytes are not an acceptable backup.
-    static std::optional<nlohmann::ordered_json> validatedData(QByteArrayView bytes);
     // Whether a backup carries the key: one of the fixed backup keys, or a profile's watch history or favorites.
     static bool isBackupKey(const QString& key);
     // The local time without a zone, "2026-03-07T21:05:09.123" (microseconds are never known here).
     static QString createdText(const QDateTime& time);
 
 private:
-    // validatedData, told whether the bytes are followed by room the reader may look into (it reads ahead in
-    // blocks); without it they are copied first.
-    static std::optional<nlohmann::ordered_json> validatedData(QByteArrayView bytes, bool followedByRoom);
     QByteArray backupText(bool automatic) const;
     static void writeOwnerOnly(const QString& path, const QByteArray& bytes);
 

@@ -309,6 +309,15 @@ private Q_SLOTS:
         QTest::newRow("64 levels") << nested(64) << qint64(16);
         QTest::newRow("65 levels") << nested(65) << qint64(64);
         QTest::newRow("text after the object") << backupWithData(sixteen) + " {}" << qint64(64);
+        // Whole numbers past 64 bits, which the library reads as doubles: taken where a number is, refused where a
+        // whole number must be.
+        QTest::newRow("a version past 64 bits")
+            << "{\"version\":100000000000000000000,\"app\":\"kelvora\",\"data\":" + sixteen + "}" << qint64(16);
+        QTest::newRow("a volume past 64 bits")
+            << backupWithData("{\"setting_buffer_size\":16,\"player_volume\":-100000000000000000000}") << qint64(16);
+        QTest::newRow("a whole number past 64 bits for a whole number")
+            << backupWithData("{\"setting_buffer_size\":16,\"setting_skip_duration\":100000000000000000000}")
+            << qint64(64);
     }
 
     void aFileIsReadAsAnyJsonReaderReadsIt()
@@ -323,6 +332,71 @@ private Q_SLOTS:
         QCOMPARE(f.preferences->getInt(QStringLiteral("setting_buffer_size")), std::optional<qint64>(bufferSize));
         auto reopened = f.temp.openPreferences();
         QCOMPARE(reopened->getInt(QStringLiteral("setting_buffer_size")), std::optional<qint64>(bufferSize));
+    }
+
+    // The preferences file after a restore is the library's own text of the store's values, one tab of indent,
+    // as every other write leaves it: the restored values in their key's type, every escape and character as the
+    // library writes it, the values they replaced gone whole, and the keys the file does not hold untouched.
+    void aRestoredPreferencesFileIsTheLibrarysText_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QByteArray longItems;
+        for (int i = 0; i < 400; ++i) {
+            longItems += QByteArray(i ? "," : "") + "\"{\\\"title\\\":\\\"Été \\\\ n°" + QByteArray::number(i)
+                + "\\\",\\\"url\\\":\\\"http://tv.example.test/" + QByteArray(1500, 'x') + "\\\"}\"";
+        }
+        QTest::newRow("a whole number for the volume, the largest integer")
+            << QByteArray("{\"player_volume\":100,\"setting_buffer_size\":9223372036854775807}");
+        QTest::newRow("fractions, exponents and negatives")
+            << QByteArray("{\"player_volume\":0.1,\"setting_skip_duration\":-30,\"setting_epg_past_days\":0}");
+        QTest::newRow("a large exponent") << QByteArray("{\"player_volume\":1e300}");
+        QTest::newRow("a small exponent") << QByteArray("{\"player_volume\":-2.5E-3}");
+        QTest::newRow("escapes the library writes otherwise") << QByteArray(
+            "{\"metadata_language\":\"\\\"\\\\\\/"
+            "\\b\\f\\n\\r\\t\\u0001\\u001f\\u007f\\u0041\",\"last_live_channel_name\":\"\\u00e9\\ud83e\\udd8a\"}");
+        QTest::newRow("characters beyond ASCII as they are")
+            << QByteArray("{\"last_live_channel_name\":\"قناة ١ 🦊 "
+                          "Été\",\"xtream_config\":\"{\\\"a\\\":\\\"\xe2\x80\xa8\\\"}\"}");
+        QTest::newRow("booleans") << QByteArray("{\"setting_confirm_exit\":true,\"content_warning_show\":false}");
+        QTest::newRow("lists longer, shorter and empty, and new ones") << QByteArray(
+            "{\"default_watch_history\":[\"a\",\"b\",\"c\",\"d\"],\"kid-2_watch_history\":[],"
+            "\"gone_favorites\":[\"\\\"x\\\"\"],\"new_watch_history\":[\"n\"],\"content_warning_custom\":[\"g\"]}");
+        QTest::newRow("a list over a value of another type") << QByteArray("{\"old_watch_history\":[\"o\"]}");
+        QTest::newRow("a key named twice")
+            << QByteArray("{\"setting_buffer_size\":1,\"metadata_language\":\"x\",\"setting_buffer_size\":2}");
+        QTest::newRow("shorter and longer texts than the ones replaced")
+            << QByteArray("{\"playlists_list\":\"[]\",\"xtream_config\":\"" + QByteArray(9000, 'y') + "\"}");
+        QTest::newRow("a list longer than the blocks the file is written in")
+            << "{\"default_watch_history\":[" + longItems + "],\"kid-2_favorites\":[" + longItems + "]}";
+        QTest::newRow("no data") << QByteArray("{}");
+    }
+
+    void aRestoredPreferencesFileIsTheLibrarysText()
+    {
+        QFETCH(QByteArray, data);
+        BackupFixture f;
+        f.fillEverything();
+        f.preferences->setString(QStringLiteral("old_watch_history"), QStringLiteral("[]"));
+        // The store as the library reads its file, and the restored values over it as a restore puts them there.
+        Json expected = Json::parse(readAll(f.preferences->filePath()).toStdString());
+        const Json restored = Json::parse(data.toStdString());
+        for (auto it = restored.begin(); it != restored.end(); ++it) {
+            Json value = it.value();
+            if (it.key() == "player_volume")
+                value = value.get<double>();
+            const bool wrongTyped = expected.contains(it.key()) && !expected[it.key()].is_array();
+            if (value.is_array() && wrongTyped)
+                expected[it.key() + ".unreadable"] = expected[it.key()];
+            expected[it.key()] = value;
+        }
+        const QString path = f.temp.root() + QStringLiteral("/values.json");
+        writeFile(path, backupWithData(data));
+        QVERIFY(f.backup.restoreBackup(path));
+        QCOMPARE(readAll(f.preferences->filePath()), QByteArray::fromStdString(expected.dump(1, '\t')));
+        // Memory holds what the file holds: the next write carries it over unchanged.
+        f.preferences->setBool(QStringLiteral("zz_after"), true);
+        expected["zz_after"] = true;
+        QCOMPARE(readAll(f.preferences->filePath()), QByteArray::fromStdString(expected.dump(1, '\t')));
     }
 
     void aHugeFileIsRefusedUnread()
