@@ -248,8 +248,9 @@ template <typename Reader> struct Piece
     bool broken = false;
 };
 
-// The pieces of large lists are read on a pool of their own: the caller already runs on the global pool, and
-// waiting there for work queued behind it could starve. Four threads keep six lists read at once in bounds.
+// The pieces of large lists, and the helpers of a list read whole, run on a pool of their own: the caller already
+// runs on the global pool, and waiting there for work queued behind it could starve. Four threads keep six lists
+// read at once in bounds.
 QThreadPool& pieceReaderPool();
 
 template <typename Reader> Piece<Reader> readPiece(QByteArrayView piece, Reader reader)

@@ -2,6 +2,7 @@
 
 #include "core/records/fields/CountryPrefix.h"
 #include "core/records/fields/ProviderItemId.h"
+#include "core/sources/json/JsonItemStream.h"
 #include "platform/process/HugePages.h"
 
 #include <QFile>
@@ -794,22 +795,12 @@ template <typename Record> void readOneRun(RunReader& reader, const char* data, 
     }
 }
 
+// Threads that help the reading thread with a large list (a list of tens of megabytes takes a few hundred
+// milliseconds on one core), taken from the pool that reads the pieces of lists. Each helper reads with a scanner
+// whose memory is several times a run's size, so there are few.
 int listReadingHelperCount()
 {
     return std::clamp(QThread::idealThreadCount(), 1, 4) - 1;
-}
-
-// Threads that help the reading thread with a large list: a list of tens of megabytes takes a few hundred
-// milliseconds on one core. Each helper reads with a scanner whose memory is several times a run's size, so
-// there are few; they are kept between lists, and leave after a while without one.
-QThreadPool& listReadingHelpers()
-{
-    struct Helpers : QThreadPool
-    {
-        Helpers() { setMaxThreadCount(std::max(1, listReadingHelperCount())); }
-    };
-    static Helpers helpers;
-    return helpers;
 }
 
 // The runs of a list being read, shared by the reading thread and its helpers: a helper may start only after the
@@ -889,7 +880,7 @@ std::optional<RunEdges> readSideBySide(
         }
     } finish { *state };
     for (int i = 0; i < helpers; ++i)
-        listReadingHelpers().start([state] { helpReading(state); });
+        JsonItemStreamDetail::pieceReaderPool().start([state] { helpReading(state); });
     for (size_t i = 0; i < count; ++i) {
         Run<Record>& run = state->runs[i];
         {
