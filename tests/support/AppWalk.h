@@ -1,6 +1,11 @@
 #pragma once
 
+#include "core/records/playlists/Playlist.h"
+#include "core/stores/PlaylistStore.h"
+#include "platform/PreferenceStore.h"
 #include "support/FakeClock.h"
+
+#include <QDateTime>
 
 #include <QApplication>
 #include <QString>
@@ -23,6 +28,20 @@ template <typename Predicate> bool runUntil(FakeClock& clock, Predicate done, in
         QTest::qWait(5);
     }
     return done();
+}
+
+// What a user leaves behind who agreed to the disclaimer and added one Xtream account, "Living Room" (alice), on
+// the provider at server.
+inline void agreeAndAddLivingRoom(PreferenceStore& preferences, Clock& clock, const QString& server)
+{
+    preferences.setBool(QStringLiteral("disclaimer_accepted"), true);
+    Playlist playlist;
+    playlist.id = QStringLiteral("pl_1");
+    playlist.name = QStringLiteral("Living Room");
+    playlist.config
+        = PlaylistConfig { QStringLiteral("Living Room"), server, QStringLiteral("alice"), QStringLiteral("s3cret") };
+    playlist.addedAt = QDateTime::currentDateTime();
+    PlaylistStore(preferences, clock).add(playlist);
 }
 
 inline QWidget* focused()

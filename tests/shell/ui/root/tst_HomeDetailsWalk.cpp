@@ -9,9 +9,7 @@
 
 #include "core/log/AppLog.h"
 #include "core/records/FavoriteItem.h"
-#include "core/records/playlists/Playlist.h"
 #include "core/stores/FavoritesStore.h"
-#include "core/stores/PlaylistStore.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/artwork/ArtworkImage.h"
@@ -125,14 +123,7 @@ struct HomeWalk
         server = QStringLiteral("http://127.0.0.1:%1").arg(provider.port());
         {
             auto preferences = temp.openPreferences();
-            preferences->setBool(QStringLiteral("disclaimer_accepted"), true);
-            Playlist playlist;
-            playlist.id = QStringLiteral("pl_1");
-            playlist.name = QStringLiteral("Living Room");
-            playlist.config = PlaylistConfig { QStringLiteral("Living Room"), server, QStringLiteral("alice"),
-                QStringLiteral("s3cret") };
-            playlist.addedAt = QDateTime::currentDateTime();
-            PlaylistStore(*preferences, clock).add(playlist);
+            AppWalk::agreeAndAddLivingRoom(*preferences, clock, server);
         }
         if (withEnrichment) {
             enrichment = std::make_unique<enrichd::EnrichmentService>(EnrichmentFixture::serviceOptions());

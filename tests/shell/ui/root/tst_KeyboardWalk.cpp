@@ -5,8 +5,6 @@
 // opens on its back arrow.
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
-#include "core/records/playlists/Playlist.h"
-#include "core/stores/PlaylistStore.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/controls/CategoryTile.h"
@@ -172,16 +170,9 @@ struct Walk
         scriptProvider(provider, clock);
         {
             auto preferences = temp.openPreferences();
-            preferences->setBool(QStringLiteral("disclaimer_accepted"), true);
+            AppWalk::agreeAndAddLivingRoom(
+                *preferences, clock, QStringLiteral("http://127.0.0.1:%1").arg(provider.port()));
             preferences->setString(QStringLiteral("app_ui_locale"), language);
-            Playlist playlist;
-            playlist.id = QStringLiteral("pl_1");
-            playlist.name = QStringLiteral("Living Room");
-            playlist.config = PlaylistConfig { QStringLiteral("Living Room"),
-                QStringLiteral("http://127.0.0.1:%1").arg(provider.port()), QStringLiteral("alice"),
-                QStringLiteral("s3cret") };
-            playlist.addedAt = QDateTime::currentDateTime();
-            PlaylistStore(*preferences, clock).add(playlist);
         }
         services = std::make_unique<AppServices>(temp.folders(), &clock);
         services->setExtraPlayerOptions({ { "ao", "null" }, { "vo", "null" } });

@@ -6,8 +6,6 @@
 #include "core/i18n/UiLocale.h"
 #include "core/input/PairingLink.h"
 #include "core/log/AppLog.h"
-#include "core/records/playlists/Playlist.h"
-#include "core/stores/PlaylistStore.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/screens/AddPlaylistScreen.h"
 #include "core/ui/window/AppWindow.h"
@@ -220,15 +218,8 @@ private Q_SLOTS:
         Program program(language);
         {
             auto preferences = program.temp.openPreferences();
-            preferences->setBool(QStringLiteral("disclaimer_accepted"), true);
-            Playlist playlist;
-            playlist.id = QStringLiteral("pl_1");
-            playlist.name = QStringLiteral("Living Room");
-            playlist.config = PlaylistConfig { QStringLiteral("Living Room"),
-                QStringLiteral("http://127.0.0.1:%1").arg(provider.port()), QStringLiteral("alice"),
-                QStringLiteral("s3cret") };
-            playlist.addedAt = QDateTime::currentDateTime();
-            PlaylistStore(*preferences, program.clock).add(playlist);
+            AppWalk::agreeAndAddLivingRoom(
+                *preferences, program.clock, QStringLiteral("http://127.0.0.1:%1").arg(provider.port()));
         }
         QVERIFY(program.start(QSize(1280, 720)));
         AppWindow& window = *program.window;

@@ -4,8 +4,6 @@
 // starts sends the player's state back to the phone. After both ends restart, the phone reconnects by its token.
 #include "core/input/PairingLink.h"
 #include "core/log/AppLog.h"
-#include "core/records/playlists/Playlist.h"
-#include "core/stores/PlaylistStore.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/fields/TvTextField.h"
@@ -89,15 +87,7 @@ struct Walk
     {
         scriptProvider(provider);
         auto preferences = temp.openPreferences();
-        preferences->setBool(QStringLiteral("disclaimer_accepted"), true);
-        Playlist playlist;
-        playlist.id = QStringLiteral("pl_1");
-        playlist.name = QStringLiteral("Living Room");
-        playlist.config = PlaylistConfig { QStringLiteral("Living Room"),
-            QStringLiteral("http://127.0.0.1:%1").arg(provider.port()), QStringLiteral("alice"),
-            QStringLiteral("s3cret") };
-        playlist.addedAt = QDateTime::currentDateTime();
-        PlaylistStore(*preferences, clock).add(playlist);
+        AppWalk::agreeAndAddLivingRoom(*preferences, clock, QStringLiteral("http://127.0.0.1:%1").arg(provider.port()));
     }
 
     HomeScreen* home() { return qobject_cast<HomeScreen*>(window->navigator().base()); }
