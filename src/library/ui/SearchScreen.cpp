@@ -9,6 +9,7 @@
 #include "core/ui/controls/StyledLabel.h"
 #include "core/ui/controls/TvScrollArea.h"
 #include "core/ui/fields/TvTextField.h"
+#include "core/ui/focus/DirectionalFocus.h"
 #include "core/ui/focus/TvKeys.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/WideLayout.h"
@@ -188,7 +189,11 @@ QWidget* SearchScreen::buildChips()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Theme::px(8));
 
-    auto* typeRow = new QHBoxLayout;
+    // The type chips are a row of their own: past its last chip the focus stays rather than drop to the content
+    // chips below.
+    auto* typeBar = new QWidget;
+    DirectionalFocus::markRegion(typeBar);
+    auto* typeRow = new QHBoxLayout(typeBar);
     typeRow->setContentsMargins(Theme::px(4), Theme::px(4), Theme::px(4), 0);
     typeRow->setSpacing(Theme::px(8));
     for (const TypeChip& spec : kTypeChips) {
@@ -206,7 +211,7 @@ QWidget* SearchScreen::buildChips()
     m_chipCount = new StyledLabel(look.text.label.withColor(look.color.mutedText));
     m_chipCount->setObjectName(QStringLiteral("searchChipCount"));
     typeRow->addWidget(m_chipCount);
-    column->addLayout(typeRow);
+    column->addWidget(typeBar);
 
     auto* advisoryScroll = new TvScrollArea;
     advisoryScroll->setObjectName(QStringLiteral("searchAdvisoryRow"));

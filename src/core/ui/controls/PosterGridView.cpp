@@ -1,12 +1,16 @@
 #include "core/ui/controls/PosterGridView.h"
 
 #include "core/ui/controls/PlainListLook.h"
+#include "core/ui/focus/DirectionalFocus.h"
 
 #include <QScrollBar>
 
 PosterGridView::PosterGridView(QWidget* parent)
     : QListView(parent)
 {
+    // Its rows are rows of tiles: Left or Right past a row's end stays in the grid rather than slip to the
+    // controls above or below it.
+    DirectionalFocus::markRegion(this);
     setViewMode(QListView::IconMode);
     setFlow(QListView::LeftToRight);
     setWrapping(true);

@@ -163,7 +163,7 @@ void DirectionalFocus::markRegion(QWidget* region)
 
 const QWidget* DirectionalFocus::regionOf(const QWidget* widget, const QWidget* scope)
 {
-    for (const QWidget* w = widget ? widget->parentWidget() : nullptr; w && w != scope; w = w->parentWidget()) {
+    for (const QWidget* w = widget; w && w != scope; w = w->parentWidget()) {
         if (w->property(regionProperty).toBool())
             return w;
     }

@@ -14,12 +14,14 @@ class QWidget;
 // A screen marks its groups of controls (a header, a row of tiles, a side bar, a tab bar) as regions. A move
 // looks inside the focused control's region first; only when nothing lies that way there does it leave the
 // region, and then a sideways move goes only to a control level with the focused one, never diagonally into
-// another row or column (the end of a row stays put rather than dropping into the row below).
+// another row or column (the end of a row stays put rather than dropping into the row below). A control that
+// holds its own rows (a grid view) can be a region by itself: Left or Right past the end of one of its rows then
+// stays in it.
 class DirectionalFocus
 {
 public:
     static void markRegion(QWidget* region);
-    // The innermost region of scope that holds widget, or scope itself.
+    // The innermost region of scope that is or holds widget, or scope itself.
     static const QWidget* regionOf(const QWidget* widget, const QWidget* scope);
 
     // Widgets of scope that can take the focus from the keyboard, in reading order (top to bottom, then by x).

@@ -5,6 +5,7 @@
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
 #include "core/ui/fields/TvTextField.h"
+#include "core/ui/focus/DirectionalFocus.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -51,7 +52,11 @@ CategorySearchLayout CategorySearchLayout::build(QWidget* page, const Names& nam
     parts.areaColumn = new QVBoxLayout(area);
     parts.areaColumn->setContentsMargins(0, Theme::px(12), 0, 0);
     parts.areaColumn->setSpacing(Theme::px(10));
-    parts.searchRow = new QHBoxLayout;
+    // The search row is a row of its own: sideways out of the field finds its clear button or nothing, never the
+    // tiles or tabs below it.
+    auto* searchBar = new QWidget;
+    DirectionalFocus::markRegion(searchBar);
+    parts.searchRow = new QHBoxLayout(searchBar);
     parts.searchRow->setContentsMargins(Theme::px(16), 0, Theme::px(16), 0);
     parts.searchRow->setSpacing(Theme::px(10));
     TvTextField* search = new TvTextField;
@@ -68,7 +73,7 @@ CategorySearchLayout CategorySearchLayout::build(QWidget* page, const Names& nam
     parts.searchRow->addWidget(clear);
     QObject::connect(
         search, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
-    parts.areaColumn->addLayout(parts.searchRow);
+    parts.areaColumn->addWidget(searchBar);
     row->addWidget(area, 1);
     return parts;
 }

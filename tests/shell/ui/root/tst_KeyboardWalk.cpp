@@ -11,6 +11,7 @@
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/fields/TvTextField.h"
 #include "core/ui/window/AppWindow.h"
+#include "library/ui/SearchScreen.h"
 #include "platform/PreferenceStore.h"
 #include "playback/ui/PlayerScreen.h"
 #include "shell/guide/GuideState.h"
@@ -30,6 +31,7 @@
 #include "support/TempAppFolders.h"
 #include "support/WidgetTestHelpers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDebug>
 #include <QLabel>
@@ -460,6 +462,82 @@ private Q_SLOTS:
         w.key(Qt::Key_Return);
         QTRY_COMPARE(home->state().tabIndex(), int(HomeTabBar::homeTab));
         QTRY_VERIFY2(focused() == home->findChild<QWidget*>(QStringLiteral("quick_Live TV")), focusChain());
+    }
+
+    // Left and Right keep to the row they are in: at its end, with nothing level beyond, the focus stays rather
+    // than slip to a control above or below (a tab bar, a row of chips, the sort chips over a grid).
+    void sidewaysKeysKeepToTheirRow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("place");
+        struct Case
+        {
+            const char* name;
+            const char* language;
+            const char* place; // the focused control's object name
+        };
+        const Case cases[] = {
+            { "live search field, towards the end, ar", "ar", "liveSearch" },
+            { "last search type chip, ar", "ar", "searchType_series" },
+            { "last search type chip, en", "en", "searchType_series" },
+            { "end of a movie grid row, en", "en", "movieGrid" },
+            { "end of a movie grid row, ar", "ar", "movieGrid" },
+            { "end of a series grid row, en", "en", "seriesGrid" },
+        };
+        for (const QSize size : { QSize(1280, 720), QSize(800, 600) }) {
+            for (const Case& c : cases) {
+                const QByteArray row = QByteArray(c.name) + ' ' + QByteArray::number(size.width()) + 'x'
+                    + QByteArray::number(size.height());
+                QTest::newRow(row.constData())
+                    << size << QString::fromLatin1(c.language) << QString::fromLatin1(c.place);
+            }
+        }
+    }
+
+    void sidewaysKeysKeepToTheirRow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, language);
+        QFETCH(QString, place);
+        Walk w(language);
+        w.name = QStringLiteral("%1x%2-%3").arg(size.width()).arg(size.height()).arg(language);
+        QVERIFY(w.start(size));
+        const Qt::Key towardsEnd = language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right;
+        HomeScreen* home = w.home();
+        QWidget* origin = nullptr;
+        if (place == QLatin1String("liveSearch")) {
+            QVERIFY(w.openTab(HomeTabBar::liveTab));
+            QVERIFY(runUntil(w.clock, [&] {
+                LiveTvScreen* live = home->liveTvScreen();
+                return live && !live->state().loadingChannels() && live->categoryTiles().size() > 2;
+            }));
+            origin = home->liveTvScreen()->findChild<QWidget*>(place);
+        } else if (place.startsWith(QLatin1String("searchType_"))) {
+            QVERIFY(w.moveUntil(
+                towardsEnd, [](QWidget* f) { return f && f->objectName() == QLatin1String("quick_Search"); }, 6));
+            w.key(Qt::Key_Return);
+            QVERIFY(runUntil(w.clock, [&] { return qobject_cast<SearchScreen*>(w.window.navigator().topPage()); }));
+            origin = w.window.navigator().topPage()->findChild<QWidget*>(place);
+        } else {
+            const bool movies = place == QLatin1String("movieGrid");
+            QVERIFY(w.openTab(movies ? HomeTabBar::moviesTab : HomeTabBar::seriesTab));
+            QVERIFY(runUntil(w.clock, [&] {
+                auto* grid = home->findChild<QAbstractItemView*>(place);
+                return grid && grid->isVisible() && grid->model()->rowCount() >= 3;
+            }));
+            auto* grid = home->findChild<QAbstractItemView*>(place);
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            origin = grid;
+        }
+        QVERIFY(origin);
+        origin->setFocus();
+        QTRY_VERIFY2(focused() == origin, focusChain());
+        // Along the row to its end and once more.
+        for (int i = 0; i < 6; ++i)
+            w.key(towardsEnd);
+        w.shot(QStringLiteral("row-end-") + place + QLatin1Char('-'));
+        QVERIFY2(focused() == origin, focusChain());
     }
 };
 
