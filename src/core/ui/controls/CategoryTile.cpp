@@ -111,7 +111,9 @@ void CategoryTile::paintEvent(QPaintEvent*)
     painter.setFont(labelFont);
     painter.setPen(focused ? theme().color.lightText : m_selected ? accent : theme().color.mutedText);
     const QString text = QFontMetrics(labelFont).elidedText(m_label, Qt::ElideRight, area.width());
-    // Absolute: the painter follows the widget's direction and would mirror a plain right back to the left.
+    // Absolute: the painter follows the widget's direction and would mirror a plain right back to the left. The
+    // name runs in its own script's direction, so a Latin name on an Arabic page ends in its ellipsis.
+    painter.setLayoutDirection(m_label.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     painter.drawText(area, Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
 }
 

@@ -62,7 +62,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     }
 
-    void cleanup() { m_window.reset(); }
+    void cleanup()
+    {
+        m_window.reset();
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
 
     void tileActivationKeys_data()
     {
@@ -509,6 +513,47 @@ private Q_SLOTS:
             QVERIFY2(first > image.width() / 2, qPrintable(QString::number(first)));
         else
             QVERIFY2(last < image.width() / 2, qPrintable(QString::number(last)));
+    }
+
+    // A name too long for its tile is cut at its own end: a Latin name on a right-to-left page still reads
+    // "A category with…", its ellipsis after the last letters kept and never before the first.
+    void categoryTileLongNameEndsInItsEllipsis_data() { categoryTileNameStartsTheLine_data(); }
+
+    void categoryTileLongNameEndsInItsEllipsis()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        // The whole program turns, as an Arabic interface does, not just the tile.
+        QApplication::setLayoutDirection(direction);
+        auto* tile
+            = new CategoryTile(QStringLiteral("A category with a very long name that goes on and on"), true, m_page);
+        tile->setLayoutDirection(direction);
+        tile->setGeometry(0, 20, 240, 44);
+        tile->show();
+        const QImage image = tile->grab().toImage();
+        const QColor background = image.pixelColor(image.width() / 2, 1);
+        // The leftmost glyph: the first run of columns with ink, and how tall its ink stands.
+        int top = image.height();
+        int bottom = -1;
+        bool started = false;
+        for (int x = 0; x < image.width(); ++x) {
+            bool ink = false;
+            for (int y = 2; y < image.height() - 2; ++y) {
+                if (!near(image.pixelColor(x, y), background, 60)) {
+                    ink = true;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+            if (started && !ink)
+                break;
+            started = started || ink;
+        }
+        QVERIFY(started);
+        // A capital "A", not the low dot of an ellipsis.
+        WidgetTest::saveScreenshot(tile,
+            QStringLiteral("category-tile-long-name-")
+                + (direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr")));
+        QVERIFY2(bottom - top + 1 >= Theme::px(14) / 2, qPrintable(QStringLiteral("%1..%2").arg(top).arg(bottom)));
     }
 
 private:
