@@ -24,6 +24,11 @@ constexpr qreal radius = 10;
 void drawName(QPainter* painter, const QRect& box, const QString& text, const QFont& font)
 {
     const QFontMetrics metrics(font);
+    // The lines start on the page's reading side; the name runs in its own script's direction, so a Latin name
+    // on an Arabic page ends in its ellipsis rather than starts with it.
+    const Qt::Alignment start = painter->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    painter->save();
+    painter->setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     QTextLayout layout(text, font);
     layout.beginLayout();
     int y = box.top();
@@ -35,11 +40,12 @@ void drawName(QPainter* painter, const QRect& box, const QString& text, const QF
         QString part = text.mid(textLine.textStart(), textLine.textLength());
         if (line == nameLines - 1 && textLine.textStart() + textLine.textLength() < text.size())
             part = metrics.elidedText(text.mid(textLine.textStart()), Qt::ElideRight, box.width());
-        painter->drawText(
-            QRect(box.left(), y, box.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, part.trimmed());
+        painter->drawText(QRect(box.left(), y, box.width(), metrics.height()),
+            Qt::AlignAbsolute | start | Qt::AlignVCenter, part.trimmed());
         y += metrics.height();
     }
     layout.endLayout();
+    painter->restore();
 }
 
 } // namespace

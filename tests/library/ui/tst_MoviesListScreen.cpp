@@ -50,6 +50,11 @@ struct Shell
     QList<Movie> opened;
 
     Shell()
+        : Shell(standardMovies())
+    {
+    }
+
+    static MovieList standardMovies()
     {
         MovieList movies;
         const QStringList titles = { "The Harbor", "Storm Rising", "Midnight Express", "Golden Road", "Blue Ocean",
@@ -59,6 +64,11 @@ struct Shell
                 QStringLiteral("1"), QString::number((i * 3) % 10)));
         }
         movies.append(fixtureMovie(5, QStringLiteral("Secret Garden"), QStringLiteral("2"), QStringLiteral("7.5")));
+        return movies;
+    }
+
+    explicit Shell(const MovieList& movies)
+    {
         writeCatalog(database, {}, movies);
         waitForTask(database.runBatch(
             CatalogTables::categoryBatch({ category(QStringLiteral("1"), QStringLiteral("Action & Adventure")),
@@ -193,6 +203,69 @@ private slots:
 
     // The arrow towards the sidebar from a tile: every sixth tile asks for the first category; the other tiles of
     // the narrow grid's first column leave for the category beside them; any other tile moves one tile back.
+    // A Latin title too long for a tile's two lines is cut at its own end: on an Arabic page too, the second line
+    // ends in the ellipsis rather than starts with it.
+    void aLongTitleEndsInItsEllipsis_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+
+    void aLongTitleEndsInItsEllipsis()
+    {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        Shell shell({ fixtureMovie(1, QStringLiteral("A film whose title is long enough to need two lines or more"),
+            QStringLiteral("1"), QStringLiteral("7")) });
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
+        QTRY_COMPARE(shell.screen->countShown(), movieCount(1));
+        MovieGridView* grid = shell.screen->grid();
+        const QImage shot = grid->viewport()->grab().toImage();
+        const QRect item = grid->visualRect(grid->model()->index(0, 0));
+        const QColor background = shot.pixelColor(item.center().x(), item.bottom());
+        const auto inkAt = [&](int x, int y) {
+            const QColor c = shot.pixelColor(x, y);
+            return qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
+                + qAbs(c.blue() - background.blue())
+                > 90;
+        };
+        const auto rowHasInk = [&](int y) {
+            for (int x = item.left(); x <= item.right(); ++x) {
+                if (inkAt(x, y))
+                    return true;
+            }
+            return false;
+        };
+        // The name's last line: the lowest band of rows with ink in the tile.
+        int bottom = item.bottom();
+        while (bottom > item.top() && !rowHasInk(bottom))
+            --bottom;
+        int top = bottom;
+        while (top > item.top() && rowHasInk(top - 1))
+            --top;
+        QVERIFY(bottom > top);
+        // Its leftmost glyph, and how tall its ink stands: a letter, not the low dots of an ellipsis.
+        int glyphTop = bottom;
+        int glyphBottom = top;
+        bool started = false;
+        for (int x = item.left(); x <= item.right(); ++x) {
+            bool ink = false;
+            for (int y = top; y <= bottom; ++y) {
+                if (inkAt(x, y)) {
+                    ink = true;
+                    glyphTop = std::min(glyphTop, y);
+                    glyphBottom = std::max(glyphBottom, y);
+                }
+            }
+            if (started && !ink)
+                break;
+            started = started || ink;
+        }
+        WidgetTest::saveScreenshot(&shell.window, QStringLiteral("movies-long-title-") + language);
+        QVERIFY2(glyphBottom - glyphTop + 1 >= 4, qPrintable(QStringLiteral("%1..%2").arg(glyphTop).arg(glyphBottom)));
+    }
+
     void arrowTowardsTheSidebarFromATile_data()
     {
         QTest::addColumn<QString>("language");
