@@ -1,5 +1,6 @@
 #include "core/ui/focus/DirectionalFocus.h"
 
+#include <QAbstractItemView>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -51,6 +52,18 @@ qreal centreDistanceAcross(const QRectF& from, const QRectF& to, FocusDirection 
     return std::abs(to.center().y() - from.center().y());
 }
 
+// The part of from that shows the focus: an item view's current item, else the whole control. A list or grid is
+// one control holding many rows, and the move out of it should start from the row the user sees focused.
+QRectF focusedPart(const QWidget* scope, const QWidget* from)
+{
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(from); view && view->currentIndex().isValid()) {
+        const QRect item = view->visualRect(view->currentIndex()).intersected(view->viewport()->rect());
+        if (!item.isEmpty())
+            return QRectF(view->viewport()->mapTo(scope, item.topLeft()), item.size());
+    }
+    return rectIn(scope, from);
+}
+
 const char* const regionProperty = "focusRegion";
 
 QList<QWidget*> unorderedCandidates(const QWidget* scope)
@@ -93,6 +106,7 @@ QWidget* nearestOf(
     const QWidget* scope, const QWidget* from, const QList<QWidget*>& all, FocusDirection direction, bool levelOnly)
 {
     const QRectF origin = rectIn(scope, from);
+    const QRectF aim = focusedPart(scope, from);
     // Candidates wholly beyond the origin's edge; when none, those whose centre lies beyond (overlapping or
     // very large neighbours).
     QList<QWidget*> beyond;
@@ -134,7 +148,8 @@ QWidget* nearestOf(
     };
     const auto weighted = [&](const QRectF& rect) {
         const qreal along = distanceAlong(rect);
-        const qreal across = centreDistanceAcross(origin, rect, direction);
+        // Across the move, what counts is how far the candidate lies from the focused row or tile.
+        const qreal across = centreDistanceAcross(aim, rect, direction);
         return 13 * along * along + across * across;
     };
 

@@ -30,8 +30,8 @@ public:
 
     // The nearest candidate beyond from in the direction: one that overlaps from across the direction (a
     // neighbour in the same row or column) is preferred unless, going up or down, another lies wholly nearer;
-    // then the nearest, a step along the move weighing more than a step across. Regions as above. Null when
-    // none.
+    // then the nearest, a step along the move weighing more than a step across (measured across from an item
+    // view's current item, not the whole view). Regions as above. Null when none.
     static QWidget* findNeighbour(const QWidget* scope, const QWidget* from, FocusDirection direction);
 
     // Moves the focus to the neighbour and scrolls it into view. False when there is none.

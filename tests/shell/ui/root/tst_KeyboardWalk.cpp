@@ -539,6 +539,48 @@ private Q_SLOTS:
         w.shot(QStringLiteral("row-end-") + place + QLatin1Char('-'));
         QVERIFY2(focused() == origin, focusChain());
     }
+
+    // The narrow channel list is one control of many rows: a sideways move out of it towards the side bar lands
+    // on the category beside the focused row (the nearest to it), not on whichever lies beside the list's middle.
+    void sidewaysOutOfTheChannelListStartsFromTheFocusedRow_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("row");
+        QTest::newRow("first row, en") << "en" << 0;
+        QTest::newRow("first row, ar") << "ar" << 0;
+        QTest::newRow("sixth row, en") << "en" << 5;
+    }
+
+    void sidewaysOutOfTheChannelListStartsFromTheFocusedRow()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, row);
+        Walk w(language);
+        QVERIFY(w.start(QSize(800, 600)));
+        const Qt::Key towardsSidebar = language == QLatin1String("ar") ? Qt::Key_Right : Qt::Key_Left;
+        HomeScreen* home = w.home();
+        QVERIFY(w.openTab(HomeTabBar::liveTab));
+        LiveTvScreen* live = home->liveTvScreen();
+        QVERIFY(live);
+        QVERIFY(
+            runUntil(w.clock, [&] { return !live->state().loadingChannels() && live->categoryTiles().size() > 3; }));
+        auto* channels = live->findChild<ChannelView*>(QStringLiteral("liveChannels"));
+        QVERIFY(runUntil(w.clock, [&] { return channels->isVisible() && channels->model()->rowCount() > row; }));
+        channels->setFocus();
+        channels->setCurrentIndex(channels->model()->index(row, 0));
+        const QRect item = channels->visualRect(channels->currentIndex());
+        const int rowCentre = channels->viewport()->mapTo(&w.window, item.center()).y();
+        // The category whose middle is nearest the focused row's.
+        const QList<CategoryTile*> tiles = live->categoryTiles();
+        const auto distance = [&](const QWidget* tile) {
+            return std::abs(tile->mapTo(&w.window, tile->rect().center()).y() - rowCentre);
+        };
+        const CategoryTile* beside = *std::min_element(tiles.begin(), tiles.end(),
+            [&](const CategoryTile* a, const CategoryTile* b) { return distance(a) < distance(b); });
+        w.key(towardsSidebar);
+        w.shot(QStringLiteral("list-to-sidebar-%1-").arg(row));
+        QVERIFY2(focused() == beside, focusChain());
+    }
 };
 
 QTEST_MAIN(TestKeyboardWalk)
