@@ -317,11 +317,12 @@ void PlayerScreen::layoutLayers()
         layer->setGeometry(x, area.height() - bottomMargin - size.height(), size.width(), size.height());
     };
     placeAtEnd(m_volumeIndicator, m_volumeIndicator->size(), 32, controls ? 170 : 48);
-    // The card keeps room for its shadow around it.
-    const QSize card = m_upNext->sizeHint().boundedTo(QSize(m_upNext->maximumWidth(), area.height()));
+    // The card keeps room for its shadow around it. Its height is the one its width needs: a long next title
+    // wraps to a second line at the bounded width, and the buttons go below it rather than over it.
+    const int cardWidth = std::min(m_upNext->sizeHint().width(), m_upNext->maximumWidth());
+    const int cardHeight = std::min(m_upNext->layout()->totalHeightForWidth(cardWidth), area.height());
     const int shadow = (m_upNext->maximumWidth() - PlayerUpNextCard::maxWidth) / 2;
-    placeAtEnd(m_upNext, QSize(std::min(card.width(), m_upNext->maximumWidth()), card.height()), 28 - shadow,
-        (controls ? 190 : 40) - shadow);
+    placeAtEnd(m_upNext, QSize(cardWidth, cardHeight), 28 - shadow, (controls ? 190 : 40) - shadow);
     m_loading->setGeometry(area);
     const QSize panel(m_errorPanel->width(), m_errorPanel->layout()->totalHeightForWidth(m_errorPanel->width()));
     m_errorPanel->setGeometry(

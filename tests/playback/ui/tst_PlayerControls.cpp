@@ -549,6 +549,49 @@ private Q_SLOTS:
         QCOMPARE(shell.screen->upNextCard()->heading(), QStringLiteral("Up next"));
     }
 
+    // A long next title takes its two lines, and the card grows to hold them: no text of the card is cut or
+    // covered by the buttons, in a small window and in Arabic's taller lines too.
+    void theUpNextCardHoldsAllItsText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("en 800x600") << QStringLiteral("en") << QSize(800, 600);
+        QTest::newRow("ar 800x600") << QStringLiteral("ar") << QSize(800, 600);
+        QTest::newRow("ar 1280x720") << QStringLiteral("ar") << QSize(1280, 720);
+    }
+
+    void theUpNextCardHoldsAllItsText()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        UiLocale::instance().set(QLocale(language));
+        Shell shell;
+        QVERIFY(shell.show(size));
+        PlayerScreenArgs args = episodeArgs(2, 0);
+        (*args.queue)[1].title = QStringLiteral("A show with a remarkably long title for its card - Episode 2");
+        shell.open(args);
+        shell.playing();
+        shell.player().reportDuration(30min);
+        shell.screen->state().hideControls();
+        shell.reportPosition(30min - 30s);
+        PlayerUpNextCard* card = shell.screen->upNextCard();
+        QVERIFY(card->isVisible());
+        shell.shot(QStringLiteral("player_up_next_long_%1_%2x%3").arg(language).arg(size.width()).arg(size.height()));
+        QList<QRect> placed;
+        for (QLabel* label : card->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(card) || label->text().isEmpty())
+                continue;
+            const int needed
+                = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+            QVERIFY2(label->height() >= needed,
+                qPrintable(QStringLiteral("%1: %2 of %3 px").arg(label->text()).arg(label->height()).arg(needed)));
+            const QRect rect(label->mapTo(card, QPoint(0, 0)), label->size());
+            for (const QRect& other : std::as_const(placed))
+                QVERIFY2(!rect.intersects(other), qPrintable(label->text()));
+            placed.append(rect);
+        }
+    }
+
     void theErrorPanelRetriesAndGoesBack()
     {
         Shell shell;
