@@ -646,12 +646,19 @@ private Q_SLOTS:
         QVERIFY(!failureOf(client->getAccountInfo(), *m_clock).isEmpty());
     }
 
-    void readsListsOfOtherShapesAsEmpty()
+    // "{}" and null are providers' ways of saying "none"; any other answer that is not a list is no list.
+    void readsListAnswersOfOtherShapes()
     {
-        m_server->enqueue(
-            api + QStringLiteral("?action=get_vod_streams"), ScriptedAnswer::json("{\"error\":\"none\"}"));
+        m_server->enqueue(api + QStringLiteral("?action=get_vod_streams"), ScriptedAnswer::json("{}"));
+        m_server->enqueue(api + QStringLiteral("?action=get_vod_categories"), ScriptedAnswer::json("null"));
         auto client = makeClient();
         QVERIFY(runPassingWaits(client->getVodStreams(), *m_clock).isEmpty());
+        QVERIFY(runPassingWaits(client->getVodCategories(), *m_clock).isEmpty());
+        m_server->clearRoutes();
+        m_server->enqueue(
+            api + QStringLiteral("?action=get_vod_streams"), ScriptedAnswer::json("{\"error\":\"none\"}"));
+        QCOMPARE(failureOf(client->getVodStreams(true), *m_clock),
+            QStringLiteral("Invalid provider answer: expected a list"));
         m_server->clearRoutes();
         m_server->enqueue(api + QStringLiteral("?action=get_series"), ScriptedAnswer::text("not json", "text/plain"));
         const QString failure = failureOf(client->getSeries(), *m_clock);
