@@ -17,7 +17,7 @@ AccountInfo AccountInfo::fromJson(const Json& answer)
         info.expiresAt = QDateTime::fromSecsSinceEpoch(expiry);
     info.maxConnections = JsonRead::parsedInteger(object, "max_connections", 1);
     info.activeConnections = JsonRead::parsedInteger(object, "active_cons", 0);
-    JsonRead::text(object, "username");
-    JsonRead::stringList(object, "allowed_output_formats", { QStringLiteral("ts") });
+    // "username" and "allowed_output_formats" are not kept: a provider that writes them in another shape (a numeric
+    // user name, the formats as one text) still has a working account.
     return info;
 }

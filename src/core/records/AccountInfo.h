@@ -16,8 +16,7 @@ struct AccountInfo
     qint64 activeConnections = 0;
 
     // Reads the object under "user_info" when the answer has one, else the answer itself. Throws JsonReadError
-    // on a value of the wrong type, also in "username" and "allowed_output_formats", which are checked but
-    // not kept.
+    // on a value of the wrong type in the fields it keeps.
     static AccountInfo fromJson(const Json& object);
 
     friend bool operator==(const AccountInfo&, const AccountInfo&) = default;

@@ -8,8 +8,10 @@ Category Category::fromJson(const Json& object)
         throw JsonReadError(QStringLiteral("Invalid provider data: category is not an object"));
     Category category;
     category.id = JsonRead::textForm(object, "category_id");
-    category.name = JsonRead::text(object, "category_name");
-    category.parentId = JsonRead::integer(object, "parent_id", 0);
+    // One category that quotes its parent or names itself with a number ("2024") would otherwise fail the whole
+    // list, and with it every category of the provider.
+    category.name = JsonRead::textForm(object, "category_name");
+    category.parentId = JsonRead::integerOrDigits(object, "parent_id", 0);
     CountryPrefix prefix = CountryPrefix::ofCategoryName(category.name);
     category.country = std::move(prefix.country);
     category.displayName = std::move(prefix.displayName);

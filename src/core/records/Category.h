@@ -14,7 +14,8 @@ struct Category
     QString country;
     QString displayName;
 
-    // Throws JsonReadError on a value of the wrong type.
+    // Throws JsonReadError on a value of the wrong type; "parent_id" may be quoted digits and "category_name" a
+    // number.
     static Category fromJson(const Json& object);
 
     friend bool operator==(const Category&, const Category&) = default;

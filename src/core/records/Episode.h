@@ -17,7 +17,8 @@ struct Episode
     QString duration;
 
     // Nothing when the value is not an object (the caller drops it); throws JsonReadError on a value of the
-    // wrong type, an "info" that is not an object included.
+    // wrong type, an "info" that is neither an object nor empty ("[]") included. "episode_num" may be quoted
+    // digits and "title" a number.
     static std::optional<Episode> fromJson(const Json& value);
 
     friend bool operator==(const Episode&, const Episode&) = default;

@@ -130,7 +130,8 @@ public:
     QCoro::Task<QString> httpGetText(QString url);
     // The same, giving the validated bytes and their encoding instead of a decoded copy.
     QCoro::Task<EncodedText> httpGetEncodedText(QString url);
-    // A JSON value other than an array gives an empty array; a body that is not JSON fails.
+    // "null" and "{}" give an empty array (providers' ways of saying "none"); any other value that is not an array,
+    // or a body that is not JSON, fails.
     QCoro::Task<std::shared_ptr<const Json>> fetchJsonList(QString url);
     // Anything but a JSON object fails.
     QCoro::Task<Json> fetchJsonObject(QString url);

@@ -64,6 +64,24 @@ Json parseJson(const EncodedText& text)
     }
 }
 
+// A provider says "no items" with "[]", and often with "{}" or null (PHP's empty map, a list it does not have).
+// Any other answer that is not a list is no list at all: panels answer every action of a refused or expired
+// account with its "user_info" object, and reading that as an empty list would empty the catalog.
+bool meansNoItems(QByteArrayView utf8)
+{
+    const QByteArrayView text = utf8.trimmed();
+    if (text == "null")
+        return true;
+    return text.size() >= 2 && text.front() == '{' && text.back() == '}'
+        && text.sliced(1, text.size() - 2).trimmed().isEmpty();
+}
+
+void checkListAnswer(bool isArray, QByteArrayView utf8)
+{
+    if (!isArray && !meansNoItems(utf8))
+        throw AppException(QStringLiteral("Invalid provider answer: expected a list"));
+}
+
 // A list whose items were all malformed fails like a failed request, so that the lists the app has stay.
 template <typename Record> void checkSomeReadable(const JsonItems<Record>& items)
 {
@@ -178,8 +196,11 @@ QCoro::Task<std::shared_ptr<const Json>> PlaylistClient::fetchJsonList(QString u
     EncodedText text = co_await std::move(fetching);
     auto parse = [text = std::move(text)]() -> std::shared_ptr<const Json> {
         Json value = parseJson(text);
-        if (!value.is_array())
+        if (!value.is_array()) {
+            if (!value.is_null() && !(value.is_object() && value.empty()))
+                throw AppException(QStringLiteral("Invalid provider answer: expected a list"));
             return std::make_shared<const Json>(Json::array());
+        }
         return std::make_shared<const Json>(std::move(value));
     };
     auto parsing = runOffLoop(std::move(parse));
@@ -257,8 +278,9 @@ QCoro::Task<QList<Record>> PlaylistClient::fetchRecordsCached(QString url, QStri
         } catch (const Json::exception& error) {
             throw AppException(QString::fromUtf8(error.what()));
         }
+        checkListAnswer(items.isArray, utf8);
         checkSomeReadable(items);
-        // A JSON value other than an array is an empty list, and an empty list is not cached.
+        // An answer that means no items is an empty list, and an empty list is not cached.
         if (!cacheText || !items.isArray || items.total == 0)
             utf8 = QByteArray();
         return Fetched(std::move(items.records), std::move(utf8));
@@ -290,6 +312,7 @@ QCoro::Task<> PlaylistClient::fetchRecordsInPieces(QString url, QString cacheKey
         } catch (const Json::exception& error) {
             throw AppException(QString::fromUtf8(error.what()));
         }
+        checkListAnswer(items.isArray, utf8);
         checkSomeReadable(items);
         if (!cacheText || !items.isArray || items.total == 0)
             return QByteArray();

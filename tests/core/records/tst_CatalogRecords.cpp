@@ -153,16 +153,20 @@ private Q_SLOTS:
         QCOMPARE(empty, (Category { "", "", 0, "", "" }));
         const Category textId = Category::fromJson(parse(R"({"category_id":"7","parent_id":null})"));
         QCOMPARE(textId.id, QStringLiteral("7"));
+        // Providers quote numbers and name categories by numbers.
+        const Category quoted
+            = Category::fromJson(parse(R"({"category_id":"8","category_name":2024,"parent_id":"3"})"));
+        QCOMPARE(quoted, (Category { "8", "2024", 3, "", "2024" }));
     }
 
     void rejectsMalformedRecords_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("json");
-        QTest::newRow("category parent_id of digits") << "category"
-                                                      << R"({"parent_id":"3"})";
-        QTest::newRow("category name as number") << "category"
-                                                 << R"({"category_name":5})";
+        QTest::newRow("category parent_id of letters") << "category"
+                                                       << R"({"parent_id":"3a"})";
+        QTest::newRow("category parent_id as double") << "category"
+                                                      << R"({"parent_id":3.5})";
         // An item without an id above 0 is malformed (quoted digits read as the number: see tst_PlaylistClient).
         QTest::newRow("channel without stream_id") << "channel"
                                                    << R"({"name":"x"})";
@@ -186,18 +190,16 @@ private Q_SLOTS:
                                                        << R"({"series_id":1,"release_date":2001})";
         QTest::newRow("episode info as text") << "episode"
                                               << R"({"info":"x"})";
-        QTest::newRow("episode num of digits") << "episode"
-                                               << R"({"episode_num":"3"})";
+        QTest::newRow("episode num of letters") << "episode"
+                                                << R"({"episode_num":"three"})";
+        QTest::newRow("episode info as a list with items") << "episode"
+                                                           << R"({"info":[{"plot":"p"}]})";
         QTest::newRow("episode plot as number") << "episode"
                                                 << R"({"info":{"plot":1}})";
         QTest::newRow("account status as number") << "account"
                                                   << R"({"user_info":{"status":1}})";
         QTest::newRow("account user_info as text") << "account"
                                                    << R"({"user_info":"x"})";
-        QTest::newRow("account username as number") << "account"
-                                                    << R"({"username":1})";
-        QTest::newRow("account formats with a number") << "account"
-                                                       << R"({"allowed_output_formats":["ts",1]})";
     }
 
     void rejectsMalformedRecords()
@@ -355,6 +357,9 @@ private Q_SLOTS:
         const auto bare = Episode::fromJson(parse(R"({"id":77,"info":null})"));
         QCOMPARE(bare->id, QStringLiteral("77"));
         QCOMPARE(bare->plot, QString());
+        // Quoted numbers, numeric titles and PHP's empty map for the details.
+        const auto quoted = Episode::fromJson(parse(R"({"id":"5","episode_num":"12","title":1984,"info":[]})"));
+        QCOMPARE(*quoted, (Episode { "5", 12, "1984", "mp4", "", "" }));
     }
 
     void decodesEpgText_data()
@@ -428,6 +433,10 @@ private Q_SLOTS:
         QCOMPARE(bare.maxConnections, 1);
         const AccountInfo zero = AccountInfo::fromJson(parse(R"({"exp_date":"0"})"));
         QCOMPARE(zero.expiresAt, std::nullopt);
+        // Fields it does not keep may come in any shape.
+        const AccountInfo loose = AccountInfo::fromJson(
+            parse(R"({"user_info":{"username":12345,"status":"Active","allowed_output_formats":"ts"}})"));
+        QCOMPARE(loose.status, QStringLiteral("Active"));
     }
 };
 

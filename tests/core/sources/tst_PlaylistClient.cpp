@@ -352,7 +352,7 @@ private Q_SLOTS:
     {
         m_server->enqueue(api + QStringLiteral("?action=get_series_categories"),
             ScriptedAnswer::json(
-                "[{\"category_id\":\"1\",\"category_name\":\"A\"},{\"category_id\":\"2\",\"parent_id\":\"0\"}]"));
+                "[{\"category_id\":\"1\",\"category_name\":\"A\"},{\"category_id\":\"2\",\"parent_id\":\"none\"}]"));
         auto client = makeClient();
         QVERIFY(!failureOf(client->getSeriesCategories(), *m_clock).isEmpty());
         // The list reached the disk cache before it failed to read, so a later call fails the same way from there.
@@ -391,7 +391,7 @@ private Q_SLOTS:
         QTest::newRow("key as written") << QByteArray("{\"episodes\":{\"01\":[{\"id\":\"1\"}]}}")
                                         << QStringList { "Season 01" } << false;
         QTest::newRow("a broken episode fails the call")
-            << QByteArray("{\"episodes\":{\"1\":[{\"id\":\"1\",\"episode_num\":\"2\"}]}}") << QStringList {} << true;
+            << QByteArray("{\"episodes\":{\"1\":[{\"id\":\"1\",\"episode_num\":\"two\"}]}}") << QStringList {} << true;
         QTest::newRow("answer not an object") << QByteArray("[]") << QStringList {} << true;
         QTest::newRow("answer not JSON") << QByteArray("{oops") << QStringList {} << true;
     }
@@ -646,12 +646,19 @@ private Q_SLOTS:
         QVERIFY(!failureOf(client->getAccountInfo(), *m_clock).isEmpty());
     }
 
-    void readsListsOfOtherShapesAsEmpty()
+    // "{}" and null are providers' ways of saying "none"; any other answer that is not a list is no list.
+    void readsListAnswersOfOtherShapes()
     {
-        m_server->enqueue(
-            api + QStringLiteral("?action=get_vod_streams"), ScriptedAnswer::json("{\"error\":\"none\"}"));
+        m_server->enqueue(api + QStringLiteral("?action=get_vod_streams"), ScriptedAnswer::json("{}"));
+        m_server->enqueue(api + QStringLiteral("?action=get_vod_categories"), ScriptedAnswer::json("null"));
         auto client = makeClient();
         QVERIFY(runPassingWaits(client->getVodStreams(), *m_clock).isEmpty());
+        QVERIFY(runPassingWaits(client->getVodCategories(), *m_clock).isEmpty());
+        m_server->clearRoutes();
+        m_server->enqueue(
+            api + QStringLiteral("?action=get_vod_streams"), ScriptedAnswer::json("{\"error\":\"none\"}"));
+        QCOMPARE(failureOf(client->getVodStreams(true), *m_clock),
+            QStringLiteral("Invalid provider answer: expected a list"));
         m_server->clearRoutes();
         m_server->enqueue(api + QStringLiteral("?action=get_series"), ScriptedAnswer::text("not json", "text/plain"));
         const QString failure = failureOf(client->getSeries(), *m_clock);

@@ -90,6 +90,18 @@ qint64 integer(const Json& object, const char* key, qint64 fallback)
     return value->get<std::int64_t>();
 }
 
+qint64 integerOrDigits(const Json& object, const char* key, qint64 fallback)
+{
+    const Json* value = member(object, key);
+    if (value && value->is_string()) {
+        const std::optional<qint64> number = parseDecimal(fromUtf8(value->get_ref<const std::string&>()));
+        if (!number)
+            wrongType(key, "integer", *value);
+        return *number;
+    }
+    return integer(object, key, fallback);
+}
+
 qint64 itemId(const Json& object, const char* key)
 {
     const Json* value = member(object, key);

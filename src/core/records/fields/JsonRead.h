@@ -40,6 +40,9 @@ QString textForm(const Json& object, const char* key, const QString& fallback = 
 std::optional<QString> optionalTextForm(const Json& object, const char* key);
 // Must be a JSON integer (a string of digits or a double throws JsonReadError).
 qint64 integer(const Json& object, const char* key, qint64 fallback = 0);
+// A JSON integer or a quoted decimal integer ("3", "-1"): providers quote numbers as often as not. Other text, a
+// double or any other type throws JsonReadError.
+qint64 integerOrDigits(const Json& object, const char* key, qint64 fallback = 0);
 // A provider item's id (ProviderItemId): a JSON integer or a quoted run of ASCII digits, above 0. Anything else,
 // a missing value included, throws JsonReadError so that the item is skipped and counted.
 qint64 itemId(const Json& object, const char* key);

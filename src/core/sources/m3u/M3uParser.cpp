@@ -527,10 +527,18 @@ public:
     {
         const qsizetype size = qsizetype(text.size());
         qsizetype pos = 0;
+        // Kept between lines, so that lines ended by carriage returns alone do not each search the rest of the
+        // text for a line feed.
+        qsizetype lineFeed = Units<Unit>::find(text, Unit('\n'), pos);
         while (pos <= size) {
-            qsizetype end = Units<Unit>::find(text, Unit('\n'), pos);
-            if (end < 0)
-                end = size;
+            if (lineFeed >= 0 && lineFeed < pos)
+                lineFeed = Units<Unit>::find(text, Unit('\n'), pos);
+            qsizetype end = lineFeed < 0 ? size : lineFeed;
+            // A carriage return that is not the end of a CRLF pair ends a line too: old Mac files and lists
+            // stitched together from several sources use it, and a title would otherwise swallow the next line.
+            const size_t cr = text.substr(size_t(pos), size_t(end - pos)).find(Unit('\r'));
+            if (cr != View::npos && pos + qsizetype(cr) + 1 < end)
+                end = pos + qsizetype(cr);
             const View line = m_units.trimmed(text.substr(size_t(pos), size_t(end - pos)));
             pos = end + 1;
             if (line.empty())

@@ -9,8 +9,12 @@ StyledLabel::StyledLabel(const TextStyle& style, QWidget* parent)
 }
 
 StyledLabel::StyledLabel(const QString& text, const TextStyle& style, QWidget* parent)
-    : QLabel(text, parent)
+    : QLabel(parent)
 {
+    // Labels show what providers, files and peers wrote (names, titles, error texts with a page's body): text
+    // that merely looks like markup ("<b>", "&lt;", an HTML error page) must read as written, never be rendered.
+    setTextFormat(Qt::PlainText);
+    setText(text);
     setTextStyle(style);
 }
 

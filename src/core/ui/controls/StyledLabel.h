@@ -5,7 +5,8 @@
 #include <QLabel>
 
 // A label in one of the theme's text styles (size, weight, spacing and colour set on the widget itself, no style
-// sheet), so a screen never spells a font size or a colour.
+// sheet), so a screen never spells a font size or a colour. Its text is plain text unless a screen asks for rich
+// text explicitly.
 //
 //     auto* title = new StyledLabel(UiTexts::addPlaylist, theme().text.headline);
 class StyledLabel : public QLabel
