@@ -53,8 +53,8 @@ int main(int argc, char** argv)
         shell->start();
         // Closing the window and a termination signal both end the loop here, and leave the same way.
         exitCode = app.exec();
-        // Off the screen at once; then the open pages save and tell what leaving them would (the player: its
-        // position in the history, the paired phones that nothing plays).
+        // The open pages save and tell what leaving them would (the player: its position in the history, the
+        // paired phones that nothing plays).
         window->leaveProgram();
         // What was queued meanwhile (a page popped just before, a coroutine awaiting it) runs while the services
         // exist.

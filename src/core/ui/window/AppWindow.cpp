@@ -199,9 +199,9 @@ void AppWindow::toggleFullScreen()
 
 void AppWindow::leaveProgram()
 {
-    // The pages go out of sight with the window; where the focus lands meanwhile no longer matters.
+    // Where the focus lands meanwhile no longer matters. The window is not hidden: hiding sends every widget of
+    // every page a hide event, a walk as long as deleting them; it goes from the screen when the process ends.
     disconnect(m_focusWatch);
-    hide();
     for (QWidget* widget : m_navigator->pages()) {
         if (auto* page = qobject_cast<Page*>(widget))
             page->leaveProgram();

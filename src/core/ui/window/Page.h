@@ -31,7 +31,7 @@ public:
     virtual QWidget* focusOnReturn() const { return nullptr; }
 
     // Asked when the program leaves while this page is open. The program ends without deleting its window, so a
-    // page whose destructor saves or tells something does it here instead. The page is not shown again; its
+    // page whose destructor saves or tells something does it here instead. The page is not used again; its
     // destructor may still run afterwards (a test's window) and must then not do it twice.
     virtual void leaveProgram() { }
 

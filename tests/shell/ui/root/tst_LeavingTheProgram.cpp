@@ -117,7 +117,6 @@ private Q_SLOTS:
             window->close();
         window->leaveProgram();
 
-        QVERIFY(!window->isVisible());
         // The player has let go of the film, and the history holds where it stood.
         QVERIFY(!session.isMounted());
         QVERIFY(!session.player());
