@@ -65,8 +65,12 @@ int main(int argc, char** argv)
         // Nothing is delivered to the window's objects after this: they would find the services gone.
     }
     // Work handed to the thread pool (cache files among it) finishes, as the application object's destructor
-    // would have waited for it; then the process ends once the log's last lines are on disk.
-    QThreadPool::globalInstance()->waitForDone();
+    // would have waited for it; then the process ends once the log's last lines are on disk. Waiting also ends the
+    // pool's threads one by one, each handing its heap back first: with nothing running or queued there is nothing
+    // to wait for, and the threads end with the process.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (pool->activeThreadCount() > 0)
+        pool->waitForDone();
     AppLog::flush();
     endProcessNow(exitCode);
 }
