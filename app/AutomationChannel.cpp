@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QLocalSocket>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -94,6 +95,7 @@ void AutomationChannel::onLine(QLocalSocket* socket)
     while (socket->canReadLine()) {
         const QString line = QString::fromUtf8(socket->readLine()).chopped(1);
         socket->write(run(line) + '\n');
+        socket->flush();
     }
 }
 
@@ -121,6 +123,14 @@ QByteArray AutomationChannel::run(const QString& line)
         for (const QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
             names << widget->objectName();
         return names.join(QLatin1Char('/')).toUtf8();
+    }
+    if (command == QLatin1String("close")) {
+        QWidget* window = QApplication::activeWindow();
+        if (!window)
+            return "error no window";
+        // After this answer has gone out, as the window's close button would.
+        QTimer::singleShot(0, window, &QWidget::close);
+        return "ok";
     }
     if (command == QLatin1String("shot")) {
         QWidget* window = QApplication::activeWindow();

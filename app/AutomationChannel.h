@@ -15,6 +15,7 @@ class QLocalSocket;
 //   type <text>    types the text into whatever has the focus
 //   focus          the object names from the focused control up to its window, joined by '/'
 //   shot <path>    saves a PNG of the active window
+//   close          closes the active window, as its close button does
 // The answer is "ok", the focus path, or "error <why>".
 class AutomationChannel : public QObject
 {

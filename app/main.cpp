@@ -40,28 +40,37 @@ int main(int argc, char** argv)
             remoteOptions.lanAddress = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); };
         }
         services.setRemote(std::make_unique<AppRemoteServices>(services.preferences(), std::move(remoteOptions)));
-        {
-            AppWindow window;
-            // A TV app: full screen on the screen it starts on. F11 leaves it for a window of this size.
-            window.resize(Theme::unitWidth, Theme::unitHeight);
-            // Full screen before the pages are made, so that they are made and styled once, at the screen's scale.
-            window.setWindowState(Qt::WindowFullScreen);
-            AppShell shell(services, window);
-            window.showFullScreen();
-            shell.start();
-            exitCode = app.exec();
-        }
-        // What the window's pages, dialogs and snackbar still awaited runs to its end while the services exist.
+        // The window and the shell are never deleted: tearing down the whole home, widget by widget, was most of
+        // the time the program took to leave, and none of it keeps anything of the user's. The process ends with
+        // them instead, once what they hold is saved.
+        auto* window = new AppWindow;
+        // A TV app: full screen on the screen it starts on. F11 leaves it for a window of this size.
+        window->resize(Theme::unitWidth, Theme::unitHeight);
+        // Full screen before the pages are made, so that they are made and styled once, at the screen's scale.
+        window->setWindowState(Qt::WindowFullScreen);
+        auto* shell = new AppShell(services, *window);
+        window->showFullScreen();
+        shell->start();
+        // Closing the window and a termination signal both end the loop here, and leave the same way.
+        exitCode = app.exec();
+        // The open pages save and tell what leaving them would (the player: its position in the history, the
+        // paired phones that nothing plays).
+        window->leaveProgram();
+        // What was queued meanwhile (a page popped just before, a coroutine awaiting it) runs while the services
+        // exist.
         finishQueuedWork();
         // The network holds nothing of the user's: its exchanges still in flight end with the process.
         services.http().leaveToProcessEnd();
+        // The services close next, in order: the catalog's connections closed, every preference already written.
+        // Nothing is delivered to the window's objects after this: they would find the services gone.
     }
-    // The services are gone: the catalog is closed and every preference written. What is left to tear down holds
-    // nothing of the user's, so the process leaves without it once the log's last lines are on disk.
-    // Work handed to the thread pool (cache files among it) finishes first, as the application object's
-    // destructor would have waited for it.
-    QThreadPool::globalInstance()->waitForDone();
-    finishQueuedWork();
+    // Work handed to the thread pool (cache files among it) finishes, as the application object's destructor
+    // would have waited for it; then the process ends once the log's last lines are on disk. Waiting also ends the
+    // pool's threads one by one, each handing its heap back first: with nothing running or queued there is nothing
+    // to wait for, and the threads end with the process.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (pool->activeThreadCount() > 0)
+        pool->waitForDone();
     AppLog::flush();
     endProcessNow(exitCode);
 }

@@ -32,7 +32,9 @@ void quitOnTerminationSignals()
         notifier->setEnabled(false);
         for (const int signal : { SIGTERM, SIGINT, SIGHUP })
             std::signal(signal, SIG_DFL);
-        QCoreApplication::quit();
+        // The loop ends without the application's quit, which would first close every window: hiding a window
+        // walks all of its widgets, and the program's own leaving step has no need of it.
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;

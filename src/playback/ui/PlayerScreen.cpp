@@ -127,14 +127,28 @@ PlayerScreen::PlayerScreen(PlayerScreenArgs args, PlayerServices services, QWidg
 
 PlayerScreen::~PlayerScreen()
 {
+    release();
+    m_state.reset();
+}
+
+void PlayerScreen::leaveProgram()
+{
+    // What leaving the screen saves and tells (the position in the history, paired phones told that nothing
+    // plays) is what leaving the program must not lose.
+    release();
+}
+
+void PlayerScreen::release()
+{
     // Removed by another route change with a sheet still open: the sheet goes too.
     m_sheets->closeAll();
     if (m_watchedWindow)
         m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = nullptr;
     // The picture's render context must go while the player still exists.
     delete m_video;
     m_video = nullptr;
-    m_state.reset();
+    m_state->dispose();
 }
 
 PlayerServices PlayerScreen::withVideoOutput(PlayerServices services)

@@ -54,6 +54,7 @@ public:
 
     // Back runs the player's own leaving; the page pops itself when that is done.
     bool onBackRequested() override;
+    void leaveProgram() override;
 
     // Hands the running player and its picture to the mini player and closes; nothing when a mini player is
     // already shown (the full player stays).
@@ -72,6 +73,9 @@ protected:
 private:
     // The screen's own option: the video output the view can draw.
     static PlayerServices withVideoOutput(PlayerServices services);
+    // Ends the screen's part: its sheets, its picture and then its player go, and the state saves and tells what
+    // leaving the screen does. Once only; the destructor and leaving the program both come here.
+    void release();
     void onPlayerCreated(PlayerBackend* player);
     void rebuild();
     void layoutLayers();

@@ -7,6 +7,7 @@
 #include "core/ui/focus/TvKeys.h"
 #include "core/ui/window/FloatingLayer.h"
 #include "core/ui/window/OverlayPanel.h"
+#include "core/ui/window/Page.h"
 #include "core/ui/window/Snackbar.h"
 #include "core/ui/window/WideLayout.h"
 #include "platform/Clock.h"
@@ -194,6 +195,17 @@ void AppWindow::toggleFullScreen()
         showNormal();
     else
         showFullScreen();
+}
+
+void AppWindow::leaveProgram()
+{
+    // Where the focus lands meanwhile no longer matters. The window is not hidden: hiding sends every widget of
+    // every page a hide event, a walk as long as deleting them; it goes from the screen when the process ends.
+    disconnect(m_focusWatch);
+    for (QWidget* widget : m_navigator->pages()) {
+        if (auto* page = qobject_cast<Page*>(widget))
+            page->leaveProgram();
+    }
 }
 
 void AppWindow::parkFocus()

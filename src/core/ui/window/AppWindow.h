@@ -88,6 +88,10 @@ public:
     // Full screen, or back to the normal, resizable window it was before.
     void toggleFullScreen();
 
+    // The program is leaving and will end without deleting this window: every open page, the top one first, saves
+    // or tells what its destructor would (Page::leaveProgram). Nothing of the window is used afterwards.
+    void leaveProgram();
+
     // Holds the focus on the window itself, which counts as "nothing focused" (used between screens).
     void parkFocus();
     // Keeps the snackbar above pages and overlays.

@@ -148,6 +148,16 @@ QWidget* Navigator::base() const
     return m_entries.isEmpty() ? nullptr : m_entries.first().widget.data();
 }
 
+QList<QWidget*> Navigator::pages() const
+{
+    QList<QWidget*> pages;
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        if (it->kind == EntryKind::page && it->widget)
+            pages << it->widget.data();
+    }
+    return pages;
+}
+
 Navigator::EntryKind Navigator::kindOf(const QWidget* entry) const
 {
     const int index = indexOf(entry);

@@ -51,6 +51,8 @@ public:
     QWidget* top() const;
     QWidget* topPage() const;
     QWidget* base() const;
+    // The pages on the stack, the top one first (overlays left out).
+    QList<QWidget*> pages() const;
     EntryKind kindOf(const QWidget* entry) const;
     // The entry widget that holds widget, or null.
     QWidget* entryOf(const QWidget* widget) const;

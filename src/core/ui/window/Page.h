@@ -30,6 +30,11 @@ public:
     // null lets the navigator give it back to the control that had it (when that still exists).
     virtual QWidget* focusOnReturn() const { return nullptr; }
 
+    // Asked when the program leaves while this page is open. The program ends without deleting its window, so a
+    // page whose destructor saves or tells something does it here instead. The page is not used again; its
+    // destructor may still run afterwards (a test's window) and must then not do it twice.
+    virtual void leaveProgram() { }
+
     // Fills the page with a colour of the theme (by default the window's background shows through).
     void setBackgroundColor(const QColor& color);
 
