@@ -156,6 +156,53 @@ private Q_SLOTS:
         QVERIFY(near(after.pixelColor(plain->x() + 1, plain->y() + 60), theme().color.accent));
     }
 
+    void theFocusAWindowAppearsWithIsDrawnAtOnceAndLaterMovesAnimate()
+    {
+        // The focus a screen holds as its window first appears was never anywhere else on screen: it is drawn
+        // whole from the first frame, and the window's activation does not grow it in again. A move after that
+        // grows the ring in as every focus change does.
+        AppStyles::setAnimationScale(1);
+        AppWindow window;
+        window.resize(800, 400);
+        auto* page = new Page;
+        window.navigator().replaceBase(page);
+        auto* first = new FocusableTile(new QLabel(QStringLiteral("first")), {}, page);
+        first->setGeometry(40, 40, 200, 120);
+        auto* second = new FocusableTile(new QLabel(QStringLiteral("second")), {}, page);
+        second->setGeometry(300, 40, 200, 120);
+        first->setAutofocus(true);
+        // Looked at before the loop has run: the window is shown and not active yet.
+        window.show();
+        QVERIFY(!window.isActiveWindow());
+
+        const QColor background = theme().color.screen;
+        const auto ringOf = [&window](QWidget* tile) {
+            return window.grab().toImage().pixelColor(tile->mapTo(&window, QPoint(1, 60)));
+        };
+        const auto glowOf = [&window](QWidget* tile) {
+            return window.grab().toImage().pixelColor(tile->mapTo(&window, QPoint(-3, 60)));
+        };
+        WidgetTest::saveScreenshot(&window, QStringLiteral("tile_focus_before_activation"));
+        QVERIFY2(near(ringOf(first), theme().color.accent), qPrintable(describe(ringOf(first))));
+        const QColor glow = glowOf(first);
+        QVERIFY2(
+            glow.blue() > background.blue() + 4 && glow.green() > background.green() + 4, qPrintable(describe(glow)));
+        QCOMPARE(ringOf(second), background);
+
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(first->isFocused());
+        QVERIFY2(near(ringOf(first), theme().color.accent), qPrintable(describe(ringOf(first))));
+
+        second->setFocus(Qt::TabFocusReason);
+        QVERIFY(second->isFocused());
+        // Just moved: the ring has not grown yet.
+        QVERIFY2(!near(ringOf(second), theme().color.accent), qPrintable(describe(ringOf(second))));
+        QTRY_VERIFY2(near(ringOf(second), theme().color.accent), qPrintable(describe(ringOf(second))));
+        QTRY_COMPARE(ringOf(first), background);
+        AppStyles::setAnimationScale(0);
+    }
+
     void windowClosedOnAFocusedTileTakesItsGlowAlong_data()
     {
         QTest::addColumn<bool>("animated");
