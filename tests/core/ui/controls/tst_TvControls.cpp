@@ -3,6 +3,7 @@
 #include "core/ui/controls/CategoryColumn.h"
 #include "core/ui/controls/CategoryTile.h"
 #include "core/ui/controls/FocusableTile.h"
+#include "core/ui/controls/TvScrollArea.h"
 #include "core/ui/fields/TvTextField.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/Page.h"
@@ -201,6 +202,24 @@ private Q_SLOTS:
         QTRY_VERIFY2(near(ringOf(second), theme().color.accent), qPrintable(describe(ringOf(second))));
         QTRY_COMPARE(ringOf(first), background);
         AppStyles::setAnimationScale(0);
+    }
+
+    void scrollAreaContentShowsWhatIsBehindFromItsFirstFrame()
+    {
+        // An area that gets its content while on screen (a row of the home as the catalog arrives) draws the
+        // screen behind it in the very next frame, never the palette's window colour first.
+        auto* area = new TvScrollArea(m_page);
+        area->setGeometry(40, 40, 400, 200);
+        area->show();
+        auto* content = new QWidget(area->viewport());
+        QPalette palette = content->palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        content->setPalette(palette);
+        // Measured before it is set, as a row is while its tiles are counted.
+        content->ensurePolished();
+        area->setWidget(content);
+        const QImage shot = m_window->grab().toImage();
+        QCOMPARE(shot.pixelColor(area->mapTo(m_window.get(), QPoint(200, 100))), theme().color.screen);
     }
 
     void windowClosedOnAFocusedTileTakesItsGlowAlong_data()
