@@ -3,6 +3,7 @@
 #include "platform/OffLoop.h"
 #include "platform/Spawn.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHash>
@@ -116,6 +117,10 @@ void AvatarLabel::showPicture(const Picture& picture)
 {
     m_picture = picture;
     updateGeometry();
+    // Laid out before the next frame: a frame drawn first would show the new picture in the old room, with the
+    // name beside it cut short, and the next frame would move everything again.
+    if (isVisible())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     update();
 }
 
