@@ -3,10 +3,10 @@
 #include "platform/OffLoop.h"
 #include "platform/Spawn.h"
 
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
@@ -119,8 +119,13 @@ void AvatarLabel::showPicture(const Picture& picture)
     updateGeometry();
     // Laid out before the next frame: a frame drawn first would show the new picture in the old room, with the
     // name beside it cut short, and the next frame would move everything again.
-    if (isVisible())
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Each layout made again from this label up: a layout that changes its size hint tells the one around it.
+    if (isVisible()) {
+        for (QWidget* around = parentWidget(); around; around = around->isWindow() ? nullptr : around->parentWidget()) {
+            if (QLayout* layout = around->layout())
+                layout->activate();
+        }
+    }
     update();
 }
 
