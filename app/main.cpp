@@ -1,4 +1,6 @@
 #include "AutomationChannel.h"
+#include "core/catalog/CatalogDatabase.h"
+#include "core/catalog/sync/CatalogSync.h"
 #include "core/log/AppLog.h"
 #include "core/ui/Theme.h"
 #include "core/ui/window/AppWindow.h"
@@ -14,6 +16,7 @@
 #include "shell/ui/root/AppShell.h"
 #include "shell/ui/root/GuardedApplication.h"
 
+#include <QFileInfo>
 #include <QThreadPool>
 
 int main(int argc, char** argv)
@@ -31,6 +34,10 @@ int main(int argc, char** argv)
     int exitCode = 0;
     {
         AppServices services(folders);
+        // The home's first rows are read from a kept catalog while the window is made, so that its first frame can
+        // show them. A first start has no catalog yet, and makes none here.
+        if (QFileInfo::exists(services.database().path()))
+            services.catalogSync().readAhead();
         // A test that drives this program keeps it to the machine: its remote host listens and is announced on
         // loopback only. Otherwise phones on the local network reach this screen.
         auto* automation = AutomationChannel::startFromEnvironment(&app);

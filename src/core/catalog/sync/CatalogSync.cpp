@@ -244,11 +244,20 @@ QCoro::Task<> CatalogSync::start()
     std::exception_ptr failure;
     bool ranFull = false;
     try {
-        const bool hasRows = co_await m_services.database.countRows();
+        // Read ahead while the window was being made: on a filled catalog the rows are there for its first frame.
+        std::optional<StoredRows> stored = co_await takeReadAhead();
+        if (!self || !isInForce(sourceId))
+            co_return;
+        bool hasRows = stored && stored->filled;
+        if (!stored)
+            hasRows = co_await m_services.database.countRows();
         if (!self || !isInForce(sourceId))
             co_return;
         if (hasRows) {
-            co_await loadFromDatabase(sourceId);
+            if (stored)
+                showStoredRows(sourceId, std::move(*stored));
+            else
+                co_await loadFromDatabase(sourceId);
             if (!self)
                 co_return;
             spawn(refreshIfStale(sourceId), QStringLiteral("catalog-sync"));
@@ -447,6 +456,57 @@ QCoro::Task<> CatalogSync::loadFromDatabase()
     return loadFromDatabase(m_sourceId);
 }
 
+void CatalogSync::readAhead()
+{
+    CatalogDatabase& database = m_services.database;
+    auto ahead = std::make_unique<ReadAhead>();
+    ahead->generation = database.nameTablesGeneration();
+    ahead->filled = database.countRows();
+    ahead->series = CatalogTables::newestSeries(database, popularSeriesCount);
+    ahead->movies = CatalogTables::newestMovies(database, trendingMovieCount);
+    ahead->channels = CatalogTables::firstChannels(database, liveNowCount);
+    m_readAhead = std::move(ahead);
+}
+
+QCoro::Task<std::optional<CatalogSync::StoredRows>> CatalogSync::takeReadAhead()
+{
+    std::unique_ptr<ReadAhead> ahead = std::move(m_readAhead);
+    if (!ahead)
+        co_return std::nullopt;
+    QPointer self(this);
+    // Each one awaited, whatever became of the others: none is left running unheard.
+    StoredRows rows;
+    bool whole = true;
+    try {
+        rows.filled = co_await std::move(ahead->filled);
+    } catch (...) {
+        whole = false;
+    }
+    try {
+        SeriesList read = co_await std::move(ahead->series);
+        rows.series = std::move(read);
+    } catch (...) {
+        whole = false;
+    }
+    try {
+        MovieList read = co_await std::move(ahead->movies);
+        rows.movies = std::move(read);
+    } catch (...) {
+        whole = false;
+    }
+    try {
+        LiveChannelList read = co_await std::move(ahead->channels);
+        rows.channels = std::move(read);
+    } catch (...) {
+        whole = false;
+    }
+    // A statement run since that may have changed live, movies or series moved the generation: the answers are
+    // read again. A failure is met again by the start's own reads, which report it as they always do.
+    if (!self || !whole || ahead->generation != m_services.database.nameTablesGeneration())
+        co_return std::nullopt;
+    co_return rows;
+}
+
 QCoro::Task<> CatalogSync::loadFromDatabase(quint64 sourceId)
 {
     QPointer self(this);
@@ -476,9 +536,15 @@ QCoro::Task<> CatalogSync::loadFromDatabase(quint64 sourceId)
     }
     if (!self || !isInForce(sourceId))
         co_return;
-    series = firstKept(std::move(series), [](const Series& item) { return item.name; });
-    movies = firstKept(std::move(movies), [](const Movie& item) { return item.name; });
-    channels = firstKept(std::move(channels), [](const LiveChannel& item) { return item.name; });
+    showStoredRows(sourceId, StoredRows { true, std::move(series), std::move(movies), std::move(channels) });
+}
+
+void CatalogSync::showStoredRows(quint64 sourceId, StoredRows rows)
+{
+    const SeriesList series = firstKept(std::move(rows.series), [](const Series& item) { return item.name; });
+    const MovieList movies = firstKept(std::move(rows.movies), [](const Movie& item) { return item.name; });
+    const LiveChannelList channels
+        = firstKept(std::move(rows.channels), [](const LiveChannel& item) { return item.name; });
     change(sourceId, [&](CatalogSyncState& state) {
         if (!series.isEmpty())
             state.popularSeries = series;

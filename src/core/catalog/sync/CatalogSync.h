@@ -12,6 +12,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CatalogDatabase;
@@ -81,6 +82,9 @@ public:
     // the database (and starts a background refresh when it is 24 hours old or more) or, when it is empty,
     // synchronises it in full. Returns when the catalog is shown, after startFinished.
     QCoro::Task<> start();
+    // Starts the database reads that start() makes first on a filled catalog, so that they run while the window
+    // is being made; the next start() takes their answers when the stream tables have not changed since.
+    void readAhead();
     // The six lists; true when every one was fetched and written. A failure shows in the status.
     QCoro::Task<bool> runFull();
     // A full synchronisation when the last complete one is 24 hours old or more (or none is recorded).
@@ -127,6 +131,27 @@ private:
     // The work of the public tasks for the source with the id given, which stops once that is no longer in force.
     QCoro::Task<bool> runFull(quint64 sourceId);
     QCoro::Task<> loadFromDatabase(quint64 sourceId);
+    // The rows the home shows from a filled catalog.
+    struct StoredRows
+    {
+        bool filled = false;
+        SeriesList series;
+        MovieList movies;
+        LiveChannelList channels;
+    };
+    // Reads issued ahead of the start, in the order the start issues them, and the stream tables' generation then.
+    struct ReadAhead
+    {
+        quint64 generation = 0;
+        QCoro::Task<bool> filled;
+        QCoro::Task<SeriesList> series;
+        QCoro::Task<MovieList> movies;
+        QCoro::Task<LiveChannelList> channels;
+    };
+    // What readAhead read, once it has all arrived; none when nothing was read ahead, a read failed or the stream
+    // tables changed since.
+    QCoro::Task<std::optional<StoredRows>> takeReadAhead();
+    void showStoredRows(quint64 sourceId, StoredRows rows);
     QCoro::Task<> refreshIfStale(quint64 sourceId);
     QCoro::Task<> probeAccount(quint64 sourceId);
     QCoro::Task<TaskResult> syncTable(Table table, std::shared_ptr<PlaylistClient> client, quint64 sourceId);
@@ -154,4 +179,5 @@ private:
     CatalogSyncState m_state;
     // Full synchronisations of the source in force under way (the background refresh may run past the start).
     int m_runningSyncs = 0;
+    std::unique_ptr<ReadAhead> m_readAhead;
 };

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWindow>
 
 // The glow spreads beyond the tile. A child could not paint there, so a sibling placed just under the tile
 // draws it; the tile's parent clips it as it clips the tile.
@@ -47,6 +48,49 @@ protected:
 private:
     FocusableTile* m_tile;
     qreal m_amount = 0;
+};
+
+// Qt sends focus events to an active window only, so a window that has not been active yet moves its focus
+// silently. While it waits, this follows the window's focus and redraws the tiles that take or lose it.
+class WaitingFocusWatch : public QObject
+{
+public:
+    static void ensure(QWidget* window)
+    {
+        QWindow* handle = window->windowHandle();
+        if (!handle || window->findChild<WaitingFocusWatch*>(QString(), Qt::FindDirectChildrenOnly))
+            return;
+        new WaitingFocusWatch(window, handle);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // Once the window is active, focus events tell each tile.
+        if (event->type() == QEvent::WindowActivate)
+            deleteLater();
+        return false;
+    }
+
+private:
+    WaitingFocusWatch(QWidget* window, QWindow* handle)
+        : QObject(window)
+        , m_shown(qobject_cast<FocusableTile*>(window->focusWidget()))
+    {
+        window->installEventFilter(this);
+        connect(handle, &QWindow::focusObjectChanged, this, [this](QObject* now) {
+            auto* tile = qobject_cast<FocusableTile*>(now);
+            if (tile == m_shown)
+                return;
+            if (m_shown)
+                m_shown->showWaitingFocus();
+            m_shown = tile;
+            if (tile)
+                tile->showWaitingFocus();
+        });
+    }
+
+    QPointer<FocusableTile> m_shown;
 };
 
 namespace {
@@ -139,7 +183,17 @@ qreal FocusableTile::focusAmount() const
 {
     if (m_animation->state() == QAbstractAnimation::Running)
         return m_animation->currentValue().toReal();
-    return m_focused ? 1.0 : 0.0;
+    return m_focused || holdsWaitingFocus() ? 1.0 : 0.0;
+}
+
+bool FocusableTile::holdsWaitingFocus() const
+{
+    // A tile that has had the focus before lost it to the window's deactivation; it shows it again when the
+    // window comes back, as a focus change.
+    if (m_focused || m_everFocused || !isVisible())
+        return false;
+    const QWidget* top = window();
+    return top->focusWidget() == this && !top->isActiveWindow();
 }
 
 void FocusableTile::paintEvent(QPaintEvent*)
@@ -201,13 +255,16 @@ void FocusableTile::mouseReleaseEvent(QMouseEvent* event)
 void FocusableTile::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    setFocusedState(true);
+    // The focus the window held when it first appeared is not a move: it has been drawn, or is drawn now, at once.
+    const bool held = !m_everFocused && event->reason() == Qt::ActiveWindowFocusReason;
+    m_everFocused = true;
+    setFocusedState(true, !held);
 }
 
 void FocusableTile::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    setFocusedState(false);
+    setFocusedState(false, true);
 }
 
 void FocusableTile::showEvent(QShowEvent* event)
@@ -217,6 +274,8 @@ void FocusableTile::showEvent(QShowEvent* event)
         m_autofocusDone = true;
         setFocus(Qt::OtherFocusReason);
     }
+    if (!m_everFocused && !window()->isActiveWindow())
+        watchWaitingFocus();
     updateHalo();
 }
 
@@ -247,13 +306,24 @@ void FocusableTile::changeEvent(QEvent* event)
     }
 }
 
-void FocusableTile::setFocusedState(bool focused)
+void FocusableTile::watchWaitingFocus()
+{
+    WaitingFocusWatch::ensure(window());
+}
+
+void FocusableTile::showWaitingFocus()
+{
+    update();
+    updateHalo();
+}
+
+void FocusableTile::setFocusedState(bool focused, bool animated)
 {
     if (m_focused == focused)
         return;
     m_focused = focused;
     m_animation->stop();
-    const int duration = AppStyles::animationMs(150);
+    const int duration = animated ? AppStyles::animationMs(150) : 0;
     if (duration > 0) {
         m_animation->setDirection(focused ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
         m_animation->setDuration(duration);
@@ -272,7 +342,7 @@ void FocusableTile::updateHalo()
     if (!m_halo) {
         // Made only for a tile taking the focus on screen: a tile losing it may be losing it because its window
         // is closing, and a widget made inside a parent that is going away brings the whole window down.
-        if (!m_focused || !parentWidget() || !isVisible())
+        if (!(m_focused || holdsWaitingFocus()) || !parentWidget() || !isVisible())
             return;
         m_halo = new FocusGlowHalo(this);
     }

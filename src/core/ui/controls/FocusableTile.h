@@ -9,6 +9,7 @@
 
 class QVariantAnimation;
 class FocusGlowHalo;
+class WaitingFocusWatch;
 
 // Wraps any content so that it takes the focus, shows the focus ring (by default an accent border and
 // AppStyles::focusGlow, drawn around the tile without taking layout room), and activates on a click, on
@@ -47,6 +48,9 @@ public:
     void setFaceDimmed(bool dimmed);
 
     bool isFocused() const { return m_focused; }
+    // The focus of a window that has not been active yet: the window's focus widget gets no focus event until
+    // then, but the ring shows where it is from the window's first frame.
+    bool holdsWaitingFocus() const;
     // Runs onTap as a click or an activation key would.
     void activate();
 
@@ -68,7 +72,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void setFocusedState(bool focused);
+    friend class WaitingFocusWatch;
+    void setFocusedState(bool focused, bool animated);
+    void watchWaitingFocus();
+    void showWaitingFocus();
     void updateHalo();
     qreal focusAmount() const;
 
@@ -78,6 +85,7 @@ private:
     bool m_autofocus = false;
     bool m_autofocusDone = false;
     bool m_focused = false;
+    bool m_everFocused = false;
     bool m_pressed = false;
     TileStyle m_style;
     bool m_faceDimmed = false;

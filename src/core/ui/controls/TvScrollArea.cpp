@@ -83,7 +83,12 @@ bool TvScrollArea::eventFilter(QObject* watched, QEvent* event)
 {
     // QScrollArea::setWidget makes the content fill itself with the palette's window colour; the content shows
     // the screen or panel behind it instead.
-    // setWidget turns the fill on after adding the content: undo it once that call is over.
+    // setWidget turns the fill on after adding the content, then shows it: undone there, before any frame can
+    // draw the fill (an area on screen when it gets its content would show the colour for a frame, then the
+    // screen behind).
+    if (watched == widget() && event->type() == QEvent::ShowToParent)
+        widget()->setAutoFillBackground(false);
+    // A content shown before it was set: undone once that call is over.
     if (watched == viewport() && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
             child->setAutoFillBackground(false);

@@ -85,6 +85,9 @@ public:
     // The clock of the snackbar timers; the system clock unless a test gives its own.
     void setClock(Clock* clock) { m_clock = clock; }
     bool isWide() const;
+    // The size the window ends at: a full-screen window's is its screen's, while it still passes through the size
+    // it showed at.
+    QSize settledSize() const;
     // Full screen, or back to the normal, resizable window it was before.
     void toggleFullScreen();
 
@@ -118,8 +121,6 @@ private:
     // Shows a new snackbar in place of the one shown, gone after duration.
     Snackbar* openSnackbar(const QString& text, const QString& action, std::chrono::milliseconds duration);
     void onFocusChanged(QWidget* old, QWidget* now);
-    // The size the window ends at: a full-screen window's is its screen's.
-    QSize settledSize() const;
     FloatingLayer* floatingLayerOf(const QWidget* widget) const;
     // Enters a shown floating layer that lies in direction from the control from (any, without a direction).
     bool enterFloatingLayer(const QWidget* from, std::optional<FocusDirection> direction);

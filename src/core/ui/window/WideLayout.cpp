@@ -6,12 +6,25 @@
 #include <QEvent>
 #include <QWidget>
 
+namespace {
+
+// A page made while its window is on its way to full screen is laid out for the screen it ends on, not built
+// once for the size the window passes through and again when it gets there.
+QSize sizeOf(const QWidget* window)
+{
+    if (const auto* appWindow = qobject_cast<const AppWindow*>(window))
+        return appWindow->settledSize();
+    return window->size();
+}
+
+} // namespace
+
 bool WideLayout::isWide(const QWidget* widget)
 {
     if (!widget)
         return false;
-    const QWidget* window = widget->window();
-    return isWideWidth(qRound(window->width() / Theme::scaleFor(window->size())));
+    const QSize size = sizeOf(widget->window());
+    return isWideWidth(qRound(size.width() / Theme::scaleFor(size)));
 }
 
 WideLayout::WideLayout(QWidget* widget)
@@ -54,7 +67,7 @@ void WideLayout::refresh()
     }
     // The program's window sets the theme's scale in its own resize handling, which comes after this filter;
     // its scaleChanged brings this back once the theme is there.
-    if (qobject_cast<AppWindow*>(window) && !qFuzzyCompare(Theme::scaleFor(window->size()), Theme::scale()))
+    if (qobject_cast<AppWindow*>(window) && !qFuzzyCompare(Theme::scaleFor(sizeOf(window)), Theme::scale()))
         return;
     const bool wide = isWide(window);
     const qreal scale = Theme::scale();

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
@@ -116,6 +117,15 @@ void AvatarLabel::showPicture(const Picture& picture)
 {
     m_picture = picture;
     updateGeometry();
+    // Laid out before the next frame: a frame drawn first would show the new picture in the old room, with the
+    // name beside it cut short, and the next frame would move everything again.
+    // Each layout made again from this label up: a layout that changes its size hint tells the one around it.
+    if (isVisible()) {
+        for (QWidget* around = parentWidget(); around; around = around->isWindow() ? nullptr : around->parentWidget()) {
+            if (QLayout* layout = around->layout())
+                layout->activate();
+        }
+    }
     update();
 }
 

@@ -532,8 +532,14 @@ void HomeBody::rebuildSectionWidgets()
     // Only rows on screen wait for their first frame; anywhere else every tile is made at once.
     const bool onScreen = isVisible() && m_sections->width() > 0;
     constexpr int unlimited = std::numeric_limits<int>::max();
-    m_tileWidthInView = onScreen ? m_sections->width() : unlimited;
-    m_viewBottom = onScreen ? -m_sections->y() + m_sectionsScroll->viewport()->height() + rowInViewMargin : unlimited;
+    // A window on its way to full screen gives the sections the room it grows by.
+    QSize growth;
+    if (const AppWindow* window = AppWindow::of(this))
+        growth = (window->settledSize() - window->size()).expandedTo(QSize(0, 0));
+    m_tileWidthInView = onScreen ? m_sections->width() + growth.width() : unlimited;
+    m_viewBottom = onScreen
+        ? -m_sections->y() + m_sectionsScroll->viewport()->height() + growth.height() + rowInViewMargin
+        : unlimited;
     if (onScreen && !m_artworkHold)
         m_artworkHold.emplace();
     HomeScreenState* state = &m_state;

@@ -383,6 +383,50 @@ private Q_SLOTS:
         QVERIFY(movieIds(host->state.trendingMovies).first() > MergedPlaylistClient::idRange);
     }
 
+    void aRestartTakesTheRowsReadAheadWhileTheyStillHold_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<bool>("shownAtOnce");
+        QTest::addColumn<bool>("film22Shown");
+        QTest::newRow("nothing ran between") << QString() << true << true;
+        QTest::newRow("a read ran between") << QStringLiteral("SELECT COUNT(*) FROM movies") << true << true;
+        QTest::newRow("a movie went between")
+            << QStringLiteral("DELETE FROM movies WHERE stream_id = 22") << false << false;
+    }
+
+    void aRestartTakesTheRowsReadAheadWhileTheyStillHold()
+    {
+        // The program reads the home's rows while its window is being made. The start takes them without a
+        // turn of the event loop (they reach the window's first frame), unless the stream tables changed since:
+        // then it reads them again and shows what the catalog holds now.
+        QFETCH(QString, between);
+        QFETCH(bool, shownAtOnce);
+        QFETCH(bool, film22Shown);
+        Fixture f;
+        {
+            auto host = f.host();
+            CatalogSync sync(f.syncServices());
+            host->watch(sync);
+            waitForTask(sync.start());
+        }
+
+        auto host = f.host();
+        CatalogSync sync(f.syncServices());
+        sync.readAhead();
+        if (!between.isEmpty())
+            waitForTask(f.database.query(between));
+        // Every statement issued so far has run and been answered.
+        waitForTask(f.database.open());
+        host->watch(sync);
+
+        auto starting = sync.start();
+        QCOMPARE(!host->state.trendingMovies.isEmpty() && !host->state.loading, shownAtOnce);
+        waitForTask(std::move(starting));
+        QVERIFY(!host->state.loading);
+        QCOMPARE(movieIds(host->state.trendingMovies).contains(22), film22Shown);
+        QCOMPARE(host->statuses, (QStringList { CatalogSync::checkingText, QString() }));
+    }
+
     void restartAfterADayRefreshesInTheBackground()
     {
         Fixture f;

@@ -3,6 +3,7 @@
 #include "core/ui/controls/CategoryColumn.h"
 #include "core/ui/controls/CategoryTile.h"
 #include "core/ui/controls/FocusableTile.h"
+#include "core/ui/controls/TvScrollArea.h"
 #include "core/ui/fields/TvTextField.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/Page.h"
@@ -158,6 +159,71 @@ private Q_SLOTS:
         const QImage after = m_window->grab().toImage();
         QCOMPARE(after.pixelColor(focused->x() - 3, focused->y() + 60), background);
         QVERIFY(near(after.pixelColor(plain->x() + 1, plain->y() + 60), theme().color.accent));
+    }
+
+    void theFocusAWindowAppearsWithIsDrawnAtOnceAndLaterMovesAnimate()
+    {
+        // The focus a screen holds as its window first appears was never anywhere else on screen: it is drawn
+        // whole from the first frame, and the window's activation does not grow it in again. A move after that
+        // grows the ring in as every focus change does.
+        AppStyles::setAnimationScale(1);
+        AppWindow window;
+        window.resize(800, 400);
+        auto* page = new Page;
+        window.navigator().replaceBase(page);
+        auto* first = new FocusableTile(new QLabel(QStringLiteral("first")), {}, page);
+        first->setGeometry(40, 40, 200, 120);
+        auto* second = new FocusableTile(new QLabel(QStringLiteral("second")), {}, page);
+        second->setGeometry(300, 40, 200, 120);
+        first->setAutofocus(true);
+        // Looked at before the loop has run: the window is shown and not active yet.
+        window.show();
+        QVERIFY(!window.isActiveWindow());
+
+        const QColor background = theme().color.screen;
+        const auto ringOf = [&window](QWidget* tile) {
+            return window.grab().toImage().pixelColor(tile->mapTo(&window, QPoint(1, 60)));
+        };
+        const auto glowOf = [&window](QWidget* tile) {
+            return window.grab().toImage().pixelColor(tile->mapTo(&window, QPoint(-3, 60)));
+        };
+        WidgetTest::saveScreenshot(&window, QStringLiteral("tile_focus_before_activation"));
+        QVERIFY2(near(ringOf(first), theme().color.accent), qPrintable(describe(ringOf(first))));
+        const QColor glow = glowOf(first);
+        QVERIFY2(
+            glow.blue() > background.blue() + 4 && glow.green() > background.green() + 4, qPrintable(describe(glow)));
+        QCOMPARE(ringOf(second), background);
+
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(first->isFocused());
+        QVERIFY2(near(ringOf(first), theme().color.accent), qPrintable(describe(ringOf(first))));
+
+        second->setFocus(Qt::TabFocusReason);
+        QVERIFY(second->isFocused());
+        // Just moved: the ring has not grown yet.
+        QVERIFY2(!near(ringOf(second), theme().color.accent), qPrintable(describe(ringOf(second))));
+        QTRY_VERIFY2(near(ringOf(second), theme().color.accent), qPrintable(describe(ringOf(second))));
+        QTRY_COMPARE(ringOf(first), background);
+        AppStyles::setAnimationScale(0);
+    }
+
+    void scrollAreaContentShowsWhatIsBehindFromItsFirstFrame()
+    {
+        // An area that gets its content while on screen (a row of the home as the catalog arrives) draws the
+        // screen behind it in the very next frame, never the palette's window colour first.
+        auto* area = new TvScrollArea(m_page);
+        area->setGeometry(40, 40, 400, 200);
+        area->show();
+        auto* content = new QWidget(area->viewport());
+        QPalette palette = content->palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        content->setPalette(palette);
+        // Measured before it is set, as a row is while its tiles are counted.
+        content->ensurePolished();
+        area->setWidget(content);
+        const QImage shot = m_window->grab().toImage();
+        QCOMPARE(shot.pixelColor(area->mapTo(m_window.get(), QPoint(200, 100))), theme().color.screen);
     }
 
     void windowClosedOnAFocusedTileTakesItsGlowAlong_data()

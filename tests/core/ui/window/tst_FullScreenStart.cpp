@@ -2,11 +2,13 @@
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/Navigator.h"
 #include "core/ui/window/Page.h"
+#include "core/ui/window/WideLayout.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -74,6 +76,26 @@ private Q_SLOTS:
         window.showNormal();
         QTRY_COMPARE(window.size(), QSize(Theme::unitWidth, Theme::unitHeight));
         QCOMPARE(Theme::scale(), 1.0);
+    }
+
+    // A page made in that window before it shows chooses its layout for the screen the window ends on: it is
+    // built once, not narrow first and then again wide when the window reaches the screen's size.
+    void aPageMadeBeforeTheWindowShowsChoosesItsLayoutOnce()
+    {
+        AppWindow window;
+        window.resize(Theme::unitWidth, Theme::unitHeight);
+        window.setWindowState(Qt::WindowFullScreen);
+        auto* page = new Page(&window);
+        auto* layout = new WideLayout(page);
+        QSignalSpy flips(layout, &WideLayout::wideChanged);
+        QVERIFY(layout->isWide());
+        window.navigator().replaceBase(page);
+
+        window.showFullScreen();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.size(), QSize(1920, 1080));
+        QVERIFY(layout->isWide());
+        QCOMPARE(flips.count(), 0);
     }
 };
 

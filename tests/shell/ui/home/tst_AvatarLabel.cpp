@@ -4,8 +4,11 @@
 #include "shell/ui/home/AvatarLabel.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -96,6 +99,34 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(pair.avatar->avatar(), QStringLiteral("🦁"));
         QVERIFY(Pair::drawn(pair.avatar) == Pair::drawn(pair.text));
+    }
+
+    void anAvatarArrivesWithItsRowLaidOut()
+    {
+        // The profile chip of the home: the avatar, then the name. When the avatar's picture arrives, the row
+        // makes room for it before anything is drawn, so no frame shows the name cut short under the old room.
+        const TextStyle style = theme().text.label.withSize(20).withColor(AppStyles::lightText());
+        QWidget chip;
+        auto* row = new QHBoxLayout(&chip);
+        auto* avatar = new AvatarLabel(style, &chip);
+        auto* name = new StyledLabel(QStringLiteral("Default"), style, &chip);
+        row->addWidget(avatar);
+        row->addWidget(name);
+        row->addStretch(1);
+        chip.resize(400, 50);
+        chip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chip));
+        std::optional<QRect> avatarAtArrival;
+        std::optional<QRect> nameAtArrival;
+        connect(avatar, &AvatarLabel::avatarShown, this, [&] {
+            avatarAtArrival = avatar->geometry();
+            nameAtArrival = name->geometry();
+        });
+        avatar->setAvatar(QStringLiteral("🦉"));
+        QTRY_VERIFY(avatarAtArrival.has_value());
+        QCOMPARE(avatarAtArrival->size(), avatar->sizeHint());
+        QVERIFY(nameAtArrival->left() > avatarAtArrival->right());
+        QCOMPARE(nameAtArrival->size(), name->sizeHint());
     }
 
     void anAvatarDrawnOnceShowsAtOnce()
