@@ -551,7 +551,7 @@ public:
                 continue;
             if (!m_firstAddress)
                 m_firstAddress = line;
-            m_entries.append(makeEntry(m_pendingInfo, line));
+            fillEntry(nextEntry(), m_pendingInfo, line);
             m_hasPendingInfo = false;
         }
         // An entry whose address is in the next run keeps its line here, not in this run's text.
@@ -563,6 +563,17 @@ public:
 
     M3uEntryList takeEntries() { return std::move(m_entries); }
     M3uEntryList& entries() { return m_entries; }
+
+    // Makes the entries in the given places instead of in a list of its own: at most count of them (the
+    // "#EXTINF:" lines its text held when they were counted). A text that has changed since, such as a file
+    // rewritten while it is read, may hold more: those are left out.
+    void makeEntriesIn(M3uEntry* places, qsizetype count)
+    {
+        m_places = places;
+        m_placeCount = count;
+    }
+    // How many entries it has made in those places.
+    qsizetype madeInPlaces() const { return m_made; }
     const Units<Unit>& units() const { return m_units; }
 
     // What a reader that began at the start of this text's first line without an entry waiting for its
@@ -604,6 +615,13 @@ public:
     M3uEntry makeEntry(View info, View url)
     {
         M3uEntry entry;
+        fillEntry(entry, info, url);
+        return entry;
+    }
+
+    // The entry made of its "#EXTINF" line and its address, written into an empty one.
+    void fillEntry(M3uEntry& entry, View info, View url)
+    {
         const InfoLine<Unit> scanned = scanInfoLine(info);
         const size_t comma = scanned.comma;
         const View title = comma != View::npos ? m_units.trimmed(info.substr(comma + 1)) : View();
@@ -618,10 +636,20 @@ public:
         const Group& group = groupOf(attributes.group);
         entry.group = group.title;
         entry.country = group.country.isEmpty() ? countryOf(attributes.tvgCountry) : group.country;
-        return entry;
     }
 
 private:
+    M3uEntry& nextEntry()
+    {
+        if (m_places) {
+            if (m_made < m_placeCount)
+                return m_places[m_made++];
+            m_leftOut = M3uEntry();
+            return m_leftOut;
+        }
+        return m_entries.emplace_back();
+    }
+
     struct Group
     {
         QString title;
@@ -664,6 +692,10 @@ private:
     Units<Unit> m_units;
     QStringDecoder m_decoder; // for the entries' texts
     M3uEntryList m_entries;
+    M3uEntry* m_places = nullptr;
+    qsizetype m_placeCount = 0;
+    qsizetype m_made = 0;
+    M3uEntry m_leftOut;
     View m_pendingInfo;
     bool m_hasPendingInfo = false;
     std::basic_string<Unit> m_pendingCopy;
@@ -704,27 +736,33 @@ std::vector<std::basic_string_view<Unit>> cutAtLines(std::basic_string_view<Unit
 
 // Reads count pieces of whole lines, in this order, into reader as reader.addLines would read them one after
 // another, on up to threads threads. fetch(i, thread) gives piece i, which must stay readable until thread's
-// next fetch. Each piece is read by a reader of its own that starts with no entry waiting for its address; the
-// pieces are then joined in order, and where an entry of an earlier piece was still waiting at a piece's start,
-// that piece's first address is that entry's (as one reader over the whole text would give it): its first line
-// that could be an address when that came before any "#EXTINF" line, else the address of its own first entry,
-// which that entry gives up. A piece with no address leaves the earlier entry waiting. When checkUtf8, each
-// piece is first checked to be valid UTF-8 (a line feed is never part of a longer sequence), and nothing is read
-// when one is not. header, when given, is the header found so far (unknown when only blanks), and becomes what
-// the first piece that is not only blanks begins with.
+// next fetch; each piece is fetched twice. Each piece is read by a reader of its own that starts with no entry
+// waiting for its address; the pieces are then joined in order, and where an entry of an earlier piece was still
+// waiting at a piece's start, that piece's first address is that entry's (as one reader over the whole text
+// would give it): its first line that could be an address when that came before any "#EXTINF" line, else the
+// address of its own first entry, which that entry gives up. A piece with no address leaves the earlier entry
+// waiting. When checkUtf8, each piece is first checked to be valid UTF-8 (a line feed is never part of a longer
+// sequence), and nothing is read when one is not. header, when given, is the header found so far (unknown when
+// only blanks), and becomes what the first piece that is not only blanks begins with.
 template <typename Unit, typename Fetch>
 bool readPieces(Parser<Unit>& reader, size_t count, int threads, bool checkUtf8, const Fetch& fetch,
     M3uLineReader::Header* header = nullptr)
 {
     using View = std::basic_string_view<Unit>;
     using Header = M3uLineReader::Header;
-    std::vector<std::unique_ptr<Parser<Unit>>> readers(count);
+    // First each piece is checked and its "#EXTINF:" lines counted: no more entries than that come from it, so
+    // that its entries can then be made straight in their places in the one list. Lists of the pieces' own,
+    // moved into that list afterwards, would be as large again in fresh memory, which costs more to touch than
+    // a second look at the text.
     std::vector<Header> headers(count, Header::unknown);
+    std::vector<qsizetype> infoLines(count, 0);
     std::atomic<bool> invalid = false;
     runSideBySide(count, threads, [&](size_t i, int thread) {
+        if (invalid)
+            return;
         const View piece = fetch(i, thread);
         if constexpr (std::is_same_v<Unit, char>) {
-            if (invalid || (checkUtf8 && !isValidUtf8(QByteArrayView(piece.data(), qsizetype(piece.size()))))) {
+            if (checkUtf8 && !isValidUtf8(QByteArrayView(piece.data(), qsizetype(piece.size())))) {
                 invalid = true;
                 return;
             }
@@ -734,58 +772,60 @@ bool readPieces(Parser<Unit>& reader, size_t count, int threads, bool checkUtf8,
             if (!start.empty())
                 headers[i] = startsWithAscii(start, "#EXTM3U") ? Header::found : Header::missing;
         }
-        auto pieceReader = std::make_unique<Parser<Unit>>(reader.units());
-        pieceReader->reserve(countInfoLines(piece) + 1);
-        pieceReader->addLines(piece);
-        pieceReader->keepEdges();
-        readers[i] = std::move(pieceReader);
+        infoLines[i] = countInfoLines(piece);
     });
     if (invalid)
         return false;
     for (size_t i = 0; header && *header == Header::unknown && i < count; ++i)
         *header = headers[i];
 
-    // Where each piece's entries go, and the entries its start gives to the one still waiting before it.
-    std::vector<std::optional<M3uEntry>> joined(count);
-    std::vector<qsizetype> skipped(count, 0);
-    std::vector<qsizetype> offsets(count, 0);
+    // Each piece's places: one for an entry still waiting at its start, then one for each of its "#EXTINF:"
+    // lines (an empty entry is all nulls, cheap to make and to move into).
+    M3uEntryList& entries = reader.entries();
+    std::vector<qsizetype> places(count + 1);
+    places[0] = entries.size();
+    for (size_t i = 0; i < count; ++i)
+        places[i + 1] = places[i] + 1 + infoLines[i];
+    if (entries.capacity() < places[count])
+        reader.reserve(std::max(places[count], entries.capacity() + entries.capacity() / 2));
+    entries.resize(places[count]);
+    M3uEntry* const room = entries.data();
+
+    std::vector<std::unique_ptr<Parser<Unit>>> readers(count);
+    runSideBySide(count, threads, [&](size_t i, int thread) {
+        const View piece = fetch(i, thread);
+        auto pieceReader = std::make_unique<Parser<Unit>>(reader.units());
+        pieceReader->makeEntriesIn(room + places[i] + 1, infoLines[i]);
+        pieceReader->addLines(piece);
+        pieceReader->keepEdges();
+        readers[i] = std::move(pieceReader);
+    });
+
+    // The pieces joined in order, their entries moved down over the places left empty.
     std::optional<View> waiting = reader.pendingInfo();
-    qsizetype total = reader.entries().size();
+    qsizetype to = places[0];
     for (size_t i = 0; i < count; ++i) {
         Parser<Unit>& piece = *readers[i];
+        qsizetype from = places[i] + 1;
+        const qsizetype end = from + piece.madeInPlaces();
         if (!waiting) {
             waiting = piece.pendingInfo();
         } else if (const std::optional<View> address = piece.leadingAddress()) {
-            joined[i] = reader.makeEntry(*waiting, *address);
+            reader.fillEntry(room[--from], *waiting, *address);
             waiting = piece.pendingInfo();
-        } else if (!piece.entries().isEmpty()) {
-            joined[i] = reader.makeEntry(*waiting, *piece.firstAddress());
-            skipped[i] = 1;
+        } else if (end > from) {
+            room[from] = reader.makeEntry(*waiting, *piece.firstAddress());
             waiting = piece.pendingInfo();
         }
-        offsets[i] = total;
-        total += (joined[i] ? 1 : 0) + piece.entries().size() - skipped[i];
+        if (to == from) {
+            to = end;
+            continue;
+        }
+        for (qsizetype k = from; k < end; ++k)
+            room[to++] = std::move(room[k]);
     }
     reader.setPendingInfo(waiting); // a copy: the pieces' readers go below
-
-    // The entries moved into their places side by side (an empty entry is all nulls, cheap to make and to
-    // move into); each piece's reader is let go by the thread that emptied it.
-    M3uEntryList& entries = reader.entries();
-    const qsizetype before = entries.size();
-    if (entries.capacity() < total)
-        reader.reserve(std::max(total, entries.capacity() + entries.capacity() / 2));
-    entries.resize(total);
-    M3uEntry* const room = entries.data();
-    const int moving = total - before < 10000 ? 1 : threads; // a few thousand moves are not worth a thread
-    runSideBySide(count, moving, [&](size_t i) {
-        M3uEntry* at = room + offsets[i];
-        if (joined[i])
-            *at++ = std::move(*joined[i]);
-        M3uEntryList& own = readers[i]->entries();
-        for (qsizetype k = skipped[i]; k < own.size(); ++k)
-            *at++ = std::move(own[k]);
-        readers[i].reset();
-    });
+    entries.resize(to);
     return true;
 }
 
