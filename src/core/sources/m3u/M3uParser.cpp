@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -434,12 +435,74 @@ qsizetype decodeUtf8(const char* bytes, qsizetype size, char16_t* out, qsizetype
     return written;
 }
 
-// The texts of one entry (title, address, logo, tvg-id) decoded side by side into one allocation that their
-// strings share, instead of one allocation each: a playlist of 200,000 entries otherwise makes 800,000 of them,
-// and their headers and fresh pages cost more than the parse. Each string is an ordinary QString (it keeps the
-// allocation alive, is null-terminated, and copies itself on its first change). A copy that grows keeps the room
-// in front of its text (Qt keeps a string's front room when it grows): the title comes first so that the text
-// most often added to has none, and the others carry at most the entry's own few hundred characters.
+// Where entries' texts are written. Each string is an ordinary QString whose data lies in a block that it shares
+// with others (it keeps the block alive, is null-terminated, and copies itself on its first change). A copy
+// that grows keeps the room in front of its text (Qt keeps a string's front room when it grows), so that the
+// texts of an entry come title first, the text most often added to.
+//
+// One block for each entry: a playlist of 200,000 entries otherwise makes 800,000 allocations, and their headers
+// and fresh pages cost more than the parse. A large playlist read in pieces goes further: each thread writes the
+// texts of all the entries it reads one after another into blocks of one huge page each. A playlist's texts
+// are about as large as its bytes again (tens of megabytes), all of them fresh memory touched once, and a huge
+// page costs one page fault where the ordinary pages of its size cost 512; the texts of a few thousand entries
+// share one block, about what a thread makes records of at a time, so that threads seldom count references on
+// the same one. The rest of the huge page each thread was writing in is handed back at the end of the reading.
+class TextBlocks
+{
+public:
+    enum class Sharing { eachEntry, hugePages };
+
+    explicit TextBlocks(Sharing sharing = Sharing::eachEntry)
+        : m_sharing(sharing)
+    {
+    }
+
+    // Where units code units can be written in block(), one after another; moveTo says how far they went.
+    char16_t* makeRoom(qsizetype units)
+    {
+        if (m_sharing == Sharing::eachEntry || m_end - m_next < units)
+            startBlock(units);
+        return m_next;
+    }
+    const QString& block() const { return m_block; }
+    void moveTo(char16_t* next) { m_next = next; }
+    // Hands the untouched rest of the huge page in use back to the system, when no more texts will follow.
+    void releaseRest()
+    {
+        if (m_sharing == Sharing::hugePages && m_next)
+            releasePages(m_next, size_t(m_end - m_next) * sizeof(char16_t));
+    }
+
+private:
+    static constexpr std::uintptr_t hugePageBytes = std::uintptr_t(2) << 20;
+    static constexpr qsizetype hugePageUnits = qsizetype(hugePageBytes / sizeof(char16_t));
+
+    void startBlock(qsizetype units)
+    {
+        if (m_sharing == Sharing::eachEntry || units > hugePageUnits) {
+            m_block = QString(units, Qt::Uninitialized);
+            m_next = m_block.data_ptr().data();
+            m_end = m_next + units;
+            return;
+        }
+        // Twice the room, of which only the huge page that begins inside it is written: the rest is never
+        // touched, so it never takes memory.
+        m_block = QString();
+        m_block.reserve(2 * hugePageUnits);
+        const auto data = reinterpret_cast<std::uintptr_t>(m_block.data_ptr().data());
+        m_next = reinterpret_cast<char16_t*>((data + hugePageBytes - 1) & ~(hugePageBytes - 1));
+        m_end = m_next + hugePageUnits;
+        adviseHugePages(m_next, hugePageBytes);
+    }
+
+    Sharing m_sharing;
+    QString m_block;
+    char16_t* m_next = nullptr;
+    char16_t* m_end = nullptr;
+};
+
+// The texts of one entry (title, address, logo, tvg-id) decoded side by side into one stretch of a block that
+// their strings share.
 template <typename Unit> class EntryTexts
 {
 public:
@@ -447,12 +510,17 @@ public:
 
     // Room for pieces of at most units code units in all (a UTF-8 or Latin-1 byte never decodes to more than
     // one UTF-16 unit), each with its terminating null.
-    EntryTexts(const Units<Unit>& units, QStringDecoder& decoder, qsizetype totalUnits, qsizetype pieces)
+    EntryTexts(
+        const Units<Unit>& units, QStringDecoder& decoder, TextBlocks& blocks, qsizetype totalUnits, qsizetype pieces)
         : m_units(units)
         , m_decoder(decoder)
-        , m_block(totalUnits + pieces, Qt::Uninitialized)
+        , m_blocks(blocks)
+        , m_start(blocks.makeRoom(totalUnits + pieces))
     {
     }
+    ~EntryTexts() { m_blocks.moveTo(m_start + m_used); }
+    EntryTexts(const EntryTexts&) = delete;
+    EntryTexts& operator=(const EntryTexts&) = delete;
 
     // What units.string gives for the piece.
     QString string(View view)
@@ -462,7 +530,7 @@ public:
             return m_units.string(view); // null or empty, as the piece is
         // Written through the raw pointer: the block is shared with the strings already made, which only read
         // their own parts of it.
-        char16_t* start = m_block.data_ptr().data() + m_used;
+        char16_t* start = m_start + m_used;
         qsizetype size = qsizetype(view.size());
         if constexpr (std::is_same_v<Unit, char16_t>) {
             std::memcpy(start, view.data(), view.size() * sizeof(char16_t));
@@ -485,7 +553,7 @@ public:
         }
         start[size] = u'\0';
         m_used += size + 1;
-        QString::DataPointer shared = m_block.data_ptr(); // one more reference to the block
+        QString::DataPointer shared = m_blocks.block().data_ptr(); // one more reference to the block
         shared.ptr = start;
         shared.size = size;
         return QString(std::move(shared));
@@ -494,7 +562,8 @@ public:
 private:
     const Units<Unit>& m_units;
     QStringDecoder& m_decoder;
-    QString m_block;
+    TextBlocks& m_blocks;
+    char16_t* m_start;
     qsizetype m_used = 0;
 };
 
@@ -506,8 +575,10 @@ template <typename Unit> class Parser
 public:
     using View = std::basic_string_view<Unit>;
 
-    explicit Parser(Units<Unit> units)
+    // blocks, when given, is where the texts go (else a block for each entry): it must outlive the reading.
+    explicit Parser(Units<Unit> units, TextBlocks* blocks = nullptr)
         : m_units(units)
+        , m_blocks(blocks ? blocks : &m_ownBlocks)
         // No state between pieces (each is whole and valid), and a leading U+FEFF kept, as QString::fromUtf8 and
         // QString::fromLatin1 do.
         , m_decoder(units.encoding() == TextEncoding::utf8 ? QStringDecoder::Utf8 : QStringDecoder::Latin1,
@@ -626,7 +697,7 @@ public:
         const size_t comma = scanned.comma;
         const View title = comma != View::npos ? m_units.trimmed(info.substr(comma + 1)) : View();
         const Attributes<Unit>& attributes = scanned.attributes;
-        EntryTexts<Unit> texts(m_units, m_decoder,
+        EntryTexts<Unit> texts(m_units, m_decoder, *m_blocks,
             qsizetype(title.size() + url.size() + attributes.logo.size() + attributes.tvgId.size()), 4);
         if (comma != View::npos)
             entry.title = texts.string(title);
@@ -690,6 +761,8 @@ private:
     }
 
     Units<Unit> m_units;
+    TextBlocks m_ownBlocks;
+    TextBlocks* m_blocks;
     QStringDecoder m_decoder; // for the entries' texts
     M3uEntryList m_entries;
     M3uEntry* m_places = nullptr;
@@ -712,6 +785,8 @@ private:
 
 // Pieces smaller than this are not worth a thread of their own.
 constexpr qsizetype smallestPieceBytes = 512 * 1024;
+// A playlist read in pieces whose texts fill a few huge pages for each thread at least.
+constexpr qsizetype hugePageTextBytes = 16 * 1024 * 1024;
 
 int threadsFor(const M3uPieces& pieces)
 {
@@ -756,6 +831,7 @@ bool readPieces(Parser<Unit>& reader, size_t count, int threads, bool checkUtf8,
     // a second look at the text.
     std::vector<Header> headers(count, Header::unknown);
     std::vector<qsizetype> infoLines(count, 0);
+    std::vector<qsizetype> pieceBytes(count, 0);
     std::atomic<bool> invalid = false;
     runSideBySide(count, threads, [&](size_t i, int thread) {
         if (invalid)
@@ -773,6 +849,7 @@ bool readPieces(Parser<Unit>& reader, size_t count, int threads, bool checkUtf8,
                 headers[i] = startsWithAscii(start, "#EXTM3U") ? Header::found : Header::missing;
         }
         infoLines[i] = countInfoLines(piece);
+        pieceBytes[i] = qsizetype(piece.size());
     });
     if (invalid)
         return false;
@@ -791,10 +868,14 @@ bool readPieces(Parser<Unit>& reader, size_t count, int threads, bool checkUtf8,
     entries.resize(places[count]);
     M3uEntry* const room = entries.data();
 
+    // The texts of a large playlist in huge pages, those of each thread's entries in blocks of its own.
+    const qsizetype bytes = std::accumulate(pieceBytes.begin(), pieceBytes.end(), qsizetype(0));
+    std::vector<TextBlocks> blocks(size_t(std::max(threads, 1)),
+        TextBlocks(bytes >= hugePageTextBytes ? TextBlocks::Sharing::hugePages : TextBlocks::Sharing::eachEntry));
     std::vector<std::unique_ptr<Parser<Unit>>> readers(count);
     runSideBySide(count, threads, [&](size_t i, int thread) {
         const View piece = fetch(i, thread);
-        auto pieceReader = std::make_unique<Parser<Unit>>(reader.units());
+        auto pieceReader = std::make_unique<Parser<Unit>>(reader.units(), &blocks[size_t(thread)]);
         pieceReader->makeEntriesIn(room + places[i] + 1, infoLines[i]);
         pieceReader->addLines(piece);
         pieceReader->keepEdges();
@@ -826,6 +907,8 @@ bool readPieces(Parser<Unit>& reader, size_t count, int threads, bool checkUtf8,
     }
     reader.setPendingInfo(waiting); // a copy: the pieces' readers go below
     entries.resize(to);
+    for (TextBlocks& threadBlocks : blocks)
+        threadBlocks.releaseRest();
     return true;
 }
 

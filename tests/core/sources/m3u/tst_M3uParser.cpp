@@ -364,6 +364,40 @@ private Q_SLOTS:
         }
     }
 
+    // A playlist of tens of megabytes read in pieces keeps the texts of many entries together, each thread's
+    // in blocks of their own: every text is the one the plain reading gives, whatever its length (one longer than
+    // any block among them) and characters, and a text changed afterwards changes only itself.
+    void aLongPlaylistReadInPiecesKeepsEveryText()
+    {
+        const QStringList titles { "Channel %1", "Chaîne %1 ★", "قناة %1", "Film 😀 %1, Le", "S %1" };
+        QRandomGenerator random(11);
+        QString text = QStringLiteral("#EXTM3U\r\n");
+        for (int i = 0; text.size() < 18 * 1024 * 1024; ++i) {
+            const QString title = i == 30000 ? QString(1200 * 1024, u'é') : titles[i % titles.size()].arg(i);
+            text += QStringLiteral(
+                "#EXTINF:-1 tvg-id=\"id%1\" tvg-logo=\"http://h/logo/%2.png\" group-title=\"G%3\",%4\n"
+                "http://h/live/%1.ts%5\n")
+                        .arg(i)
+                        .arg(QString(int(random.bounded(200)), u'x'))
+                        .arg(i / 100)
+                        .arg(title)
+                        .arg(i % 3 == 0 ? QStringLiteral("\r") : QString());
+        }
+        const M3uEntryList expected = parseM3u(text);
+        QVERIFY(expected.size() > 50000);
+        const QByteArray bytes = text.toUtf8();
+        for (const int threads : { 1, 4 }) {
+            M3uEntryList entries = parseM3u(bytes, TextEncoding::utf8, M3uPieces { 0, threads });
+            QVERIFY(entries == expected);
+            entries[1].title += u'!';
+            entries[2].logo.clear();
+            QCOMPARE(entries[1].title, expected[1].title + u'!');
+            QCOMPARE(entries[0], expected[0]);
+            QCOMPARE(entries[2].title, expected[2].title);
+            QCOMPARE(entries[3], expected[3]);
+        }
+    }
+
     void recognisesThePlaylistHeader_data()
     {
         QTest::addColumn<QString>("text");
