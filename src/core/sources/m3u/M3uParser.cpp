@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <string_view>
@@ -783,6 +784,28 @@ private:
     std::basic_string<Unit> m_firstCopy;
 };
 
+// Adds count empty entries to the list: into a new one side by side, in runs of entries, when it is empty. Tens
+// of megabytes of fresh memory, which the kernel clears page by page at the first touch, take one thread several
+// milliseconds to fill.
+void addEmptyEntries(M3uEntryList& entries, qsizetype count, int threads)
+{
+    constexpr qsizetype runLength = 8192;
+    if (!entries.isEmpty() || count < 4 * runLength) {
+        entries.resize(entries.size() + count);
+        return;
+    }
+    // A list's own storage, made and filled here and then handed to the list (resize would fill it on this
+    // thread alone).
+    QArrayDataPointer<M3uEntry> made(QTypedArrayData<M3uEntry>::allocate(count));
+    adviseHugePages(made.data(), size_t(count) * sizeof(M3uEntry));
+    runSideBySide(size_t((count + runLength - 1) / runLength), threads, [&](size_t run) {
+        const qsizetype begin = qsizetype(run) * runLength;
+        std::uninitialized_default_construct(made.data() + begin, made.data() + std::min(count, begin + runLength));
+    });
+    made.size = count;
+    entries = M3uEntryList(std::move(made));
+}
+
 // Pieces smaller than this are not worth a thread of their own.
 constexpr qsizetype smallestPieceBytes = 512 * 1024;
 // A playlist read in pieces whose texts fill a few huge pages for each thread at least.
@@ -856,16 +879,17 @@ bool readPieces(Parser<Unit>& reader, size_t count, int threads, bool checkUtf8,
     for (size_t i = 0; header && *header == Header::unknown && i < count; ++i)
         *header = headers[i];
 
-    // Each piece's places: one for an entry still waiting at its start, then one for each of its "#EXTINF:"
-    // lines (an empty entry is all nulls, cheap to make and to move into).
+    // Each piece's places: one for each of its "#EXTINF:" lines, and one before them all for an entry still
+    // waiting from an earlier reading. An empty entry is all nulls, cheap to make and to move into.
     M3uEntryList& entries = reader.entries();
+    const qsizetype before = entries.size();
     std::vector<qsizetype> places(count + 1);
-    places[0] = entries.size();
+    places[0] = before + (reader.pendingInfo() ? 1 : 0);
     for (size_t i = 0; i < count; ++i)
-        places[i + 1] = places[i] + 1 + infoLines[i];
-    if (entries.capacity() < places[count])
+        places[i + 1] = places[i] + infoLines[i];
+    if (!entries.isEmpty() && entries.capacity() < places[count])
         reader.reserve(std::max(places[count], entries.capacity() + entries.capacity() / 2));
-    entries.resize(places[count]);
+    addEmptyEntries(entries, places[count] - before, threads);
     M3uEntry* const room = entries.data();
 
     // The texts of a large playlist in huge pages, those of each thread's entries in blocks of its own.
@@ -876,36 +900,55 @@ bool readPieces(Parser<Unit>& reader, size_t count, int threads, bool checkUtf8,
     runSideBySide(count, threads, [&](size_t i, int thread) {
         const View piece = fetch(i, thread);
         auto pieceReader = std::make_unique<Parser<Unit>>(reader.units(), &blocks[size_t(thread)]);
-        pieceReader->makeEntriesIn(room + places[i] + 1, infoLines[i]);
+        pieceReader->makeEntriesIn(room + places[i], infoLines[i]);
         pieceReader->addLines(piece);
         pieceReader->keepEdges();
         readers[i] = std::move(pieceReader);
     });
 
-    // The pieces joined in order, their entries moved down over the places left empty.
+    // The pieces joined in order. An entry still waiting for its address at the end of a piece goes right after
+    // that piece's entries: its "#EXTINF" line was counted there and made none, so that place is free and, in
+    // the usual case of no other such line, no entry has to move. The entries that do are moved down over the
+    // places left empty.
+    std::vector<qsizetype> begins(count);
+    std::vector<qsizetype> ends(count);
     std::optional<View> waiting = reader.pendingInfo();
-    qsizetype to = places[0];
+    qsizetype waitingPlace = before; // none when it has no free place (a piece changed since it was counted)
+    qsizetype* waitingEnd = nullptr; // the end of the entries it joins
+    qsizetype beforeEnd = before; // the end of the entries before the pieces'
+    if (waiting)
+        waitingEnd = &beforeEnd;
     for (size_t i = 0; i < count; ++i) {
         Parser<Unit>& piece = *readers[i];
-        qsizetype from = places[i] + 1;
-        const qsizetype end = from + piece.madeInPlaces();
-        if (!waiting) {
-            waiting = piece.pendingInfo();
-        } else if (const std::optional<View> address = piece.leadingAddress()) {
-            reader.fillEntry(room[--from], *waiting, *address);
-            waiting = piece.pendingInfo();
-        } else if (end > from) {
-            room[from] = reader.makeEntry(*waiting, *piece.firstAddress());
-            waiting = piece.pendingInfo();
+        begins[i] = places[i];
+        ends[i] = places[i] + piece.madeInPlaces();
+        if (waiting) {
+            std::optional<View> address = piece.leadingAddress();
+            if (!address && ends[i] > begins[i]) {
+                address = piece.firstAddress(); // taken from the piece's first entry, which is left out
+                ++begins[i];
+            }
+            if (!address)
+                continue; // still waiting: nothing in this piece gave an address
+            if (waitingEnd) {
+                reader.fillEntry(room[waitingPlace], *waiting, *address);
+                ++*waitingEnd;
+            }
         }
-        if (to == from) {
-            to = end;
-            continue;
-        }
-        for (qsizetype k = from; k < end; ++k)
-            room[to++] = std::move(room[k]);
+        waiting = piece.pendingInfo();
+        waitingEnd = ends[i] < places[i + 1] ? &ends[i] : nullptr;
+        waitingPlace = ends[i];
     }
     reader.setPendingInfo(waiting); // a copy: the pieces' readers go below
+    qsizetype to = beforeEnd;
+    for (size_t i = 0; i < count; ++i) {
+        if (to == begins[i]) {
+            to = ends[i];
+            continue;
+        }
+        for (qsizetype k = begins[i]; k < ends[i]; ++k)
+            room[to++] = std::move(room[k]);
+    }
     entries.resize(to);
     for (TextBlocks& threadBlocks : blocks)
         threadBlocks.releaseRest();
