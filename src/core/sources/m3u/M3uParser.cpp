@@ -784,26 +784,14 @@ private:
     std::basic_string<Unit> m_firstCopy;
 };
 
-// Adds count empty entries to the list: into a new one side by side, in runs of entries, when it is empty. Tens
-// of megabytes of fresh memory, which the kernel clears page by page at the first touch, take one thread several
-// milliseconds to fill.
+// Adds count empty entries to the list: into a new one side by side, in runs of entries, when it is empty.
 void addEmptyEntries(M3uEntryList& entries, qsizetype count, int threads)
 {
-    constexpr qsizetype runLength = 8192;
-    if (!entries.isEmpty() || count < 4 * runLength) {
+    if (!entries.isEmpty()) {
         entries.resize(entries.size() + count);
         return;
     }
-    // A list's own storage, made and filled here and then handed to the list (resize would fill it on this
-    // thread alone).
-    QArrayDataPointer<M3uEntry> made(QTypedArrayData<M3uEntry>::allocate(count));
-    adviseHugePages(made.data(), size_t(count) * sizeof(M3uEntry));
-    runSideBySide(size_t((count + runLength - 1) / runLength), threads, [&](size_t run) {
-        const qsizetype begin = qsizetype(run) * runLength;
-        std::uninitialized_default_construct(made.data() + begin, made.data() + std::min(count, begin + runLength));
-    });
-    made.size = count;
-    entries = M3uEntryList(std::move(made));
+    entries = makeListSideBySide<M3uEntry>(count, threads, 8192, [](qsizetype) { return M3uEntry(); });
 }
 
 // Pieces smaller than this are not worth a thread of their own.
