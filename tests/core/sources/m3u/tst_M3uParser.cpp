@@ -2,6 +2,7 @@
 #include "core/sources/m3u/M3uParser.h"
 #include "core/sources/m3u/M3uRecords.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTest>
@@ -586,13 +587,16 @@ private Q_SLOTS:
     }
 
     // A long playlist is sorted by kind and made into records in runs of entries side by side: the lists agree
-    // with each entry's own kind and with records made one by one, in playlist order.
+    // with each entry's own kind and with records made one by one, in playlist order, and the shows with shows
+    // made one episode after another, those whose episodes are spread over the whole playlist (with marks and
+    // without) included.
     void sortsAndMakesRecordsOfALongPlaylistLikeEachEntry()
     {
         const QStringList groups { "News", "Films", "Séries TV", "", "VOD Kids", "Sport" };
         const QStringList addresses { "http://h/live/u/p/%1.ts", "http://h/movie/u/p/%1.mkv",
             "http://h/series/u/p/%1.mp4", "http://h/x/%1.mkv", "http://h/x/%1", "http://h/x/%1.ts?a=b" };
-        const QStringList titles { "Channel %1", "Show %1 S01E0%2", "|FR| Film %1", "Doc %1 s2 e%2" };
+        const QStringList titles { "Channel %1", "Show %1 S01E0%2", "|FR| Film %1", "Doc %1 s2 e%2", "Harbor S0%2E%1",
+            "Documentary", "Documentary - s1e%2" };
         QRandomGenerator random(7);
         // Entries of a group share one copy of its title, as the reader makes them, but not across all runs.
         QStringList groupCopies = groups;
@@ -622,6 +626,21 @@ private Q_SLOTS:
         }
         std::sort(grouped.begin(), grouped.end());
         QCOMPARE(grouped, episodes);
+        QList<M3uSeriesGroup> shows;
+        QHash<QString, qsizetype> showByName;
+        for (const qint64 i : episodes) {
+            const M3uEntry& entry = entries[i];
+            const std::optional<EpisodeMark> mark = findEpisodeMark(entry.title);
+            const QString name = M3uIndex::showName(entry.title, mark);
+            if (!showByName.contains(name)) {
+                showByName.insert(name, shows.size());
+                shows.append(M3uSeriesGroup { i, name, entry.logo, entry.group, {} });
+            }
+            M3uSeriesGroup& show = shows[showByName.value(name)];
+            show.episodes.append(M3uEpisodeRef { i, mark ? mark->season : 1,
+                mark ? mark->episode : int(show.episodes.size()) + 1, entry.title, urlExtension(entry.url) });
+        }
+        QVERIFY(index.seriesGroups == shows);
 
         const auto keepAll = [](const QString&) { return true; };
         const auto dropSevens = [](const QString& title) { return !title.contains(u'7'); };
