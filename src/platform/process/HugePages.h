@@ -8,3 +8,8 @@
 // cost more than filling them. Only worth it for memory that is filled soon and completely; a range smaller than
 // a huge page is left as it is. Does nothing where the system offers no such advice.
 void adviseHugePages(void* data, std::size_t bytes);
+
+// Hands the whole pages (4 KiB) in [data, data + bytes) back to the system: memory of a large buffer of one's own
+// that was never written, or whose contents are no longer needed, inside a huge page that was touched as a whole.
+// The pages read as zeros when they are touched again.
+void releasePages(void* data, std::size_t bytes);

@@ -194,6 +194,16 @@ M3uKind classifyM3uEntry(const M3uEntry& entry, const std::optional<M3uKind>& gr
         return *kind;
     if (findEpisodeMark(entry.title))
         return M3uKind::series;
+    return kindOfUnmarkedEntry(entry, groupKind);
+}
+
+std::optional<M3uKind> kindOfAddressPath(QStringView url)
+{
+    return kindOfPath(url);
+}
+
+M3uKind kindOfUnmarkedEntry(const M3uEntry& entry, const std::optional<M3uKind>& groupKind)
+{
     if (groupKind)
         return *groupKind;
     if (isVideoFileExtension(urlExtension(entry.url)))

@@ -39,6 +39,12 @@ using M3uEntryList = QList<M3uEntry>;
 std::optional<M3uKind> kindOfGroupTitle(const QString& group);
 // M3uEntry::kind with the group's verdict computed once per group.
 M3uKind classifyM3uEntry(const M3uEntry& entry, const std::optional<M3uKind>& groupKind);
+// The kind that a path segment of the address names, when one does: the first rule of M3uEntry::kind, which
+// decides the kind of nearly every entry of a provider's playlist without its title or group.
+std::optional<M3uKind> kindOfAddressPath(QStringView url);
+// M3uEntry::kind of an entry whose address names no kind and whose title has no season-and-episode mark, with
+// the group's verdict given.
+M3uKind kindOfUnmarkedEntry(const M3uEntry& entry, const std::optional<M3uKind>& groupKind);
 
 // The first "[sS](\d{1,2})\s*[eE](\d{1,3})" in the title, found with a plain scan.
 std::optional<EpisodeMark> findEpisodeMark(QStringView title);

@@ -15,7 +15,8 @@ M3uEntryList parseM3uPlaylist(QByteArrayView bytes, TextEncoding encoding);
 
 // The same for the local file at path, read as UTF-8 (a leading byte-order mark dropped). The file is read in
 // pieces of about bufferBytes side by side on up to threads threads (zero: one for each core, at most four),
-// each thread reading its pieces through one buffer of its own, so that the file is never held whole. A piece
+// each thread reading its pieces through one buffer of its own, so that the file is never held whole (each
+// piece is read twice: first checked and its entries counted, then parsed). A piece
 // holds the lines that begin in its bytes. A file that another program shortens meanwhile is read up to its new
 // end. Throws AppException with the file's error text when it cannot be opened or read, and "Failed to decode
 // data using encoding 'utf-8'" when it is not valid UTF-8 (before any other complaint, as for a whole text).

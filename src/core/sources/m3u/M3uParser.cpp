@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <numeric>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -434,12 +436,74 @@ qsizetype decodeUtf8(const char* bytes, qsizetype size, char16_t* out, qsizetype
     return written;
 }
 
-// The texts of one entry (title, address, logo, tvg-id) decoded side by side into one allocation that their
-// strings share, instead of one allocation each: a playlist of 200,000 entries otherwise makes 800,000 of them,
-// and their headers and fresh pages cost more than the parse. Each string is an ordinary QString (it keeps the
-// allocation alive, is null-terminated, and copies itself on its first change). A copy that grows keeps the room
-// in front of its text (Qt keeps a string's front room when it grows): the title comes first so that the text
-// most often added to has none, and the others carry at most the entry's own few hundred characters.
+// Where entries' texts are written. Each string is an ordinary QString whose data lies in a block that it shares
+// with others (it keeps the block alive, is null-terminated, and copies itself on its first change). A copy
+// that grows keeps the room in front of its text (Qt keeps a string's front room when it grows), so that the
+// texts of an entry come title first, the text most often added to.
+//
+// One block for each entry: a playlist of 200,000 entries otherwise makes 800,000 allocations, and their headers
+// and fresh pages cost more than the parse. A large playlist read in pieces goes further: each thread writes the
+// texts of all the entries it reads one after another into blocks of one huge page each. A playlist's texts
+// are about as large as its bytes again (tens of megabytes), all of them fresh memory touched once, and a huge
+// page costs one page fault where the ordinary pages of its size cost 512; the texts of a few thousand entries
+// share one block, about what a thread makes records of at a time, so that threads seldom count references on
+// the same one. The rest of the huge page each thread was writing in is handed back at the end of the reading.
+class TextBlocks
+{
+public:
+    enum class Sharing { eachEntry, hugePages };
+
+    explicit TextBlocks(Sharing sharing = Sharing::eachEntry)
+        : m_sharing(sharing)
+    {
+    }
+
+    // Where units code units can be written in block(), one after another; moveTo says how far they went.
+    char16_t* makeRoom(qsizetype units)
+    {
+        if (m_sharing == Sharing::eachEntry || m_end - m_next < units)
+            startBlock(units);
+        return m_next;
+    }
+    const QString& block() const { return m_block; }
+    void moveTo(char16_t* next) { m_next = next; }
+    // Hands the untouched rest of the huge page in use back to the system, when no more texts will follow.
+    void releaseRest()
+    {
+        if (m_sharing == Sharing::hugePages && m_next)
+            releasePages(m_next, size_t(m_end - m_next) * sizeof(char16_t));
+    }
+
+private:
+    static constexpr std::uintptr_t hugePageBytes = std::uintptr_t(2) << 20;
+    static constexpr qsizetype hugePageUnits = qsizetype(hugePageBytes / sizeof(char16_t));
+
+    void startBlock(qsizetype units)
+    {
+        if (m_sharing == Sharing::eachEntry || units > hugePageUnits) {
+            m_block = QString(units, Qt::Uninitialized);
+            m_next = m_block.data_ptr().data();
+            m_end = m_next + units;
+            return;
+        }
+        // Twice the room, of which only the huge page that begins inside it is written: the rest is never
+        // touched, so it never takes memory.
+        m_block = QString();
+        m_block.reserve(2 * hugePageUnits);
+        const auto data = reinterpret_cast<std::uintptr_t>(m_block.data_ptr().data());
+        m_next = reinterpret_cast<char16_t*>((data + hugePageBytes - 1) & ~(hugePageBytes - 1));
+        m_end = m_next + hugePageUnits;
+        adviseHugePages(m_next, hugePageBytes);
+    }
+
+    Sharing m_sharing;
+    QString m_block;
+    char16_t* m_next = nullptr;
+    char16_t* m_end = nullptr;
+};
+
+// The texts of one entry (title, address, logo, tvg-id) decoded side by side into one stretch of a block that
+// their strings share.
 template <typename Unit> class EntryTexts
 {
 public:
@@ -447,12 +511,17 @@ public:
 
     // Room for pieces of at most units code units in all (a UTF-8 or Latin-1 byte never decodes to more than
     // one UTF-16 unit), each with its terminating null.
-    EntryTexts(const Units<Unit>& units, QStringDecoder& decoder, qsizetype totalUnits, qsizetype pieces)
+    EntryTexts(
+        const Units<Unit>& units, QStringDecoder& decoder, TextBlocks& blocks, qsizetype totalUnits, qsizetype pieces)
         : m_units(units)
         , m_decoder(decoder)
-        , m_block(totalUnits + pieces, Qt::Uninitialized)
+        , m_blocks(blocks)
+        , m_start(blocks.makeRoom(totalUnits + pieces))
     {
     }
+    ~EntryTexts() { m_blocks.moveTo(m_start + m_used); }
+    EntryTexts(const EntryTexts&) = delete;
+    EntryTexts& operator=(const EntryTexts&) = delete;
 
     // What units.string gives for the piece.
     QString string(View view)
@@ -462,7 +531,7 @@ public:
             return m_units.string(view); // null or empty, as the piece is
         // Written through the raw pointer: the block is shared with the strings already made, which only read
         // their own parts of it.
-        char16_t* start = m_block.data_ptr().data() + m_used;
+        char16_t* start = m_start + m_used;
         qsizetype size = qsizetype(view.size());
         if constexpr (std::is_same_v<Unit, char16_t>) {
             std::memcpy(start, view.data(), view.size() * sizeof(char16_t));
@@ -485,7 +554,7 @@ public:
         }
         start[size] = u'\0';
         m_used += size + 1;
-        QString::DataPointer shared = m_block.data_ptr(); // one more reference to the block
+        QString::DataPointer shared = m_blocks.block().data_ptr(); // one more reference to the block
         shared.ptr = start;
         shared.size = size;
         return QString(std::move(shared));
@@ -494,7 +563,8 @@ public:
 private:
     const Units<Unit>& m_units;
     QStringDecoder& m_decoder;
-    QString m_block;
+    TextBlocks& m_blocks;
+    char16_t* m_start;
     qsizetype m_used = 0;
 };
 
@@ -506,8 +576,10 @@ template <typename Unit> class Parser
 public:
     using View = std::basic_string_view<Unit>;
 
-    explicit Parser(Units<Unit> units)
+    // blocks, when given, is where the texts go (else a block for each entry): it must outlive the reading.
+    explicit Parser(Units<Unit> units, TextBlocks* blocks = nullptr)
         : m_units(units)
+        , m_blocks(blocks ? blocks : &m_ownBlocks)
         // No state between pieces (each is whole and valid), and a leading U+FEFF kept, as QString::fromUtf8 and
         // QString::fromLatin1 do.
         , m_decoder(units.encoding() == TextEncoding::utf8 ? QStringDecoder::Utf8 : QStringDecoder::Latin1,
@@ -559,7 +631,7 @@ public:
                 continue;
             if (!m_firstAddress)
                 m_firstAddress = line;
-            m_entries.append(makeEntry(m_pendingInfo, line));
+            fillEntry(nextEntry(), m_pendingInfo, line);
             m_hasPendingInfo = false;
         }
         // An entry whose address is in the next run keeps its line here, not in this run's text.
@@ -571,6 +643,17 @@ public:
 
     M3uEntryList takeEntries() { return std::move(m_entries); }
     M3uEntryList& entries() { return m_entries; }
+
+    // Makes the entries in the given places instead of in a list of its own: at most count of them (the
+    // "#EXTINF:" lines its text held when they were counted). A text that has changed since, such as a file
+    // rewritten while it is read, may hold more: those are left out.
+    void makeEntriesIn(M3uEntry* places, qsizetype count)
+    {
+        m_places = places;
+        m_placeCount = count;
+    }
+    // How many entries it has made in those places.
+    qsizetype madeInPlaces() const { return m_made; }
     const Units<Unit>& units() const { return m_units; }
 
     // What a reader that began at the start of this text's first line without an entry waiting for its
@@ -612,11 +695,18 @@ public:
     M3uEntry makeEntry(View info, View url)
     {
         M3uEntry entry;
+        fillEntry(entry, info, url);
+        return entry;
+    }
+
+    // The entry made of its "#EXTINF" line and its address, written into an empty one.
+    void fillEntry(M3uEntry& entry, View info, View url)
+    {
         const InfoLine<Unit> scanned = scanInfoLine(info);
         const size_t comma = scanned.comma;
         const View title = comma != View::npos ? m_units.trimmed(info.substr(comma + 1)) : View();
         const Attributes<Unit>& attributes = scanned.attributes;
-        EntryTexts<Unit> texts(m_units, m_decoder,
+        EntryTexts<Unit> texts(m_units, m_decoder, *m_blocks,
             qsizetype(title.size() + url.size() + attributes.logo.size() + attributes.tvgId.size()), 4);
         if (comma != View::npos)
             entry.title = texts.string(title);
@@ -626,10 +716,20 @@ public:
         const Group& group = groupOf(attributes.group);
         entry.group = group.title;
         entry.country = group.country.isEmpty() ? countryOf(attributes.tvgCountry) : group.country;
-        return entry;
     }
 
 private:
+    M3uEntry& nextEntry()
+    {
+        if (m_places) {
+            if (m_made < m_placeCount)
+                return m_places[m_made++];
+            m_leftOut = M3uEntry();
+            return m_leftOut;
+        }
+        return m_entries.emplace_back();
+    }
+
     struct Group
     {
         QString title;
@@ -670,8 +770,14 @@ private:
     }
 
     Units<Unit> m_units;
+    TextBlocks m_ownBlocks;
+    TextBlocks* m_blocks;
     QStringDecoder m_decoder; // for the entries' texts
     M3uEntryList m_entries;
+    M3uEntry* m_places = nullptr;
+    qsizetype m_placeCount = 0;
+    qsizetype m_made = 0;
+    M3uEntry m_leftOut;
     View m_pendingInfo;
     bool m_hasPendingInfo = false;
     std::basic_string<Unit> m_pendingCopy;
@@ -686,8 +792,20 @@ private:
     std::basic_string<Unit> m_firstCopy;
 };
 
+// Adds count empty entries to the list: into a new one side by side, in runs of entries, when it is empty.
+void addEmptyEntries(M3uEntryList& entries, qsizetype count, int threads)
+{
+    if (!entries.isEmpty()) {
+        entries.resize(entries.size() + count);
+        return;
+    }
+    entries = makeListSideBySide<M3uEntry>(count, threads, 8192, [](qsizetype) { return M3uEntry(); });
+}
+
 // Pieces smaller than this are not worth a thread of their own.
 constexpr qsizetype smallestPieceBytes = 512 * 1024;
+// A playlist read in pieces whose texts fill a few huge pages for each thread at least.
+constexpr qsizetype hugePageTextBytes = 16 * 1024 * 1024;
 
 int threadsFor(const M3uPieces& pieces)
 {
@@ -712,27 +830,34 @@ std::vector<std::basic_string_view<Unit>> cutAtLines(std::basic_string_view<Unit
 
 // Reads count pieces of whole lines, in this order, into reader as reader.addLines would read them one after
 // another, on up to threads threads. fetch(i, thread) gives piece i, which must stay readable until thread's
-// next fetch. Each piece is read by a reader of its own that starts with no entry waiting for its address; the
-// pieces are then joined in order, and where an entry of an earlier piece was still waiting at a piece's start,
-// that piece's first address is that entry's (as one reader over the whole text would give it): its first line
-// that could be an address when that came before any "#EXTINF" line, else the address of its own first entry,
-// which that entry gives up. A piece with no address leaves the earlier entry waiting. When checkUtf8, each
-// piece is first checked to be valid UTF-8 (a line feed is never part of a longer sequence), and nothing is read
-// when one is not. header, when given, is the header found so far (unknown when only blanks), and becomes what
-// the first piece that is not only blanks begins with.
+// next fetch; each piece is fetched twice. Each piece is read by a reader of its own that starts with no entry
+// waiting for its address; the pieces are then joined in order, and where an entry of an earlier piece was still
+// waiting at a piece's start, that piece's first address is that entry's (as one reader over the whole text
+// would give it): its first line that could be an address when that came before any "#EXTINF" line, else the
+// address of its own first entry, which that entry gives up. A piece with no address leaves the earlier entry
+// waiting. When checkUtf8, each piece is first checked to be valid UTF-8 (a line feed is never part of a longer
+// sequence), and nothing is read when one is not. header, when given, is the header found so far (unknown when
+// only blanks), and becomes what the first piece that is not only blanks begins with.
 template <typename Unit, typename Fetch>
 bool readPieces(Parser<Unit>& reader, size_t count, int threads, bool checkUtf8, const Fetch& fetch,
     M3uLineReader::Header* header = nullptr)
 {
     using View = std::basic_string_view<Unit>;
     using Header = M3uLineReader::Header;
-    std::vector<std::unique_ptr<Parser<Unit>>> readers(count);
+    // First each piece is checked and its "#EXTINF:" lines counted: no more entries than that come from it, so
+    // that its entries can then be made straight in their places in the one list. Lists of the pieces' own,
+    // moved into that list afterwards, would be as large again in fresh memory, which costs more to touch than
+    // a second look at the text.
     std::vector<Header> headers(count, Header::unknown);
+    std::vector<qsizetype> infoLines(count, 0);
+    std::vector<qsizetype> pieceBytes(count, 0);
     std::atomic<bool> invalid = false;
     runSideBySide(count, threads, [&](size_t i, int thread) {
+        if (invalid)
+            return;
         const View piece = fetch(i, thread);
         if constexpr (std::is_same_v<Unit, char>) {
-            if (invalid || (checkUtf8 && !isValidUtf8(QByteArrayView(piece.data(), qsizetype(piece.size()))))) {
+            if (checkUtf8 && !isValidUtf8(QByteArrayView(piece.data(), qsizetype(piece.size())))) {
                 invalid = true;
                 return;
             }
@@ -742,58 +867,87 @@ bool readPieces(Parser<Unit>& reader, size_t count, int threads, bool checkUtf8,
             if (!start.empty())
                 headers[i] = startsWithAscii(start, "#EXTM3U") ? Header::found : Header::missing;
         }
-        auto pieceReader = std::make_unique<Parser<Unit>>(reader.units());
-        pieceReader->reserve(countInfoLines(piece) + 1);
-        pieceReader->addLines(piece);
-        pieceReader->keepEdges();
-        readers[i] = std::move(pieceReader);
+        infoLines[i] = countInfoLines(piece);
+        pieceBytes[i] = qsizetype(piece.size());
     });
     if (invalid)
         return false;
     for (size_t i = 0; header && *header == Header::unknown && i < count; ++i)
         *header = headers[i];
 
-    // Where each piece's entries go, and the entries its start gives to the one still waiting before it.
-    std::vector<std::optional<M3uEntry>> joined(count);
-    std::vector<qsizetype> skipped(count, 0);
-    std::vector<qsizetype> offsets(count, 0);
-    std::optional<View> waiting = reader.pendingInfo();
-    qsizetype total = reader.entries().size();
-    for (size_t i = 0; i < count; ++i) {
-        Parser<Unit>& piece = *readers[i];
-        if (!waiting) {
-            waiting = piece.pendingInfo();
-        } else if (const std::optional<View> address = piece.leadingAddress()) {
-            joined[i] = reader.makeEntry(*waiting, *address);
-            waiting = piece.pendingInfo();
-        } else if (!piece.entries().isEmpty()) {
-            joined[i] = reader.makeEntry(*waiting, *piece.firstAddress());
-            skipped[i] = 1;
-            waiting = piece.pendingInfo();
-        }
-        offsets[i] = total;
-        total += (joined[i] ? 1 : 0) + piece.entries().size() - skipped[i];
-    }
-    reader.setPendingInfo(waiting); // a copy: the pieces' readers go below
-
-    // The entries moved into their places side by side (an empty entry is all nulls, cheap to make and to
-    // move into); each piece's reader is let go by the thread that emptied it.
+    // Each piece's places: one for each of its "#EXTINF:" lines, and one before them all for an entry still
+    // waiting from an earlier reading. An empty entry is all nulls, cheap to make and to move into.
     M3uEntryList& entries = reader.entries();
     const qsizetype before = entries.size();
-    if (entries.capacity() < total)
-        reader.reserve(std::max(total, entries.capacity() + entries.capacity() / 2));
-    entries.resize(total);
+    std::vector<qsizetype> places(count + 1);
+    places[0] = before + (reader.pendingInfo() ? 1 : 0);
+    for (size_t i = 0; i < count; ++i)
+        places[i + 1] = places[i] + infoLines[i];
+    if (!entries.isEmpty() && entries.capacity() < places[count])
+        reader.reserve(std::max(places[count], entries.capacity() + entries.capacity() / 2));
+    addEmptyEntries(entries, places[count] - before, threads);
     M3uEntry* const room = entries.data();
-    const int moving = total - before < 10000 ? 1 : threads; // a few thousand moves are not worth a thread
-    runSideBySide(count, moving, [&](size_t i) {
-        M3uEntry* at = room + offsets[i];
-        if (joined[i])
-            *at++ = std::move(*joined[i]);
-        M3uEntryList& own = readers[i]->entries();
-        for (qsizetype k = skipped[i]; k < own.size(); ++k)
-            *at++ = std::move(own[k]);
-        readers[i].reset();
+
+    // The texts of a large playlist in huge pages, those of each thread's entries in blocks of its own.
+    const qsizetype bytes = std::accumulate(pieceBytes.begin(), pieceBytes.end(), qsizetype(0));
+    std::vector<TextBlocks> blocks(size_t(std::max(threads, 1)),
+        TextBlocks(bytes >= hugePageTextBytes ? TextBlocks::Sharing::hugePages : TextBlocks::Sharing::eachEntry));
+    std::vector<std::unique_ptr<Parser<Unit>>> readers(count);
+    runSideBySide(count, threads, [&](size_t i, int thread) {
+        const View piece = fetch(i, thread);
+        auto pieceReader = std::make_unique<Parser<Unit>>(reader.units(), &blocks[size_t(thread)]);
+        pieceReader->makeEntriesIn(room + places[i], infoLines[i]);
+        pieceReader->addLines(piece);
+        pieceReader->keepEdges();
+        readers[i] = std::move(pieceReader);
     });
+
+    // The pieces joined in order. An entry still waiting for its address at the end of a piece goes right after
+    // that piece's entries: its "#EXTINF" line was counted there and made none, so that place is free and, in
+    // the usual case of no other such line, no entry has to move. The entries that do are moved down over the
+    // places left empty.
+    std::vector<qsizetype> begins(count);
+    std::vector<qsizetype> ends(count);
+    std::optional<View> waiting = reader.pendingInfo();
+    qsizetype waitingPlace = before; // none when it has no free place (a piece changed since it was counted)
+    qsizetype* waitingEnd = nullptr; // the end of the entries it joins
+    qsizetype beforeEnd = before; // the end of the entries before the pieces'
+    if (waiting)
+        waitingEnd = &beforeEnd;
+    for (size_t i = 0; i < count; ++i) {
+        Parser<Unit>& piece = *readers[i];
+        begins[i] = places[i];
+        ends[i] = places[i] + piece.madeInPlaces();
+        if (waiting) {
+            std::optional<View> address = piece.leadingAddress();
+            if (!address && ends[i] > begins[i]) {
+                address = piece.firstAddress(); // taken from the piece's first entry, which is left out
+                ++begins[i];
+            }
+            if (!address)
+                continue; // still waiting: nothing in this piece gave an address
+            if (waitingEnd) {
+                reader.fillEntry(room[waitingPlace], *waiting, *address);
+                ++*waitingEnd;
+            }
+        }
+        waiting = piece.pendingInfo();
+        waitingEnd = ends[i] < places[i + 1] ? &ends[i] : nullptr;
+        waitingPlace = ends[i];
+    }
+    reader.setPendingInfo(waiting); // a copy: the pieces' readers go below
+    qsizetype to = beforeEnd;
+    for (size_t i = 0; i < count; ++i) {
+        if (to == begins[i]) {
+            to = ends[i];
+            continue;
+        }
+        for (qsizetype k = begins[i]; k < ends[i]; ++k)
+            room[to++] = std::move(room[k]);
+    }
+    entries.resize(to);
+    for (TextBlocks& threadBlocks : blocks)
+        threadBlocks.releaseRest();
     return true;
 }
 

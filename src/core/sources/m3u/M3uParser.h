@@ -70,9 +70,11 @@ private:
 
 // A UTF-8 playlist whose lines come in count pieces read side by side on up to threads threads (zero: as
 // M3uPieces says): fetch(i, buffer) gives piece i, whole lines in playlist order, and may read it into buffer,
-// which belongs to the calling thread and may be reused for its next piece. The entries are exactly those
-// parseM3u gives for the pieces put together; the header says what the first piece that is not only blanks
-// begins with, as M3uLineReader does; none are read when a piece is not valid UTF-8.
+// which belongs to the calling thread and may be reused for its next piece; each piece is fetched twice (first
+// to be checked and to have its entries counted, then to be read). The entries are exactly those parseM3u gives
+// for the pieces put together (a piece that gives more lines the second time gives no more entries than it
+// held the first); the header says what the first piece that is not only blanks begins with, as M3uLineReader
+// does; none are read when a piece is not valid UTF-8.
 struct M3uPiecesRead
 {
     bool validUtf8 = true;

@@ -8,7 +8,6 @@
 #include "core/sources/m3u/M3uEntry.h"
 #include "core/sources/m3u/M3uIndex.h"
 #include "core/sources/m3u/SideBySide.h"
-#include "platform/process/HugePages.h"
 
 #include <QStringList>
 
@@ -44,19 +43,10 @@ List recordsOfEntries(const M3uEntryList& entries, const QList<qint64>& indexes,
         if ((!group || entry.group == *group) && keeps(entry.title))
             kept.append(index);
     }
-    List records;
-    records.reserve(kept.size());
-    adviseHugePages(records.data(), size_t(records.capacity()) * sizeof(typename List::value_type));
-    records.resize(kept.size()); // empty records, each then replaced by its own
-    typename List::value_type* const room = records.data();
     constexpr qsizetype runLength = 4096;
-    const int threads = kept.size() < 5 * runLength ? 1 : sideBySideThreads();
-    runSideBySide(size_t((kept.size() + runLength - 1) / runLength), threads, [&](size_t run) {
-        const qsizetype end = std::min(kept.size(), qsizetype(run + 1) * runLength);
-        for (qsizetype k = qsizetype(run) * runLength; k < end; ++k)
-            room[k] = make(entries[kept[k]], kept[k]);
-    });
-    return records;
+    return makeListSideBySide<typename List::value_type>(
+        kept.size(), sideBySideThreads(), runLength, [&](qsizetype k) { return make(entries[kept[k]], kept[k]); });
 }
+
 // Seasons in ascending number, "Season " + number, episodes by number.
 SeriesSeasons seasonsOf(const M3uSeriesGroup& group);

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "platform/process/HugePages.h"
+
+#include <QList>
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -54,4 +60,27 @@ template <typename Work> void runSideBySide(std::size_t count, int threads, cons
         helper.join();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+// A list of count elements, element k made by make(k) in its place, runs of runLength elements made side by side
+// on up to threads threads. A long list is tens of megabytes of fresh memory, which the kernel clears page by page
+// at the first touch: filled on one thread (as resizing a list and then assigning its elements would) that alone
+// takes several milliseconds. make must be safe to call from several threads at once and should not throw (the
+// elements already made would then be lost without being destroyed).
+template <typename T, typename Make>
+QList<T> makeListSideBySide(qsizetype count, int threads, qsizetype runLength, const Make& make)
+{
+    if (count <= 0)
+        return {};
+    QArrayDataPointer<T> made(QTypedArrayData<T>::allocate(count));
+    adviseHugePages(made.data(), size_t(count) * sizeof(T));
+    T* const room = made.data();
+    runSideBySide(
+        size_t((count + runLength - 1) / runLength), count < 4 * runLength ? 1 : threads, [&](std::size_t run) {
+            const qsizetype end = std::min(count, qsizetype(run + 1) * runLength);
+            for (qsizetype k = qsizetype(run) * runLength; k < end; ++k)
+                new (room + k) T(make(k));
+        });
+    made.size = count;
+    return QList<T>(std::move(made));
 }

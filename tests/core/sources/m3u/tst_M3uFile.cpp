@@ -1,10 +1,14 @@
 #include "core/sources/m3u/M3uFile.h"
+#include "core/sources/m3u/M3uParser.h"
 
 #include "platform/AppException.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <vector>
 
 namespace {
 
@@ -115,6 +119,32 @@ private Q_SLOTS:
                             .arg(read.entries.size())
                             .arg(read.error)));
             }
+        }
+    }
+
+    // A file that another program rewrites while it is read can give other lines each time a piece of it is
+    // read. However much longer a piece grows between two reads, the entries are taken from what was read and
+    // nothing is written past the list.
+    void aPieceThatGrowsBetweenReadsGivesOnlyEntriesItHolds()
+    {
+        const auto version = [](size_t piece, int read) {
+            QByteArray lines = piece == 0 ? "#EXTM3U\n" : "";
+            for (int entry = 0; entry < 2 + 40 * read; ++entry)
+                lines += "#EXTINF:-1,P" + QByteArray::number(qulonglong(piece)) + "E" + QByteArray::number(entry)
+                    + "\nhttp://h/" + QByteArray::number(qulonglong(piece)) + "/" + QByteArray::number(entry) + "\n";
+            return lines;
+        };
+        for (const int threads : { 1, 3 }) {
+            std::vector<std::atomic<int>> reads(4);
+            const M3uPiecesRead read = readM3uPieces(4, threads, [&](size_t i, QByteArray& buffer) {
+                buffer = version(i, reads[i]++);
+                return QByteArrayView(buffer);
+            });
+            QVERIFY(read.validUtf8);
+            QCOMPARE(read.header, M3uLineReader::Header::found);
+            QVERIFY(read.entries.size() <= 4 * 2);
+            for (const M3uEntry& entry : read.entries)
+                QCOMPARE(entry.url, "http://h/" + entry.title.sliced(1).replace(u'E', u'/'));
         }
     }
 

@@ -2,6 +2,7 @@
 #include "core/sources/m3u/M3uParser.h"
 #include "core/sources/m3u/M3uRecords.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTest>
@@ -364,6 +365,40 @@ private Q_SLOTS:
         }
     }
 
+    // A playlist of tens of megabytes read in pieces keeps the texts of many entries together, each thread's
+    // in blocks of their own: every text is the one the plain reading gives, whatever its length (one longer than
+    // any block among them) and characters, and a text changed afterwards changes only itself.
+    void aLongPlaylistReadInPiecesKeepsEveryText()
+    {
+        const QStringList titles { "Channel %1", "Chaîne %1 ★", "قناة %1", "Film 😀 %1, Le", "S %1" };
+        QRandomGenerator random(11);
+        QString text = QStringLiteral("#EXTM3U\r\n");
+        for (int i = 0; text.size() < 18 * 1024 * 1024; ++i) {
+            const QString title = i == 30000 ? QString(1200 * 1024, u'é') : titles[i % titles.size()].arg(i);
+            text += QStringLiteral(
+                "#EXTINF:-1 tvg-id=\"id%1\" tvg-logo=\"http://h/logo/%2.png\" group-title=\"G%3\",%4\n"
+                "http://h/live/%1.ts%5\n")
+                        .arg(i)
+                        .arg(QString(int(random.bounded(200)), u'x'))
+                        .arg(i / 100)
+                        .arg(title)
+                        .arg(i % 3 == 0 ? QStringLiteral("\r") : QString());
+        }
+        const M3uEntryList expected = parseM3u(text);
+        QVERIFY(expected.size() > 50000);
+        const QByteArray bytes = text.toUtf8();
+        for (const int threads : { 1, 4 }) {
+            M3uEntryList entries = parseM3u(bytes, TextEncoding::utf8, M3uPieces { 0, threads });
+            QVERIFY(entries == expected);
+            entries[1].title += u'!';
+            entries[2].logo.clear();
+            QCOMPARE(entries[1].title, expected[1].title + u'!');
+            QCOMPARE(entries[0], expected[0]);
+            QCOMPARE(entries[2].title, expected[2].title);
+            QCOMPARE(entries[3], expected[3]);
+        }
+    }
+
     void recognisesThePlaylistHeader_data()
     {
         QTest::addColumn<QString>("text");
@@ -552,13 +587,16 @@ private Q_SLOTS:
     }
 
     // A long playlist is sorted by kind and made into records in runs of entries side by side: the lists agree
-    // with each entry's own kind and with records made one by one, in playlist order.
+    // with each entry's own kind and with records made one by one, in playlist order, and the shows with shows
+    // made one episode after another, those whose episodes are spread over the whole playlist (with marks and
+    // without) included.
     void sortsAndMakesRecordsOfALongPlaylistLikeEachEntry()
     {
         const QStringList groups { "News", "Films", "Séries TV", "", "VOD Kids", "Sport" };
         const QStringList addresses { "http://h/live/u/p/%1.ts", "http://h/movie/u/p/%1.mkv",
             "http://h/series/u/p/%1.mp4", "http://h/x/%1.mkv", "http://h/x/%1", "http://h/x/%1.ts?a=b" };
-        const QStringList titles { "Channel %1", "Show %1 S01E0%2", "|FR| Film %1", "Doc %1 s2 e%2" };
+        const QStringList titles { "Channel %1", "Show %1 S01E0%2", "|FR| Film %1", "Doc %1 s2 e%2", "Harbor S0%2E%1",
+            "Documentary", "Documentary - s1e%2" };
         QRandomGenerator random(7);
         // Entries of a group share one copy of its title, as the reader makes them, but not across all runs.
         QStringList groupCopies = groups;
@@ -588,6 +626,21 @@ private Q_SLOTS:
         }
         std::sort(grouped.begin(), grouped.end());
         QCOMPARE(grouped, episodes);
+        QList<M3uSeriesGroup> shows;
+        QHash<QString, qsizetype> showByName;
+        for (const qint64 i : episodes) {
+            const M3uEntry& entry = entries[i];
+            const std::optional<EpisodeMark> mark = findEpisodeMark(entry.title);
+            const QString name = M3uIndex::showName(entry.title, mark);
+            if (!showByName.contains(name)) {
+                showByName.insert(name, shows.size());
+                shows.append(M3uSeriesGroup { i, name, entry.logo, entry.group, {} });
+            }
+            M3uSeriesGroup& show = shows[showByName.value(name)];
+            show.episodes.append(M3uEpisodeRef { i, mark ? mark->season : 1,
+                mark ? mark->episode : int(show.episodes.size()) + 1, entry.title, urlExtension(entry.url) });
+        }
+        QVERIFY(index.seriesGroups == shows);
 
         const auto keepAll = [](const QString&) { return true; };
         const auto dropSevens = [](const QString& title) { return !title.contains(u'7'); };
