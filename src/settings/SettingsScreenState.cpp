@@ -122,7 +122,10 @@ bool SettingsScreenState::statusIsActive() const
 
 QString SettingsScreenState::aboutSubtitle() const
 {
-    return SettingsTexts::thisBuild() + m_args.versionChanges;
+    // The changes are written in English whatever the interface language: isolated, they read in their own
+    // direction on an Arabic page too, instead of having the full stop and the marks at a line's edge moved to
+    // its other end.
+    return SettingsTexts::thisBuild() + QChar(0x2068) + m_args.versionChanges + QChar(0x2069);
 }
 
 void SettingsScreenState::toggleConfirmExit()

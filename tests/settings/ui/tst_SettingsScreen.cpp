@@ -18,6 +18,7 @@
 #include "settings/ui/SettingsScreen.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/services/AppServices.h"
+#include "shell/services/AppVersion.h"
 #include "shell/ui/home/HomeScreen.h"
 #include "shell/ui/root/ScreenFactory.h"
 #include "support/AppWalk.h"
@@ -211,6 +212,84 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_COMPARE(w.window.navigator().topPage(), static_cast<QWidget*>(w.home));
         QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("homeSettings"));
+    }
+
+    // The About row's English release notes keep their own left-to-right reading on an Arabic page: the full stop
+    // that ends them stays after their last word instead of jumping to the start of the last line, while the row
+    // itself stays mirrored, its lines standing at the right.
+    void englishReleaseNotesReadLeftToRightOnAnArabicPage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("800x600") << QSize(800, 600);
+        QTest::newRow("1280x720") << QSize(1280, 720);
+    }
+
+    void englishReleaseNotesReadLeftToRightOnAnArabicPage()
+    {
+        QFETCH(QSize, size);
+        UiLocale::instance().set(QLocale(QStringLiteral("ar")));
+        SettingsWindow w;
+        QVERIFY(w.show(size));
+        QVERIFY(w.openSettings());
+        QVERIFY(w.walkTo(QStringLiteral("aboutRow")));
+        auto* notes = w.named(QStringLiteral("aboutRow"))->findChild<QLabel*>(QStringLiteral("rowSubtitle"));
+        QVERIFY(notes);
+        QVERIFY(appVersionChanges().endsWith(QLatin1Char('.')));
+        QVERIFY(notes->text().contains(appVersionChanges()));
+        QTRY_VERIFY(!notes->visibleRegion().isEmpty());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-about-ar-") + QString::number(size.width()));
+        const QImage shot = notes->grab().toImage();
+        const QColor background = shot.pixelColor(0, 0);
+        const auto inkAt = [&](int x, int y) {
+            const QColor c = shot.pixelColor(x, y);
+            return qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
+                + qAbs(c.blue() - background.blue())
+                > 90;
+        };
+        const auto rowHasInk = [&](int y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (inkAt(x, y))
+                    return true;
+            }
+            return false;
+        };
+        // The last line: the lowest band of rows with ink.
+        int bottom = shot.height() - 1;
+        while (bottom > 0 && !rowHasInk(bottom))
+            --bottom;
+        int top = bottom;
+        while (top > 0 && rowHasInk(top - 1))
+            --top;
+        QVERIFY(bottom > top);
+        // Its leftmost and rightmost ink, and how tall the leftmost glyph stands: a letter, not a full stop.
+        int glyphTop = bottom;
+        int glyphBottom = top;
+        bool started = false;
+        bool ended = false;
+        int right = -1;
+        for (int x = 0; x < shot.width(); ++x) {
+            bool ink = false;
+            for (int y = top; y <= bottom; ++y)
+                ink = ink || inkAt(x, y);
+            if (ink)
+                right = x;
+            if (ended)
+                continue;
+            if (started && !ink) {
+                ended = true;
+                continue;
+            }
+            for (int y = top; ink && y <= bottom; ++y) {
+                if (inkAt(x, y)) {
+                    glyphTop = std::min(glyphTop, y);
+                    glyphBottom = std::max(glyphBottom, y);
+                }
+            }
+            started = started || ink;
+        }
+        QVERIFY2(glyphBottom - glyphTop + 1 >= 4, qPrintable(QStringLiteral("%1..%2").arg(glyphTop).arg(glyphBottom)));
+        QVERIFY2(right >= shot.width() - 1 - notes->contentsMargins().right() - 3,
+            qPrintable(QStringLiteral("%1 of %2").arg(right).arg(shot.width())));
     }
 
     // The pairing row opens the real pairing screen (named for this computer) on the first Select; Back returns

@@ -75,10 +75,13 @@ public:
         font.setPixelSize(Theme::px(13));
         painter->setFont(font);
         painter->setPen(focused ? t.color.accent : t.color.lightText);
+        // The name runs in its own script's direction, so a Latin name on an Arabic page ends in its ellipsis
+        // rather than starts its last line with it; centred, its lines sit the same either way.
+        const QString name = index.data(nameRole).toString();
+        painter->setLayoutDirection(name.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         painter->drawText(QRectF(tile.left(), y, tile.width(), nameHeight() - 4),
             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-            painter->fontMetrics().elidedText(
-                index.data(nameRole).toString(), Qt::ElideRight, int(tile.width() * 2 - 8)));
+            painter->fontMetrics().elidedText(name, Qt::ElideRight, int(tile.width() * 2 - 8)));
         if (focused) {
             painter->setPen(QPen(t.color.accent, 2));
             painter->setBrush(Qt::NoBrush);

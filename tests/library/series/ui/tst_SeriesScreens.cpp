@@ -283,6 +283,70 @@ private Q_SLOTS:
             rating->mapTo(s.details(), QPoint(0, 0)).y() >= title->mapTo(s.details(), QPoint(0, title->height())).y());
     }
 
+    // A Latin name too long for a tile's two lines is cut at its own end: on an Arabic page too, the last line
+    // ends in the ellipsis rather than starts with it.
+    void aLongNameEndsInItsEllipsis_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+
+    void aLongNameEndsInItsEllipsis()
+    {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        Screens s;
+        QVERIFY(s.open(QSize(1280, 720)));
+        SeriesGridView* grid = s.list->grid();
+        grid->setSeries({ makeSeries(
+            106, "A series whose name is long enough to need two lines and then a good deal more", "1", "0") });
+        QTRY_COMPARE(grid->model()->rowCount(), 1);
+        const QImage shot = grid->viewport()->grab().toImage();
+        const QRect item = grid->visualRect(grid->model()->index(0, 0));
+        const QColor background = shot.pixelColor(item.center().x(), item.bottom());
+        const auto inkAt = [&](int x, int y) {
+            const QColor c = shot.pixelColor(x, y);
+            return qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
+                + qAbs(c.blue() - background.blue())
+                > 90;
+        };
+        const auto rowHasInk = [&](int y) {
+            for (int x = item.left(); x <= item.right(); ++x) {
+                if (inkAt(x, y))
+                    return true;
+            }
+            return false;
+        };
+        // The name's last line: the lowest band of rows with ink in the tile.
+        int bottom = item.bottom();
+        while (bottom > item.top() && !rowHasInk(bottom))
+            --bottom;
+        int top = bottom;
+        while (top > item.top() && rowHasInk(top - 1))
+            --top;
+        QVERIFY(bottom > top);
+        // Its leftmost glyph, and how tall its ink stands: a letter, not the low dots of an ellipsis.
+        int glyphTop = bottom;
+        int glyphBottom = top;
+        bool started = false;
+        for (int x = item.left(); x <= item.right(); ++x) {
+            bool ink = false;
+            for (int y = top; y <= bottom; ++y) {
+                if (inkAt(x, y)) {
+                    ink = true;
+                    glyphTop = std::min(glyphTop, y);
+                    glyphBottom = std::max(glyphBottom, y);
+                }
+            }
+            if (started && !ink)
+                break;
+            started = started || ink;
+        }
+        WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-long-name-") + language);
+        QVERIFY2(glyphBottom - glyphTop + 1 >= 4, qPrintable(QStringLiteral("%1..%2").arg(glyphTop).arg(glyphBottom)));
+    }
+
     void narrowAndArabic()
     {
         UiLocale::instance().set(QLocale(QStringLiteral("ar")));

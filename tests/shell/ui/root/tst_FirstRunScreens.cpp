@@ -1,5 +1,6 @@
 #include "core/i18n/Translations.h"
 #include "core/i18n/UiLocale.h"
+#include "core/i18n/UiTexts.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
 #include "core/ui/controls/TvButton.h"
@@ -633,6 +634,85 @@ private Q_SLOTS:
         QCOMPARE(AddPlaylistScreen::fieldLabel(f.screen->urlField()), translate(QStringLiteral("login.playlistUrl")));
         f.settle();
         WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-%1-url-typed-%2").arg(layout, language));
+    }
+
+    // The narrow address box's example address breaks onto its lines where the address itself would when typed,
+    // and so shows whole, at the edge the typed address keeps, instead of breaking only between words, which it
+    // has none of, and running past the box's edge.
+    void theUrlHintShowsWholeInItsBox_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+    void theUrlHintShowsWholeInItsBox()
+    {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        ScreenFixture f;
+        QVERIFY(f.show(QSize(800, 600)));
+        auto* area = qobject_cast<QPlainTextEdit*>(f.screen->urlField());
+        QVERIFY(area);
+        // No caret in the box while it is read.
+        f.screen->tabButton(0)->setFocus();
+        f.settle();
+        QCOMPARE(area->placeholderText(), UiTexts::playlistUrlHint());
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-url-hint-800x600-") + language);
+        const QRect box = area->viewport()->geometry();
+        const QImage hint = area->grab(box).toImage();
+        area->setPlaceholderText(QString());
+        const QImage empty = area->grab(box).toImage();
+        const auto inkAt = [&](int x, int y) {
+            const QColor a = hint.pixelColor(x, y);
+            const QColor b = empty.pixelColor(x, y);
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) > 90;
+        };
+        // Each line's ink: the columns and rows it spans, top to bottom.
+        QList<QRect> lines;
+        bool inLine = false;
+        for (int y = 0; y < hint.height(); ++y) {
+            int left = hint.width();
+            int right = -1;
+            for (int x = 0; x < hint.width(); ++x) {
+                if (inkAt(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+            if (right < 0) {
+                inLine = false;
+                continue;
+            }
+            if (!inLine)
+                lines.append(QRect(QPoint(left, y), QPoint(right, y)));
+            lines.last() |= QRect(QPoint(left, y), QPoint(right, y));
+            inLine = true;
+        }
+        QStringList parts;
+        for (const QRect& line : std::as_const(lines))
+            parts << QStringLiteral("x %1-%2 y %3-%4")
+                         .arg(line.left())
+                         .arg(line.right())
+                         .arg(line.top())
+                         .arg(line.bottom());
+        const QString seen = QStringLiteral("in %1x%2: %3").arg(hint.width()).arg(hint.height()).arg(parts.join(", "));
+        QVERIFY2(lines.size() > 1, qPrintable(seen));
+        // Inside the text's margins on both sides, and above the box's bottom: no line cut at an edge.
+        const int margin = int(area->document()->documentMargin());
+        const bool arabic = language == QLatin1String("ar");
+        for (const QRect& line : std::as_const(lines)) {
+            QVERIFY2(line.left() >= margin - 1 && line.right() <= hint.width() - margin, qPrintable(seen));
+            QVERIFY2(line.bottom() < hint.height() - 1, qPrintable(seen));
+            // Every line starts at the edge the typed address starts at: the right one on an Arabic page.
+            const int start = arabic ? lines.first().right() - line.right() : line.left() - lines.first().left();
+            QVERIFY2(qAbs(start) <= 2, qPrintable(seen));
+        }
+        // The address itself, typed, takes as many lines and fits the box as whole: it needs no scrolling.
+        area->setPlainText(UiTexts::playlistUrlHint());
+        f.settle();
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-url-typed-800x600-") + language);
+        QCOMPARE(area->document()->firstBlock().layout()->lineCount(), lines.size());
+        QVERIFY(!area->verticalScrollBar()->isVisible());
     }
 
     // Addresses, user names and passwords read left to right in Arabic too ("?", "&", "/" and ":" where they were
