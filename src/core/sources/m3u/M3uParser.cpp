@@ -201,23 +201,30 @@ template <typename Unit> bool equalsAscii(std::basic_string_view<Unit> view, std
     return true;
 }
 
+// Whether the "=" at equals is followed by the quote that opens a value.
+template <typename Unit> bool opensQuotedValue(std::basic_string_view<Unit> line, size_t equals)
+{
+    return equals + 1 < line.size() && (line[equals + 1] == Unit('"') || line[equals + 1] == Unit('\''));
+}
+
 // The comma that ends the duration and attribute list of an "#EXTINF" line: the first one that is not inside a
-// quoted value (any ="...", with a key or without). Titles may hold commas ("Movie, The (2001)",
-// "Chaîne Généraliste, Le Film"), attribute values too ("News, World").
+// quoted value (any ="..." or ='...', with a key or without). Titles may hold commas ("Movie, The (2001)",
+// "Chaîne Généraliste, Le Film"), attribute values too ("News, World"). Some playlist writers quote values with
+// single quotes; a comma inside one must not start the title either.
 template <typename Unit> size_t titleComma(std::basic_string_view<Unit> line)
 {
     using View = std::basic_string_view<Unit>;
-    const Unit opener[] = { Unit('='), Unit('"') };
-    const View equalsQuote(opener, 2);
     size_t pos = 0;
     while (true) {
         const size_t comma = line.find(Unit(','), pos);
         if (comma == View::npos)
             return View::npos;
-        const size_t value = line.find(equalsQuote, pos);
+        size_t value = line.find(Unit('='), pos);
+        while (value != View::npos && value < comma && !opensQuotedValue(line, value))
+            value = line.find(Unit('='), value + 1);
         if (value == View::npos || comma < value)
             return comma;
-        const size_t close = line.find(Unit('"'), value + 2);
+        const size_t close = line.find(line[value + 1], value + 2);
         if (close == View::npos)
             return comma; // an unclosed quote opens no value
         pos = close + 1;
@@ -250,10 +257,10 @@ template <typename Unit> size_t findEither(std::basic_string_view<Unit> view, si
 }
 
 // The title comma (as titleComma finds it) and the attributes of an "#EXTINF" line, in one walk. Attributes are
-// every key="value" pair of the line, as the pattern ([\w-]+)="([^"]*)" finds them from left to right (a later
-// duplicate wins). Both walks step from one quoted value to the next alike as long as every value has a key, so
-// the comma is the first one seen outside them; a value without a key (="..." right after a blank) is read
-// differently by the two, and such a line takes titleComma's own walk for its comma.
+// every key="value" (or key='value') pair of the line, as the pattern ([\w-]+)=(?:"([^"]*)"|'([^']*)') finds them
+// from left to right (a later duplicate wins). Both walks step from one quoted value to the next alike as long as
+// every value has a key, so the comma is the first one seen outside them; a value without a key (="..." right
+// after a blank) is read differently by the two, and such a line takes titleComma's own walk for its comma.
 template <typename Unit> struct InfoLine
 {
     size_t comma = std::basic_string_view<Unit>::npos;
@@ -265,7 +272,6 @@ template <typename Unit> InfoLine<Unit> scanInfoLine(std::basic_string_view<Unit
     using View = std::basic_string_view<Unit>;
     InfoLine<Unit> info;
     bool commaKnown = false;
-    const size_t size = line.size();
     size_t pos = 0;
     while (true) {
         // The next "=\"", and the first comma before it while none is known.
@@ -277,7 +283,7 @@ template <typename Unit> InfoLine<Unit> scanInfoLine(std::basic_string_view<Unit
             if (line[at] == Unit(',')) {
                 info.comma = at;
                 commaKnown = true;
-            } else if (at + 1 < size && line[at + 1] == Unit('"')) {
+            } else if (opensQuotedValue(line, at)) {
                 equals = at;
                 break;
             }
@@ -295,7 +301,7 @@ template <typename Unit> InfoLine<Unit> scanInfoLine(std::basic_string_view<Unit
             pos = equals + 1;
             continue;
         }
-        const size_t close = line.find(Unit('"'), equals + 2);
+        const size_t close = line.find(line[equals + 1], equals + 2);
         if (close == View::npos) {
             if (!commaKnown)
                 info.comma = line.find(Unit(','), equals);

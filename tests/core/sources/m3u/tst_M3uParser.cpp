@@ -66,6 +66,10 @@ private Q_SLOTS:
                                              << "";
         QTest::newRow("comma only inside quotes") << "#EXTINF:-1 group-title=\"A, B\""
                                                   << "";
+        QTest::newRow("comma inside a single-quoted value") << "#EXTINF:-1 group-title='News, World',City News"
+                                                            << "City News";
+        QTest::newRow("apostrophe inside a double-quoted value") << "#EXTINF:-1 group-title=\"Rock 'n, Roll\",Hits"
+                                                                 << "Hits";
     }
 
     void takesTheTitleAfterTheAttributes()
@@ -114,6 +118,14 @@ private Q_SLOTS:
                                                      << "G"
                                                      << ""
                                                      << "";
+        QTest::newRow("single-quoted values") << "#EXTINF:-1 tvg-id='a' tvg-logo='l' group-title='News, World',t"
+                                              << "News, World"
+                                              << "l"
+                                              << "a";
+        QTest::newRow("a value closes at its own quote") << "#EXTINF:-1 group-title='Rock \"n\" Roll' tvg-id=\"it's\",t"
+                                                         << "Rock \"n\" Roll"
+                                                         << ""
+                                                         << "it's";
         QTest::newRow("unicode value") << "#EXTINF:-1 group-title=\"Séries ★\",t"
                                        << "Séries ★"
                                        << ""
