@@ -8,9 +8,9 @@ LiveChannel LiveChannel::fromJson(const Json& object)
         throw JsonReadError(QStringLiteral("Invalid provider data: channel is not an object"));
     LiveChannel channel;
     channel.streamId = JsonRead::itemId(object, "stream_id");
-    channel.name = JsonRead::text(object, "name");
-    channel.icon = JsonRead::text(object, "stream_icon");
-    channel.epgChannelId = JsonRead::text(object, "epg_channel_id");
+    channel.name = JsonRead::textOrNumber(object, "name");
+    channel.icon = JsonRead::textOrNumber(object, "stream_icon");
+    channel.epgChannelId = JsonRead::textOrNumber(object, "epg_channel_id");
     channel.categoryId = JsonRead::textForm(object, "category_id");
     channel.isAdult = JsonRead::flag(object, "is_adult");
     channel.hasArchive = JsonRead::flag(object, "tv_archive");

@@ -95,11 +95,11 @@ Movie Movie::fromJson(const Json& object)
         throw JsonReadError(QStringLiteral("Invalid provider data: movie is not an object"));
     Movie movie;
     movie.streamId = JsonRead::itemId(object, "stream_id");
-    movie.name = JsonRead::text(object, "name");
-    movie.icon = JsonRead::text(object, "stream_icon");
+    movie.name = JsonRead::textOrNumber(object, "name");
+    movie.icon = JsonRead::textOrNumber(object, "stream_icon");
     movie.rating = JsonRead::textForm(object, "rating");
     movie.categoryId = JsonRead::textForm(object, "category_id");
-    movie.containerExtension = JsonRead::text(object, "container_extension", QStringLiteral("mp4"));
+    movie.containerExtension = JsonRead::textOrNumber(object, "container_extension", QStringLiteral("mp4"));
     movie.tmdbId = JsonRead::optionalTextForm(object, "tmdb");
     movie.trailer = JsonRead::optionalTextForm(object, "trailer");
     movie.isAdult = JsonRead::flag(object, "is_adult");

@@ -174,20 +174,20 @@ private Q_SLOTS:
                                                      << R"({"stream_id":5.0})";
         QTest::newRow("channel stream_id 0") << "channel"
                                              << R"({"stream_id":0})";
-        QTest::newRow("channel icon as number") << "channel"
-                                                << R"({"stream_id":1,"stream_icon":0})";
+        QTest::newRow("channel icon as boolean") << "channel"
+                                                 << R"({"stream_id":1,"stream_icon":false})";
         QTest::newRow("movie stream_id of other text") << "movie"
                                                        << R"({"stream_id":"5a"})";
-        QTest::newRow("movie extension as number") << "movie"
-                                                   << R"({"stream_id":1,"container_extension":4})";
+        QTest::newRow("movie extension as list") << "movie"
+                                                 << R"({"stream_id":1,"container_extension":[4]})";
         QTest::newRow("series with a negative id") << "series"
                                                    << R"({"series_id":-9})";
         QTest::newRow("series backdrop with a number") << "series"
                                                        << R"({"series_id":1,"backdrop_path":["a",1]})";
         QTest::newRow("series backdrop as text") << "series"
                                                  << R"({"series_id":1,"backdrop_path":"a"})";
-        QTest::newRow("series release_date as number") << "series"
-                                                       << R"({"series_id":1,"release_date":2001})";
+        QTest::newRow("series release_date as object") << "series"
+                                                       << R"({"series_id":1,"release_date":{"y":2001}})";
         QTest::newRow("episode info as text") << "episode"
                                               << R"({"info":"x"})";
         QTest::newRow("episode num of letters") << "episode"

@@ -53,6 +53,18 @@ QString text(const Json& object, const char* key, const QString& fallback)
     return fromUtf8(value->get_ref<const std::string&>());
 }
 
+QString textOrNumber(const Json& object, const char* key, const QString& fallback)
+{
+    const Json* value = member(object, key);
+    if (!value)
+        return fallback;
+    if (value->is_string())
+        return fromUtf8(value->get_ref<const std::string&>());
+    if (!value->is_number())
+        wrongType(key, "string", *value);
+    return fromUtf8(value->dump());
+}
+
 QString textOf(const Json& value)
 {
     if (value.is_string())
@@ -194,6 +206,14 @@ QStringList stringList(const Json& object, const char* key, const QStringList& f
         result.append(fromUtf8(element.get_ref<const std::string&>()));
     }
     return result;
+}
+
+QStringList stringListOrEmptyText(const Json& object, const char* key)
+{
+    const Json* value = member(object, key);
+    if (value && value->is_string() && value->get_ref<const std::string&>().empty())
+        return {};
+    return stringList(object, key);
 }
 
 } // namespace JsonRead

@@ -35,6 +35,9 @@ const Json* member(const Json& object, const char* key);
 
 // Must be a string; any other type throws JsonReadError.
 QString text(const Json& object, const char* key, const QString& fallback = {});
+// A string, or a number in its JSON form: providers send a channel named 24 as the number 24. Any other type
+// throws JsonReadError.
+QString textOrNumber(const Json& object, const char* key, const QString& fallback = {});
 // Any value as text: strings unchanged, numbers in their JSON form.
 QString textForm(const Json& object, const char* key, const QString& fallback = {});
 std::optional<QString> optionalTextForm(const Json& object, const char* key);
@@ -54,6 +57,8 @@ bool flag(const Json& object, const char* key);
 bool boolean(const Json& object, const char* key, bool fallback);
 // Must be an array of strings.
 QStringList stringList(const Json& object, const char* key, const QStringList& fallback = {});
+// An array of strings, where an empty text also means the empty list (PHP providers send "" for no values).
+QStringList stringListOrEmptyText(const Json& object, const char* key);
 
 // The text form of any value.
 QString textOf(const Json& value);

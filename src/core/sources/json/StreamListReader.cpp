@@ -219,8 +219,8 @@ public:
             tooDeep = true;
     }
 
-    // A JSON string, or missing/null for the fallback. A repeated text (one of few values across the list) is
-    // shared.
+    // A JSON string or a number in its JSON form (a channel named 24 comes as the number), or missing/null for
+    // the fallback. A repeated text (one of few values across the list) is shared.
     void text(od::value& value, QString& field, const QString& fallback, int bit, bool repeated = false)
     {
         od::json_type type;
@@ -233,6 +233,10 @@ public:
             settled(bit);
             return;
         }
+        case od::json_type::number:
+            field = numberText(value);
+            settled(bit);
+            return;
         case od::json_type::null:
             checkNull(value);
             field = fallback;
@@ -265,17 +269,9 @@ public:
             field = flag ? QStringLiteral("true") : QStringLiteral("false");
             break;
         }
-        case od::json_type::number: {
-            od::number_type kind;
-            int64_t number = 0;
-            if (!value.get_number_type().get(kind) && kind == od::number_type::signed_integer
-                && !value.get_int64().get(number))
-                field = QString::number(number);
-            else
-                field = numberTextOf(value);
-            checkScalar(value, type);
+        case od::json_type::number:
+            field = numberText(value);
             break;
-        }
         default:
             if (withinDepth(value, fieldLevel))
                 unusual = true;
@@ -375,7 +371,8 @@ public:
         unused(value);
     }
 
-    // A JSON array of strings; missing or null gives an empty list.
+    // A JSON array of strings; missing or null gives an empty list, and so does an empty text (PHP providers send
+    // "" for no values).
     void stringList(od::value& value, QStringList& field, int bit)
     {
         od::json_type type;
@@ -384,6 +381,17 @@ public:
             checkNull(value);
             field.clear();
             settled(bit);
+            return;
+        }
+        if (type == od::json_type::string) {
+            std::string_view utf8;
+            check(value.get_string().get(utf8));
+            if (utf8.empty()) {
+                field.clear();
+                settled(bit);
+            } else {
+                m_wrong |= bit;
+            }
             return;
         }
         if (type != od::json_type::array) {
@@ -419,6 +427,22 @@ public:
 
 private:
     void settled(int bit) { m_wrong &= ~bit; }
+
+    // A number's text as the tree reader's JSON type writes it: integers as written, other numbers in their
+    // shortest exact form.
+    static QString numberText(od::value& value)
+    {
+        od::number_type kind;
+        int64_t number = 0;
+        QString text;
+        if (!value.get_number_type().get(kind) && kind == od::number_type::signed_integer
+            && !value.get_int64().get(number))
+            text = QString::number(number);
+        else
+            text = numberTextOf(value);
+        checkScalar(value, od::json_type::number);
+        return text;
+    }
 
     void wrong(od::value& value, int bit)
     {

@@ -79,6 +79,45 @@ private Q_SLOTS:
             QVERIFY(!sync.state().statusText.contains(QStringLiteral("pass")));
         }
     }
+
+    // Texts a provider sends as numbers (a channel named 24, a numeric guide id, a film named by its year) and a
+    // series' backdrops sent as "" reach the catalog as the numbers' texts instead of losing those items.
+    void syncReadsNumbersWhereTextsAreExpected()
+    {
+        TempAppFolders temp;
+        std::unique_ptr<PreferenceStore> preferences = temp.openPreferences();
+        CatalogDatabase database(temp.folders().support);
+        FakeClock clock;
+        HttpClient http;
+        FakeXtreamProvider provider(QStringLiteral("user"), QStringLiteral("pass"));
+        provider.answer(QStringLiteral("get_live_categories"), R"([{"category_id":"1","category_name":"News"}])");
+        provider.answer(QStringLiteral("get_live_streams"),
+            R"([{"stream_id":11,"name":24,"stream_icon":"","epg_channel_id":1024,"category_id":"1"},)"
+            R"({"stream_id":12,"name":"Other","category_id":"1"}])");
+        provider.answer(QStringLiteral("get_vod_categories"), R"([{"category_id":"2","category_name":"Films"}])");
+        provider.answer(
+            QStringLiteral("get_vod_streams"), R"([{"stream_id":21,"name":1917,"stream_icon":0,"category_id":"2"}])");
+        provider.answer(QStringLiteral("get_series_categories"), R"([{"category_id":"3","category_name":"Shows"}])");
+        provider.answer(QStringLiteral("get_series"),
+            R"([{"series_id":31,"name":"Show","plot":1.5,"backdrop_path":"","category_id":"3"}])");
+        const PlaylistConfig config = provider.config(QStringLiteral("A"));
+        const PlaylistClient::Services services { &http, nullptr, &clock, [](const QString&) { return true; } };
+        CatalogSync sync(CatalogSync::Services { database, *preferences, clock });
+        sync.setSource(CatalogSyncSource { buildCatalogSource(config, {}, services), config, QStringLiteral("A") });
+        waitForTask(sync.start());
+        QVERIFY(!sync.state().statusIsError);
+
+        const auto firstRow
+            = [&](const char* sql) { return waitForTask(database.query(QString::fromLatin1(sql))).value(0); };
+        QCOMPARE(rows(database, QStringLiteral("live")), 2);
+        const auto row = [](const char* column, const char* value, const char* otherColumn, const char* other) {
+            return QVariantMap { { QString::fromLatin1(column), QString::fromLatin1(value) },
+                { QString::fromLatin1(otherColumn), QString::fromLatin1(other) } };
+        };
+        QCOMPARE(firstRow("SELECT name, epg_id FROM live WHERE stream_id = 11"), row("name", "24", "epg_id", "1024"));
+        QCOMPARE(firstRow("SELECT name, icon FROM movies WHERE stream_id = 21"), row("name", "1917", "icon", "0"));
+        QCOMPARE(firstRow("SELECT name, plot FROM series WHERE series_id = 31"), row("name", "Show", "plot", "1.5"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCatalogSyncProviderAnswers)

@@ -137,6 +137,34 @@ template <typename Record> void checkItem(const QByteArray& item, qint64 keptId)
     compareBoth(both);
 }
 
+QStringList textsOf(const LiveChannel& channel)
+{
+    return { channel.name, channel.icon, channel.epgChannelId };
+}
+
+QStringList textsOf(const Movie& movie)
+{
+    return { movie.name, movie.icon, movie.containerExtension };
+}
+
+QStringList textsOf(const Series& series)
+{
+    return { series.name, series.cover, series.plot, series.cast, series.director, series.genre, series.releaseDate,
+        series.backdropPaths.join(u'|') };
+}
+
+// The item, between two plain ones, is kept by both readers with these texts.
+template <typename Record> void checkTexts(const QByteArray& item, const QStringList& texts)
+{
+    checkItem<Record>(item, 5);
+    if (QTest::currentTestFailed())
+        return;
+    QByteArray document = "[" + item + "]";
+    const JsonItems<Record> items = readStreamList<Record>(document);
+    QCOMPARE(items.records.size(), 1);
+    QCOMPARE(textsOf(items.records.first()), texts);
+}
+
 } // namespace
 
 class TestStreamListReader : public QObject
@@ -172,7 +200,9 @@ private Q_SLOTS:
         QTest::newRow("real id") << movie << QByteArray(R"({"stream_id":5.0,"name":"x"})") << qint64(0);
         QTest::newRow("huge id") << movie << QByteArray(R"({"stream_id":18446744073709551615,"name":"x"})")
                                  << qint64(0);
-        QTest::newRow("name as number") << movie << QByteArray(R"({"stream_id":9,"name":12})") << qint64(0);
+        QTest::newRow("name as number") << movie << QByteArray(R"({"stream_id":9,"name":12})") << qint64(9);
+        QTest::newRow("name as boolean") << movie << QByteArray(R"({"stream_id":9,"name":true})") << qint64(0);
+        QTest::newRow("name as list") << movie << QByteArray(R"({"stream_id":9,"name":[12]})") << qint64(0);
         QTest::newRow("null name and extension")
             << movie << QByteArray(R"({"stream_id":9,"name":null,"container_extension":null})") << qint64(9);
         QTest::newRow("numbers as text forms")
@@ -211,7 +241,9 @@ private Q_SLOTS:
             << live << QByteArray(R"({"stream_id":3,"tv_archive_duration":"seven"})") << qint64(3);
         QTest::newRow("archive days as real")
             << live << QByteArray(R"({"stream_id":3,"tv_archive_duration":7.0})") << qint64(3);
-        QTest::newRow("epg id as number") << live << QByteArray(R"({"stream_id":3,"epg_channel_id":4})") << qint64(0);
+        QTest::newRow("epg id as number") << live << QByteArray(R"({"stream_id":3,"epg_channel_id":4})") << qint64(3);
+        QTest::newRow("epg id as object")
+            << live << QByteArray(R"({"stream_id":3,"epg_channel_id":{"id":4}})") << qint64(0);
 
         QTest::newRow("plain series")
             << series
@@ -226,11 +258,15 @@ private Q_SLOTS:
         QTest::newRow("unused wrong release date")
             << series << QByteArray(R"({"series_id":21,"release_date":"snake","releaseDate":5})") << qint64(21);
         QTest::newRow("used wrong release date")
-            << series << QByteArray(R"({"series_id":21,"releaseDate":5})") << qint64(0);
+            << series << QByteArray(R"({"series_id":21,"releaseDate":false})") << qint64(0);
         QTest::newRow("backdrop not strings")
             << series << QByteArray(R"({"series_id":21,"backdrop_path":["x",3]})") << qint64(0);
         QTest::newRow("backdrop not a list")
             << series << QByteArray(R"({"series_id":21,"backdrop_path":"x"})") << qint64(0);
+        QTest::newRow("backdrop empty text")
+            << series << QByteArray(R"({"series_id":21,"backdrop_path":""})") << qint64(21);
+        QTest::newRow("backdrop blank text")
+            << series << QByteArray(R"({"series_id":21,"backdrop_path":" "})") << qint64(0);
         QTest::newRow("backdrop null") << series << QByteArray(R"({"series_id":21,"backdrop_path":null})")
                                        << qint64(21);
         QTest::newRow("quoted series id") << series << QByteArray(R"({"series_id":"0021"})") << qint64(21);
@@ -250,6 +286,59 @@ private Q_SLOTS:
             break;
         case Kind::series:
             checkItem<Series>(item, keptId);
+            break;
+        }
+    }
+
+    // Providers send a text field as a number now and then (a channel named 24, a numeric logo or guide id): the
+    // item is kept, the number read as its JSON text, and both readers agree.
+    void readsNumbersWhereTextsAreExpected_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("item");
+        QTest::addColumn<QStringList>("texts"); // the record's text fields, see textsOf
+
+        const int live = int(Kind::live), movie = int(Kind::movie), series = int(Kind::series);
+        QTest::newRow("channel named by a number")
+            << live << QByteArray(R"({"stream_id":5,"name":24,"stream_icon":"i","epg_channel_id":"e"})")
+            << QStringList { "24", "i", "e" };
+        QTest::newRow("channel icon and guide id as numbers")
+            << live << QByteArray(R"({"stream_id":5,"name":"News","stream_icon":0,"epg_channel_id":-17})")
+            << QStringList { "News", "0", "-17" };
+        QTest::newRow("channel named by a real number")
+            << live << QByteArray(R"({"stream_id":5,"name":1.5})") << QStringList { "1.5", "", "" };
+        QTest::newRow("channel named by a huge number")
+            << live << QByteArray(R"({"stream_id":5,"name":18446744073709551615})")
+            << QStringList { "18446744073709551615", "", "" };
+        QTest::newRow("film named by a year")
+            << movie << QByteArray(R"({"stream_id":5,"name":1917,"stream_icon":7,"container_extension":264})")
+            << QStringList { "1917", "7", "264" };
+        QTest::newRow("film named by a real number")
+            << movie << QByteArray(R"({"stream_id":5,"name":2.5e1})") << QStringList { "25.0", "", "mp4" };
+        QTest::newRow("series texts as numbers")
+            << series
+            << QByteArray(R"({"series_id":5,"name":24,"cover":1,"plot":2,"cast":3,"director":4,"genre":5,)"
+                          R"("release_date":2001,"backdrop_path":""})")
+            << QStringList { "24", "1", "2", "3", "4", "5", "2001", "" };
+        QTest::newRow("series release date in camel case as a number")
+            << series << QByteArray(R"({"series_id":5,"releaseDate":2019,"backdrop_path":["b"]})")
+            << QStringList { "", "", "", "", "", "", "2019", "b" };
+    }
+
+    void readsNumbersWhereTextsAreExpected()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, item);
+        QFETCH(QStringList, texts);
+        switch (Kind(kind)) {
+        case Kind::live:
+            checkTexts<LiveChannel>(item, texts);
+            break;
+        case Kind::movie:
+            checkTexts<Movie>(item, texts);
+            break;
+        case Kind::series:
+            checkTexts<Series>(item, texts);
             break;
         }
     }
