@@ -25,6 +25,7 @@
 #include "support/FakeClock.h"
 #include "support/RecordingSettingsHost.h"
 #include "support/TempAppFolders.h"
+#include "support/TextInk.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
@@ -239,57 +240,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!notes->visibleRegion().isEmpty());
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-about-ar-") + QString::number(size.width()));
         const QImage shot = notes->grab().toImage();
-        const QColor background = shot.pixelColor(0, 0);
-        const auto inkAt = [&](int x, int y) {
-            const QColor c = shot.pixelColor(x, y);
-            return qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
-                + qAbs(c.blue() - background.blue())
-                > 90;
-        };
-        const auto rowHasInk = [&](int y) {
-            for (int x = 0; x < shot.width(); ++x) {
-                if (inkAt(x, y))
-                    return true;
-            }
-            return false;
-        };
-        // The last line: the lowest band of rows with ink.
-        int bottom = shot.height() - 1;
-        while (bottom > 0 && !rowHasInk(bottom))
-            --bottom;
-        int top = bottom;
-        while (top > 0 && rowHasInk(top - 1))
-            --top;
-        QVERIFY(bottom > top);
-        // Its leftmost and rightmost ink, and how tall the leftmost glyph stands: a letter, not a full stop.
-        int glyphTop = bottom;
-        int glyphBottom = top;
-        bool started = false;
-        bool ended = false;
-        int right = -1;
-        for (int x = 0; x < shot.width(); ++x) {
-            bool ink = false;
-            for (int y = top; y <= bottom; ++y)
-                ink = ink || inkAt(x, y);
-            if (ink)
-                right = x;
-            if (ended)
-                continue;
-            if (started && !ink) {
-                ended = true;
-                continue;
-            }
-            for (int y = top; ink && y <= bottom; ++y) {
-                if (inkAt(x, y)) {
-                    glyphTop = std::min(glyphTop, y);
-                    glyphBottom = std::max(glyphBottom, y);
-                }
-            }
-            started = started || ink;
-        }
-        QVERIFY2(glyphBottom - glyphTop + 1 >= 4, qPrintable(QStringLiteral("%1..%2").arg(glyphTop).arg(glyphBottom)));
-        QVERIFY2(right >= shot.width() - 1 - notes->contentsMargins().right() - 3,
-            qPrintable(QStringLiteral("%1 of %2").arg(right).arg(shot.width())));
+        // The last line, its rightmost ink, and how tall its leftmost glyph stands: a letter, not a full stop.
+        const TextInk::LastLine line = TextInk::lastLine(shot, shot.rect(), shot.pixelColor(0, 0));
+        QVERIFY(line.found);
+        QVERIFY2(line.leftGlyphHeight() >= 4,
+            qPrintable(QStringLiteral("%1..%2").arg(line.leftGlyphTop).arg(line.leftGlyphBottom)));
+        QVERIFY2(line.rightmostInk >= shot.width() - 1 - notes->contentsMargins().right() - 3,
+            qPrintable(QStringLiteral("%1 of %2").arg(line.rightmostInk).arg(shot.width())));
     }
 
     // The pairing row opens the real pairing screen (named for this computer) on the first Select; Back returns

@@ -17,6 +17,7 @@
 #include "library/series/ui/SeriesDetailsScreen.h"
 #include "library/series/ui/SeriesGridView.h"
 #include "library/series/ui/SeriesListScreen.h"
+#include "support/TextInk.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
@@ -305,46 +306,12 @@ private Q_SLOTS:
         const QImage shot = grid->viewport()->grab().toImage();
         const QRect item = grid->visualRect(grid->model()->index(0, 0));
         const QColor background = shot.pixelColor(item.center().x(), item.bottom());
-        const auto inkAt = [&](int x, int y) {
-            const QColor c = shot.pixelColor(x, y);
-            return qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
-                + qAbs(c.blue() - background.blue())
-                > 90;
-        };
-        const auto rowHasInk = [&](int y) {
-            for (int x = item.left(); x <= item.right(); ++x) {
-                if (inkAt(x, y))
-                    return true;
-            }
-            return false;
-        };
-        // The name's last line: the lowest band of rows with ink in the tile.
-        int bottom = item.bottom();
-        while (bottom > item.top() && !rowHasInk(bottom))
-            --bottom;
-        int top = bottom;
-        while (top > item.top() && rowHasInk(top - 1))
-            --top;
-        QVERIFY(bottom > top);
-        // Its leftmost glyph, and how tall its ink stands: a letter, not the low dots of an ellipsis.
-        int glyphTop = bottom;
-        int glyphBottom = top;
-        bool started = false;
-        for (int x = item.left(); x <= item.right(); ++x) {
-            bool ink = false;
-            for (int y = top; y <= bottom; ++y) {
-                if (inkAt(x, y)) {
-                    ink = true;
-                    glyphTop = std::min(glyphTop, y);
-                    glyphBottom = std::max(glyphBottom, y);
-                }
-            }
-            if (started && !ink)
-                break;
-            started = started || ink;
-        }
+        // The name's last line, and how tall its leftmost glyph stands: a letter, not the low dots of an ellipsis.
+        const TextInk::LastLine line = TextInk::lastLine(shot, item, background);
+        QVERIFY(line.found);
         WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-long-name-") + language);
-        QVERIFY2(glyphBottom - glyphTop + 1 >= 4, qPrintable(QStringLiteral("%1..%2").arg(glyphTop).arg(glyphBottom)));
+        QVERIFY2(line.leftGlyphHeight() >= 4,
+            qPrintable(QStringLiteral("%1..%2").arg(line.leftGlyphTop).arg(line.leftGlyphBottom)));
     }
 
     void narrowAndArabic()

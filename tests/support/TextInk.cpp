@@ -1,0 +1,55 @@
+#include "TextInk.h"
+
+#include <algorithm>
+
+namespace TextInk {
+
+LastLine lastLine(const QImage& shot, const QRect& area, const QColor& background)
+{
+    const auto inkAt = [&](int x, int y) {
+        const QColor c = shot.pixelColor(x, y);
+        return qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
+            + qAbs(c.blue() - background.blue())
+            > 90;
+    };
+    const auto rowHasInk = [&](int y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (inkAt(x, y))
+                return true;
+        }
+        return false;
+    };
+    LastLine line;
+    int bottom = area.bottom();
+    while (bottom > area.top() && !rowHasInk(bottom))
+        --bottom;
+    int top = bottom;
+    while (top > area.top() && rowHasInk(top - 1))
+        --top;
+    if (bottom <= top)
+        return line;
+    line.found = true;
+    line.leftGlyphTop = bottom;
+    line.leftGlyphBottom = top;
+    bool started = false;
+    bool ended = false;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        bool ink = false;
+        for (int y = top; y <= bottom; ++y) {
+            if (!inkAt(x, y))
+                continue;
+            ink = true;
+            if (!ended) {
+                line.leftGlyphTop = std::min(line.leftGlyphTop, y);
+                line.leftGlyphBottom = std::max(line.leftGlyphBottom, y);
+            }
+        }
+        if (ink)
+            line.rightmostInk = x;
+        ended = ended || (started && !ink);
+        started = started || ink;
+    }
+    return line;
+}
+
+} // namespace TextInk
