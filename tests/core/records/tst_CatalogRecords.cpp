@@ -140,6 +140,11 @@ private Q_SLOTS:
                     QFAIL(qPrintable(QStringLiteral("%1 form of \"%2\": got %3/%4, pattern gives %5/%6")
                                          .arg(asChannel ? "channel" : "category", name, actual.country,
                                              actual.displayName, expected.country, expected.displayName)));
+                // The shown part alone, as lists of channels take it: the name part of a match, else nothing.
+                if (asChannel
+                    && CountryPrefix::shownPartOfChannelName(name)
+                        != (match.hasMatch() ? expected.displayName : QString()))
+                    QFAIL(qPrintable(QStringLiteral("shown part of \"%1\"").arg(name)));
             }
         }
     }

@@ -45,7 +45,15 @@ QString sharedTail(const QString& whole, qsizetype from)
 // After the code, the pattern's blanks and optional star give back characters until "(.+)" can start: the
 // name part begins at the last position, from the end of the blanks and star back to just after the code,
 // that holds a character other than a line feed.
-CountryPrefix split(const QString& name, bool bracketsCount)
+struct Split
+{
+    bool found = false;
+    qsizetype codeStart = 0;
+    qsizetype codeSize = 0;
+    QString shown;
+};
+
+Split splitAt(const QString& name, bool bracketsCount)
 {
     const qsizetype size = name.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -79,10 +87,18 @@ CountryPrefix split(const QString& name, bool bracketsCount)
         const qsizetype shownStart = shown.data() - name.constData();
         // The shown part nearly always runs to the end of the name: it then shares the name's text instead of
         // copying it (channel lists run to a hundred thousand names).
-        return { name.mid(i + 1, k - i - 1),
+        return { true, i + 1, k - i - 1,
             shownStart + shown.size() == size ? sharedTail(name, shownStart) : shown.toString() };
     }
-    return { QString(), name.trimmed() };
+    return {};
+}
+
+CountryPrefix split(const QString& name, bool bracketsCount)
+{
+    Split found = splitAt(name, bracketsCount);
+    if (!found.found)
+        return { QString(), name.trimmed() };
+    return { name.mid(found.codeStart, found.codeSize), std::move(found.shown) };
 }
 
 } // namespace
@@ -95,4 +111,9 @@ CountryPrefix CountryPrefix::ofCategoryName(const QString& name)
 CountryPrefix CountryPrefix::ofChannelName(const QString& name)
 {
     return split(name, true);
+}
+
+QString CountryPrefix::shownPartOfChannelName(const QString& name)
+{
+    return splitAt(name, true).shown;
 }

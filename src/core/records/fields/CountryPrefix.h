@@ -13,4 +13,7 @@ struct CountryPrefix
     static CountryPrefix ofCategoryName(const QString& name);
     // "|" or "[" before the code and "|" or "]" after it, in any pairing.
     static CountryPrefix ofChannelName(const QString& name);
+    // ofChannelName's displayName when the name carries a code, else a null string; without making the code's
+    // own string, which lists of a hundred thousand channels would pay for nothing where only the name is kept.
+    static QString shownPartOfChannelName(const QString& name);
 };

@@ -25,9 +25,8 @@ LiveChannel liveChannelFromEntry(const M3uEntry& entry, qint64 index)
 {
     // The title's own country prefix gives the shown name; the group's name would label every channel of a
     // group alike.
-    const CountryPrefix prefix = CountryPrefix::ofChannelName(entry.title);
     return LiveChannel { index, entry.title, entry.logo, entry.tvgId, entry.group, false, false, 0, entry.country,
-        prefix.country.isEmpty() ? QString() : prefix.displayName };
+        CountryPrefix::shownPartOfChannelName(entry.title) };
 }
 
 Movie movieFromEntry(const M3uEntry& entry, qint64 index)
