@@ -3,6 +3,7 @@
 #include "core/catalog/names/CatalogNameRules.h"
 #include "core/ui/Theme.h"
 #include "core/ui/artwork/PosterImages.h"
+#include "core/ui/controls/TextDirection.h"
 #include "library/details/MovieDetailsTexts.h"
 #include "library/ui/MovieGridModel.h"
 
@@ -28,7 +29,7 @@ void drawName(QPainter* painter, const QRect& box, const QString& text, const QF
     // on an Arabic page ends in its ellipsis rather than starts with it.
     const Qt::Alignment start = painter->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     painter->save();
-    painter->setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    painter->setLayoutDirection(textDirection(text));
     QTextLayout layout(text, font);
     layout.beginLayout();
     int y = box.top();

@@ -2,6 +2,7 @@
 
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
+#include "core/ui/controls/TextDirection.h"
 #include "core/ui/focus/TvKeys.h"
 
 #include <QKeyEvent>
@@ -113,7 +114,7 @@ void CategoryTile::paintEvent(QPaintEvent*)
     const QString text = QFontMetrics(labelFont).elidedText(m_label, Qt::ElideRight, area.width());
     // Absolute: the painter follows the widget's direction and would mirror a plain right back to the left. The
     // name runs in its own script's direction, so a Latin name on an Arabic page ends in its ellipsis.
-    painter.setLayoutDirection(m_label.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    painter.setLayoutDirection(textDirection(m_label));
     painter.drawText(area, Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
 }
 

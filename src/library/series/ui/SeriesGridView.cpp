@@ -3,6 +3,7 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
 #include "core/ui/artwork/PosterImages.h"
+#include "core/ui/controls/TextDirection.h"
 #include "core/ui/focus/TvKeys.h"
 #include "library/series/SeriesSort.h"
 #include "library/series/ui/SeriesPainting.h"
@@ -78,7 +79,7 @@ public:
         // The name runs in its own script's direction, so a Latin name on an Arabic page ends in its ellipsis
         // rather than starts its last line with it; centred, its lines sit the same either way.
         const QString name = index.data(nameRole).toString();
-        painter->setLayoutDirection(name.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        painter->setLayoutDirection(textDirection(name));
         painter->drawText(QRectF(tile.left(), y, tile.width(), nameHeight() - 4),
             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
             painter->fontMetrics().elidedText(name, Qt::ElideRight, int(tile.width() * 2 - 8)));

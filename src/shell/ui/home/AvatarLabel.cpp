@@ -1,5 +1,6 @@
 #include "shell/ui/home/AvatarLabel.h"
 
+#include "core/ui/controls/TextDirection.h"
 #include "platform/OffLoop.h"
 #include "platform/Spawn.h"
 
@@ -27,11 +28,6 @@ QHash<QString, AvatarLabel::Picture>& drawnPictures()
 {
     static QHash<QString, AvatarLabel::Picture> pictures;
     return pictures;
-}
-
-Qt::LayoutDirection textDirection(const QString& text)
-{
-    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
 qreal fraction(qreal value)

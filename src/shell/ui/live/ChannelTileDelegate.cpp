@@ -4,6 +4,7 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
 #include "core/ui/artwork/PosterImages.h"
+#include "core/ui/controls/TextDirection.h"
 #include "shell/ui/kit/ElideLines.h"
 #include "shell/ui/live/ChannelListModel.h"
 
@@ -109,7 +110,7 @@ void ChannelTileDelegate::paintTile(QPainter& painter, const QRect& cell, const 
     // A name runs in its own script's direction, so that a Latin name in an Arabic interface ends in its
     // ellipsis rather than starts with it.
     painter.save();
-    painter.setLayoutDirection(label.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    painter.setLayoutDirection(textDirection(label));
     painter.drawText(QRectF(tile.left() + gap, top + gridLogo() + gap, textWidth, textHeight),
         Qt::AlignHCenter | Qt::AlignTop, text);
     painter.restore();
@@ -170,7 +171,7 @@ void ChannelTileDelegate::paintRow(QPainter& painter, const QRect& row, const QM
     // the name against the heart. The name itself runs in its own script's direction, its ellipsis at its end.
     const QString& label = m_model.label(index.row());
     painter.save();
-    painter.setLayoutDirection(label.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    painter.setLayoutDirection(textDirection(label));
     painter.drawText(textBox, Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
         QFontMetrics(font).elidedText(label, Qt::ElideRight, textBox.width()));
     painter.restore();
