@@ -1,7 +1,7 @@
 // What a TV gets through the cast relay: a generated file (1 GiB by default, or the size in MiB given as the first
 // argument) fetched by curl through the relay from a loopback provider, beside curl fetching it from the provider
-// directly, interleaved in the same run (the number of rounds is the second argument, 3 by default). Prints one
-// machine-readable line with the medians.
+// directly, interleaved in the same run, each side first in every other round (the number of rounds is the second
+// argument, 3 by default). Prints one machine-readable line with the medians.
 //
 // The provider runs in a child process (this executable with "--serve"), and curl is a process of its own, as a
 // TV is: only the relay shares this process's event loop, so the CPU time this process spends during a fetch through
@@ -185,10 +185,16 @@ int main(int argc, char** argv)
     std::vector<double> relayCpuSeconds;
     bool whole = true;
     for (int round = 0; round < rounds; ++round) {
-        const double a = fetch(direct, size);
+        // Every other round fetches through the relay first, so neither side always runs on the machine the other
+        // has just warmed (or that a neighbour has just started loading).
+        const bool relayFirst = round % 2 == 1;
+        double a = relayFirst ? 0 : fetch(direct, size);
         const double cpuBefore = cpuSeconds();
         const double b = fetch(relayed, size);
         relayCpuSeconds.push_back(cpuSeconds() - cpuBefore);
+        if (relayFirst) {
+            a = fetch(direct, size);
+        }
         whole = whole && a > 0 && b > 0;
         directSeconds.push_back(a);
         relaySeconds.push_back(b);
