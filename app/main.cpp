@@ -5,6 +5,7 @@
 #include "core/ui/Theme.h"
 #include "core/ui/window/AppWindow.h"
 #include "platform/AppFolders.h"
+#include "platform/IdleThreads.h"
 #include "platform/QueuedWork.h"
 #include "platform/http/HttpClient.h"
 #include "platform/process/ProcessExit.h"
@@ -22,6 +23,9 @@
 int main(int argc, char** argv)
 {
     GuardedApplication app(argc, argv);
+    // The shared pool's threads (Qt's fills of large areas among their work) end soon after the start's work
+    // instead of idling at the home for half a minute.
+    letIdleThreadsEndSoon(*QThreadPool::globalInstance());
     GuardedApplication::setApplicationName(QStringLiteral("Kelvora"));
     GuardedApplication::setOrganizationName(QStringLiteral("Kelvora"));
     // Before any window or the notification area's entry exists: both take it from the application.

@@ -2,6 +2,7 @@
 
 #include "core/catalog/names/CatalogNameIndex.h"
 #include "core/catalog/sqlite/SqliteStatement.h"
+#include "platform/IdleThreads.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -232,8 +233,8 @@ struct CatalogDatabase::Connection
         if (db)
             return db;
         sqlite3* handle = nullptr;
-        // Only the database thread ever uses the connection, so SQLite need not lock it around every call (a sync
-        // makes some ten calls per row).
+        // Only the database pool's one thread at a time uses the connection, so SQLite need not lock it around
+        // every call (a sync makes some ten calls per row).
         const int rc = sqlite3_open_v2(QDir::toNativeSeparators(path).toUtf8().constData(), &handle,
             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
@@ -283,8 +284,9 @@ CatalogDatabase::CatalogDatabase(const QString& supportFolder, QObject* parent)
 {
     m_connection->path = m_path;
     m_pool.setMaxThreadCount(1);
-    // The thread is kept for the life of the database so its statements never wait for a new one.
-    m_pool.setExpiryTimeout(-1);
+    // The thread ends once the statements of a screen or a sync are done, and the next statement starts another:
+    // one connection, used by one thread at a time.
+    letIdleThreadsEndSoon(m_pool);
 }
 
 CatalogDatabase::~CatalogDatabase()

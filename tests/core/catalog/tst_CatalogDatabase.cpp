@@ -562,6 +562,24 @@ private Q_SLOTS:
         QCOMPARE(waitForTask(db.query(QStringLiteral("SELECT * FROM movies"))).size(), 10);
     }
 
+    // The database's thread does not idle for the rest of the session once its statements are done (it would be
+    // one more thread for the program to end when it leaves); the next statement gets a thread again and finds
+    // the same connection with what the earlier ones wrote.
+    void theDatabaseThreadEndsWhenIdleAndTheNextStatementRunsOnAnother()
+    {
+        const auto liveThreads = [] {
+            return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        };
+        TempAppFolders temp;
+        const qsizetype before = liveThreads();
+        CatalogDatabase db(temp.folders().support);
+        waitForTask(db.runBatch(movieBatch(QStringLiteral("a-"), 10)));
+        QTRY_COMPARE_WITH_TIMEOUT(liveThreads(), before, 30000);
+        const CatalogRows rows = waitForTask(db.query(QStringLiteral("SELECT COUNT(*) AS n FROM movies")));
+        QCOMPARE(rows.first().value(QStringLiteral("n")).toInt(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(liveThreads(), before, 30000);
+    }
+
     // A screen's read that takes two steps (open, then query) is torn down with the database while its first
     // step runs: it ends with an error at that step and never reaches into the freed database for the second.
     void aReadThatOutlivesItsDatabaseEndsWithAnErrorAndTouchesItNoMore()
