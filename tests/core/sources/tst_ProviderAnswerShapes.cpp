@@ -118,6 +118,59 @@ private Q_SLOTS:
         QCOMPARE(seasons[0].episodes[1].episodeNum, 4);
     }
 
+    // Series answers as real providers lay them out: running times as seconds, seasons numbered from 0 (which
+    // PHP writes as a list of season lists), a season written as a map of its episodes, an empty extension.
+    // Every episode that can be read is shown under its season, and its address is one a server answers.
+    void seriesInformationLayouts_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("shown"); // "season: title, running time, last address segment"
+        QTest::newRow("running times in seconds")
+            << QByteArray(
+                   R"({"episodes":{"1":[{"id":"9","episode_num":1,"title":"Pilot","info":{"duration":2580}},)"
+                   R"({"id":"10","episode_num":2,"title":"Storm","info":{"duration_secs":"3600","plot":null}},)"
+                   R"({"id":"11","episode_num":3,"title":"Calm","info":{"duration":"00:41:10","duration_secs":2470}},)"
+                   R"({"id":"12","episode_num":4,"title":"Dawn","info":{"duration":2700.5,"plot":2024}}]}})")
+            << QStringList { "Season 1: Pilot, 00:43:00, 9.mp4", "Season 1: Storm, 01:00:00, 10.mp4",
+                   "Season 1: Calm, 00:41:10, 11.mp4", "Season 1: Dawn, 00:45:00, 12.mp4" };
+        QTest::newRow("seasons as a list of season lists")
+            << QByteArray(R"({"seasons":[],"episodes":[[{"id":"1","episode_num":1,"title":"Special","season":0}],)"
+                          R"([{"id":"2","episode_num":1,"title":"Pilot","season":"1","container_extension":"mkv"}],)"
+                          R"([{"id":"3","episode_num":1,"title":"Return"}]]})")
+            << QStringList { "Season 0: Special, , 1.mp4", "Season 1: Pilot, , 2.mkv", "Season 2: Return, , 3.mp4" };
+        QTest::newRow("a season as a map of its episodes")
+            << QByteArray(R"({"episodes":{"2":{"0":{"id":"5","episode_num":1,"title":"One"},)"
+                          R"("1":{"id":"6","episode_num":2,"title":"Two"}}}})")
+            << QStringList { "Season 2: One, , 5.mp4", "Season 2: Two, , 6.mp4" };
+        QTest::newRow("no or an empty extension")
+            << QByteArray(R"({"episodes":{"1":[{"id":"7","episode_num":1,"title":"A","container_extension":""},)"
+                          R"({"id":"8","episode_num":2,"title":"B","container_extension":null,"info":null}]}})")
+            << QStringList { "Season 1: A, , 7.mp4", "Season 1: B, , 8.mp4" };
+        QTest::newRow("seasons without episodes are left out")
+            << QByteArray(R"({"seasons":[{"season_number":1},{"season_number":2}],"info":{"name":"S"},)"
+                          R"("episodes":{"1":[],"2":[{"id":"4","episode_num":1,"title":"Late"}],"3":null}})")
+            << QStringList { "Season 2: Late, , 4.mp4" };
+        QTest::newRow("no episodes at all")
+            << QByteArray(R"({"seasons":[],"info":[],"episodes":[]})") << QStringList {};
+    }
+    void seriesInformationLayouts()
+    {
+        QFETCH(QByteArray, answer);
+        FakeXtreamProvider provider(QStringLiteral("user"), QStringLiteral("pass"));
+        provider.answerSeriesInfo(7, answer);
+        const auto client = makeClient(provider.config());
+        const SeriesSeasons seasons = runPassingWaits(client->getSeriesInfo(7), *m_clock);
+        QStringList shown;
+        for (const SeasonEpisodes& season : seasons) {
+            for (const Episode& episode : season.episodes) {
+                const QString url = client->episodeStreamUrl(episode.id.toLongLong(), episode.containerExtension);
+                shown.append(season.label + QStringLiteral(": ") + episode.title + QStringLiteral(", ")
+                    + episode.duration + QStringLiteral(", ") + url.section(u'/', -1));
+            }
+        }
+        QTEST(shown, "shown");
+    }
+
     // Category lists whose items quote their parent or are named by a number: the provider's categories all arrive
     // (one such item used to fail the whole list, and the catalog had no categories at all).
     void categoryShapes_data()
