@@ -334,12 +334,21 @@ QCoro::Task<EpgProgramList> PlaylistClient::getShortEpg(qint64 streamId, int lim
         const auto listings = answer.find("epg_listings");
         if (listings == answer.end() || !listings->is_array())
             co_return EpgProgramList();
-        for (const Json& item : *listings)
-            programs.append(EpgProgram::fromJson(item));
+        for (const Json& item : *listings) {
+            // One listing the provider wrote badly leaves a gap in the row, not an empty guide.
+            try {
+                programs.append(EpgProgram::fromJson(item));
+            } catch (const JsonReadError&) {
+            }
+        }
     } catch (...) {
         // The guide is a nicety: a provider without one, or a failing one, shows no programme.
         co_return EpgProgramList();
     }
+    // Listings come in the provider's order, which is not always the order of the day; what is airing now and
+    // what comes next are read from the list in order.
+    std::stable_sort(programs.begin(), programs.end(),
+        [](const EpgProgram& left, const EpgProgram& right) { return left.start < right.start; });
     co_return programs;
 }
 

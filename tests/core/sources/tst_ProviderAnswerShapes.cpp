@@ -171,6 +171,82 @@ private Q_SLOTS:
         QTEST(shown, "shown");
     }
 
+    // Short guides as providers send them: timestamps as texts, listings out of order, times only as text (with
+    // and without an offset, or in XMLTV's form), stray values among the listings, Base64 and plain texts. The
+    // guide and the player's now/next read the list in order, so it comes sorted by start.
+    void shortGuideShapes_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        // "start - end title", the times in ISO 8601; one without an offset is the local wall clock.
+        QTest::addColumn<QStringList>("programmes");
+        QTest::newRow("timestamps as texts, out of order")
+            << QByteArray(R"({"epg_listings":[{"id":"2","title":"TmV3cw==","start_timestamp":"1714590000",)"
+                          R"("stop_timestamp":"1714593600"},{"id":"1","title":"V2VhdGhlcg==",)"
+                          R"("start_timestamp":1714586400,"stop_timestamp":1714590000}]})")
+            << QStringList { "2024-05-01T18:00:00Z - 2024-05-01T19:00:00Z Weather",
+                   "2024-05-01T19:00:00Z - 2024-05-01T20:00:00Z News" };
+        QTest::newRow("times as text without an offset") << QByteArray(
+            R"({"epg_listings":[{"title":"News","start":"2024-05-01 20:00:00",)"
+            R"("end":"2024-05-01 21:00:00"}]})") << QStringList { "2024-05-01T20:00:00 - 2024-05-01T21:00:00 News" };
+        QTest::newRow("times as text with offsets")
+            << QByteArray(R"({"epg_listings":[{"title":"Late","start":"2024-05-01 22:30:00 +0200",)"
+                          R"("end":"2024-05-01T23:30:00+02:00"},{"title":"Early","start":"2024-05-01T08:00:00Z",)"
+                          R"("stop_timestamp":"","end":"2024-05-01T09:00:00Z"}]})")
+            << QStringList { "2024-05-01T08:00:00Z - 2024-05-01T09:00:00Z Early",
+                   "2024-05-01T20:30:00Z - 2024-05-01T21:30:00Z Late" };
+        QTest::newRow("XMLTV times") << QByteArray(
+            R"({"epg_listings":[{"title":"Late Film","start":"20240501200000 +0200",)"
+            R"("stop":"20240501213000 +0200"}]})")
+                                     << QStringList { "2024-05-01T18:00:00Z - 2024-05-01T19:30:00Z Late Film" };
+        QTest::newRow("short plain titles that read as Base64 of no text")
+            << QByteArray(R"({"epg_listings":[{"title":"Film","start_timestamp":"1714586400",)"
+                          R"("stop_timestamp":"1714590000"},{"title":"Talk","start_timestamp":"1714590000",)"
+                          R"("stop_timestamp":"1714593600"}]})")
+            << QStringList { "2024-05-01T18:00:00Z - 2024-05-01T19:00:00Z Film",
+                   "2024-05-01T19:00:00Z - 2024-05-01T20:00:00Z Talk" };
+        QTest::newRow("timestamps win over texts")
+            << QByteArray(
+                   R"({"epg_listings":[{"title":"News","start":"2024-05-01 23:00:00",)"
+                   R"("end":"2024-05-01 23:59:00","start_timestamp":"1714586400","stop_timestamp":"1714590000"}]})")
+            << QStringList { "2024-05-01T18:00:00Z - 2024-05-01T19:00:00Z News" };
+        QTest::newRow("stray values among the listings")
+            << QByteArray(R"({"epg_listings":[null,"x",{"title":"News","start_timestamp":"1714586400",)"
+                          R"("stop_timestamp":"1714590000"},[],7]})")
+            << QStringList { "2024-05-01T18:00:00Z - 2024-05-01T19:00:00Z News" };
+        QTest::newRow("Arabic, encoded and plain")
+            << QByteArray(R"({"epg_listings":[{"title":"2KPYrtio2KfYsSDYp9mE2YXYs9in2KE=","description":"plain",)"
+                          R"("start_timestamp":"1714586400","stop_timestamp":"1714590000"},)"
+                          R"({"title":"أخبار","start_timestamp":"1714590000","stop_timestamp":"1714590000"}]})")
+            << QStringList { "2024-05-01T18:00:00Z - 2024-05-01T19:00:00Z أخبار المساء",
+                   "2024-05-01T19:00:00Z - 2024-05-01T19:00:00Z أخبار" };
+        QTest::newRow("no listings") << QByteArray(R"({"epg_listings":[]})") << QStringList {};
+        QTest::newRow("PHP's empty map") << QByteArray(R"({"epg_listings":{}})") << QStringList {};
+        QTest::newRow("an HTML page") << QByteArray("<html><body>Service unavailable</body></html>") << QStringList {};
+        QTest::newRow("cut short") << QByteArray("{\"epg_listings\":[{\"title\":\"News\",\"start_ti") << QStringList {};
+    }
+    void shortGuideShapes()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, programmes);
+        FakeXtreamProvider provider(QStringLiteral("user"), QStringLiteral("pass"));
+        provider.answer(QStringLiteral("get_short_epg"), answer);
+        const EpgProgramList read = runPassingWaits(makeClient(provider.config())->getShortEpg(5, 4), *m_clock);
+        const auto utc = [](const QString& time) {
+            return QDateTime::fromString(time, Qt::ISODate).toUTC().toString(Qt::ISODate);
+        };
+        QStringList shown;
+        for (const EpgProgram& program : read) {
+            shown.append(program.start.toUTC().toString(Qt::ISODate) + QStringLiteral(" - ")
+                + program.end.toUTC().toString(Qt::ISODate) + u' ' + program.title);
+        }
+        QStringList expected;
+        for (const QString& programme : programmes) {
+            const QStringList parts = programme.split(u' ');
+            expected.append(utc(parts[0]) + QStringLiteral(" - ") + utc(parts[2]) + u' ' + parts.mid(3).join(u' '));
+        }
+        QCOMPARE(shown, expected);
+    }
+
     // Category lists whose items quote their parent or are named by a number: the provider's categories all arrive
     // (one such item used to fail the whole list, and the catalog had no categories at all).
     void categoryShapes_data()
