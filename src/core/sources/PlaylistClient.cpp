@@ -349,6 +349,16 @@ QCoro::Task<EpgProgramList> PlaylistClient::getShortEpg(qint64 streamId, int lim
     // what comes next are read from the list in order.
     std::stable_sort(programs.begin(), programs.end(),
         [](const EpgProgram& left, const EpgProgram& right) { return left.start < right.start; });
+    // Some panels ignore the limit and send days of listings for every channel; a whole guide of those would hold
+    // millions of programmes. What was asked for is kept: from the one airing now (or the last ones, when all
+    // have ended).
+    if (limit > 0 && programs.size() > limit) {
+        const QDateTime now = clock().now();
+        const auto current = std::find_if(
+            programs.cbegin(), programs.cend(), [&](const EpgProgram& program) { return program.end > now; });
+        const qsizetype first = std::min<qsizetype>(current - programs.cbegin(), programs.size() - limit);
+        programs = programs.mid(first, limit);
+    }
     co_return programs;
 }
 

@@ -247,6 +247,44 @@ private Q_SLOTS:
         QCOMPARE(shown, expected);
     }
 
+    // A provider that ignores the limit and sends a fortnight of listings: the guide keeps what it asked for,
+    // from the programme airing now, and only the last ones when every listing is over.
+    void aShortGuideKeepsWhatItAskedFor_data()
+    {
+        QTest::addColumn<int>("hoursBeforeNow"); // the first listing's start, before the clock's now
+        QTest::addColumn<int>("firstKept"); // hours from the first listing
+        QTest::newRow("airing in the middle") << 100 << 100;
+        QTest::newRow("all still to come") << -3 << 0;
+        QTest::newRow("all over") << 1000 << 336 - 4;
+    }
+    void aShortGuideKeepsWhatItAskedFor()
+    {
+        QFETCH(int, hoursBeforeNow);
+        QFETCH(int, firstKept);
+        const qint64 firstStart = m_clock->nowMs() / 1000 - qint64(hoursBeforeNow) * 3600 - 600;
+        QByteArray listings = "{\"epg_listings\":[";
+        for (int hour = 0; hour < 336; ++hour) {
+            const qint64 start = firstStart + hour * 3600;
+            listings += (hour ? "," : "")
+                + QStringLiteral(R"({"title":"Hour %1","start_timestamp":%2,"stop_timestamp":%3})")
+                      .arg(hour)
+                      .arg(start)
+                      .arg(start + 3600)
+                      .toUtf8();
+        }
+        listings += "]}";
+        FakeXtreamProvider provider(QStringLiteral("user"), QStringLiteral("pass"));
+        provider.answer(QStringLiteral("get_short_epg"), listings);
+        const EpgProgramList read = runPassingWaits(makeClient(provider.config())->getShortEpg(5, 4), *m_clock);
+        QStringList titles;
+        for (const EpgProgram& program : read)
+            titles.append(program.title);
+        QStringList expected;
+        for (int hour = firstKept; hour < firstKept + 4; ++hour)
+            expected.append(QStringLiteral("Hour %1").arg(hour));
+        QCOMPARE(titles, expected);
+    }
+
     // Category lists whose items quote their parent or are named by a number: the provider's categories all arrive
     // (one such item used to fail the whole list, and the catalog had no categories at all).
     void categoryShapes_data()
