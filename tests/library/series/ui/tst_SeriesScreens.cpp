@@ -265,6 +265,37 @@ private Q_SLOTS:
         QCOMPARE(page->episodes()->lookOf(1).subtitle, QStringLiteral("00:41:10"));
     }
 
+    // A provider's release date in any of its usual forms shows as the year in the header.
+    void theHeaderShowsTheYearOfAReleaseDate_data()
+    {
+        QTest::addColumn<QString>("releaseDate");
+        QTest::addColumn<QString>("year");
+        QTest::newRow("ISO date") << "2019-05-01"
+                                  << "2019";
+        QTest::newRow("with a time") << "2019-05-01 00:00:00"
+                                     << "2019";
+        QTest::newRow("day first") << "01/05/2019"
+                                   << "2019";
+        QTest::newRow("in words") << "May 1, 2019"
+                                  << "2019";
+        QTest::newRow("a year") << "1998"
+                                << "1998";
+        QTest::newRow("no year in it") << "soon"
+                                       << "soon";
+    }
+    void theHeaderShowsTheYearOfAReleaseDate()
+    {
+        QFETCH(QString, releaseDate);
+        Screens s;
+        QVERIFY(s.open(QSize(1280, 720)));
+        Series series = makeSeries(106, "Harbour Lights", "1", "8.1");
+        series.releaseDate = releaseDate;
+        s.list->openSeries(series);
+        QTRY_VERIFY(s.details());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.details()->state().loading(), 15000);
+        QTEST(s.details()->findChild<QLabel*>(QStringLiteral("seriesYear"))->text(), "year");
+    }
+
     void failedSeriesInformationShowsNoSeasons()
     {
         Screens s;
