@@ -3,6 +3,7 @@
 #include "core/catalog/CatalogDatabase.h"
 #include "core/catalog/CatalogRowReaders.h"
 #include "core/catalog/names/CatalogNameRules.h"
+#include "core/catalog/names/NameMatchTerms.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void addSeriesRows(CatalogBatch& batch, const SeriesList& series, const QString&
 
 QString CatalogTables::cleanName(const QString& name)
 {
-    return applyNameRules(name).toLower();
+    return NameMatchTerms::withoutArabicMarks(applyNameRules(name).toLower());
 }
 
 CatalogBatch CatalogTables::beginRefill(const QString& table)

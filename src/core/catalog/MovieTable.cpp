@@ -10,7 +10,8 @@ QString orderExpression(MovieTable::Order order)
 {
     switch (order) {
     case MovieTable::Order::rating:
-        return QStringLiteral("CAST(rating AS REAL)");
+        // A decimal comma ("7,5") is read as the provider meant it, as the screens read it.
+        return QStringLiteral("CAST(REPLACE(rating, ',', '.') AS REAL)");
     case MovieTable::Order::added:
         return QStringLiteral("stream_id");
     case MovieTable::Order::name:

@@ -8,8 +8,51 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
+
+namespace {
+
+// A map of episodes keyed by their position: every member is an object, where an episode's own fields are texts
+// and numbers.
+bool isEpisodeMap(const Json& element)
+{
+    return element.is_object() && !element.empty()
+        && std::all_of(element.begin(), element.end(), [](const Json& member) { return member.is_object(); });
+}
+
+// A season's episodes, sent as a list or, when the provider's keys were not 0, 1, 2 …, as a map of them in order.
+EpisodeList episodesOf(const Json& season)
+{
+    EpisodeList list;
+    if (!season.is_array() && !isEpisodeMap(season))
+        return list;
+    for (const Json& element : season) {
+        if (std::optional<Episode> episode = Episode::fromJson(element))
+            list.append(std::move(*episode));
+    }
+    return list;
+}
+
+// The number a season in a list of seasons is shown under: its episodes' own "season", else its position.
+QString seasonNumberOf(const Json& season, std::size_t index)
+{
+    for (const Json& element : season) {
+        if (!element.is_object())
+            continue;
+        const Json* number = JsonRead::member(element, "season");
+        if (number && (number->is_number_integer() || number->is_string())) {
+            if (const std::optional<qint64> parsed = JsonRead::parseDecimal(JsonRead::textOf(*number));
+                parsed && *parsed >= 0)
+                return QString::number(*parsed);
+        }
+        break;
+    }
+    return QString::number(index);
+}
+
+} // namespace
 
 PlaylistClient::PlaylistClient(PlaylistConfig config, Services services, std::chrono::milliseconds timeout)
     : m_config(std::move(config))
@@ -253,24 +296,26 @@ QCoro::Task<SeriesSeasons> PlaylistClient::getSeriesInfo(qint64 seriesId)
     if (episodes->is_object()) {
         // The provider's member order is the season order; nothing is sorted.
         for (const auto& [key, value] : episodes->items()) {
-            if (!value.is_array())
-                continue;
-            EpisodeList list;
-            for (const Json& element : value) {
-                if (std::optional<Episode> episode = Episode::fromJson(element))
-                    list.append(std::move(*episode));
-            }
+            EpisodeList list = episodesOf(value);
             if (!list.isEmpty())
                 seasons.append({ QStringLiteral("Season ") + JsonRead::fromUtf8(key), std::move(list) });
         }
     } else if (episodes->is_array()) {
-        EpisodeList list;
-        for (const Json& element : *episodes) {
-            if (std::optional<Episode> episode = Episode::fromJson(element))
-                list.append(std::move(*episode));
+        // PHP writes seasons numbered from 0 as a list of season lists; a flat list is one season's episodes.
+        const bool listOfSeasons = std::any_of(episodes->begin(), episodes->end(),
+            [](const Json& element) { return element.is_array() || isEpisodeMap(element); });
+        if (listOfSeasons) {
+            for (std::size_t index = 0; index < episodes->size(); ++index) {
+                EpisodeList list = episodesOf((*episodes)[index]);
+                if (!list.isEmpty())
+                    seasons.append(
+                        { QStringLiteral("Season ") + seasonNumberOf((*episodes)[index], index), std::move(list) });
+            }
+        } else {
+            EpisodeList list = episodesOf(*episodes);
+            if (!list.isEmpty())
+                seasons.append({ QStringLiteral("Season 1"), std::move(list) });
         }
-        if (!list.isEmpty())
-            seasons.append({ QStringLiteral("Season 1"), std::move(list) });
     }
     co_return seasons;
 }
@@ -289,11 +334,30 @@ QCoro::Task<EpgProgramList> PlaylistClient::getShortEpg(qint64 streamId, int lim
         const auto listings = answer.find("epg_listings");
         if (listings == answer.end() || !listings->is_array())
             co_return EpgProgramList();
-        for (const Json& item : *listings)
-            programs.append(EpgProgram::fromJson(item));
+        for (const Json& item : *listings) {
+            // One listing the provider wrote badly leaves a gap in the row, not an empty guide.
+            try {
+                programs.append(EpgProgram::fromJson(item));
+            } catch (const JsonReadError&) {
+            }
+        }
     } catch (...) {
         // The guide is a nicety: a provider without one, or a failing one, shows no programme.
         co_return EpgProgramList();
+    }
+    // Listings come in the provider's order, which is not always the order of the day; what is airing now and
+    // what comes next are read from the list in order.
+    std::stable_sort(programs.begin(), programs.end(),
+        [](const EpgProgram& left, const EpgProgram& right) { return left.start < right.start; });
+    // Some panels ignore the limit and send days of listings for every channel; a whole guide of those would hold
+    // millions of programmes. What was asked for is kept: from the one airing now (or the last ones, when all
+    // have ended).
+    if (limit > 0 && programs.size() > limit) {
+        const QDateTime now = clock().now();
+        const auto current = std::find_if(
+            programs.cbegin(), programs.cend(), [&](const EpgProgram& program) { return program.end > now; });
+        const qsizetype first = std::min<qsizetype>(current - programs.cbegin(), programs.size() - limit);
+        programs = programs.mid(first, limit);
     }
     co_return programs;
 }

@@ -27,3 +27,16 @@ std::optional<ContentRange> ContentRange::parse(const QByteArray& header)
     }
     return range;
 }
+
+std::optional<qint64> ContentRange::unsatisfiedTotal(const QByteArray& header)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*bytes\\s+\\*/(\\d+)\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    const auto match = form.match(QString::fromLatin1(header));
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    bool totalOk = false;
+    const qint64 total = match.captured(1).toLongLong(&totalOk);
+    return totalOk ? std::optional<qint64>(total) : std::nullopt;
+}

@@ -13,4 +13,6 @@ struct ContentRange
 
     // Nothing when the header is missing or not of that form.
     static std::optional<ContentRange> parse(const QByteArray& header);
+    // The whole size named by the "bytes */<total>" of a 416 answer; nothing for any other form.
+    static std::optional<qint64> unsatisfiedTotal(const QByteArray& header);
 };

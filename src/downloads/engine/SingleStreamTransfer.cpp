@@ -111,6 +111,22 @@ QCoro::Task<TransferOutcome> SingleStreamTransfer::run()
             AppLog::log(logTag, QStringLiteral("id=%1 HTTP %2 (retryable)").arg(id).arg(status));
             co_return TransferOutcome::retry();
         }
+        if (status == 416 && offset > 0) {
+            // Nothing is left to send from where the part file ends: when the refusal names the part's own size,
+            // an earlier answer that announced more than it held (or ended right after its last byte) brought the
+            // whole file; any other size means the part file belongs to no file the server has.
+            const std::optional<qint64> whole = ContentRange::unsatisfiedTotal(stream->header("Content-Range"));
+            stream->abort();
+            if (whole == offset) {
+                AppLog::log(logTag, QStringLiteral("id=%1 HTTP 416 at %2, already complete").arg(id).arg(offset));
+                co_return finishPart(partPath, offset);
+            }
+            AppLog::log(logTag, QStringLiteral("id=%1 HTTP 416 at %2, restarting from 0").arg(id).arg(offset));
+            QFile::remove(partPath);
+            job->knownTotal = 0;
+            job->lastError = QStringLiteral("The server could not continue the download.");
+            co_return TransferOutcome::retry();
+        }
         if (status < 200 || status > 299) {
             co_return TransferOutcome::failed(QStringLiteral("Server error (HTTP %1)").arg(status));
         }
@@ -281,38 +297,45 @@ QCoro::Task<TransferOutcome> SingleStreamTransfer::run()
         co_return TransferOutcome::retry();
     }
 
+    co_return finishPart(partPath, total);
+}
+
+TransferOutcome SingleStreamTransfer::finishPart(const QString& partPath, qint64 total)
+{
+    DownloadJob* const job = m_job.get();
+    const QString& id = job->id;
     const qint64 size = DownloadFiles::fileLength(partPath);
     if (size == 0) {
-        co_return TransferOutcome::failed(QStringLiteral("Server returned an empty file."));
+        return TransferOutcome::failed(QStringLiteral("Server returned an empty file."));
     }
     if (total > 0 && size < total) {
         AppLog::log(logTag, QStringLiteral("id=%1 short body (%2/%3), will resume").arg(id).arg(size).arg(total));
-        co_return TransferOutcome::retry();
+        return TransferOutcome::retry();
     }
     if (total > 0 && size > total) {
         // More bytes than announced: the part file no longer matches any one version of the file.
         AppLog::log(logTag, QStringLiteral("id=%1 long body (%2/%3), restarting from 0").arg(id).arg(size).arg(total));
         QFile::remove(partPath);
         job->lastError = QStringLiteral("The server sent more data than it announced.");
-        co_return TransferOutcome::retry();
+        return TransferOutcome::retry();
     }
     if (total <= 0 && size < smallestUnknownSizeMedia) {
         AppLog::log(logTag, QStringLiteral("id=%1 suspiciously small (%2 B), not media").arg(id).arg(size));
-        co_return TransferOutcome::failed(
+        return TransferOutcome::failed(
             QStringLiteral("This movie could not be downloaded (the provider returned only %1 KB). It may require "
                            "a free connection or not allow downloads.")
                 .arg(qRound64(double(size) / 1024.0)));
     }
     if (!DownloadFiles::looksLikeMedia(partPath)) {
         AppLog::log(logTag, QStringLiteral("id=%1 does not look like a media file").arg(id));
-        co_return TransferOutcome::failed(notMediaMessage);
+        return TransferOutcome::failed(notMediaMessage);
     }
     // A leftover final file would make the rename fail (and the retry ask for bytes past the end).
     QFile::remove(job->path);
     if (!QFile::rename(partPath, job->path)) {
         job->lastError = QStringLiteral("Could not save the downloaded file.");
         AppLog::log(logTag, QStringLiteral("id=%1 rename failed (retryable)").arg(id));
-        co_return TransferOutcome::retry();
+        return TransferOutcome::retry();
     }
-    co_return TransferOutcome::complete(size);
+    return TransferOutcome::complete(size);
 }

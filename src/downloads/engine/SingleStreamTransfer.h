@@ -13,7 +13,9 @@
 // size reached, not a web page, the head of a media file): a final file is always a finished one.
 //
 // The announced total comes from Content-Length, or from Content-Range when there is none, so a body that ends
-// early is never taken for a whole one; a 206 that starts elsewhere than asked is placed nowhere. When the
+// early is never taken for a whole one; a 206 that starts elsewhere than asked is placed nowhere. A resume
+// refused with 416 finishes a part file that already holds the whole file the refusal names, and otherwise
+// starts again from the first byte. When the
 // provider takes ranges and the file is large, the attempt ends at the headers with a split, for the queue to
 // fetch it in parts.
 //
@@ -27,6 +29,9 @@ public:
     QCoro::Task<TransferOutcome> run();
 
 private:
+    // The checks and the rename of a part file that the transfer ended on; total is the announced size, or 0.
+    TransferOutcome finishPart(const QString& partPath, qint64 total);
+
     TransferContext& m_context;
     std::shared_ptr<DownloadJob> m_job;
 };

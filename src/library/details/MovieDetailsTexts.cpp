@@ -1,5 +1,6 @@
 #include "library/details/MovieDetailsTexts.h"
 
+#include "core/records/fields/ProviderRating.h"
 #include "enrichment/EnrichedTitle.h"
 
 QString MovieDetailsTexts::yearText(const EnrichedTitle& title)
@@ -40,10 +41,7 @@ int MovieDetailsTexts::providerStars(const QString& rating)
 {
     if (rating.isEmpty() || rating == QLatin1String("0"))
         return -1;
-    bool ok = false;
-    const double value = rating.toDouble(&ok);
-    if (!ok)
-        return 0;
+    const double value = ProviderRating::valueOf(rating);
     int filled = 0;
     for (int i = 0; i < 5; ++i) {
         if (i < value / 2)

@@ -1,6 +1,7 @@
 #include "library/movies/MoviesListState.h"
 
 #include "core/catalog/names/CatalogNameRules.h"
+#include "core/records/fields/ProviderRating.h"
 #include "library/search/CatalogLists.h"
 #include "library/search/CatalogMovieQueries.h"
 #include "library/search/SearchRanking.h"
@@ -17,7 +18,7 @@ namespace {
 bool sortsBefore(const Movie& a, const Movie& b, const QString& key)
 {
     if (key == QLatin1String("rating"))
-        return a.rating.toDouble() < b.rating.toDouble();
+        return ProviderRating::valueOf(a.rating) < ProviderRating::valueOf(b.rating);
     if (key == QLatin1String("date"))
         return a.streamId < b.streamId;
     return QString::compare(applyNameRules(a.name), applyNameRules(b.name), Qt::CaseInsensitive) < 0;

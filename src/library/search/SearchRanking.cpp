@@ -1,5 +1,7 @@
 #include "library/search/SearchRanking.h"
 
+#include "core/catalog/names/NameMatchTerms.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -30,7 +32,8 @@ int scoreLowered(const QString& name, const QString& q)
 
 int SearchRanking::scoreSearchMatch(const SearchResult& hit, const QString& query)
 {
-    return scoreLowered(hit.displayName.toLower(), query.toLower());
+    return scoreLowered(NameMatchTerms::withoutArabicMarks(hit.displayName.toLower()),
+        NameMatchTerms::withoutArabicMarks(query.toLower()));
 }
 
 SearchResultList SearchRanking::rankSearchResults(const SearchResultList& hits, const QString& query)
@@ -43,9 +46,9 @@ SearchResultList SearchRanking::rankSearchResults(const SearchResultList& hits, 
     std::vector<Scored> scored;
     scored.reserve(size_t(hits.size()));
     bool anyStrong = false;
-    const QString q = query.toLower();
+    const QString q = NameMatchTerms::withoutArabicMarks(query.toLower());
     for (qsizetype i = 0; i < hits.size(); ++i) {
-        const int score = scoreLowered(hits.at(i).displayName.toLower(), q);
+        const int score = scoreLowered(NameMatchTerms::withoutArabicMarks(hits.at(i).displayName.toLower()), q);
         anyStrong = anyStrong || score >= strongMatch;
         scored.push_back({ score, i });
     }

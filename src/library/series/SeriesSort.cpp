@@ -1,5 +1,7 @@
 #include "library/series/SeriesSort.h"
 
+#include "core/records/fields/ProviderRating.h"
+
 #include <algorithm>
 
 namespace SeriesSort {
@@ -11,9 +13,7 @@ bool startsAscending(const QString& key)
 
 double ratingValue(const QString& rating)
 {
-    bool ok = false;
-    const double value = rating.trimmed().toDouble(&ok);
-    return ok ? value : 0.0;
+    return ProviderRating::valueOf(rating);
 }
 
 int compare(const Series& a, const Series& b, const QString& key)

@@ -199,8 +199,8 @@ private Q_SLOTS:
                                                 << R"({"episode_num":"three"})";
         QTest::newRow("episode info as a list with items") << "episode"
                                                            << R"({"info":[{"plot":"p"}]})";
-        QTest::newRow("episode plot as number") << "episode"
-                                                << R"({"info":{"plot":1}})";
+        QTest::newRow("episode plot as list") << "episode"
+                                              << R"({"info":{"plot":[1]}})";
         QTest::newRow("account status as number") << "account"
                                                   << R"({"user_info":{"status":1}})";
         QTest::newRow("account user_info as text") << "account"

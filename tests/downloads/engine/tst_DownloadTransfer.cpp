@@ -84,6 +84,28 @@ private Q_SLOTS:
             << QList<ScriptedAnswer> { shortBody, media(source) } << QList<QByteArray> { "bytes=0-", "bytes=480000-" }
             << QStringLiteral("resuming at 0MB");
 
+        // A server that announces more than the file holds: the whole file came, and the resume past its last
+        // byte is refused with 416 naming the file's size.
+        ScriptedAnswer overAnnounced = media(source);
+        overAnnounced.honourRange = false;
+        overAnnounced.declaredLength = sourceSize + 65'536;
+        QTest::newRow("more announced than sent, resume refused with 416")
+            << QList<ScriptedAnswer> { overAnnounced, media(source) }
+            << QList<QByteArray> { "bytes=0-", "bytes=1200000-" }
+            << QStringLiteral("HTTP 416 at 1200000, already complete");
+
+        // A refusal that names another size, or none: the part file fits no file the server has.
+        ScriptedAnswer refusedOtherSize = ScriptedAnswer::withStatus(416);
+        refusedOtherSize.headers = { { "Content-Range", "bytes */300000" } };
+        QTest::newRow("resume refused with 416 for a smaller file")
+            << QList<ScriptedAnswer> { dropped, refusedOtherSize, media(source) }
+            << QList<QByteArray> { "bytes=0-", "bytes=480000-", "bytes=0-" }
+            << QStringLiteral("HTTP 416 at 480000, restarting from 0");
+        QTest::newRow("resume refused with a bare 416")
+            << QList<ScriptedAnswer> { dropped, ScriptedAnswer::withStatus(416), media(source) }
+            << QList<QByteArray> { "bytes=0-", "bytes=480000-", "bytes=0-" }
+            << QStringLiteral("HTTP 416 at 480000, restarting from 0");
+
         ScriptedAnswer drip = media(source);
         drip.trickleBytes = 100'000;
         drip.trickleIntervalMs = 60;

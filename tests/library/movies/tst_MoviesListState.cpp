@@ -160,6 +160,26 @@ private slots:
         QCOMPARE(namesOf(state->movies()), QStringList({ "Abyss", "Harbor Lights", "Storm" }));
     }
 
+    // Ratings as European panels write them ("7,5") sort as the numbers they are, from the catalog and from a
+    // provider's list alike; a text that is no number still counts 0.
+    void ratingsWithADecimalCommaSortAsNumbers()
+    {
+        writeCatalog(*m_database, {},
+            { fixtureMovie(21, QStringLiteral("Comma"), QStringLiteral("7"), QStringLiteral("7,5")),
+                fixtureMovie(22, QStringLiteral("Point"), QStringLiteral("7"), QStringLiteral("7.2")),
+                fixtureMovie(23, QStringLiteral("Unknown"), QStringLiteral("7"), QStringLiteral("N/A")) });
+        m_client->movies[QStringLiteral("8")]
+            = { fixtureMovie(31, QStringLiteral("Comma"), QStringLiteral("8"), QStringLiteral("7,5")),
+                  fixtureMovie(32, QStringLiteral("Point"), QStringLiteral("8"), QStringLiteral("7.2")),
+                  fixtureMovie(33, QStringLiteral("Unknown"), QStringLiteral("8"), QStringLiteral("N/A")) };
+        for (const QString& id : { QStringLiteral("7"), QStringLiteral("8") }) {
+            auto state = makeState();
+            waitForTask(state->selectCategory(category(id, QStringLiteral("Ratings"))));
+            waitForTask(state->onSortChip(QStringLiteral("rating")));
+            QCOMPARE(namesOf(state->movies()), QStringList({ "Comma", "Point", "Unknown" }));
+        }
+    }
+
     void aRefusedCategoryChangesNothing()
     {
         auto state = makeState();

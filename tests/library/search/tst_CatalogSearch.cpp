@@ -200,6 +200,38 @@ private slots:
         QCOMPARE(answer.correctedQuery, corrected);
     }
 
+    // Queries as users type them, against names as providers write them: quotes, backslashes, emoji, Arabic with
+    // and without its vowel marks, and text far longer than any name. Each finds its own title and nothing breaks.
+    void findsWhatUsersType_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("double quotes") << "\"hello\"" << QStringList { "Say \"Hello\"" };
+        QTest::newRow("an apostrophe") << "ocean's" << QStringList { "Ocean's Eleven" };
+        QTest::newRow("a typographic apostrophe") << "ocean’s" << QStringList { "Ocean's Eleven" };
+        QTest::newRow("a backslash") << "ac\\dc" << QStringList { "AC\\DC Live" };
+        QTest::newRow("a lone backslash") << "\\" << QStringList { "AC\\DC Live" };
+        QTest::newRow("percent and underscore") << "100%_" << QStringList {};
+        QTest::newRow("an emoji") << "🎬" << QStringList { "🎬 Cinema" };
+        QTest::newRow("a word beside an emoji") << "cinema" << QStringList { "🎬 Cinema" };
+        QTest::newRow("Arabic as written") << "مسلسل" << QStringList { "مسلسل الحب" };
+        QTest::newRow("Arabic typed with vowel marks") << "مُسَلْسَل" << QStringList { "مسلسل الحب" };
+        QTest::newRow("Arabic named with vowel marks") << "فيلم" << QStringList { "فِيلْم العيد" };
+        QTest::newRow("Arabic with a stretched letter") << "مسلســل" << QStringList { "مسلسل الحب" };
+        QTest::newRow("SQL quoting") << "'; DROP TABLE movies; --" << QStringList {};
+        QTest::newRow("very long") << QString(5000, u'x') << QStringList {};
+    }
+    void findsWhatUsersType()
+    {
+        QFETCH(QString, query);
+        writeCatalog(*m_database, {},
+            { fixtureMovie(40, QStringLiteral("Say \"Hello\"")), fixtureMovie(41, QStringLiteral("Ocean's Eleven")),
+                fixtureMovie(42, QStringLiteral("AC\\DC Live")), fixtureMovie(43, QStringLiteral("🎬 Cinema")),
+                fixtureMovie(44, QStringLiteral("مسلسل الحب")), fixtureMovie(45, QStringLiteral("فِيلْم العيد")) });
+        const SearchAnswer answer = search(query, SearchType::movies);
+        QTEST(names(answer.results), "expected");
+    }
+
     void hitsCarryTheirRows()
     {
         const SearchAnswer answer = search(QStringLiteral("harbor"));

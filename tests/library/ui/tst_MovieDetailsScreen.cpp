@@ -183,6 +183,23 @@ private slots:
         QCOMPARE(MovieDetailsTexts::providerStars(QStringLiteral("n/a")), 0);
     }
 
+    // A provider's rating as it is written, and the stars it fills.
+    void providerRatingsAsWritten_data()
+    {
+        QTest::addColumn<QString>("rating");
+        QTest::addColumn<int>("stars");
+        QTest::newRow("decimal point") << "7.5" << 4;
+        QTest::newRow("decimal comma") << "7,5" << 4;
+        QTest::newRow("blanks around") << " 8,9 " << 5;
+        QTest::newRow("not available") << "N/A" << 0;
+        QTest::newRow("thousands are no rating") << "1,234.5" << 0;
+    }
+    void providerRatingsAsWritten()
+    {
+        QFETCH(QString, rating);
+        QTEST(MovieDetailsTexts::providerStars(rating), "stars");
+    }
+
     void showsTheEnrichmentAndRecords_data()
     {
         QTest::addColumn<QString>("language");

@@ -19,6 +19,11 @@ struct NameMatchTerms
 
     static NameMatchTerms of(const QString& query);
 
+    // The form in which names and queries are compared: Arabic vowel marks, Quranic marks and the tatweel left
+    // out, so that a name written with its vowels and a query typed without them (or the other way round) meet.
+    // Text without them comes back unchanged.
+    static QString withoutArabicMarks(const QString& text);
+
     bool matchesEverything() const { return words.isEmpty() && squashed.isEmpty(); }
 
     // The same match as an SQL condition on clean_name with its bound values, for one table's statement:

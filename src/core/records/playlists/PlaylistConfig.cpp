@@ -33,8 +33,13 @@ QString pathSegment(const QString& value)
 
 QString streamUrl(const PlaylistConfig& config, QLatin1StringView kind, qint64 id, const QString& extension)
 {
+    // Providers send "", blanks or ".mkv" as well as "mkv"; an address ending in "." or ".." reaches no file.
+    QStringView written = QStringView(extension).trimmed();
+    if (written.startsWith(u'.'))
+        written = written.sliced(1);
+    const QString shown = written.isEmpty() ? QStringLiteral("mp4") : written.toString();
     return config.baseUrl() + u'/' + kind + u'/' + pathSegment(config.username) + u'/' + pathSegment(config.password)
-        + u'/' + QString::number(id) + u'.' + extension;
+        + u'/' + QString::number(id) + u'.' + shown;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "platform/Spawn.h"
 
 #include <QHBoxLayout>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -31,6 +32,15 @@ SeriesDetailsState::Services withPageHooks(SeriesDetailsState::Services services
 {
     services.recordingHooks = EpisodeDialogs::withPageHooks(std::move(services.recordingHooks), page);
     return services;
+}
+
+// What the header's year shows of a provider's release date, which comes as "2019-05-01", "01/05/2019",
+// "May 1, 2019" or "2019": its year, or the text as given when it names none.
+QString releaseYearOf(const QString& releaseDate)
+{
+    static const QRegularExpression year(QStringLiteral("(?<![0-9])(19[0-9]{2}|20[0-9]{2})(?![0-9])"));
+    const QRegularExpressionMatch match = year.match(releaseDate);
+    return match.hasMatch() ? match.captured(1) : releaseDate;
 }
 
 } // namespace
@@ -173,7 +183,7 @@ void SeriesDetailsScreen::rebuild()
             ? QStringList(enriched->genres.mid(0, 3)).join(QStringLiteral(", "))
             : series.genre);
     m_header->year()->setText(
-        enriched && enriched->year >= 1 ? EnrichedTexts::yearText(*enriched) : series.releaseDate);
+        enriched && enriched->year >= 1 ? EnrichedTexts::yearText(*enriched) : releaseYearOf(series.releaseDate));
     const QString plot
         = enriched && enriched->overview && !enriched->overview->isEmpty() ? *enriched->overview : series.plot;
     m_plot->setText(plot);

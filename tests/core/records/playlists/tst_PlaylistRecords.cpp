@@ -141,6 +141,32 @@ private Q_SLOTS:
         QTEST(config.episodeStreamUrl(9, QStringLiteral("mp4")), "episode");
     }
 
+    // Extensions as providers write them: none, blanks, a leading dot. The address is always one a server answers.
+    void buildsAddressesForExtensionsAsWritten_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("as usual") << "mkv"
+                                  << "/5.mkv";
+        QTest::newRow("empty") << ""
+                               << "/5.mp4";
+        QTest::newRow("blanks") << " "
+                                << "/5.mp4";
+        QTest::newRow("a leading dot") << ".mkv"
+                                       << "/5.mkv";
+        QTest::newRow("a dot alone") << "."
+                                     << "/5.mp4";
+    }
+    void buildsAddressesForExtensionsAsWritten()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QString, ending);
+        const PlaylistConfig config { QStringLiteral("n"), QStringLiteral("http://h"), QStringLiteral("u"),
+            QStringLiteral("p") };
+        QCOMPARE(config.movieStreamUrl(5, extension), QStringLiteral("http://h/movie/u/p") + ending);
+        QCOMPARE(config.episodeStreamUrl(5, extension), QStringLiteral("http://h/series/u/p") + ending);
+    }
+
     void encodesCredentialsInTheGetPhpAddress()
     {
         const PlaylistConfig config { {}, QStringLiteral("http://h:80/"), QStringLiteral("me@x"),

@@ -231,6 +231,71 @@ private Q_SLOTS:
         WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-details-record-season-failed-wide"));
     }
 
+    // A series as a real panel writes it: seasons numbered from 0 (a list of season lists), running times in
+    // seconds, an episode without an extension. The page shows each season with its episodes and their running
+    // times, and an episode plays from an address the server answers.
+    void aSeriesAsPanelsWriteItShowsAndPlaysItsEpisodes()
+    {
+        Screens s;
+        s.rig.provider.answerSeriesInfo(300,
+            R"({"info":[],"episodes":[[{"id":"3001","episode_num":1,"title":"Prologue","season":0,)"
+            R"("container_extension":"","info":{"duration_secs":"1500"}}],)"
+            R"([{"id":"3101","episode_num":1,"title":"Arrival","season":"1","info":{"duration":2580,"plot":null}},)"
+            R"({"id":"3102","episode_num":2,"title":"Storm","season":1,"container_extension":"mkv",)"
+            R"("info":{"duration":"00:41:10"}}]]})");
+        QVERIFY(s.open(QSize(1280, 720)));
+        s.list->openSeries(makeSeries(300, "Desert Tales", "1", "7,5"));
+        QTRY_VERIFY(s.details());
+        SeriesDetailsScreen* page = s.details();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->state().loading(), 15000);
+        QVERIFY(page->findChild<FocusableTile*>("season_Season 0"));
+        QVERIFY(page->findChild<FocusableTile*>("season_Season 1"));
+        QCOMPARE(page->state().selectedEpisodes().size(), 1);
+        QCOMPARE(page->episodes()->lookOf(0).subtitle, QStringLiteral("00:25:00"));
+        WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-details-panel-shapes-wide"));
+        QVERIFY(s.downTo(QStringLiteral("episodeList")));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(s.rig.played.size(), 1);
+        QCOMPARE(s.rig.played.first().url, s.rig.provider.config().episodeStreamUrl(3001, QStringLiteral("mp4")));
+        QVERIFY(s.rig.played.first().url.endsWith(QStringLiteral("/3001.mp4")));
+
+        page->state().selectSeason(QStringLiteral("Season 1"));
+        QTRY_COMPARE(page->state().selectedEpisodes().size(), 2);
+        QTRY_COMPARE(page->episodes()->lookOf(0).subtitle, QStringLiteral("00:43:00"));
+        QCOMPARE(page->episodes()->lookOf(1).subtitle, QStringLiteral("00:41:10"));
+    }
+
+    // A provider's release date in any of its usual forms shows as the year in the header.
+    void theHeaderShowsTheYearOfAReleaseDate_data()
+    {
+        QTest::addColumn<QString>("releaseDate");
+        QTest::addColumn<QString>("year");
+        QTest::newRow("ISO date") << "2019-05-01"
+                                  << "2019";
+        QTest::newRow("with a time") << "2019-05-01 00:00:00"
+                                     << "2019";
+        QTest::newRow("day first") << "01/05/2019"
+                                   << "2019";
+        QTest::newRow("in words") << "May 1, 2019"
+                                  << "2019";
+        QTest::newRow("a year") << "1998"
+                                << "1998";
+        QTest::newRow("no year in it") << "soon"
+                                       << "soon";
+    }
+    void theHeaderShowsTheYearOfAReleaseDate()
+    {
+        QFETCH(QString, releaseDate);
+        Screens s;
+        QVERIFY(s.open(QSize(1280, 720)));
+        Series series = makeSeries(106, "Harbour Lights", "1", "8.1");
+        series.releaseDate = releaseDate;
+        s.list->openSeries(series);
+        QTRY_VERIFY(s.details());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.details()->state().loading(), 15000);
+        QTEST(s.details()->findChild<QLabel*>(QStringLiteral("seriesYear"))->text(), "year");
+    }
+
     void failedSeriesInformationShowsNoSeasons()
     {
         Screens s;

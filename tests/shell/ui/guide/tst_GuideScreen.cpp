@@ -383,6 +383,39 @@ private Q_SLOTS:
         QTRY_VERIFY(QApplication::focusWidget() != grid);
     }
 
+    // A provider that lists a channel's day out of order, gives one programme its times only as text (the local
+    // wall clock, no offset) and leaves a stray value among the listings: the row shows every programme at its
+    // time, in the order of the day, and the cursor walks them in that order.
+    void aGuideAsProvidersWriteItShowsTheDayInOrder()
+    {
+        GuideWindow w(1);
+        w.provider.server().setHandler(
+            QStringLiteral("/player_api.php?action=get_short_epg"), [](const RecordedRequest&) {
+                const auto stamp
+                    = [](int hour, int minute) { return QString::number(localMs(1, hour, minute) / 1000); };
+                const QString listings
+                    = QStringLiteral(R"({"epg_listings":[)"
+                                     R"({"title":"%1","start":"2024-03-01 16:00:00","end":"2024-03-01 17:00:00"},)"
+                                     R"(null,)"
+                                     R"({"title":"%2","start_timestamp":"%3","stop_timestamp":"%4"},)"
+                                     R"({"title":"%5","start_timestamp":"%6","stop_timestamp":"%7"}]})")
+                          .arg(base64(QStringLiteral("Late Film")), base64(QStringLiteral("Quiz Hour")), stamp(14, 30),
+                              stamp(15, 30), base64(QStringLiteral("Morning News")), stamp(13, 30), stamp(14, 30));
+                return ScriptedAnswer::json(listings.toUtf8());
+            });
+        QVERIFY(w.show());
+        QTRY_VERIFY_WITH_TIMEOUT(w.state().programmesOf(1), 10000);
+        const EpgProgramList& programs = *w.state().programmesOf(1);
+        QStringList titles;
+        for (const EpgProgram& program : programs)
+            titles.append(program.title);
+        QCOMPARE(titles, QStringList({ "Morning News", "Quiz Hour", "Late Film" }));
+        // The window opens at 08:00: 16:00 is 480 minutes in, 4 pixels a minute.
+        QCOMPARE(w.state().blockOf(programs.at(2)), std::optional<QRect>(QRect(480 * 4, 0, 240, 56)));
+        QVERIFY(programs.at(0).isAiring(w.clock.now()));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("guide-provider-day-in-order"));
+    }
+
     // The dialog tells what airs when it opens, however long the guide has been open.
     void theProgrammeDialogSaysWhatAirsNow_data()
     {
