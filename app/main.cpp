@@ -28,6 +28,8 @@ int main(int argc, char** argv)
     letIdleThreadsEndSoon(*QThreadPool::globalInstance());
     GuardedApplication::setApplicationName(QStringLiteral("Kelvora"));
     GuardedApplication::setOrganizationName(QStringLiteral("Kelvora"));
+    // While the services and the window are made.
+    Theme::prepareFontsOffLoop();
     // Before any window or the notification area's entry exists: both take it from the application.
     installAppIcon();
     // SIGTERM and Ctrl+C leave the way closing the window does, so nothing queued for the disk is lost.

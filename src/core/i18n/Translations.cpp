@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <mutex>
 
 // The resources live in a static library, so nothing would pull them into the program unless named here.
 static void initTranslationResources()
@@ -25,7 +27,8 @@ Table loadTable(const QString& code)
     QFile file(QStringLiteral(":/translations/%1.json").arg(code));
     if (!file.open(QIODevice::ReadOnly))
         return table;
-    const auto json = nlohmann::ordered_json::parse(file.readAll().toStdString(), nullptr, false);
+    // Into a hash: the file's order is of no use, and keeping it makes every key's insertion look at all before it.
+    const auto json = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
     if (!json.is_object())
         return table;
     for (const auto& [key, value] : json.items()) {
@@ -35,16 +38,25 @@ Table loadTable(const QString& code)
     return table;
 }
 
-const QHash<QString, Table>& tables()
+// One table per language, read on its first use: a start in English reads the English table only.
+const Table* table(const QString& code)
 {
-    static const QHash<QString, Table> all = [] {
+    const qsizetype index = Translations::supportedLanguages().indexOf(code);
+    if (index < 0)
+        return nullptr;
+    struct Read
+    {
+        std::once_flag once;
+        Table table;
+    };
+    static std::array<Read, 3> tables;
+    Q_ASSERT(index < qsizetype(tables.size()));
+    Read& read = tables[size_t(index)];
+    std::call_once(read.once, [&] {
         initTranslationResources();
-        QHash<QString, Table> result;
-        for (const QString& code : Translations::supportedLanguages())
-            result.insert(code, loadTable(code));
-        return result;
-    }();
-    return all;
+        read.table = loadTable(code);
+    });
+    return &read.table;
 }
 
 } // namespace
@@ -62,15 +74,14 @@ bool Translations::isSupported(const QString& code)
 
 QString Translations::lookup(const QString& languageCode, const QString& key)
 {
-    const auto table = tables().constFind(languageCode);
-    if (table == tables().constEnd())
-        return {};
-    return table->value(key);
+    const Table* found = table(languageCode);
+    return found ? found->value(key) : QString();
 }
 
 QStringList Translations::keys(const QString& languageCode)
 {
-    QStringList result = tables().value(languageCode).keys();
+    const Table* found = table(languageCode);
+    QStringList result = found ? found->keys() : QStringList();
     std::sort(result.begin(), result.end());
     return result;
 }

@@ -1,9 +1,14 @@
 #include "core/ui/Theme.h"
 
+#include "core/i18n/UiTexts.h"
+
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QThreadPool>
 
 namespace {
 
@@ -564,6 +569,15 @@ QSize Theme::px(QSize units)
 QMargins Theme::px(const QMargins& units)
 {
     return { ::px(units.left()), ::px(units.top()), ::px(units.right()), ::px(units.bottom()) };
+}
+
+void Theme::prepareFontsOffLoop()
+{
+    QThreadPool::globalInstance()->start([] {
+        // The installed fonts, then the fallbacks of the default font for Latin text.
+        QFontDatabase::families();
+        QFontMetrics(QFont()).horizontalAdvance(UiTexts::productName());
+    });
 }
 
 void Theme::install(QApplication& application)

@@ -201,6 +201,12 @@ struct Theme
     // Makes the application's own controls (scroll bars, file dialogs, menus) dark and in the theme's colours.
     // Idempotent.
     static void install(QApplication& application);
+
+    // Reads the system's fonts (the font configuration, the list of installed fonts, the interface font's fallbacks)
+    // on the thread pool, so that the first text the window lays out finds them read. For the program's start,
+    // right after the application object is made; the toolkit guards the font database, so a text laid out
+    // meanwhile waits for the reading instead of doing it again.
+    static void prepareFontsOffLoop();
 };
 
 // The theme in force.
