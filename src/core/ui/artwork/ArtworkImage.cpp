@@ -3,13 +3,19 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/artwork/ArtworkCache.h"
 #include "core/ui/artwork/ArtworkLoader.h"
+#include "platform/ParallelStep.h"
 #include "platform/Spawn.h"
 #include "platform/http/HttpClient.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QHash>
 #include <QImageReader>
+#include <QThread>
+#include <QThreadPool>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -45,6 +51,38 @@ QImage decode(const QByteArray& bytes, int decodeWidth)
         reader.setScaledSize(QSize(decodeWidth, height));
     }
     return reader.read();
+}
+
+// Kept pictures being read and decoded ahead of the images that will show them, by cache key (on the event loop).
+QHash<QString, std::shared_ptr<ParallelStep<QImage>>>& preparedImages()
+{
+    static QHash<QString, std::shared_ptr<ParallelStep<QImage>>> images;
+    return images;
+}
+
+// The threads that prepare pictures: a few, so that the event loop, making the screen that will show them meanwhile,
+// keeps a core of its own.
+QThreadPool& preparingThreads()
+{
+    static QThreadPool* pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+        return threads;
+    }();
+    return *pool;
+}
+
+// The prepared picture of key, out of the preparations and into the shared cache; null when none was prepared
+// for key or it was not kept whole (the image then loads it as it always does).
+QImage takePrepared(const QString& key)
+{
+    const std::shared_ptr<ParallelStep<QImage>> step = preparedImages().take(key);
+    if (!step)
+        return {};
+    const QImage image = step->take();
+    if (!image.isNull())
+        ArtworkCache::shared().insert(key, image);
+    return image;
 }
 
 } // namespace
@@ -112,6 +150,30 @@ std::shared_ptr<ArtworkLoader> ArtworkImage::loader()
     return loaderSlot();
 }
 
+void ArtworkImage::prepareKept(const QList<std::pair<QString, int>>& pictures)
+{
+    const std::shared_ptr<ArtworkLoader> source = loader();
+    if (!source)
+        return;
+    for (const auto& [url, decodeWidth] : pictures) {
+        const QString key = ArtworkCache::keyFor(url, decodeWidth);
+        if (url.isEmpty() || preparedImages().contains(key) || !ArtworkCache::shared().find(key).isNull())
+            continue;
+        auto decoding = [source, url = url, decodeWidth = decodeWidth] {
+            const std::optional<QByteArray> bytes = source->stored(QUrl(url));
+            return bytes ? decode(*bytes, decodeWidth) : QImage();
+        };
+        // Made before any image asked for it: into the shared cache on the loop's next turn, so that the thread's
+        // copy is the only one kept.
+        auto made = [key] {
+            QMetaObject::invokeMethod(
+                qApp, [key] { takePrepared(key); }, Qt::QueuedConnection);
+        };
+        preparedImages().insert(
+            key, ParallelStep<QImage>::start(std::move(decoding), std::move(made), &preparingThreads()));
+    }
+}
+
 void ArtworkImage::start()
 {
     ++m_generation;
@@ -121,7 +183,10 @@ void ArtworkImage::start()
         setState(State::failed);
         return;
     }
-    const QImage cached = ArtworkCache::shared().find(ArtworkCache::keyFor(m_url, m_decodeWidth));
+    const QString key = ArtworkCache::keyFor(m_url, m_decodeWidth);
+    QImage cached = ArtworkCache::shared().find(key);
+    if (cached.isNull())
+        cached = takePrepared(key);
     if (!cached.isNull()) {
         m_image = cached;
         setState(State::loaded);
