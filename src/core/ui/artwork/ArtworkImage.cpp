@@ -61,12 +61,14 @@ QHash<QString, std::shared_ptr<ParallelStep<QImage>>>& preparedImages()
 }
 
 // The threads that prepare pictures: a few, so that the event loop, making the screen that will show them meanwhile,
-// keeps a core of its own.
+// keeps a core of its own. They end as soon as nothing is left to prepare: a screen's pictures come in one burst,
+// and an idle thread kept alive is one more for the process to end when it leaves.
 QThreadPool& preparingThreads()
 {
     static QThreadPool* pool = [] {
         auto* threads = new QThreadPool;
         threads->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+        threads->setExpiryTimeout(0);
         return threads;
     }();
     return *pool;
