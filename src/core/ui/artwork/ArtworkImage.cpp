@@ -16,6 +16,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -53,34 +54,45 @@ QImage decode(const QByteArray& bytes, int decodeWidth)
     return reader.read();
 }
 
-// Kept pictures being read and decoded ahead of the images that will show them, by cache key (on the event loop).
-QHash<QString, std::shared_ptr<ParallelStep<QImage>>>& preparedImages()
+// A kept picture being read and decoded ahead of the image that will show it. Each has a number of its own: the
+// thread that made one hands it to the loop by that number, and a later preparation of the same picture is not it.
+struct PreparedImage
 {
-    static QHash<QString, std::shared_ptr<ParallelStep<QImage>>> images;
+    quint64 number = 0;
+    std::shared_ptr<ParallelStep<QImage>> step;
+};
+
+// By cache key (on the event loop).
+QHash<QString, PreparedImage>& preparedImages()
+{
+    static QHash<QString, PreparedImage> images;
     return images;
 }
 
 // The threads that prepare pictures: a few, so that the event loop, making the screen that will show them meanwhile,
-// keeps a core of its own. They end as soon as nothing is left to prepare: a screen's pictures come in one burst,
+// keeps a core of its own. They end half a second after the last picture: a screen's pictures come in one burst,
 // and an idle thread kept alive is one more for the process to end when it leaves.
 QThreadPool& preparingThreads()
 {
     static QThreadPool* pool = [] {
         auto* threads = new QThreadPool;
         threads->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
-        threads->setExpiryTimeout(0);
+        threads->setExpiryTimeout(500);
         return threads;
     }();
     return *pool;
 }
 
-// The prepared picture of key, out of the preparations and into the shared cache; null when none was prepared
-// for key or it was not kept whole (the image then loads it as it always does).
-QImage takePrepared(const QString& key)
+// The prepared picture of key (only the preparation with that number, when one is given), out of the preparations
+// and into the shared cache; null when none was prepared for key or it was not kept whole (the image then loads it
+// as it always does).
+QImage takePrepared(const QString& key, std::optional<quint64> number = std::nullopt)
 {
-    const std::shared_ptr<ParallelStep<QImage>> step = preparedImages().take(key);
-    if (!step)
+    const auto prepared = preparedImages().constFind(key);
+    if (prepared == preparedImages().cend() || (number && prepared->number != *number))
         return {};
+    const std::shared_ptr<ParallelStep<QImage>> step = prepared->step;
+    preparedImages().erase(prepared);
     const QImage image = step->take();
     if (!image.isNull())
         ArtworkCache::shared().insert(key, image);
@@ -167,12 +179,14 @@ void ArtworkImage::prepareKept(const QList<std::pair<QString, int>>& pictures)
         };
         // Made before any image asked for it: into the shared cache on the loop's next turn, so that the thread's
         // copy is the only one kept.
-        auto made = [key] {
+        static quint64 lastNumber = 0;
+        const quint64 number = ++lastNumber;
+        auto made = [key, number] {
             QMetaObject::invokeMethod(
-                qApp, [key] { takePrepared(key); }, Qt::QueuedConnection);
+                qApp, [key, number] { takePrepared(key, number); }, Qt::QueuedConnection);
         };
-        preparedImages().insert(
-            key, ParallelStep<QImage>::start(std::move(decoding), std::move(made), &preparingThreads()));
+        auto step = ParallelStep<QImage>::start(std::move(decoding), std::move(made), &preparingThreads());
+        preparedImages().insert(key, PreparedImage { number, std::move(step) });
     }
 }
 
