@@ -462,10 +462,26 @@ void CatalogSync::readAhead()
     auto ahead = std::make_unique<ReadAhead>();
     ahead->generation = database.nameTablesGeneration();
     ahead->filled = database.countRows();
-    ahead->series = CatalogTables::newestSeries(database, popularSeriesCount);
-    ahead->movies = CatalogTables::newestMovies(database, trendingMovieCount);
-    ahead->channels = CatalogTables::firstChannels(database, liveNowCount);
+    auto arrivals = std::make_shared<ReadAheadArrivals>();
+    ahead->series
+        = noteArrival(CatalogTables::newestSeries(database, popularSeriesCount), &ReadAheadArrivals::series, arrivals);
+    ahead->movies
+        = noteArrival(CatalogTables::newestMovies(database, trendingMovieCount), &ReadAheadArrivals::movies, arrivals);
+    ahead->channels
+        = noteArrival(CatalogTables::firstChannels(database, liveNowCount), &ReadAheadArrivals::channels, arrivals);
     m_readAhead = std::move(ahead);
+}
+
+template <typename List>
+QCoro::Task<List> CatalogSync::noteArrival(
+    QCoro::Task<List> reading, List ReadAheadArrivals::*slot, std::shared_ptr<ReadAheadArrivals> arrivals)
+{
+    QPointer self(this);
+    List list = co_await std::move(reading);
+    (*arrivals).*slot = list;
+    if (++arrivals->arrived == 3 && self)
+        Q_EMIT self->rowsReadAhead(arrivals->series, arrivals->movies, arrivals->channels);
+    co_return list;
 }
 
 QCoro::Task<std::optional<CatalogSync::StoredRows>> CatalogSync::takeReadAhead()

@@ -83,7 +83,8 @@ public:
     // synchronises it in full. Returns when the catalog is shown, after startFinished.
     QCoro::Task<> start();
     // Starts the database reads that start() makes first on a filled catalog, so that they run while the window
-    // is being made; the next start() takes their answers when the stream tables have not changed since.
+    // is being made; the next start() takes their answers when the stream tables have not changed since. Once the
+    // three lists have arrived, rowsReadAhead tells them.
     void readAhead();
     // The six lists; true when every one was fetched and written. A failure shows in the status.
     QCoro::Task<bool> runFull();
@@ -108,6 +109,9 @@ Q_SIGNALS:
     // A full synchronisation has ended (written whole, in part or not at all) and the state has its rows again:
     // whatever is kept derived from the tables may be made again now, off the event loop.
     void synchronised();
+    // The rows that readAhead read have arrived, before the start takes them: what showing them needs (their
+    // pictures) may be made meanwhile. The start shows them only when the stream tables have not changed since.
+    void rowsReadAhead(const SeriesList& series, const MovieList& movies, const LiveChannelList& channels);
 
 public:
     // prefix + the meaning of an HTTP 403 or 401 in errorText, else prefix + ": " + errorText.
@@ -148,6 +152,18 @@ private:
         QCoro::Task<MovieList> movies;
         QCoro::Task<LiveChannelList> channels;
     };
+    // The three lists of a read-ahead as they arrive, until the last one is told.
+    struct ReadAheadArrivals
+    {
+        SeriesList series;
+        MovieList movies;
+        LiveChannelList channels;
+        int arrived = 0;
+    };
+    // Passes on what reading gives, after putting it into arrivals (told by rowsReadAhead once all three are in).
+    template <typename List>
+    QCoro::Task<List> noteArrival(
+        QCoro::Task<List> reading, List ReadAheadArrivals::*slot, std::shared_ptr<ReadAheadArrivals> arrivals);
     // What readAhead read, once it has all arrived; none when nothing was read ahead, a read failed or the stream
     // tables changed since.
     QCoro::Task<std::optional<StoredRows>> takeReadAhead();

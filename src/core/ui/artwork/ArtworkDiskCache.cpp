@@ -16,7 +16,8 @@ ArtworkDiskCache::ArtworkDiskCache(QString folder, qint64 maxBytes)
 
 std::optional<QByteArray> ArtworkDiskCache::read(const QUrl& url)
 {
-    const QMutexLocker lock(&m_mutex);
+    // No lock: a file is only ever replaced whole (renamed into place) or removed, and several pictures are read at
+    // once while a screen is made.
     QFile file(fileFor(url));
     if (!file.open(QIODevice::ReadOnly | QIODevice::ExistingOnly))
         return std::nullopt;

@@ -3,13 +3,20 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/artwork/ArtworkCache.h"
 #include "core/ui/artwork/ArtworkLoader.h"
+#include "platform/ParallelStep.h"
 #include "platform/Spawn.h"
 #include "platform/http/HttpClient.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QHash>
 #include <QImageReader>
+#include <QThread>
+#include <QThreadPool>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -45,6 +52,51 @@ QImage decode(const QByteArray& bytes, int decodeWidth)
         reader.setScaledSize(QSize(decodeWidth, height));
     }
     return reader.read();
+}
+
+// A kept picture being read and decoded ahead of the image that will show it. Each has a number of its own: the
+// thread that made one hands it to the loop by that number, and a later preparation of the same picture is not it.
+struct PreparedImage
+{
+    quint64 number = 0;
+    std::shared_ptr<ParallelStep<QImage>> step;
+};
+
+// By cache key (on the event loop).
+QHash<QString, PreparedImage>& preparedImages()
+{
+    static QHash<QString, PreparedImage> images;
+    return images;
+}
+
+// The threads that prepare pictures: a few, so that the event loop, making the screen that will show them meanwhile,
+// keeps a core of its own. They end half a second after the last picture: a screen's pictures come in one burst,
+// and an idle thread kept alive is one more for the process to end when it leaves.
+QThreadPool& preparingThreads()
+{
+    static QThreadPool* pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+        threads->setExpiryTimeout(500);
+        return threads;
+    }();
+    return *pool;
+}
+
+// The prepared picture of key (only the preparation with that number, when one is given), out of the preparations
+// and into the shared cache; null when none was prepared for key or it was not kept whole (the image then loads it
+// as it always does).
+QImage takePrepared(const QString& key, std::optional<quint64> number = std::nullopt)
+{
+    const auto prepared = preparedImages().constFind(key);
+    if (prepared == preparedImages().cend() || (number && prepared->number != *number))
+        return {};
+    const std::shared_ptr<ParallelStep<QImage>> step = prepared->step;
+    preparedImages().erase(prepared);
+    const QImage image = step->take();
+    if (!image.isNull())
+        ArtworkCache::shared().insert(key, image);
+    return image;
 }
 
 } // namespace
@@ -112,6 +164,32 @@ std::shared_ptr<ArtworkLoader> ArtworkImage::loader()
     return loaderSlot();
 }
 
+void ArtworkImage::prepareKept(const QList<std::pair<QString, int>>& pictures)
+{
+    const std::shared_ptr<ArtworkLoader> source = loader();
+    if (!source)
+        return;
+    for (const auto& [url, decodeWidth] : pictures) {
+        const QString key = ArtworkCache::keyFor(url, decodeWidth);
+        if (url.isEmpty() || preparedImages().contains(key) || !ArtworkCache::shared().find(key).isNull())
+            continue;
+        auto decoding = [source, url = url, decodeWidth = decodeWidth] {
+            const std::optional<QByteArray> bytes = source->stored(QUrl(url));
+            return bytes ? decode(*bytes, decodeWidth) : QImage();
+        };
+        // Made before any image asked for it: into the shared cache on the loop's next turn, so that the thread's
+        // copy is the only one kept.
+        static quint64 lastNumber = 0;
+        const quint64 number = ++lastNumber;
+        auto made = [key, number] {
+            QMetaObject::invokeMethod(
+                qApp, [key, number] { takePrepared(key, number); }, Qt::QueuedConnection);
+        };
+        auto step = ParallelStep<QImage>::start(std::move(decoding), std::move(made), &preparingThreads());
+        preparedImages().insert(key, PreparedImage { number, std::move(step) });
+    }
+}
+
 void ArtworkImage::start()
 {
     ++m_generation;
@@ -121,7 +199,10 @@ void ArtworkImage::start()
         setState(State::failed);
         return;
     }
-    const QImage cached = ArtworkCache::shared().find(ArtworkCache::keyFor(m_url, m_decodeWidth));
+    const QString key = ArtworkCache::keyFor(m_url, m_decodeWidth);
+    QImage cached = ArtworkCache::shared().find(key);
+    if (cached.isNull())
+        cached = takePrepared(key);
     if (!cached.isNull()) {
         m_image = cached;
         setState(State::loaded);

@@ -63,6 +63,14 @@ public:
     static void setLoader(std::shared_ptr<ArtworkLoader> loader);
     static std::shared_ptr<ArtworkLoader> loader();
 
+    // Pictures that a screen is about to show, each as its URL and decode width, in the order they are wanted: the
+    // ones an earlier fetch kept (the loader's stored bytes) are read and decoded on the thread pool from now on,
+    // beside whatever the event loop does meanwhile, and join the shared cache as they are made. An image made for
+    // one of them before then takes it without a turn of the loop: it waits for the thread decoding it, or decodes
+    // it itself when no thread has begun on it. A picture not kept, or kept broken, loads as it always does. Does
+    // nothing without a loader.
+    static void prepareKept(const QList<std::pair<QString, int>>& pictures);
+
 Q_SIGNALS:
     void stateChanged(ArtworkImage::State state);
 

@@ -18,7 +18,8 @@ public:
     virtual QCoro::Task<QByteArray> fetch(QUrl url) = 0;
     // The fetched bytes were no picture: a cached copy must not be served again.
     virtual void forget(const QUrl& url) { Q_UNUSED(url); }
-    // The bytes an earlier fetch kept, when they are at hand without a request; none otherwise.
+    // The bytes an earlier fetch kept, when they are at hand without a request; none otherwise. Any thread: pictures
+    // prepared ahead of a screen are read on the thread pool.
     virtual std::optional<QByteArray> stored(const QUrl& url)
     {
         Q_UNUSED(url);

@@ -1,9 +1,10 @@
 #include "shell/ui/home/AvatarLabel.h"
 
 #include "core/ui/controls/TextDirection.h"
-#include "platform/OffLoop.h"
-#include "platform/Spawn.h"
+#include "platform/ParallelStep.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
+#include <QWindow>
 
 #include <cmath>
 
@@ -23,11 +25,20 @@ QString pictureKey(const QString& avatar, const QString& font, QRgb color, qreal
         + QString::number(pixelRatio);
 }
 
-// Only the event loop reads and fills it.
-QHash<QString, AvatarLabel::Picture>& drawnPictures()
+using Drawing = ParallelStep<AvatarLabel::Picture>;
+
+// The drawings begun, made or not, by key. Only the event loop reads and fills it.
+QHash<QString, std::shared_ptr<Drawing>>& drawings()
 {
-    static QHash<QString, AvatarLabel::Picture> pictures;
+    static QHash<QString, std::shared_ptr<Drawing>> pictures;
     return pictures;
+}
+
+// The labels whose drawing is not shown yet (event loop only).
+QList<QPointer<AvatarLabel>>& waitingLabels()
+{
+    static QList<QPointer<AvatarLabel>> labels;
+    return labels;
 }
 
 qreal fraction(qreal value)
@@ -82,31 +93,75 @@ void AvatarLabel::setAvatar(const QString& avatar)
     m_avatar = avatar;
     // The text is no longer the label's: assistive technology reads it from here.
     setAccessibleName(avatar);
-    const QString key
-        = pictureKey(avatar, font().toString(), palette().color(QPalette::WindowText).rgba(), devicePixelRatioF());
-    if (const auto drawn = drawnPictures().constFind(key); drawn != drawnPictures().cend()) {
-        showPicture(*drawn);
+    const QString font = this->font().toString();
+    const QRgb color = palette().color(QPalette::WindowText).rgba();
+    const qreal pixelRatio = devicePixelRatioF();
+    const QString key = pictureKey(avatar, font, color, pixelRatio);
+    std::shared_ptr<Drawing>& drawing = drawings()[key];
+    if (!drawing) {
+        auto draw = [avatar, font, color, pixelRatio] { return drawText(avatar, font, color, pixelRatio); };
+        auto drawn = [key] {
+            QMetaObject::invokeMethod(
+                qApp, [key] { deliverDrawn(key); }, Qt::QueuedConnection);
+        };
+        drawing = Drawing::start(std::move(draw), std::move(drawn));
+    }
+    if (drawing->isDone()) {
+        stopWaiting();
+        showPicture(drawing->take());
         return;
     }
     // The old avatar must not stay beside the new name while the new one is drawn.
     showPicture(Picture());
-    spawn(drawAndShow(avatar), QStringLiteral("home"));
+    // A later avatar may be set meanwhile; it is the one taken.
+    const bool waiting = m_drawing != nullptr;
+    m_drawing = drawing;
+    if (!waiting) {
+        waitingLabels() << this;
+        // Every window's frames are watched: the label may move into another window before its own first frame.
+        qApp->installEventFilter(this);
+    }
 }
 
-QCoro::Task<> AvatarLabel::drawAndShow(QString avatar)
+void AvatarLabel::deliverDrawn(const QString& key)
 {
-    QPointer<AvatarLabel> self(this);
-    const QString font = this->font().toString();
-    const QRgb color = palette().color(QPalette::WindowText).rgba();
-    const qreal pixelRatio = devicePixelRatioF();
-    auto drawing = runOffLoop([avatar, font, color, pixelRatio] { return drawText(avatar, font, color, pixelRatio); });
-    const Picture picture = co_await std::move(drawing);
-    drawnPictures().insert(pictureKey(avatar, font, color, pixelRatio), picture);
-    // A later avatar may have been set meanwhile; it shows its own picture.
-    if (self && self->m_avatar == avatar) {
-        self->showPicture(picture);
-        Q_EMIT self->avatarShown();
+    const std::shared_ptr<Drawing> drawing = drawings().value(key);
+    for (const QPointer<AvatarLabel>& label : QList(waitingLabels())) {
+        if (label && label->m_drawing == drawing)
+            label->takeDrawing();
     }
+}
+
+void AvatarLabel::takeDrawing()
+{
+    if (!m_drawing)
+        return;
+    const Picture picture = m_drawing->take();
+    stopWaiting();
+    showPicture(picture);
+    Q_EMIT avatarShown();
+}
+
+void AvatarLabel::stopWaiting()
+{
+    if (!m_drawing)
+        return;
+    m_drawing.reset();
+    qApp->removeEventFilter(this);
+    waitingLabels().removeAll(this);
+    waitingLabels().removeAll(nullptr);
+}
+
+bool AvatarLabel::eventFilter(QObject* watched, QEvent* event)
+{
+    // A frame of this label's window is about to be drawn: the avatar goes in it. The first frame comes with the
+    // native window's exposure, every later one with an update request to the window's widget.
+    const bool frame = (event->type() == QEvent::Expose && watched->isWindowType()
+                           && static_cast<QWindow*>(watched) == window()->windowHandle())
+        || (event->type() == QEvent::UpdateRequest && watched == window());
+    if (frame && isVisible())
+        takeDrawing();
+    return false;
 }
 
 void AvatarLabel::showPicture(const Picture& picture)

@@ -2,8 +2,11 @@
 
 #include "core/ui/controls/StyledLabel.h"
 
-#include <QCoroTask>
 #include <QImage>
+
+#include <memory>
+
+template <typename Result> class ParallelStep;
 
 // The profile's avatar on the home's header: an emoji in one of the theme's text styles.
 //
@@ -11,9 +14,11 @@
 // fallback list and loads it (some 10 MB): about 10 ms of the way to the first frame of every start. So the label
 // never lays out the emoji itself. It draws it into pictures on the thread pool, as a plain-text label would draw
 // that text (same font, colour, pixel ratio, and the same fraction of a pixel where the label centres the line),
-// takes the size such a label asks for, and shows the picture once drawn; that is before the first frame as a rule,
-// and until then the label is empty. Pictures drawn once are kept for the process: a home built again, or a profile
-// chosen again, shows its avatar at once.
+// takes the size such a label asks for, and shows the picture once drawn, and at the latest when its window is
+// about to draw its next frame: the drawing begun on the pool is then taken as it stands (waited for while a thread
+// draws it, drawn there when none has begun), so the first frame of a start shows the avatar with the rest of the
+// header. Pictures drawn once are kept for the process: a home built again, or a profile chosen again, shows its
+// avatar at once.
 class AvatarLabel : public StyledLabel
 {
     Q_OBJECT
@@ -44,11 +49,19 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QCoro::Task<> drawAndShow(QString avatar);
     void showPicture(const Picture& picture);
+    // Shows the drawing of the avatar in hand, waiting for it or drawing it here when it is not made yet.
+    void takeDrawing();
+    // No drawing is awaited any more.
+    void stopWaiting();
+    // The drawing with this key is made: the labels waiting for it show it.
+    static void deliverDrawn(const QString& key);
 
     QString m_avatar;
     Picture m_picture;
+    // The drawing of m_avatar while it is not shown yet.
+    std::shared_ptr<ParallelStep<Picture>> m_drawing;
 };

@@ -428,6 +428,12 @@ void HomeBody::stopWaitingForTiles()
     }
 }
 
+void HomeBody::prepareKeptPictures(const SeriesList& series, const MovieList& movies, const LiveChannelList& channels)
+{
+    HomeTiles::prepareKeptPictures(
+        movies.mid(0, previewLimit), series.mid(0, previewLimit), channels.mid(0, liveLimit));
+}
+
 void HomeBody::makePendingTiles(int limit)
 {
     // The pictures of the tiles in view are asked for first.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/records/LiveChannel.h"
+#include "core/records/Movie.h"
+#include "core/records/Series.h"
 #include "core/ui/artwork/ArtworkImage.h"
 #include "core/ui/controls/FocusableTile.h"
 
@@ -51,6 +54,10 @@ public:
     static constexpr qsizetype liveLimit = 30;
 
     HomeBody(HomeScreenState& state, Actions actions, QWidget* parent = nullptr);
+
+    // Has the pictures of the preview rows' tiles for these lists prepared from where earlier fetches kept them, so
+    // that a home made meanwhile shows them without decoding them itself.
+    static void prepareKeptPictures(const SeriesList& series, const MovieList& movies, const LiveChannelList& channels);
 
     // Shows the state: rows are rebuilt only when what they show changed, so the focus stays put otherwise.
     void apply();

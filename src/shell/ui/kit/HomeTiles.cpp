@@ -27,6 +27,10 @@ namespace HomeTiles {
 
 namespace {
 
+// The widths the home's pictures are decoded at: the posters of the film and series rows, the channels' logos.
+constexpr int posterDecodeWidth = 260;
+constexpr int logoDecodeWidth = 160;
+
 // A label whose text ends in a chevron that points the way the page reads ("See All ›"). The text may be in a
 // left-to-right script on any page, and its own letters would keep the chevron pointing right on an Arabic page; a
 // right-to-left mark in front makes the line read right to left there, which mirrors the chevron onto the reading end.
@@ -366,7 +370,7 @@ FocusableTile* poster(
     if (url.isEmpty()) {
         coverLayout->addWidget(new IconView(fallback, Theme::px(36), AppStyles::mutedText()), 0, 0, Qt::AlignCenter);
     } else {
-        auto* image = new ArtworkImage(url, ArtworkImage::Fit::cover, 260);
+        auto* image = new ArtworkImage(url, ArtworkImage::Fit::cover, posterDecodeWidth);
         coverLayout->addWidget(image, 0, 0);
     }
     if (badge) {
@@ -400,7 +404,7 @@ FocusableTile* live(const LiveChannel& channel, bool wide, Tap onTap)
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(Theme::px(QMargins(10, 6, 10, 6)));
     row->setSpacing(Theme::px(8));
-    row->addWidget(picture(channel.icon, AppIcon::liveTv, 28, 160, ArtworkImage::Fit::contain));
+    row->addWidget(picture(channel.icon, AppIcon::liveTv, 28, logoDecodeWidth, ArtworkImage::Fit::contain));
     row->addWidget(nameLabel(applyNameRules(channel.shownName()), wide ? 12 : 10, 2), 1);
     return wrap(applyNameRules(channel.shownName()), body, std::move(onTap), size);
 }
@@ -478,6 +482,21 @@ std::optional<QString> ratingBadge(const QString& rating)
     if (value >= 10)
         return std::nullopt;
     return QString::number(value, 'f', 1);
+}
+
+void prepareKeptPictures(const QList<Movie>& movies, const QList<Series>& series, const QList<LiveChannel>& channels)
+{
+    // Tile by tile across the rows, so that the tiles in view, at the start of each row, are decoded first.
+    QList<std::pair<QString, int>> pictures;
+    for (qsizetype i = 0; i < std::max({ movies.size(), series.size(), channels.size() }); ++i) {
+        if (i < movies.size())
+            pictures.append({ movies.at(i).icon, posterDecodeWidth });
+        if (i < series.size())
+            pictures.append({ series.at(i).cover, posterDecodeWidth });
+        if (i < channels.size())
+            pictures.append({ channels.at(i).icon, logoDecodeWidth });
+    }
+    ArtworkImage::prepareKept(pictures);
 }
 
 } // namespace HomeTiles

@@ -2,6 +2,7 @@
 
 #include "core/ui/AppIcon.h"
 
+#include <QList>
 #include <QMargins>
 #include <QString>
 
@@ -43,5 +44,9 @@ QWidget* sectionHeader(const QString& title, AppIcon glyph, Tap onSeeAll, bool l
 
 // The series rating badge's text: one decimal; empty when no badge shows (empty, "0", 10 or more).
 std::optional<QString> ratingBadge(const QString& rating);
+
+// Has the pictures that tiles of these films, series and channels show, as they decode them, prepared from where
+// earlier fetches kept them (ArtworkImage::prepareKept), the first tiles of every row first.
+void prepareKeptPictures(const QList<Movie>& movies, const QList<Series>& series, const QList<LiveChannel>& channels);
 
 } // namespace HomeTiles

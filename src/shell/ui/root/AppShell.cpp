@@ -2,6 +2,7 @@
 
 #include "casting/ui/CastDeviceSheet.h"
 #include "core/catalog/sync/CatalogSource.h"
+#include "core/catalog/sync/CatalogSync.h"
 #include "core/sources/PlaylistClient.h"
 #include "core/ui/artwork/ArtworkImage.h"
 #include "core/ui/artwork/ArtworkLoader.h"
@@ -17,6 +18,7 @@
 #include "shell/root/AppRootState.h"
 #include "shell/root/AppStartupSteps.h"
 #include "shell/services/AppServices.h"
+#include "shell/ui/home/HomeBody.h"
 #include "shell/ui/root/AppRoot.h"
 #include "shell/ui/root/ScreenFactory.h"
 
@@ -58,6 +60,8 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
     m_artwork = std::make_shared<HttpArtworkLoader>(
         services.http(), QDir(services.folders().cache).filePath(QStringLiteral("artwork")));
     ArtworkImage::setLoader(m_artwork);
+    // The home's first rows, when read ahead, have their kept pictures decoded beside the making of the window.
+    connect(&services.catalogSync(), &CatalogSync::rowsReadAhead, this, &HomeBody::prepareKeptPictures);
     // A playing player keeps the desktop's screen saver away.
     services.setScreenSaverInhibitor(std::make_unique<DBusScreenSaverInhibitor>(QCoreApplication::applicationName()));
     // The players' cast button opens casting's device sheet.

@@ -412,11 +412,18 @@ private Q_SLOTS:
 
         auto host = f.host();
         CatalogSync sync(f.syncServices());
+        QList<MovieList> told;
+        connect(&sync, &CatalogSync::rowsReadAhead, this,
+            [&told](const SeriesList&, const MovieList& movies, const LiveChannelList&) { told << movies; });
         sync.readAhead();
         if (!between.isEmpty())
             waitForTask(f.database.query(between));
         // Every statement issued so far has run and been answered.
         waitForTask(f.database.open());
+        // What was read ahead is told once it has all arrived, before the start (its pictures are made meanwhile),
+        // as it was read.
+        QTRY_COMPARE(told.size(), 1);
+        QVERIFY(movieIds(told.constFirst()).contains(22));
         host->watch(sync);
 
         auto starting = sync.start();

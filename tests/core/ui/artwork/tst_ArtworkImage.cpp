@@ -16,8 +16,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -32,6 +34,25 @@ QByteArray pngOf(QSize size, QColor color)
     image.save(&buffer, "PNG");
     return bytes;
 }
+
+// The app's loader, noting on which threads the kept bytes are read.
+class ThreadNotingLoader : public HttpArtworkLoader
+{
+public:
+    using HttpArtworkLoader::HttpArtworkLoader;
+
+    std::optional<QByteArray> stored(const QUrl& url) override
+    {
+        if (QThread::currentThread() == qApp->thread())
+            ++readsOnTheLoop;
+        else
+            ++readsElsewhere;
+        return HttpArtworkLoader::stored(url);
+    }
+
+    std::atomic<int> readsOnTheLoop = 0;
+    std::atomic<int> readsElsewhere = 0;
+};
 
 } // namespace
 
@@ -278,6 +299,49 @@ private Q_SLOTS:
         QCOMPARE(poster.grab().toImage().pixelColor(30, 45), QColor(200, 40, 40));
         hold.reset();
         QCOMPARE(m_hits.value(QStringLiteral("poster")), 0);
+    }
+
+    void aPicturePreparedAheadIsTakenOrLoadsAsBefore_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("kept whole") << "whole";
+        QTest::newRow("kept broken") << "broken";
+        QTest::newRow("not kept") << "none";
+    }
+
+    // A kept picture prepared for a screen is read and decoded off the event loop, and the image made for it
+    // afterwards shows it at once, without reading it again; one kept broken, or not kept at all, is fetched as
+    // any other (the broken copy dropped).
+    void aPicturePreparedAheadIsTakenOrLoadsAsBefore()
+    {
+        QFETCH(QString, kept);
+        QTemporaryDir folder;
+        const QString artwork = folder.filePath(QStringLiteral("artwork"));
+        const QUrl address(url(QStringLiteral("poster.png")));
+        if (kept == QLatin1String("whole"))
+            ArtworkDiskCache(artwork).write(address, pngOf({ 60, 90 }, QColor(40, 200, 40)));
+        else if (kept == QLatin1String("broken"))
+            ArtworkDiskCache(artwork).write(address, QByteArray("\x89PNG\r\n\x1a\nno longer a picture"));
+        HttpClient http;
+        auto loader = std::make_shared<ThreadNotingLoader>(http, artwork);
+        ArtworkImage::setLoader(loader);
+
+        ArtworkImage::prepareKept({ { address.toString(), 480 } });
+        QTRY_COMPARE(loader->readsElsewhere.load(), 1);
+        ArtworkImage poster(address.toString(), ArtworkImage::Fit::cover, 480);
+        poster.resize(60, 90);
+        if (kept == QLatin1String("whole")) {
+            QCOMPARE(poster.state(), ArtworkImage::State::loaded);
+            QCOMPARE(poster.grab().toImage().pixelColor(30, 45), QColor(40, 200, 40));
+            QCOMPARE(loader->readsOnTheLoop.load(), 0);
+            QCOMPARE(m_hits.value(QStringLiteral("poster")), 0);
+            return;
+        }
+        QTRY_COMPARE(poster.state(), ArtworkImage::State::loaded);
+        QCOMPARE(poster.grab().toImage().pixelColor(30, 45), QColor(200, 40, 40));
+        QCOMPARE(m_hits.value(QStringLiteral("poster")), 1);
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(loader->diskCache()->read(address), std::optional<QByteArray>(m_poster));
     }
 
     void theDiskCacheKeepsWithinItsBudget()
