@@ -314,6 +314,43 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("%1..%2").arg(line.leftGlyphTop).arg(line.leftGlyphBottom)));
     }
 
+    // A name of two lines shows both whole inside its tile: the second line keeps the tails of its "g"s and "y"s,
+    // standing as tall as the first (every word has a letter above the line and one below it).
+    void aTwoLineNameKeepsItsDescenders_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+
+    void aTwoLineNameKeepsItsDescenders()
+    {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        Screens s;
+        QVERIFY(s.open(QSize(1280, 720)));
+        SeriesGridView* grid = s.list->grid();
+        grid->setSeries({ makeSeries(106, "Highgate nights glowing bright", "1", "0") });
+        QTRY_COMPARE(grid->model()->rowCount(), 1);
+        const QImage shot = grid->viewport()->grab().toImage();
+        const QRect item = grid->visualRect(grid->model()->index(0, 0));
+        const QColor background = shot.pixelColor(item.center().x(), item.bottom());
+        const TextInk::LastLine second = TextInk::lastLine(shot, item, background);
+        QVERIFY(second.found);
+        const TextInk::LastLine first
+            = TextInk::lastLine(shot, QRect(item.topLeft(), QPoint(item.right(), second.top - 1)), background);
+        QVERIFY(first.found);
+        WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-two-line-name-") + language);
+        const QString seen = QStringLiteral("lines %1-%2 and %3-%4 in a tile ending at %5")
+                                 .arg(first.top)
+                                 .arg(first.bottom)
+                                 .arg(second.top)
+                                 .arg(second.bottom)
+                                 .arg(item.bottom());
+        QVERIFY2(second.height() >= first.height(), qPrintable(seen));
+        QVERIFY2(second.bottom < item.bottom() - 1, qPrintable(seen));
+    }
+
     void narrowAndArabic()
     {
         UiLocale::instance().set(QLocale(QStringLiteral("ar")));
