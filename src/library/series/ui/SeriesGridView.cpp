@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -36,6 +37,34 @@ qreal nameHeight(const QFont& font)
 qreal starsHeight()
 {
     return qreal(Theme::px(16));
+}
+
+// The name in at most two centred lines, broken between words; a name that goes on past them ends the second
+// in an ellipsis (cutting the name short to twice the width first would wrap into a third line, out of sight, and
+// the name would just stop).
+void drawName(QPainter& painter, const QRectF& box, const QString& name)
+{
+    const QFontMetricsF metrics(painter.font());
+    QTextLayout layout(name, painter.font());
+    QTextOption option;
+    option.setTextDirection(painter.layoutDirection());
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = box.top();
+    for (int line = 0; line < 2; ++line) {
+        QTextLine text = layout.createLine();
+        if (!text.isValid())
+            break;
+        text.setLineWidth(box.width());
+        QString part = name.mid(text.textStart(), text.textLength());
+        if (line == 1 && text.textStart() + text.textLength() < name.size())
+            part = metrics.elidedText(name.mid(text.textStart()), Qt::ElideRight, box.width());
+        painter.drawText(
+            QRectF(box.left(), y, box.width(), metrics.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop, part.trimmed());
+        y += metrics.lineSpacing();
+    }
+    layout.endLayout();
 }
 
 // Paints one tile: the poster (or a TV mark on a dark box), the stars and the name.
@@ -90,9 +119,7 @@ public:
         // rather than starts its last line with it; centred, its lines sit the same either way.
         const QString name = index.data(nameRole).toString();
         painter->setLayoutDirection(textDirection(name));
-        painter->drawText(QRectF(tile.left(), y, tile.width(), nameBox - 4),
-            Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-            painter->fontMetrics().elidedText(name, Qt::ElideRight, int(tile.width() * 2 - 8)));
+        drawName(*painter, QRectF(tile.left(), y, tile.width(), nameBox - 4), name);
         if (focused) {
             painter->setPen(QPen(t.color.accent, 2));
             painter->setBrush(Qt::NoBrush);
