@@ -356,9 +356,14 @@ void PlayerScreen::layoutLayers()
 PlayerKeyEvent::Focus PlayerScreen::focusPlace() const
 {
     const QWidget* focused = QApplication::focusWidget();
-    if (!focused || !m_controls->isVisible() || !m_controls->isAncestorOf(focused))
+    if (!focused || !m_controls->isVisible())
         return PlayerKeyEvent::Focus::screen;
-    return m_controls->topBar()->isAncestorOf(focused) ? PlayerKeyEvent::Focus::topBar : PlayerKeyEvent::Focus::overlay;
+    if (m_controls->topBar()->isAncestorOf(focused))
+        return PlayerKeyEvent::Focus::topBar;
+    // The up-next card stands between the bottom row and the top bar: a walk up from one to the other passes it.
+    if (m_controls->isAncestorOf(focused) || m_upNext->isAncestorOf(focused))
+        return PlayerKeyEvent::Focus::overlay;
+    return PlayerKeyEvent::Focus::screen;
 }
 
 void PlayerScreen::keyPressEvent(QKeyEvent* event)
