@@ -4,14 +4,48 @@
 
 namespace TextInk {
 
+namespace {
+
+// A pixel that differs from the background by more than a faint edge.
+bool isInk(const QImage& shot, int x, int y, const QColor& background)
+{
+    const QColor c = shot.pixelColor(x, y);
+    return qAbs(c.red() - background.red()) + qAbs(c.green() - background.green()) + qAbs(c.blue() - background.blue())
+        > 90;
+}
+
+} // namespace
+
+QList<QRect> lines(const QImage& shot, const QRect& area, const QColor& background)
+{
+    QList<QRect> found;
+    bool inLine = false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int left = area.right() + 1;
+        int right = -1;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (isInk(shot, x, y, background)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        if (right < 0) {
+            inLine = false;
+            continue;
+        }
+        const QRect row(QPoint(left, y), QPoint(right, y));
+        if (inLine)
+            found.last() |= row;
+        else
+            found.append(row);
+        inLine = true;
+    }
+    return found;
+}
+
 LastLine lastLine(const QImage& shot, const QRect& area, const QColor& background)
 {
-    const auto inkAt = [&](int x, int y) {
-        const QColor c = shot.pixelColor(x, y);
-        return qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
-            + qAbs(c.blue() - background.blue())
-            > 90;
-    };
+    const auto inkAt = [&](int x, int y) { return isInk(shot, x, y, background); };
     const auto rowHasInk = [&](int y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             if (inkAt(x, y))
@@ -29,6 +63,8 @@ LastLine lastLine(const QImage& shot, const QRect& area, const QColor& backgroun
     if (bottom <= top)
         return line;
     line.found = true;
+    line.top = top;
+    line.bottom = bottom;
     line.leftGlyphTop = bottom;
     line.leftGlyphBottom = top;
     bool started = false;

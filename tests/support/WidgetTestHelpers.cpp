@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QTest>
+#include <QTextDocument>
 #include <QWidget>
 #include <QWindow>
 
@@ -110,8 +111,16 @@ QStringList shownTexts(const QWidget* root)
 {
     QStringList all;
     for (const QLabel* label : root->findChildren<QLabel*>()) {
-        if (label->isVisibleTo(root) && !label->text().isEmpty())
+        if (!label->isVisibleTo(root) || label->text().isEmpty())
+            continue;
+        if (label->textFormat() == Qt::RichText) {
+            // What it shows, not its markup.
+            QTextDocument shown;
+            shown.setHtml(label->text());
+            all.append(shown.toPlainText());
+        } else {
             all.append(label->text());
+        }
     }
     return all;
 }

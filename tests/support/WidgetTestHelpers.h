@@ -25,7 +25,8 @@ void sendKeyRelease(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifie
 // A key from the keyboard or a remote: a press and release, or, held, only its repeated press.
 void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false);
 
-// The non-empty texts of the labels under root that are shown (visible as far as root), in widget order.
+// The non-empty texts of the labels under root that are shown (visible as far as root), in widget order; a rich
+// text as the plain text it shows.
 QStringList shownTexts(const QWidget* root);
 
 // Lets running focus animations end, grabs the widget's window and writes "<name>.png" into the folder named by

@@ -3,6 +3,7 @@
 #include "core/catalog/names/CatalogNameRules.h"
 #include "core/stores/WatchHistoryStore.h"
 #include "core/ui/controls/FocusableTile.h"
+#include "core/ui/focus/TvKeys.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/FloatingLayer.h"
 #include "platform/Spawn.h"
@@ -352,10 +353,39 @@ void PlayerScreen::layoutLayers()
     m_controls->raise();
 }
 
+PlayerKeyEvent::Focus PlayerScreen::focusPlace() const
+{
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || !m_controls->isVisible())
+        return PlayerKeyEvent::Focus::screen;
+    if (m_controls->topBar()->isAncestorOf(focused))
+        return PlayerKeyEvent::Focus::topBar;
+    // The up-next card stands between the bottom row and the top bar: a walk up from one to the other passes it.
+    if (m_controls->isAncestorOf(focused) || m_upNext->isAncestorOf(focused))
+        return PlayerKeyEvent::Focus::overlay;
+    return PlayerKeyEvent::Focus::screen;
+}
+
 void PlayerScreen::keyPressEvent(QKeyEvent* event)
 {
+    const PlayerKeyEvent::Focus place = focusPlace();
+    // Back on the top bar, reached by the arrows from a control below, is one step back to that control, not out
+    // of the player.
+    if (place == PlayerKeyEvent::Focus::topBar && TvKeys::isBack(event) && m_belowTopBar && m_belowTopBar->isVisible()
+        && isTopEntry()) {
+        event->accept();
+        if (!event->isAutoRepeat()) {
+            m_state->showControls();
+            std::exchange(m_belowTopBar, nullptr)->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    if (place == PlayerKeyEvent::Focus::overlay && TvKeys::arrowDirection(event))
+        m_belowTopBar = QApplication::focusWidget();
+    else if (place == PlayerKeyEvent::Focus::screen)
+        m_belowTopBar = nullptr;
     const PlayerKeyEvent key { event->isAutoRepeat() ? PlayerKeyEvent::Kind::repeat : PlayerKeyEvent::Kind::down,
-        event->key(), event->modifiers() };
+        event->key(), event->modifiers(), place };
     m_state->handleKey(key, isTopEntry());
     // Observed only: the window's focus moves and Back still see it.
     event->ignore();

@@ -88,6 +88,8 @@ private:
     void reclaimFocusFrom(QWidget* layer);
     // Whether the screen itself (or nothing) holds the focus, so that a layer asking for it may take it.
     bool focusIsFree() const;
+    // Where the focus stands for the key table: the screen, a control of the overlay, or one of its top bar.
+    PlayerKeyEvent::Focus focusPlace() const;
 
     std::unique_ptr<PlayerScreenState> m_state;
     MpvVideoWidget* m_video = nullptr;
@@ -99,6 +101,9 @@ private:
     std::unique_ptr<PlayerSheets> m_sheets;
     // The control whose sheet or dialog is open.
     QPointer<QWidget> m_sheetOpener;
+    // The last control below the top bar that an arrow left, while the walk goes on: Back from the top bar
+    // returns there.
+    QPointer<QWidget> m_belowTopBar;
     QMetaObject::Connection m_navigatorWatch;
     // The top-level window whose minimising and hiding the screen follows.
     QPointer<QWidget> m_watchedWindow;

@@ -170,16 +170,22 @@ void SettingsRow::setSubtitle(const QString& text, std::optional<QColor> color, 
     if (color)
         m_subtitle->setTextStyle(m_subtitle->textStyle().withColor(*color));
     m_subtitle->setWordWrap(!singleLine);
+    m_subtitle->setProperty("fullText", text);
     if (singleLine) {
         // One line, cut with an ellipsis; the whole text stays in the tool tip.
         m_subtitle->setToolTip(text);
         m_subtitle->setMinimumWidth(1);
         m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         const QFontMetrics metrics(m_subtitle->font());
+        m_subtitle->setTextFormat(Qt::PlainText);
         m_subtitle->setText(metrics.elidedText(text, Qt::ElideRight, Theme::px(520)));
-        m_subtitle->setProperty("fullText", text);
     } else {
-        m_subtitle->setText(text);
+        // Wrapped, the text is laid out as a document: the label's plain wrapping sets each right-aligned line of
+        // left-to-right words on a right-to-left page (English release notes on an Arabic page) off by its
+        // trailing blank, so the lines end a blank short of the edge and a full one runs past the other edge.
+        m_subtitle->setTextFormat(Qt::RichText);
+        m_subtitle->setText(
+            QStringLiteral("<span style=\"white-space: pre-wrap\">%1</span>").arg(text.toHtmlEscaped()));
     }
 }
 
@@ -217,6 +223,5 @@ QString SettingsRow::subtitle() const
 {
     if (!m_subtitle)
         return {};
-    const QVariant full = m_subtitle->property("fullText");
-    return full.isValid() ? full.toString() : m_subtitle->text();
+    return m_subtitle->property("fullText").toString();
 }

@@ -551,6 +551,29 @@ private Q_SLOTS:
 
     // A long next title takes its two lines, and the card grows to hold them: no text of the card is cut or
     // covered by the buttons, in a small window and in Arabic's taller lines too.
+    // The up-next card stands between the bottom row and the top bar: with the controls shown, Up from its buttons
+    // walks on to the top bar instead of hiding the controls under the walk.
+    void upFromTheUpNextCardWalksOnToTheTopBar()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        shell.open(episodeArgs(3, 0));
+        PlayerScreenState& state = shell.screen->state();
+        PlayerControlOverlay* c = shell.controls();
+        shell.playing();
+        shell.player().reportDuration(30min);
+        shell.reportPosition(30min - 40s);
+        state.showControls();
+        QVERIFY(shell.screen->upNextCard()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(shell.screen->upNextCard()->playNextButton()));
+        for (int step = 0; step < 4 && !c->topBar()->isAncestorOf(QApplication::focusWidget()); ++step) {
+            WidgetTest::sendKey(Qt::Key_Up);
+            QVERIFY(state.view().controlsVisible);
+        }
+        QVERIFY(c->topBar()->isAncestorOf(QApplication::focusWidget()));
+        shell.shot(QStringLiteral("player_up_next_to_top_bar"));
+    }
+
     void theUpNextCardHoldsAllItsText_data()
     {
         QTest::addColumn<QString>("language");

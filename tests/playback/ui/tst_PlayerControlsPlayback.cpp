@@ -115,6 +115,97 @@ private Q_SLOTS:
         QVERIFY(QApplication::focusWidget());
     }
 
+    // The top bar (favourite, mini player, close, ...) is reached by keys from the bottom row, with its focus
+    // shown: Up walks up through the rows without hiding the overlay or changing the channel, and the arrows on the
+    // bar act on nothing else. Back steps out of the bar, not out of the player; Select runs the focused control.
+    void theTopBarIsReachedByKeys_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::newRow("film") << false;
+        QTest::newRow("live channel in a queue") << true;
+    }
+
+    void theTopBarIsReachedByKeys()
+    {
+        QFETCH(bool, live);
+        Shell shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
+        PlayerScreenArgs args;
+        args.title = QStringLiteral("The Movie");
+        args.url = movie;
+        if (live) {
+            // Two channels of one picture, told apart by how their addresses are written.
+            args.url = QStringLiteral("file://") + movie;
+            args.liveStreamId = 2;
+            args.queue = QList<PlayQueueItem> { { "One", movie, {}, 0 }, { "Two", args.url, {}, 0 } };
+            args.startIndex = 1;
+        }
+        PlayerScreen* screen = shell.open(args);
+        PlayerScreenState& state = screen->state();
+        PlayerControlOverlay* controls = screen->controls();
+        QTRY_VERIFY_WITH_TIMEOUT(state.session().status().playing, 10000);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen));
+        const int index = state.session().queueIndex();
+        QCOMPARE(index, live ? 1 : 0);
+        // Every item the player opens is logged: on the way no other channel opens, not even for a moment.
+        auto opened = [] { return AppLog::logLines().filter(QStringLiteral("[player] play ")).size(); };
+        const int opens = opened();
+        auto focused = [] { return QApplication::focusWidget(); };
+        auto onTopBar = [&] { return focused() && controls->topBar()->isAncestorOf(focused()); };
+        auto walkToMiniPlayerButton = [&] {
+            for (Qt::Key key : { Qt::Key_Right, Qt::Key_Left }) {
+                for (int step = 0; step < 5 && focused() != controls->miniPlayerButton(); ++step)
+                    WidgetTest::sendKey(key);
+            }
+        };
+
+        WidgetTest::sendKey(Qt::Key_Down);
+        QTRY_COMPARE(focused(), static_cast<QWidget*>(controls->bottomFocusButton()));
+        // Up walks the rows: through the transport row to the bar, the overlay up all the way.
+        QWidget* below = nullptr;
+        for (int step = 0; step < 4 && !onTopBar(); ++step) {
+            below = focused();
+            WidgetTest::sendKey(Qt::Key_Up);
+            QVERIFY(state.view().controlsVisible);
+        }
+        QVERIFY2(onTopBar(), qPrintable(focused() ? focused()->metaObject()->className() : QString("nothing")));
+        QVERIFY(below && controls->isAncestorOf(below) && !controls->topBar()->isAncestorOf(below));
+        QCOMPARE(opened(), opens);
+
+        // Along the bar to the mini player; its focus shows as the accent ring.
+        walkToMiniPlayerButton();
+        QCOMPARE(focused(), static_cast<QWidget*>(controls->miniPlayerButton()));
+        QVERIFY(state.view().controlsVisible);
+        QCOMPARE(opened(), opens);
+        WidgetTest::saveScreenshot(&shell.window, QStringLiteral("player_real_top_bar_") + (live ? "live" : "film"));
+        const QRect ring(
+            controls->miniPlayerButton()->mapTo(&shell.window, QPoint(0, 0)), controls->miniPlayerButton()->size());
+        const QImage shot = shell.window.grab().toImage();
+        int accent = 0;
+        for (int y = ring.top(); y <= ring.bottom(); ++y) {
+            for (int x = ring.left(); x <= ring.right(); ++x)
+                accent += shot.pixelColor(x, y) == theme().color.accent ? 1 : 0;
+        }
+        QVERIFY2(accent >= ring.width(), qPrintable(QString::number(accent)));
+
+        // Back leaves the bar for the control it came up from; the player stays.
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QCOMPARE(focused(), below);
+        QCOMPARE(shell.window.navigator().topPage(), static_cast<QWidget*>(screen));
+        QCOMPARE(state.session().queueIndex(), index);
+        QCOMPARE(opened(), opens);
+
+        // Up again and Select: the mini player takes the picture.
+        WidgetTest::sendKey(Qt::Key_Up);
+        QVERIFY(onTopBar());
+        walkToMiniPlayerButton();
+        QCOMPARE(focused(), static_cast<QWidget*>(controls->miniPlayerButton()));
+        WidgetTest::sendKey(Qt::Key_Return);
+        MiniPlayer& mini = MiniPlayer::of(shell.window);
+        QTRY_VERIFY(mini.isActive());
+        QTRY_COMPARE(shell.window.navigator().topPage(), shell.base);
+    }
+
     void minimisingKeepsThePlayerAndExpandingReturnsToItsPosition()
     {
         Shell shell;

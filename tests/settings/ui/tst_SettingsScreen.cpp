@@ -217,7 +217,8 @@ private Q_SLOTS:
 
     // The About row's English release notes keep their own left-to-right reading on an Arabic page: the full stop
     // that ends them stays after their last word instead of jumping to the start of the last line, while the row
-    // itself stays mirrored, its lines standing at the right.
+    // itself stays mirrored, its lines standing at the right. Every line ends at that edge: none is set off by
+    // the blank it was broken at (which ran a full line past the label's other edge).
     void englishReleaseNotesReadLeftToRightOnAnArabicPage_data()
     {
         QTest::addColumn<QSize>("size");
@@ -236,7 +237,8 @@ private Q_SLOTS:
         auto* notes = w.named(QStringLiteral("aboutRow"))->findChild<QLabel*>(QStringLiteral("rowSubtitle"));
         QVERIFY(notes);
         QVERIFY(appVersionChanges().endsWith(QLatin1Char('.')));
-        QVERIFY(notes->text().contains(appVersionChanges()));
+        QVERIFY(
+            qobject_cast<SettingsRow*>(w.named(QStringLiteral("aboutRow")))->subtitle().contains(appVersionChanges()));
         QTRY_VERIFY(!notes->visibleRegion().isEmpty());
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-about-ar-") + QString::number(size.width()));
         const QImage shot = notes->grab().toImage();
@@ -247,6 +249,14 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("%1..%2").arg(line.leftGlyphTop).arg(line.leftGlyphBottom)));
         QVERIFY2(line.rightmostInk >= shot.width() - 1 - notes->contentsMargins().right() - 3,
             qPrintable(QStringLiteral("%1 of %2").arg(line.rightmostInk).arg(shot.width())));
+        const QList<QRect> lines = TextInk::lines(shot, shot.rect(), shot.pixelColor(0, 0));
+        QVERIFY(lines.size() > 2);
+        const double blank = QFontMetricsF(notes->font()).horizontalAdvance(QLatin1Char(' '));
+        for (const QRect& each : lines) {
+            QVERIFY2(line.rightmostInk - each.right() < blank - 1,
+                qPrintable(
+                    QStringLiteral("a line ends at %1, the last at %2").arg(each.right()).arg(line.rightmostInk)));
+        }
     }
 
     // The pairing row opens the real pairing screen (named for this computer) on the first Select; Back returns

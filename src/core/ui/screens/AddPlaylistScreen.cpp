@@ -24,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPropertyAnimation>
-#include <QStackedWidget>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -98,6 +97,43 @@ QVBoxLayout* column(QWidget* host, int spacing = 0)
     layout->setSpacing(spacing);
     return layout;
 }
+
+// How tall a tab's page stands at a width, whether it is shown or not.
+int pageHeight(const QWidget* page, int width)
+{
+    const QLayout* layout = page->layout();
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+}
+
+// Empty room as tall as the tallest tab's page stands above the shown one's, at the form's width. Put below the
+// wide form, it keeps the centred form where it is when the tab changes, without opening a gap inside it.
+class PageReserve : public QWidget
+{
+public:
+    explicit PageReserve(const QWidget* pages)
+        : m_pages(pages)
+    {
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        int tallest = 0;
+        int shown = 0;
+        for (const QWidget* page : m_pages->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const int height = pageHeight(page, width);
+            tallest = std::max(tallest, height);
+            if (!page->isHidden())
+                shown = height;
+        }
+        return tallest - shown;
+    }
+    QSize sizeHint() const override { return QSize(0, heightForWidth(m_pages->width())); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    const QWidget* m_pages;
+};
 
 } // namespace
 
@@ -320,17 +356,15 @@ QWidget* AddPlaylistScreen::buildForm(bool wide)
     }
 
     layout->addWidget(buildTabBar());
-    m_stack = new QStackedWidget;
-    m_stack->addWidget(buildUrlTab(wide));
-    m_stack->addWidget(buildXtreamTab(wide));
-    m_stack->addWidget(buildFileTab());
-    // A stack asks only its pages that wrap text how tall they must be at a given width, so the fields' page would be
-    // squeezed to the height of the link's page; its own least height keeps every page whole.
-    int tallestPage = 0;
-    for (int i = 0; i < m_stack->count(); ++i)
-        tallestPage = std::max(tallestPage, m_stack->widget(i)->minimumSizeHint().height());
-    m_stack->setMinimumHeight(tallestPage);
-    layout->addWidget(m_stack);
+    // Only the selected page is shown, and the form is as tall as that page needs: a stacked widget would stand as
+    // tall as its tallest page and spread the shorter ones over that height, gaps between their lines.
+    m_pages = new QWidget;
+    auto* pages = column(m_pages);
+    for (QWidget* page : { buildUrlTab(wide), buildXtreamTab(wide), buildFileTab() }) {
+        pages->addWidget(page);
+        page->setVisible(pages->count() == 1);
+    }
+    layout->addWidget(m_pages);
 
     m_errorBox = new BoxFrame(theme().errorBox);
     m_errorBox->setObjectName(QStringLiteral("errorBox"));
@@ -362,6 +396,10 @@ QWidget* AddPlaylistScreen::buildForm(bool wide)
         m_remote->setObjectName(QStringLiteral("useAsRemote"));
         layout->addWidget(m_remote);
         m_order << m_remote.data();
+    }
+    if (wide) {
+        m_pageReserve = new PageReserve(m_pages);
+        layout->addWidget(m_pageReserve);
     }
     return form;
 }
@@ -520,12 +558,16 @@ void AddPlaylistScreen::apply()
         m_tabLabels[i]->setTextStyle(style.label);
         m_tabIcons[i]->setColor(style.iconColor);
     }
-    if (m_stack && m_stack->currentIndex() != tab) {
+    QWidget* page = m_pages ? m_pages->layout()->itemAt(tab)->widget() : nullptr;
+    if (page && page->isHidden()) {
         QWidget* focused = QApplication::focusWidget();
-        const bool focusInside = focused && m_stack->isAncestorOf(focused);
-        m_stack->setCurrentIndex(tab);
+        const bool focusInside = focused && m_pages->isAncestorOf(focused);
         if (focusInside && tab < m_tabs.size() && m_tabs[tab])
             m_tabs[tab]->setFocus();
+        for (int i = 0; i < m_pages->layout()->count(); ++i)
+            m_pages->layout()->itemAt(i)->widget()->setVisible(i == tab);
+        if (m_pageReserve)
+            m_pageReserve->updateGeometry();
     }
     const bool busy = m_controller->busy();
     if (m_urlField) {

@@ -12,7 +12,6 @@ class FocusableTile;
 class IconView;
 class QLineEdit;
 class QPlainTextEdit;
-class QStackedWidget;
 class StyledLabel;
 class TextArea;
 class TextField;
@@ -107,7 +106,10 @@ private:
     QList<QPointer<FocusableTile>> m_tabs;
     QList<QPointer<StyledLabel>> m_tabLabels;
     QList<QPointer<IconView>> m_tabIcons;
-    QPointer<QStackedWidget> m_stack;
+    // The tabs' pages, one above the other, only the selected one shown.
+    QPointer<QWidget> m_pages;
+    // Wide: the room below the form that the taller pages would take.
+    QPointer<QWidget> m_pageReserve;
     QPointer<QWidget> m_errorBox;
     QPointer<StyledLabel> m_errorLabel;
     QPointer<TvButton> m_connect;

@@ -13,19 +13,58 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace {
 
 enum Role { nameRole = Qt::UserRole + 1, coverRole, ratingRole };
 
-qreal nameHeight()
+QFont nameFont(const QFont& base)
 {
-    return qreal(Theme::px(38));
+    QFont font = theme().text.caption.font(base);
+    font.setPixelSize(Theme::px(13));
+    return font;
+}
+
+// Two whole lines of the name under the poster, descenders and all, and a small gap above them.
+qreal nameHeight(const QFont& font)
+{
+    return std::ceil(2 * QFontMetricsF(font).lineSpacing()) + 4;
 }
 
 qreal starsHeight()
 {
     return qreal(Theme::px(16));
+}
+
+// The name in at most two centred lines, broken between words; a name that goes on past them ends the second
+// in an ellipsis (cutting the name short to twice the width first would wrap into a third line, out of sight, and
+// the name would just stop).
+void drawName(QPainter& painter, const QRectF& box, const QString& name)
+{
+    const QFontMetricsF metrics(painter.font());
+    QTextLayout layout(name, painter.font());
+    QTextOption option;
+    option.setTextDirection(painter.layoutDirection());
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = box.top();
+    for (int line = 0; line < 2; ++line) {
+        QTextLine text = layout.createLine();
+        if (!text.isValid())
+            break;
+        text.setLineWidth(box.width());
+        QString part = name.mid(text.textStart(), text.textLength());
+        if (line == 1 && text.textStart() + text.textLength() < name.size())
+            part = metrics.elidedText(name.mid(text.textStart()), Qt::ElideRight, box.width());
+        painter.drawText(
+            QRectF(box.left(), y, box.width(), metrics.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop, part.trimmed());
+        y += metrics.lineSpacing();
+    }
+    layout.endLayout();
 }
 
 // Paints one tile: the poster (or a TV mark on a dark box), the stars and the name.
@@ -52,8 +91,10 @@ public:
         const bool focused = m_view->hasFocus() && m_view->currentIndex() == index;
         const QString rating = index.data(ratingRole).toString();
         const bool rated = !rating.isEmpty() && rating != QStringLiteral("0");
+        const QFont font = nameFont(painter->font());
+        const qreal nameBox = nameHeight(font);
         const QRectF posterRect(
-            tile.left(), tile.top(), tile.width(), tile.height() - nameHeight() - (rated ? starsHeight() : 0));
+            tile.left(), tile.top(), tile.width(), tile.height() - nameBox - (rated ? starsHeight() : 0));
         QPainterPath clip;
         clip.addRoundedRect(posterRect, 10, 10);
         const QPixmap poster = m_posters->poster(
@@ -72,17 +113,13 @@ public:
                 SeriesSort::ratingValue(rating), t.library.rating, t.color.hintText);
             y += starsHeight();
         }
-        QFont font = t.text.caption.font(painter->font());
-        font.setPixelSize(Theme::px(13));
         painter->setFont(font);
         painter->setPen(focused ? t.color.accent : t.color.lightText);
         // The name runs in its own script's direction, so a Latin name on an Arabic page ends in its ellipsis
         // rather than starts its last line with it; centred, its lines sit the same either way.
         const QString name = index.data(nameRole).toString();
         painter->setLayoutDirection(textDirection(name));
-        painter->drawText(QRectF(tile.left(), y, tile.width(), nameHeight() - 4),
-            Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-            painter->fontMetrics().elidedText(name, Qt::ElideRight, int(tile.width() * 2 - 8)));
+        drawName(*painter, QRectF(tile.left(), y, tile.width(), nameBox - 4), name);
         if (focused) {
             painter->setPen(QPen(t.color.accent, 2));
             painter->setBrush(Qt::NoBrush);

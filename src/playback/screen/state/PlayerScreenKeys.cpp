@@ -41,6 +41,22 @@ void PlayerScreenState::handleKey(const PlayerKeyEvent& event, bool pageOnTop)
     }
     if (m_view.keysSuspended || !pageOnTop || !m_session->isMounted())
         return;
+
+    // From a control of the overlay Up and Down walk between its rows up to the top bar: hiding the overlay or
+    // changing the channel on the way would leave the top bar out of reach. On the top bar every arrow only
+    // walks: its controls act on the item shown, and a seek or a change of channel on the way to one would act
+    // on another. Walking keeps the overlay up.
+    const bool vertical = event.key == Qt::Key_Up || event.key == Qt::Key_Down;
+    const bool arrow = vertical || event.key == Qt::Key_Left || event.key == Qt::Key_Right;
+    using Focus = PlayerKeyEvent::Focus;
+    if (arrow && (event.focus == Focus::topBar || (event.focus == Focus::overlay && vertical))) {
+        if (event.kind == Kind::down) {
+            m_view.keyRepeatCount = 0;
+            showControls();
+        }
+        return;
+    }
+
     const bool live = isLive();
 
     if (event.kind == Kind::repeat) {

@@ -120,7 +120,8 @@ PlayerControlOverlay::PlayerControlOverlay(PlayerScreenState& state, Actions act
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(sidePadding(), Theme::px(12), sidePadding(), Theme::px(12));
     column->setSpacing(Theme::px(8));
-    column->addWidget(buildTopBar());
+    m_topBar = buildTopBar();
+    column->addWidget(m_topBar);
     m_mediaInfoBand = new BoxFrame(BoxStyle { theme().player.infoBand, Qt::transparent, 0, 6, {} });
     m_mediaInfo = new StyledLabel(TextStyle { Theme::px(11), 400, 0, theme().player.softText });
     auto* band = new QHBoxLayout(m_mediaInfoBand);

@@ -43,6 +43,9 @@ public:
     // The button that carries the bottom row's focus (the saving button, else "Audio & Subtitles").
     PlayerControlButton* bottomFocusButton() const;
 
+    // The row of back, title, cast, favourite, mini player and close.
+    QWidget* topBar() const { return m_topBar; }
+
     // For tests: the controls as shown.
     PlayerTransportButton* skipBackButton() const { return m_skipBack; }
     PlayerTransportButton* skipForwardButton() const { return m_skipForward; }
@@ -53,6 +56,9 @@ public:
     PlayerTransportButton* playPauseButton() const { return m_playPause; }
     PlayerTransportButton* castButton() const { return m_cast; }
     PlayerTransportButton* favoriteButton() const { return m_favorite; }
+    PlayerTransportButton* backButton() const { return m_back; }
+    PlayerTransportButton* miniPlayerButton() const { return m_mini; }
+    PlayerTransportButton* closeButton() const { return m_close; }
     PlayerControlButton* volumeButton() const { return m_volume; }
     PlayerControlButton* episodesButton() const { return m_episodes; }
     PlayerControlButton* saveButton() const { return m_save; }
@@ -91,6 +97,7 @@ private:
     PlayerScreenState& m_state;
     Actions m_actions;
 
+    QWidget* m_topBar = nullptr;
     PlayerTransportButton* m_back = nullptr;
     PlayerElidedLabel* m_title = nullptr;
     PlayerTransportButton* m_cast = nullptr;

@@ -350,23 +350,30 @@ private Q_SLOTS:
     }
 
     // A Latin name too long for a tile's two lines is cut at its own end: on an Arabic page too, the last line
-    // ends in the ellipsis rather than starts with it.
+    // ends in the ellipsis rather than starts with it. A name whose first line breaks early still shows the
+    // ellipsis, rather than stopping at the end of the second line with the rest out of sight.
     void aLongNameEndsInItsEllipsis_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::newRow("English") << QStringLiteral("en");
-        QTest::newRow("Arabic") << QStringLiteral("ar");
+        QTest::addColumn<QString>("name");
+        const QString longName
+            = QStringLiteral("A series whose name is long enough to need two lines and then a good deal more");
+        const QString earlyBreak = QStringLiteral("A show with a remarkably long title for its tile");
+        QTest::newRow("English") << QStringLiteral("en") << longName;
+        QTest::newRow("Arabic") << QStringLiteral("ar") << longName;
+        QTest::newRow("English, early break") << QStringLiteral("en") << earlyBreak;
+        QTest::newRow("Arabic, early break") << QStringLiteral("ar") << earlyBreak;
     }
 
     void aLongNameEndsInItsEllipsis()
     {
         QFETCH(QString, language);
+        QFETCH(QString, name);
         UiLocale::instance().set(QLocale(language));
         Screens s;
         QVERIFY(s.open(QSize(1280, 720)));
         SeriesGridView* grid = s.list->grid();
-        grid->setSeries({ makeSeries(
-            106, "A series whose name is long enough to need two lines and then a good deal more", "1", "0") });
+        grid->setSeries({ makeSeries(106, name, "1", "0") });
         QTRY_COMPARE(grid->model()->rowCount(), 1);
         const QImage shot = grid->viewport()->grab().toImage();
         const QRect item = grid->visualRect(grid->model()->index(0, 0));
@@ -374,9 +381,69 @@ private Q_SLOTS:
         // The name's last line, and how tall its leftmost glyph stands: a letter, not the low dots of an ellipsis.
         const TextInk::LastLine line = TextInk::lastLine(shot, item, background);
         QVERIFY(line.found);
-        WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-long-name-") + language);
+        WidgetTest::saveScreenshot(&s.window,
+            QStringLiteral("series-long-name-")
+                + QString::fromLatin1(QTest::currentDataTag())
+                      .replace(QLatin1String(", "), QLatin1String("-"))
+                      .replace(QLatin1Char(' '), QLatin1Char('-')));
         QVERIFY2(line.leftGlyphHeight() >= 4,
             qPrintable(QStringLiteral("%1..%2").arg(line.leftGlyphTop).arg(line.leftGlyphBottom)));
+        // And it does end in one: its rightmost mark is a low dot, not a letter of a line cut short.
+        int dotTop = line.bottom;
+        int dotBottom = line.top;
+        for (int x = line.rightmostInk; x > item.left(); --x) {
+            bool ink = false;
+            for (int y = line.top; y <= line.bottom; ++y) {
+                const QColor c = shot.pixelColor(x, y);
+                if (qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
+                        + qAbs(c.blue() - background.blue())
+                    > 90) {
+                    ink = true;
+                    dotTop = std::min(dotTop, y);
+                    dotBottom = std::max(dotBottom, y);
+                }
+            }
+            if (!ink)
+                break;
+        }
+        QVERIFY2(dotBottom - dotTop + 1 <= 3, qPrintable(QStringLiteral("%1..%2").arg(dotTop).arg(dotBottom)));
+    }
+
+    // A name of two lines shows both whole inside its tile: the second line keeps the tails of its "g"s and "y"s,
+    // standing as tall as the first (every word has a letter above the line and one below it).
+    void aTwoLineNameKeepsItsDescenders_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+
+    void aTwoLineNameKeepsItsDescenders()
+    {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        Screens s;
+        QVERIFY(s.open(QSize(1280, 720)));
+        SeriesGridView* grid = s.list->grid();
+        grid->setSeries({ makeSeries(106, "Highgate nights glowing bright", "1", "0") });
+        QTRY_COMPARE(grid->model()->rowCount(), 1);
+        const QImage shot = grid->viewport()->grab().toImage();
+        const QRect item = grid->visualRect(grid->model()->index(0, 0));
+        const QColor background = shot.pixelColor(item.center().x(), item.bottom());
+        const TextInk::LastLine second = TextInk::lastLine(shot, item, background);
+        QVERIFY(second.found);
+        const TextInk::LastLine first
+            = TextInk::lastLine(shot, QRect(item.topLeft(), QPoint(item.right(), second.top - 1)), background);
+        QVERIFY(first.found);
+        WidgetTest::saveScreenshot(&s.window, QStringLiteral("series-two-line-name-") + language);
+        const QString seen = QStringLiteral("lines %1-%2 and %3-%4 in a tile ending at %5")
+                                 .arg(first.top)
+                                 .arg(first.bottom)
+                                 .arg(second.top)
+                                 .arg(second.bottom)
+                                 .arg(item.bottom());
+        QVERIFY2(second.height() >= first.height(), qPrintable(seen));
+        QVERIFY2(second.bottom < item.bottom() - 1, qPrintable(seen));
     }
 
     void narrowAndArabic()

@@ -425,6 +425,73 @@ private Q_SLOTS:
         WidgetTest::saveScreenshot(&f.window, QStringLiteral("add-playlist-narrow"));
     }
 
+    // Each tab's page stands right under the tab bar and Connect right under the page: from the tab bar down to
+    // Connect every element is as tall as it needs and the next follows at the form's spacing, no more. The
+    // wrapped texts are whole. Wide, the centred form stays where it is when the tab changes.
+    void theTabsPageFollowsTheTabBarWithoutAGap_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("English 800x600") << QStringLiteral("en") << QSize(800, 600);
+        QTest::newRow("Arabic 800x600") << QStringLiteral("ar") << QSize(800, 600);
+        QTest::newRow("English 1920x1080") << QStringLiteral("en") << QSize(1920, 1080);
+        QTest::newRow("Arabic 1920x1080") << QStringLiteral("ar") << QSize(1920, 1080);
+    }
+
+    void theTabsPageFollowsTheTabBarWithoutAGap()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        UiLocale::instance().set(QLocale(language));
+        ScreenFixture f;
+        QVERIFY(f.show(size));
+        f.settle();
+        const bool wide = size.width() > 800;
+        auto top = [&](const QWidget* w) { return w->mapTo(&f.window, QPoint(0, 0)).y(); };
+        auto bottom = [&](const QWidget* w) { return top(w) + w->height(); };
+        auto needs = [](const QWidget* w) {
+            return std::max(
+                w->minimumHeight(), w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height());
+        };
+        QWidget* tabBar = f.screen->tabButton(0)->parentWidget();
+        const int tabBarTop = top(tabBar);
+        const int spacing = theme().space.m;
+
+        const QList<QList<QWidget*>> pages {
+            { f.screen->findChild<QWidget*>(QStringLiteral("pasteUrlLine")), f.screen->urlField() },
+            { f.screen->serverField(), f.screen->usernameField(), f.screen->passwordField() },
+        };
+        for (int tab = 0; tab < pages.size(); ++tab) {
+            f.screen->tabButton(tab)->setFocus();
+            WidgetTest::sendKey(Qt::Key_Return);
+            f.settle();
+            WidgetTest::saveScreenshot(
+                &f.window, QStringLiteral("add-playlist-tab%1-%2-%3").arg(tab).arg(language).arg(size.width()));
+            const QList<QWidget*> column
+                = QList<QWidget*> { tabBar } + pages[tab] + QList<QWidget*> { f.screen->connectButton() };
+            for (int i = 0; i < column.size(); ++i) {
+                const QWidget* w = column[i];
+                const QString where = QStringLiteral("tab %1, %2: %3-%4, needs %5")
+                                          .arg(tab)
+                                          .arg(w->objectName())
+                                          .arg(top(w))
+                                          .arg(bottom(w))
+                                          .arg(needs(w));
+                QVERIFY2(w->height() <= needs(w) + 1, qPrintable(where));
+                if (i > 0)
+                    QVERIFY2(top(w) - bottom(column[i - 1]) <= spacing + 1, qPrintable(where));
+            }
+            if (wide)
+                QCOMPARE(top(tabBar), tabBarTop);
+            // The wrapped texts stand as tall as their lines need.
+            for (const QLabel* label : f.screen->findChildren<QLabel*>()) {
+                if (label->isVisibleTo(f.screen) && label->wordWrap())
+                    QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+            }
+            QVERIFY(f.screen->connectButton()->height() >= f.screen->connectButton()->sizeHint().height());
+        }
+    }
+
     void failureShowsUnderTheForm()
     {
         ScreenFixture f;
