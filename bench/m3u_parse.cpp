@@ -46,9 +46,7 @@ Records recordsOf(const M3uEntryList& entries, const M3uIndex& index)
         entries, index.liveEntryIndexes, std::nullopt, keepAll, liveChannelFromEntry);
     records.movies
         = recordsOfEntries<MovieList>(entries, index.movieEntryIndexes, std::nullopt, keepAll, movieFromEntry);
-    records.series.reserve(index.seriesGroups.size());
-    for (const M3uSeriesGroup& group : index.seriesGroups)
-        records.series.append(seriesFromGroup(group));
+    records.series = recordsOfShows(index.seriesGroups, std::nullopt, keepAll);
     return records;
 }
 

@@ -129,14 +129,7 @@ QCoro::Task<SeriesList> PlaylistClient::m3uSeries(bool force, std::optional<QStr
     auto loading = loadM3u(force);
     const M3uEntryList loaded = co_await std::move(loading);
     auto build = [groups = m_m3uIndex.seriesGroups, keeps = nameFilter(), categoryId] {
-        SeriesList series;
-        if (!categoryId)
-            series.reserve(groups.size());
-        for (const M3uSeriesGroup& group : groups) {
-            if ((!categoryId || group.group == *categoryId) && keeps(group.name))
-                series.append(seriesFromGroup(group));
-        }
-        return series;
+        return recordsOfShows(groups, categoryId, keeps);
     };
     auto building = runOffLoop(std::move(build));
     SeriesList series = co_await std::move(building);

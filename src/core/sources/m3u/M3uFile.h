@@ -14,7 +14,7 @@
 M3uEntryList parseM3uPlaylist(QByteArrayView bytes, TextEncoding encoding);
 
 // The same for the local file at path, read as UTF-8 (a leading byte-order mark dropped). The file is read in
-// pieces of about bufferBytes side by side on up to threads threads (zero: one for each core, at most four),
+// pieces of about bufferBytes side by side on up to threads threads (zero: one for each core, at most six),
 // each thread reading its pieces through one buffer of its own, so that the file is never held whole (each
 // piece is read twice: first checked and its entries counted, then parsed). A piece
 // holds the lines that begin in its bytes. A file that another program shortens meanwhile is read up to its new

@@ -652,14 +652,27 @@ public:
 
     // Makes the entries in the given places instead of in a list of its own: at most count of them (the
     // "#EXTINF:" lines its text held when they were counted). A text that has changed since, such as a file
-    // rewritten while it is read, may hold more: those are left out.
-    void makeEntriesIn(M3uEntry* places, qsizetype count)
+    // rewritten while it is read, may hold more: those are left out. Raw places hold no entries yet: each is
+    // made where it is read, and fillPlacesLeft makes the rest empty.
+    void makeEntriesIn(M3uEntry* places, qsizetype count, bool raw)
     {
         m_places = places;
         m_placeCount = count;
+        m_rawPlaces = raw;
     }
     // How many entries it has made in those places.
     qsizetype madeInPlaces() const { return m_made; }
+    // Raw places the reading left unused, made empty, so that every place holds an entry.
+    void fillPlacesLeft()
+    {
+        if (!m_rawPlaces)
+            return;
+        for (qsizetype k = m_made; k < m_placeCount; ++k)
+            new (m_places + k) M3uEntry();
+        m_rawPlaces = false;
+    }
+    // How many of the places hold an entry: after a failed reading, those to destroy.
+    qsizetype placesMade() const { return m_rawPlaces ? m_made : m_placeCount; }
     const Units<Unit>& units() const { return m_units; }
 
     // What a reader that began at the start of this text's first line without an entry waiting for its
@@ -728,8 +741,12 @@ private:
     M3uEntry& nextEntry()
     {
         if (m_places) {
-            if (m_made < m_placeCount)
+            if (m_made < m_placeCount) {
+                // Made here, as it is filled: fresh memory is touched once, by the thread that fills it.
+                if (m_rawPlaces)
+                    new (m_places + m_made) M3uEntry();
                 return m_places[m_made++];
+            }
             m_leftOut = M3uEntry();
             return m_leftOut;
         }
@@ -783,6 +800,7 @@ private:
     M3uEntry* m_places = nullptr;
     qsizetype m_placeCount = 0;
     qsizetype m_made = 0;
+    bool m_rawPlaces = false;
     M3uEntry m_leftOut;
     View m_pendingInfo;
     bool m_hasPendingInfo = false;
@@ -797,16 +815,6 @@ private:
     std::basic_string<Unit> m_leadingCopy;
     std::basic_string<Unit> m_firstCopy;
 };
-
-// Adds count empty entries to the list: into a new one side by side, in runs of entries, when it is empty.
-void addEmptyEntries(M3uEntryList& entries, qsizetype count, int threads)
-{
-    if (!entries.isEmpty()) {
-        entries.resize(entries.size() + count);
-        return;
-    }
-    entries = makeListSideBySide<M3uEntry>(count, threads, 8192, [](qsizetype) { return M3uEntry(); });
-}
 
 // Pieces smaller than this are not worth a thread of their own.
 constexpr qsizetype smallestPieceBytes = 512 * 1024;
@@ -889,24 +897,52 @@ bool readPieces(Parser<Unit>& reader, size_t count, int threads, bool checkUtf8,
     places[0] = before + (reader.pendingInfo() ? 1 : 0);
     for (size_t i = 0; i < count; ++i)
         places[i + 1] = places[i] + infoLines[i];
-    if (!entries.isEmpty() && entries.capacity() < places[count])
-        reader.reserve(std::max(places[count], entries.capacity() + entries.capacity() / 2));
-    addEmptyEntries(entries, places[count] - before, threads);
-    M3uEntry* const room = entries.data();
+    // A new list is made in place by the pieces' readers, each entry by the thread that reads it: made empty
+    // first, tens of megabytes of fresh memory would be filled twice, once with empty entries on threads of
+    // their own and then again with the entries read. Places taken by no entry are made empty afterwards.
+    const bool newList = entries.isEmpty();
+    QArrayDataPointer<M3uEntry> rawList;
+    if (newList) {
+        rawList = QArrayDataPointer<M3uEntry>(QTypedArrayData<M3uEntry>::allocate(places[count]));
+        adviseHugePages(rawList.data(), size_t(places[count]) * sizeof(M3uEntry));
+        for (qsizetype k = 0; k < places[0]; ++k)
+            new (rawList.data() + k) M3uEntry(); // the place of an entry still waiting from an earlier reading
+    } else {
+        if (entries.capacity() < places[count])
+            reader.reserve(std::max(places[count], entries.capacity() + entries.capacity() / 2));
+        entries.resize(places[count]);
+    }
+    M3uEntry* const room = newList ? rawList.data() : entries.data();
 
     // The texts of a large playlist in huge pages, those of each thread's entries in blocks of its own.
     const qsizetype bytes = std::accumulate(pieceBytes.begin(), pieceBytes.end(), qsizetype(0));
     std::vector<TextBlocks> blocks(size_t(std::max(threads, 1)),
         TextBlocks(bytes >= hugePageTextBytes ? TextBlocks::Sharing::hugePages : TextBlocks::Sharing::eachEntry));
     std::vector<std::unique_ptr<Parser<Unit>>> readers(count);
-    runSideBySide(count, threads, [&](size_t i, int thread) {
-        const View piece = fetch(i, thread);
-        auto pieceReader = std::make_unique<Parser<Unit>>(reader.units(), &blocks[size_t(thread)]);
-        pieceReader->makeEntriesIn(room + places[i], infoLines[i]);
-        pieceReader->addLines(piece);
-        pieceReader->keepEdges();
-        readers[i] = std::move(pieceReader);
-    });
+    try {
+        runSideBySide(count, threads, [&](size_t i, int thread) {
+            readers[i] = std::make_unique<Parser<Unit>>(reader.units(), &blocks[size_t(thread)]);
+            Parser<Unit>& pieceReader = *readers[i];
+            pieceReader.makeEntriesIn(room + places[i], infoLines[i], newList);
+            pieceReader.addLines(fetch(i, thread));
+            pieceReader.fillPlacesLeft();
+            pieceReader.keepEdges();
+        });
+    } catch (...) {
+        // A piece that could not be read: the entries made so far in the new list go with it.
+        if (newList) {
+            std::destroy(room, room + places[0]);
+            for (size_t i = 0; i < count; ++i) {
+                if (readers[i])
+                    std::destroy(room + places[i], room + places[i] + readers[i]->placesMade());
+            }
+        }
+        throw;
+    }
+    if (newList) {
+        rawList.size = places[count];
+        entries = M3uEntryList(std::move(rawList));
+    }
 
     // The pieces joined in order. An entry still waiting for its address at the end of a piece goes right after
     // that piece's entries: its "#EXTINF" line was counted there and made none, so that place is free and, in

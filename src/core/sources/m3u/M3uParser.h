@@ -22,7 +22,7 @@ M3uEntryList parseM3u(QStringView text);
 // pieceBytes, each read on its own by one of up to threads threads (the caller's among them), the pieces'
 // entries then joined in order. An entry whose address lies in a later piece than its "#EXTINF" line is joined
 // as one reader over the whole text would make it, so the entries and their positions do not depend on the cuts.
-// Zero means: threads, one for each core, at most four; pieces, a few for each thread and none small.
+// Zero means: threads, one for each core, at most six; pieces, a few for each thread and none small.
 struct M3uPieces
 {
     qsizetype pieceBytes = 0;

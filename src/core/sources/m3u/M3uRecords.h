@@ -48,5 +48,24 @@ List recordsOfEntries(const M3uEntryList& entries, const QList<qint64>& indexes,
         kept.size(), sideBySideThreads(), runLength, [&](qsizetype k) { return make(entries[kept[k]], kept[k]); });
 }
 
+// The Series records of the shows, in their order: those of the group, or of every group without one, whose
+// names keeps lets through. As for recordsOfEntries, which shows are kept is asked on the calling thread and the
+// records of a long list are made side by side: a playlist's shows run to tens of thousands of records of a few
+// hundred bytes each, megabytes of fresh memory that one thread would fill page by page.
+template <typename Keeps>
+SeriesList recordsOfShows(const QList<M3uSeriesGroup>& shows, const std::optional<QString>& group, const Keeps& keeps)
+{
+    QList<qsizetype> kept;
+    if (!group)
+        kept.reserve(shows.size());
+    for (qsizetype s = 0; s < shows.size(); ++s) {
+        if ((!group || shows[s].group == *group) && keeps(shows[s].name))
+            kept.append(s);
+    }
+    constexpr qsizetype runLength = 1024;
+    return makeListSideBySide<Series>(
+        kept.size(), sideBySideThreads(), runLength, [&](qsizetype k) { return seriesFromGroup(shows[kept[k]]); });
+}
+
 // Seasons in ascending number, "Season " + number, episodes by number.
 SeriesSeasons seasonsOf(const M3uSeriesGroup& group);

@@ -18,12 +18,15 @@
 // Work on a large playlist shared among a few threads of its own for the time of one step: the step stays a
 // plain call that returns when all of it is done, so nothing outlives it on another thread.
 
-// One for each core, at most four: the steps shared out fill fresh memory about as fast as they compute, and
-// each new page of a thread's heap changes the process's memory map, which every thread's first touch of a page
-// waits for; past four threads they mostly wait.
+// One for each core, at most six. Most of what the steps shared out spend is the first touch of fresh memory
+// (the system clears every new page, and a virtual machine's host may first have to supply it), which goes
+// about as many times faster as there are cores touching: the large lists and texts are made in huge pages, so
+// that the threads seldom wait for one another's changes to the process's memory map. A core or two is left to
+// the rest of the program: a step waits for its slowest thread, and one that another thread holds off its core
+// then holds up the whole step.
 inline int sideBySideThreads()
 {
-    return int(std::clamp(std::thread::hardware_concurrency(), 1U, 4U));
+    return int(std::clamp(std::thread::hardware_concurrency(), 1U, 6U));
 }
 
 // Runs work(i) for every i below count on up to threads threads, the calling one among them, each taking the

@@ -148,6 +148,31 @@ private Q_SLOTS:
         }
     }
 
+    // A piece that cannot be read the second time (a disk error in the middle of the file) fails the whole
+    // reading with its error, whether it is the first piece, one in the middle or the last, while the pieces
+    // before it have made their entries: those are given up whole (a leak check sees any left behind).
+    void aPieceThatFailsOnItsSecondReadFailsTheReading()
+    {
+        for (const int threads : { 1, 3 }) {
+            for (const size_t failing : { size_t(0), size_t(2), size_t(5) }) {
+                std::vector<std::atomic<int>> reads(6);
+                const Outcome read = outcomeOf([&] {
+                    return readM3uPieces(6, threads, [&](size_t i, QByteArray& buffer) {
+                        if (reads[i]++ == 1 && i == failing)
+                            throw AppException(QStringLiteral("Input/output error"));
+                        buffer = i == 0 ? "#EXTM3U\n" : "";
+                        for (int entry = 0; entry < 50; ++entry)
+                            buffer += "#EXTINF:-1 group-title=\"G\",E" + QByteArray::number(entry) + "\nhttp://h/"
+                                + QByteArray::number(qulonglong(i)) + "/" + QByteArray::number(entry) + "\n";
+                        return QByteArrayView(buffer);
+                    }).entries;
+                });
+                QCOMPARE(read.error, QStringLiteral("Input/output error"));
+                QVERIFY(read.entries.isEmpty());
+            }
+        }
+    }
+
     void missingFileGivesItsError()
     {
         QTemporaryDir dir;

@@ -670,6 +670,12 @@ private Q_SLOTS:
             QCOMPARE(recordsOfEntries<LiveChannelList>(entries, live, group, dropSevens, liveChannelFromEntry),
                 expectedChannels);
             QCOMPARE(recordsOfEntries<MovieList>(entries, movies, group, keepAll, movieFromEntry), expectedMovies);
+            SeriesList expectedSeries;
+            for (const M3uSeriesGroup& show : shows) {
+                if ((!group || show.group == *group) && dropSevens(show.name))
+                    expectedSeries.append(seriesFromGroup(show));
+            }
+            QVERIFY(recordsOfShows(index.seriesGroups, group, dropSevens) == expectedSeries);
         }
     }
 
