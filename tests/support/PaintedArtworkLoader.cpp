@@ -7,6 +7,26 @@
 #include <QImage>
 #include <QPainter>
 
+namespace {
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+QByteArray solidPng(QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return pngOf(image);
+}
+
 QCoro::Task<QByteArray> PaintedArtworkLoader::fetch(QUrl url)
 {
     asked.append(url.toString());
@@ -21,9 +41,5 @@ QCoro::Task<QByteArray> PaintedArtworkLoader::fetch(QUrl url)
     painter.setFont(font);
     painter.drawText(image.rect(), Qt::AlignCenter | Qt::TextWordWrap, url.fileName());
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    co_return bytes;
+    co_return pngOf(image);
 }

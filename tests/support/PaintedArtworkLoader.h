@@ -3,9 +3,15 @@
 #include "core/ui/artwork/ArtworkImage.h"
 #include "core/ui/artwork/ArtworkLoader.h"
 
+#include <QByteArray>
+#include <QColor>
+#include <QSize>
 #include <QStringList>
 
 #include <memory>
+
+// The PNG file of a picture of one colour, as a provider or the disk cache would hold it.
+QByteArray solidPng(QSize size, QColor color);
 
 // Artwork for screen tests without any network: a URL whose path holds "poster" gets a painted picture (a
 // colour from the URL and the file name written on it); every other URL fails as a missing picture does.

@@ -7,7 +7,6 @@
 #include "support/PaintedArtworkLoader.h"
 #include "support/WidgetTestHelpers.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QHttpServer>
 #include <QHttpServerResponse>
@@ -23,17 +22,6 @@
 #include <optional>
 
 namespace {
-
-QByteArray pngOf(QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // The app's loader, noting on which threads the kept bytes are read.
 class ThreadNotingLoader : public HttpArtworkLoader
@@ -63,7 +51,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         AppStyles::setAnimationScale(0);
-        m_poster = pngOf({ 600, 900 }, QColor(200, 40, 40));
+        m_poster = solidPng({ 600, 900 }, QColor(200, 40, 40));
         m_server.route(QStringLiteral("/poster.png"), [this] {
             ++m_hits[QStringLiteral("poster")];
             return QHttpServerResponse("image/png", m_poster);
@@ -319,7 +307,7 @@ private Q_SLOTS:
         const QString artwork = folder.filePath(QStringLiteral("artwork"));
         const QUrl address(url(QStringLiteral("poster.png")));
         if (kept == QLatin1String("whole"))
-            ArtworkDiskCache(artwork).write(address, pngOf({ 60, 90 }, QColor(40, 200, 40)));
+            ArtworkDiskCache(artwork).write(address, solidPng({ 60, 90 }, QColor(40, 200, 40)));
         else if (kept == QLatin1String("broken"))
             ArtworkDiskCache(artwork).write(address, QByteArray("\x89PNG\r\n\x1a\nno longer a picture"));
         HttpClient http;

@@ -15,12 +15,12 @@
 #include "shell/ui/root/AppShell.h"
 #include "support/AppWalk.h"
 #include "support/FakeClock.h"
+#include "support/PaintedArtworkLoader.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
 #include "support/TempAppFolders.h"
 #include "support/WidgetTestHelpers.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QTest>
 
@@ -32,17 +32,6 @@ namespace {
 using AppWalk::runUntil;
 
 constexpr int filmCount = 25;
-
-QByteArray pngOf(QColor color)
-{
-    QImage image(QSize(120, 180), QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // Film i's kept poster: a colour of its own.
 QColor filmColour(int i)
@@ -127,7 +116,7 @@ struct KeptFolders
     void keep(const QString& url, QColor colour) const
     {
         ArtworkDiskCache(QDir(temp.folders().cache).filePath(QStringLiteral("artwork")))
-            .write(QUrl(url), pngOf(colour));
+            .write(QUrl(url), solidPng(QSize(120, 180), colour));
     }
 };
 
