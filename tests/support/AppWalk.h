@@ -4,6 +4,7 @@
 #include "core/stores/PlaylistStore.h"
 #include "platform/PreferenceStore.h"
 #include "support/FakeClock.h"
+#include "support/ScriptedHttpServer.h"
 
 #include <QDateTime>
 
@@ -28,6 +29,13 @@ template <typename Predicate> bool runUntil(FakeClock& clock, Predicate done, in
         QTest::qWait(5);
     }
     return done();
+}
+
+// The loopback provider's answer to the account check of alice, an active account (the walks' provider).
+inline ScriptedAnswer aliceAccountAnswer()
+{
+    return ScriptedAnswer::json(R"({"user_info":{"username":"alice","status":"Active","exp_date":null,)"
+                                R"("max_connections":"1","active_cons":"0"},"server_info":{}})");
 }
 
 // What a user leaves behind who agreed to the disclaimer and added one Xtream account, "Living Room" (alice), on

@@ -43,8 +43,7 @@ void scriptProvider(ScriptedHttpServer& server)
     server.setHandler(QStringLiteral("/player_api.php"), [](const RecordedRequest& request) {
         const QString action = request.query.queryItemValue(QStringLiteral("action"));
         if (action.isEmpty())
-            return ScriptedAnswer::json(R"({"user_info":{"username":"alice","status":"Active","exp_date":null,)"
-                                        R"("max_connections":"1","active_cons":"0"},"server_info":{}})");
+            return AppWalk::aliceAccountAnswer();
         if (action == QLatin1String("get_live_streams"))
             return ScriptedAnswer::json(R"([{"stream_id":101,"name":"News One","stream_icon":"","category_id":"1"},
                 {"stream_id":102,"name":"Sports Two","stream_icon":"","category_id":"1"}])");

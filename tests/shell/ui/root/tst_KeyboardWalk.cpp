@@ -73,8 +73,7 @@ void scriptProvider(ScriptedHttpServer& server, FakeClock& clock)
         if (action == QLatin1String("get_short_epg"))
             return ScriptedAnswer::json(shortEpg(clock.nowMs()));
         if (action.isEmpty())
-            return ScriptedAnswer::json(R"({"user_info":{"username":"alice","status":"Active","exp_date":null,)"
-                                        R"("max_connections":"1","active_cons":"0"},"server_info":{}})");
+            return AppWalk::aliceAccountAnswer();
         if (action == QLatin1String("get_live_categories"))
             return ScriptedAnswer::json(R"([{"category_id":"1","category_name":"News","parent_id":0},)"
                                         R"({"category_id":"2","category_name":"Sport","parent_id":0}])");

@@ -211,8 +211,7 @@ private Q_SLOTS:
         ScriptedHttpServer provider;
         provider.setHandler(QStringLiteral("/player_api.php"), [](const RecordedRequest& request) {
             if (request.query.queryItemValue(QStringLiteral("action")).isEmpty())
-                return ScriptedAnswer::json(R"({"user_info":{"username":"alice","status":"Active","exp_date":null,)"
-                                            R"("max_connections":"1","active_cons":"0"},"server_info":{}})");
+                return AppWalk::aliceAccountAnswer();
             return ScriptedAnswer::json("[]");
         });
         Program program(language);

@@ -45,8 +45,7 @@ void scriptProvider(ScriptedHttpServer& server)
     server.setHandler(QStringLiteral("/player_api.php"), [](const RecordedRequest& request) {
         const QString action = request.query.queryItemValue(QStringLiteral("action"));
         if (action.isEmpty())
-            return ScriptedAnswer::json(R"({"user_info":{"username":"alice","status":"Active","exp_date":null,)"
-                                        R"("max_connections":"1","active_cons":"0"},"server_info":{}})");
+            return AppWalk::aliceAccountAnswer();
         if (action == QLatin1String("get_live_categories"))
             return ScriptedAnswer::json(R"([{"category_id":"1","category_name":"News","parent_id":0}])");
         if (action == QLatin1String("get_live_streams"))

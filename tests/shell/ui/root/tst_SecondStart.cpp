@@ -92,10 +92,8 @@ struct KeptFolders
 
     KeptFolders()
     {
-        provider.setHandler(QStringLiteral("/player_api.php"), [](const RecordedRequest&) {
-            return ScriptedAnswer::json(R"({"user_info":{"username":"alice","status":"Active","exp_date":null,)"
-                                        R"("max_connections":"1","active_cons":"0"},"server_info":{}})");
-        });
+        provider.setHandler(
+            QStringLiteral("/player_api.php"), [](const RecordedRequest&) { return AppWalk::aliceAccountAnswer(); });
         auto preferences = temp.openPreferences();
         AppWalk::agreeAndAddLivingRoom(*preferences, clock, QStringLiteral("http://127.0.0.1:%1").arg(provider.port()));
         ProfileStore profiles(*preferences);
