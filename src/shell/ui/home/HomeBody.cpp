@@ -149,6 +149,8 @@ QWidget* HomeBody::buildHeader()
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("homeHeader"));
     DirectionalFocus::markRegion(header);
+    m_header = header;
+    header->installEventFilter(this);
     auto* row = new QHBoxLayout(header);
     m_headerRow = row;
     row->setSpacing(Theme::px(10));
@@ -165,6 +167,7 @@ QWidget* HomeBody::buildHeader()
     if (!playlist.isEmpty()) {
         auto* name = HomeTiles::text(playlist, 12, AppStyles::mutedText());
         name->setObjectName(QStringLiteral("homePlaylistName"));
+        m_playlistName = name;
         names->addWidget(name);
     }
     row->addLayout(names);
@@ -173,12 +176,14 @@ QWidget* HomeBody::buildHeader()
     auto* chipFace = new BoxFrame(BoxStyle { faint(theme().color.white, 0.06), Qt::transparent, 0, 23, {} });
     chipFace->setObjectName(QStringLiteral("profileChipFace"));
     auto* chipRow = new QHBoxLayout(chipFace);
+    m_profileRow = chipRow;
     chipRow->setContentsMargins(Theme::px(QMargins(12, 4, 14, 4)));
     chipRow->setSpacing(Theme::px(8));
     m_profileAvatar
         = new AvatarLabel(theme().text.label.withSize(20).withWeight(400).withColor(AppStyles::lightText()));
     m_profileAvatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_profileName = HomeTiles::text(QString(), 14, AppStyles::lightText(), 600);
+    m_profileName = HomeTiles::text(m_profileNameText, 14, AppStyles::lightText(), 600);
+    m_profileName->setObjectName(QStringLiteral("homeProfileName"));
     chipRow->addWidget(m_profileAvatar);
     chipRow->addWidget(m_profileName);
     m_profileChip = new FocusableTile(chipFace, [this] {
@@ -265,6 +270,51 @@ void HomeBody::applyHeaderLayout()
                          .arg(colorName(theme().color.lightText), colorName(theme().color.accent)));
 }
 
+void HomeBody::fitHeader()
+{
+    if (!m_header || !m_profileName)
+        return;
+    const int room = m_header->width();
+    const int spacing = m_headerRow->spacing();
+    // What every entry but the names and the chip's name takes, the flexible gap left at nothing. One spacing more
+    // than the layout puts between them, so that an entry gives way a little early rather than a little late.
+    const QMargins margins = m_headerRow->contentsMargins();
+    int others = margins.left() + margins.right();
+    for (int i = 0; i < m_headerRow->count(); ++i) {
+        QLayoutItem* item = m_headerRow->itemAt(i);
+        if (item->spacerItem() || item->isEmpty() || item->widget() == m_profileChip)
+            continue;
+        if (item->layout() && item->layout()->indexOf(m_brand) >= 0)
+            continue;
+        others += item->sizeHint().width() + spacing;
+    }
+    const bool nameShown = !m_profileName->isHidden();
+    const int chipWithoutName = m_profileChip->sizeHint().width()
+        - (nameShown ? m_profileName->sizeHint().width() + m_profileRow->spacing() : 0);
+    const QFontMetrics metrics = m_profileName->fontMetrics();
+    const int wholeName = metrics.horizontalAdvance(m_profileNameText) + 1;
+    const int names = std::max(m_brand->sizeHint().width(), m_playlistName ? m_playlistName->sizeHint().width() : 0);
+
+    const int withoutNames = others + chipWithoutName + m_profileRow->spacing() + wholeName + spacing;
+    const bool namesShown = withoutNames + names + spacing <= room;
+    // The room left for the profile's name once the names have gone; below a few letters' width the chip keeps its
+    // avatar alone.
+    const int nameRoom = namesShown ? wholeName : room - (withoutNames - wholeName);
+    const int shortestName = metrics.horizontalAdvance(QStringLiteral("Wwww\u2026"));
+    m_brand->setVisible(namesShown);
+    if (m_playlistName)
+        m_playlistName->setVisible(namesShown);
+    if (nameRoom >= wholeName) {
+        m_profileName->setText(m_profileNameText);
+        m_profileName->setVisible(true);
+    } else if (nameRoom >= shortestName) {
+        m_profileName->setText(metrics.elidedText(m_profileNameText, Qt::ElideRight, nameRoom));
+        m_profileName->setVisible(true);
+    } else {
+        m_profileName->setVisible(false);
+    }
+}
+
 void HomeBody::addHeaderAction(QWidget* control)
 {
     m_headerActions->addWidget(control);
@@ -277,7 +327,12 @@ void HomeBody::apply()
     applyHeaderLayout();
     const auto& profile = m_state.profile();
     m_profileAvatar->setAvatar(profile ? profile->avatar : QStringLiteral("👤"));
-    m_profileName->setText(profile ? profile->name : translate(QStringLiteral("home.profile")));
+    const QString profileName = profile ? profile->name : translate(QStringLiteral("home.profile"));
+    if (profileName != m_profileNameText) {
+        m_profileNameText = profileName;
+        m_profileName->setText(profileName);
+        fitHeader();
+    }
     if (m_refreshIcon)
         m_refreshIcon->setIcon(m_state.refreshing() ? AppIcon::hourglass : AppIcon::refresh);
     const QString signature = sectionsSignature();
@@ -804,7 +859,7 @@ QString HomeBody::statusLineShown() const
 
 QString HomeBody::profileShown() const
 {
-    return m_profileAvatar->avatar() + QLatin1Char(' ') + m_profileName->text();
+    return m_profileAvatar->avatar() + QLatin1Char(' ') + m_profileNameText;
 }
 
 QList<FocusableTile*> HomeBody::previewTiles() const
@@ -839,6 +894,9 @@ void HomeBody::keyPressEvent(QKeyEvent* event)
 
 bool HomeBody::eventFilter(QObject* watched, QEvent* event)
 {
+    // The header's room changes with the window, and its entries' needs with a name or a chip that comes or goes.
+    if (watched == m_header && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        fitHeader();
     if (m_watchingInput && watched->isWidgetType()) {
         switch (event->type()) {
         case QEvent::Paint:

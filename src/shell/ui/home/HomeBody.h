@@ -99,6 +99,9 @@ private:
     void rebuildHeader();
     // The header's margins, mark and name follow the wide or the narrow layout.
     void applyHeaderLayout();
+    // When the header's room is short of its entries, they give way in turn: the product's name and the playlist
+    // under it go, then the profile's name ends in "…", then the chip keeps its avatar alone.
+    void fitHeader();
     void rebuildSections();
     void rebuildSectionWidgets();
     QString sectionsSignature() const;
@@ -125,6 +128,10 @@ private:
     QPointer<FocusableTile> m_profileChip;
     QPointer<AvatarLabel> m_profileAvatar;
     QPointer<QLabel> m_profileName;
+    QString m_profileNameText; // the whole name; the chip may show less of it
+    QPointer<QWidget> m_header;
+    QPointer<QLabel> m_playlistName;
+    QHBoxLayout* m_profileRow = nullptr;
     QPointer<IconView> m_refreshIcon;
     QHBoxLayout* m_headerActions = nullptr;
     QHBoxLayout* m_headerRow = nullptr;

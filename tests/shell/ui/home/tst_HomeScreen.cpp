@@ -10,6 +10,7 @@
 #include "core/ui/fields/TvTextField.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/Snackbar.h"
+#include "downloads/ui/SavedContentEntry.h"
 #include "library/series/ui/SeriesGridView.h"
 #include "library/series/ui/SeriesListScreen.h"
 #include "library/ui/MoviesListScreen.h"
@@ -116,12 +117,18 @@ struct HomeWindow
 
     HomeWindow() { services.setExtraPlayerOptions({ { "ao", "null" }, { "hwdec", "no" } }); }
 
+    QString playlistName = QStringLiteral("Living Room");
+    // The header's "Saved" button, which the program puts there before the home shows.
+    bool savedButton = false;
+
     bool show(QSize size = QSize(1280, 720))
     {
         window.setClock(&clock);
-        auto* state = new HomeScreenState(services, nullptr, PlaylistConfig(), QStringLiteral("Living Room"));
+        auto* state = new HomeScreenState(services, nullptr, PlaylistConfig(), playlistName);
         state->setOpener(pages);
         home = new HomeScreen(state);
+        if (savedButton)
+            home->addHeaderAction(SavedContentEntry::makeButton([] {}));
         window.navigator().replaceBase(home);
         return WidgetTest::showAndActivate(&window, size);
     }
@@ -699,6 +706,116 @@ private Q_SLOTS:
         }
         WidgetTest::saveScreenshot(
             &w.window, QStringLiteral("home-size-%1x%2-%3").arg(size.width()).arg(size.height()).arg(language));
+    }
+
+    // Every entry of the header shows whole at every size, in either direction: the mark, the name, the playlist,
+    // the profile chip and the buttons (the program's "Saved" among them) each inside the header and the window
+    // with room for its focus ring, none over another, and every text in its label either whole or ending in "…".
+    // Along the header the keys still reach each button in turn.
+    void theHeaderShowsEveryEntryWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("playlist");
+        const QList<QPair<QString, QString>> names {
+            { QStringLiteral("Default"), QStringLiteral("Living Room") },
+            { QStringLiteral("Grandmother's Sitting Room"), QStringLiteral("Living Room — Sports, Films & Series") },
+            { QStringLiteral("Grandmother's Sitting Room by the Garden Window"),
+                QStringLiteral("Living Room — Sports, Films & Series") },
+        };
+        for (const QSize size : { QSize(800, 600), QSize(1280, 720), QSize(1920, 1080) }) {
+            for (const char* language : { "en", "ar" }) {
+                for (const auto& [profile, playlist] : names) {
+                    const QString row = QStringLiteral("%1x%2 %3 %4")
+                                            .arg(size.width())
+                                            .arg(size.height())
+                                            .arg(QString::fromLatin1(language), profile);
+                    QTest::newRow(qPrintable(row)) << size << QString::fromLatin1(language) << profile << playlist;
+                }
+            }
+        }
+    }
+
+    void theHeaderShowsEveryEntryWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, language);
+        QFETCH(QString, profile);
+        QFETCH(QString, playlist);
+        UiLocale::instance().set(QLocale(language));
+        HomeWindow w;
+        w.playlistName = playlist;
+        if (profile != QLatin1String("Default")) {
+            QVERIFY(w.services.profiles().add(Profile { QStringLiteral("p1"), profile, QStringLiteral("👤"), false }));
+            w.services.profiles().setActive(QStringLiteral("p1"));
+        }
+        w.savedButton = true;
+        QVERIFY(w.show(size));
+        w.fillRows();
+        auto* header = w.home->findChild<QWidget*>(QStringLiteral("homeHeader"));
+        QVERIFY(header);
+        QTRY_VERIFY(w.home->profileShown().endsWith(profile));
+        QCoreApplication::processEvents();
+
+        const QRect window = w.window.rect();
+        const QRect headerRect(header->mapTo(&w.window, QPoint(0, 0)), header->size());
+        QVERIFY(window.contains(headerRect));
+        auto rectOf
+            = [&](const QWidget* widget) { return QRect(widget->mapTo(&w.window, QPoint(0, 0)), widget->size()); };
+        // The entries: the header's own children that show.
+        QList<QWidget*> entries;
+        for (QWidget* child : header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisibleTo(header) && child->width() > 0 && !child->inherits("FocusGlowHalo"))
+                entries << child;
+        }
+        QStringList names;
+        for (const QWidget* entry : std::as_const(entries))
+            names << entry->objectName();
+        for (const char* name :
+            { "homeBrand", "homeProfile", "homeSearch", "savedContentButton", "homeRefresh", "homeSettings" }) {
+            QVERIFY2(header->findChild<QWidget*>(QString::fromLatin1(name)), name);
+        }
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const QRect at = rectOf(entries.at(i));
+            QVERIFY2(headerRect.contains(at), qPrintable(names.at(i)));
+            for (qsizetype j = i + 1; j < entries.size(); ++j)
+                QVERIFY2(!at.intersects(rectOf(entries.at(j))),
+                    qPrintable(names.at(i) + QStringLiteral(" / ") + names.at(j)));
+        }
+        // Every text shows whole in its label, or gives way with an ellipsis; no label runs out of its entry.
+        for (QLabel* label : header->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(header) || label->text().isEmpty())
+                continue;
+            const QString what = label->objectName() + QLatin1Char(' ') + label->text();
+            const bool elided = label->text().endsWith(QChar(0x2026));
+            QVERIFY2(elided || label->width() >= label->sizeHint().width(), qPrintable(what));
+            QVERIFY2(label->height() >= label->sizeHint().height(), qPrintable(what));
+            QWidget* entry = label;
+            while (entry->parentWidget() != header)
+                entry = entry->parentWidget();
+            QVERIFY2(rectOf(entry).contains(rectOf(label)), qPrintable(what));
+        }
+        if (profile.size() < 30) {
+            WidgetTest::saveScreenshot(&w.window,
+                QStringLiteral("home-header-%1x%2-%3%4")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(language, profile == QLatin1String("Default") ? QString() : QStringLiteral("-long")));
+        }
+
+        // Along the header by keys: the chip, then each button in the order they stand.
+        header->findChild<QWidget*>(QStringLiteral("homeProfile"))->setFocus();
+        const Qt::Key towardsEnd = language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right;
+        QStringList reached { QApplication::focusWidget()->objectName() };
+        for (int i = 0; i < 4; ++i) {
+            WidgetTest::sendKey(towardsEnd);
+            reached << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(reached,
+            (QStringList { QStringLiteral("homeProfile"), QStringLiteral("homeSearch"),
+                QStringLiteral("savedContentButton"), QStringLiteral("homeRefresh"), QStringLiteral("homeSettings") }));
+        UiLocale::instance().set(QLocale(QStringLiteral("en")));
     }
 
     // A window that grows after the home is up makes the home again at the larger size, header included.
