@@ -20,10 +20,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QTextEdit>
 #include <QTranslator>
+#include <QWindow>
 
 #include <memory>
 #include <utility>
@@ -271,9 +273,33 @@ QSize AppWindow::settledSize() const
 {
     // A full-screen window passes through other sizes on its way (the one it shows at, first); it ends at its
     // screen's size.
-    if (isFullScreen() && screen())
+    if (isFullScreen() && screen() && !m_placed)
         return screen()->size();
     return size();
+}
+
+void AppWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_placed && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool AppWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The first time the window is on screen it has the size the window system gave it. A full-screen window that
+    // did not get its screen's size (no window manager to grant it) is laid out again, before that first frame,
+    // for the size it has rather than the screen's.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !m_placed && windowHandle()->isExposed()) {
+        const QSize assumed = settledSize();
+        m_placed = true;
+        windowHandle()->removeEventFilter(this);
+        if (assumed != size()) {
+            QResizeEvent again(size(), size());
+            QCoreApplication::sendEvent(this, &again);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AppWindow::changeEvent(QEvent* event)

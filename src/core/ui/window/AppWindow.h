@@ -86,7 +86,8 @@ public:
     void setClock(Clock* clock) { m_clock = clock; }
     bool isWide() const;
     // The size the window ends at: a full-screen window's is its screen's, while it still passes through the size
-    // it showed at.
+    // it showed at; once the window system has shown it, the size it has (without a window manager a full-screen
+    // window keeps the size it was given).
     QSize settledSize() const;
     // Full screen, or back to the normal, resizable window it was before.
     void toggleFullScreen();
@@ -114,6 +115,8 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -134,6 +137,8 @@ private:
     // The page's control that held the focus before it went into a floating layer.
     QPointer<QWidget> m_floatingReturn;
     bool m_wide = false;
+    // The window system has shown the window: its size is what it is, whatever its state says.
+    bool m_placed = false;
 };
 
 // Closes the dialog or sheet that holds context (the panel's content or anything inside it), with a result.

@@ -97,6 +97,28 @@ private Q_SLOTS:
         QVERIFY(layout->isWide());
         QCOMPARE(flips.count(), 0);
     }
+
+    // Without a window manager (a virtual X server, a kiosk) a full-screen window keeps the size it was given: it
+    // is laid out for that size and its scale, from its first frame, not for the screen it never covers.
+    void aFullScreenWindowLeftAtItsSizeLaysOutForThatSize()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("Needs an X server without a window manager, where full screen is not granted");
+        AppWindow window;
+        window.resize(800, 600);
+        window.setWindowState(Qt::WindowFullScreen);
+        auto* page = new Page(&window);
+        auto* layout = new WideLayout(page);
+        window.navigator().replaceBase(page);
+
+        window.showFullScreen();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(800, 600));
+        QCOMPARE(window.settledSize(), QSize(800, 600));
+        QCOMPARE(Theme::scale(), 1.0);
+        QVERIFY(!layout->isWide());
+        QCOMPARE(page->size(), window.size());
+    }
 };
 
 int main(int argc, char** argv)
@@ -111,7 +133,9 @@ int main(int argc, char** argv)
                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     if (!file.commit())
         return 1;
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen:configfile=") + QFile::encodeName(config));
+    // Under a virtual X server (its screen made 1920x1080 by the test's command) the X platform is kept.
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen:configfile=") + QFile::encodeName(config));
     QApplication app(argc, argv);
     TestFullScreenStart test;
     return QTest::qExec(&test, argc, argv);
