@@ -3,10 +3,10 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
 #include "core/ui/controls/FocusableTile.h"
+#include "core/ui/controls/StyledLabel.h"
 #include "core/ui/window/AppWindow.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 
 namespace SavedContentEntry {
@@ -26,9 +26,10 @@ FocusableTile* makeButton(std::function<void()> onTap)
     body->setStyleSheet(theme().card.withFill(theme().color.surface).withRadius(14).styleSheet(body->objectName()));
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(Theme::px(QMargins(12, 4, 12, 4)));
-    auto* text = new QLabel(QStringLiteral("🎞 Saved"));
-    text->setStyleSheet(
-        theme().text.label.withSize(13).withWeight(600).withColor(theme().color.lightText).styleSheet());
+    // In the interface's language, and again when it changes (the home keeps its header across a change).
+    auto* text = new StyledLabel(theme().text.label.withSize(13).withWeight(600).withColor(theme().color.lightText));
+    text->setObjectName(QStringLiteral("savedContentButtonText"));
+    text->setTranslatedText(QStringLiteral("saved.button"));
     row->addWidget(text);
     auto* tile = new FocusableTile(body, std::move(onTap));
     tile->setObjectName(QStringLiteral("savedContentButton"));
