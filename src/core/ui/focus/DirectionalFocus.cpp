@@ -89,12 +89,14 @@ bool DirectionalFocus::isCandidate(const QWidget* widget, const QWidget* scope)
 QList<QWidget*> DirectionalFocus::candidates(const QWidget* scope)
 {
     QList<QWidget*> result = unorderedCandidates(scope);
-    std::stable_sort(result.begin(), result.end(), [scope](const QWidget* a, const QWidget* b) {
+    // In reading order: top to bottom, and along a line from where reading starts (the right on a mirrored page).
+    const bool mirrored = scope && scope->layoutDirection() == Qt::RightToLeft;
+    std::stable_sort(result.begin(), result.end(), [scope, mirrored](const QWidget* a, const QWidget* b) {
         const QRectF ra = rectIn(scope, a);
         const QRectF rb = rectIn(scope, b);
         if (ra.top() != rb.top())
             return ra.top() < rb.top();
-        return ra.left() < rb.left();
+        return mirrored ? ra.right() > rb.right() : ra.left() < rb.left();
     });
     return result;
 }

@@ -24,7 +24,8 @@ public:
     // The innermost region of scope that is or holds widget, or scope itself.
     static const QWidget* regionOf(const QWidget* widget, const QWidget* scope);
 
-    // Widgets of scope that can take the focus from the keyboard, in reading order (top to bottom, then by x).
+    // Widgets of scope that can take the focus from the keyboard, in reading order (top to bottom, then along the
+    // line from where it starts: the left, or the right on a mirrored page).
     static QList<QWidget*> candidates(const QWidget* scope);
     static bool isCandidate(const QWidget* widget, const QWidget* scope);
 

@@ -307,10 +307,20 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), grid.at(0, 3));
     }
 
+    // The first control in reading order: on a mirrored page the row starts on the right.
+    void arrowWithNothingFocusedFocusesTheFirstControl_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
     void arrowWithNothingFocusedFocusesTheFirstControl()
     {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
         const Grid grid = makeGrid(2, 2);
         m_window->navigator().replaceBase(grid.page);
+        QTest::qWait(0);
         m_window->parkFocus();
         press(Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), grid.at(0, 0));
