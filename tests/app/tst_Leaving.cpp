@@ -23,17 +23,10 @@ namespace {
 constexpr int startTimeoutMs = 60000;
 constexpr int stepTimeoutMs = 30000;
 
-// A loopback Xtream Codes provider with one live channel, which streams the test channel's file.
+// Alice's one-channel provider on loopback, which streams the test channel's file.
 void scriptProvider(ScriptedHttpServer& server, const QByteArray& channel)
 {
-    server.setHandler(QStringLiteral("/player_api.php"), [](const RecordedRequest& request) {
-        const QString action = request.query.queryItemValue(QStringLiteral("action"));
-        if (action.isEmpty())
-            return AppWalk::aliceAccountAnswer();
-        if (action == QLatin1String("get_live_streams"))
-            return ScriptedAnswer::json(R"([{"stream_id":101,"name":"News One","stream_icon":"","category_id":"1"}])");
-        return ScriptedAnswer::json("[]");
-    });
+    AppWalk::answerOneChannelAccount(server);
     server.setHandler(QStringLiteral("/live/alice/s3cret/101.ts"),
         [channel](const RecordedRequest&) { return ScriptedAnswer::text(channel, "video/mp2t"); });
 }

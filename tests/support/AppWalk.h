@@ -38,6 +38,20 @@ inline ScriptedAnswer aliceAccountAnswer()
                                 R"("max_connections":"1","active_cons":"0"},"server_info":{}})");
 }
 
+// Alice's account on a loopback provider with one live channel, "News One" (stream 101), and nothing else: enough
+// for a home. Other paths (the channel's stream) are the caller's to answer.
+inline void answerOneChannelAccount(ScriptedHttpServer& server)
+{
+    server.setHandler(QStringLiteral("/player_api.php"), [](const RecordedRequest& request) {
+        const QString action = request.query.queryItemValue(QStringLiteral("action"));
+        if (action.isEmpty())
+            return aliceAccountAnswer();
+        if (action == QLatin1String("get_live_streams"))
+            return ScriptedAnswer::json(R"([{"stream_id":101,"name":"News One","stream_icon":"","category_id":"1"}])");
+        return ScriptedAnswer::json("[]");
+    });
+}
+
 // What a user leaves behind who agreed to the disclaimer and added one Xtream account, "Living Room" (alice), on
 // the provider at server.
 inline void agreeAndAddLivingRoom(PreferenceStore& preferences, Clock& clock, const QString& server)

@@ -3,6 +3,7 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/artwork/ArtworkCache.h"
 #include "core/ui/artwork/ArtworkLoader.h"
+#include "platform/IdleThreads.h"
 #include "platform/ParallelStep.h"
 #include "platform/Spawn.h"
 #include "platform/http/HttpClient.h"
@@ -70,14 +71,13 @@ QHash<QString, PreparedImage>& preparedImages()
 }
 
 // The threads that prepare pictures: a few, so that the event loop, making the screen that will show them meanwhile,
-// keeps a core of its own. They end half a second after the last picture: a screen's pictures come in one burst,
-// and an idle thread kept alive is one more for the process to end when it leaves.
+// keeps a core of its own. A screen's pictures come in one burst: they end soon after it.
 QThreadPool& preparingThreads()
 {
     static QThreadPool* pool = [] {
         auto* threads = new QThreadPool;
         threads->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
-        threads->setExpiryTimeout(500);
+        letIdleThreadsEndSoon(*threads);
         return threads;
     }();
     return *pool;

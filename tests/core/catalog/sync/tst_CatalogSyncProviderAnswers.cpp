@@ -20,6 +20,26 @@ qint64 rows(CatalogDatabase& database, const QString& table)
 const char* const listActions[] = { "get_live_categories", "get_live_streams", "get_vod_categories", "get_vod_streams",
     "get_series_categories", "get_series" };
 
+// A catalog in a temporary folder, filled by a sync from a loopback provider once its answers are set.
+struct ProviderSync
+{
+    TempAppFolders temp;
+    std::unique_ptr<PreferenceStore> preferences = temp.openPreferences();
+    CatalogDatabase database { temp.folders().support };
+    FakeClock clock;
+    HttpClient http;
+    FakeXtreamProvider provider { QStringLiteral("user"), QStringLiteral("pass") };
+    CatalogSync sync { CatalogSync::Services { database, *preferences, clock } };
+
+    void start()
+    {
+        const PlaylistConfig config = provider.config(QStringLiteral("A"));
+        const PlaylistClient::Services services { &http, nullptr, &clock, [](const QString&) { return true; } };
+        sync.setSource(CatalogSyncSource { buildCatalogSource(config, {}, services), config, QStringLiteral("A") });
+        waitForTask(sync.start());
+    }
+};
+
 } // namespace
 
 // A refresh whose answers are not lists keeps the catalog the user has; the answers providers use for "none"
@@ -45,23 +65,17 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, answer);
         QFETCH(bool, kept);
-        TempAppFolders temp;
-        std::unique_ptr<PreferenceStore> preferences = temp.openPreferences();
-        CatalogDatabase database(temp.folders().support);
-        FakeClock clock;
-        HttpClient http;
-        FakeXtreamProvider provider(QStringLiteral("user"), QStringLiteral("pass"));
+        ProviderSync rig;
+        FakeXtreamProvider& provider = rig.provider;
+        CatalogDatabase& database = rig.database;
+        CatalogSync& sync = rig.sync;
         provider.answer(QStringLiteral("get_live_categories"), R"([{"category_id":"1","category_name":"News"}])");
         provider.answer(QStringLiteral("get_live_streams"), R"([{"stream_id":11,"name":"One","category_id":"1"}])");
         provider.answer(QStringLiteral("get_vod_categories"), R"([{"category_id":"2","category_name":"Films"}])");
         provider.answer(QStringLiteral("get_vod_streams"), R"([{"stream_id":21,"name":"Film","category_id":"2"}])");
         provider.answer(QStringLiteral("get_series_categories"), R"([{"category_id":"3","category_name":"Shows"}])");
         provider.answer(QStringLiteral("get_series"), R"([{"series_id":31,"name":"Show","category_id":"3"}])");
-        const PlaylistConfig config = provider.config(QStringLiteral("A"));
-        const PlaylistClient::Services services { &http, nullptr, &clock, [](const QString&) { return true; } };
-        CatalogSync sync(CatalogSync::Services { database, *preferences, clock });
-        sync.setSource(CatalogSyncSource { buildCatalogSource(config, {}, services), config, QStringLiteral("A") });
-        waitForTask(sync.start());
+        rig.start();
         for (const char* table : { "categories", "live", "movies", "series" })
             QVERIFY(rows(database, QString::fromLatin1(table)) > 0);
         QVERIFY(!sync.state().statusIsError);
@@ -84,12 +98,10 @@ private Q_SLOTS:
     // series' backdrops sent as "" reach the catalog as the numbers' texts instead of losing those items.
     void syncReadsNumbersWhereTextsAreExpected()
     {
-        TempAppFolders temp;
-        std::unique_ptr<PreferenceStore> preferences = temp.openPreferences();
-        CatalogDatabase database(temp.folders().support);
-        FakeClock clock;
-        HttpClient http;
-        FakeXtreamProvider provider(QStringLiteral("user"), QStringLiteral("pass"));
+        ProviderSync rig;
+        FakeXtreamProvider& provider = rig.provider;
+        CatalogDatabase& database = rig.database;
+        CatalogSync& sync = rig.sync;
         provider.answer(QStringLiteral("get_live_categories"), R"([{"category_id":"1","category_name":"News"}])");
         provider.answer(QStringLiteral("get_live_streams"),
             R"([{"stream_id":11,"name":24,"stream_icon":"","epg_channel_id":1024,"category_id":"1"},)"
@@ -100,11 +112,7 @@ private Q_SLOTS:
         provider.answer(QStringLiteral("get_series_categories"), R"([{"category_id":"3","category_name":"Shows"}])");
         provider.answer(QStringLiteral("get_series"),
             R"([{"series_id":31,"name":"Show","plot":1.5,"backdrop_path":"","category_id":"3"}])");
-        const PlaylistConfig config = provider.config(QStringLiteral("A"));
-        const PlaylistClient::Services services { &http, nullptr, &clock, [](const QString&) { return true; } };
-        CatalogSync sync(CatalogSync::Services { database, *preferences, clock });
-        sync.setSource(CatalogSyncSource { buildCatalogSource(config, {}, services), config, QStringLiteral("A") });
-        waitForTask(sync.start());
+        rig.start();
         QVERIFY(!sync.state().statusIsError);
 
         const auto firstRow

@@ -32,19 +32,6 @@ using AppWalk::runUntil;
 
 const QString media = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/live.ts");
 
-// A loopback Xtream Codes provider with one channel, enough for a home.
-void scriptProvider(ScriptedHttpServer& server)
-{
-    server.setHandler(QStringLiteral("/player_api.php"), [](const RecordedRequest& request) {
-        const QString action = request.query.queryItemValue(QStringLiteral("action"));
-        if (action.isEmpty())
-            return AppWalk::aliceAccountAnswer();
-        if (action == QLatin1String("get_live_streams"))
-            return ScriptedAnswer::json(R"([{"stream_id":101,"name":"News One","stream_icon":"","category_id":"1"}])");
-        return ScriptedAnswer::json("[]");
-    });
-}
-
 QList<WatchHistoryEntry> storedHistory(const QString& preferencesPath)
 {
     PreferenceStore preferences(preferencesPath);
@@ -80,7 +67,7 @@ private Q_SLOTS:
         TempAppFolders temp;
         FakeClock clock;
         ScriptedHttpServer provider;
-        scriptProvider(provider);
+        AppWalk::answerOneChannelAccount(provider);
         const QString preferencesPath = temp.preferencesPath();
         AppWalk::agreeAndAddLivingRoom(
             *temp.openPreferences(), clock, QStringLiteral("http://127.0.0.1:%1").arg(provider.port()));
