@@ -20,6 +20,8 @@
 
 namespace {
 
+using AppWalk::storedHistory;
+
 constexpr int startTimeoutMs = 60000;
 constexpr int stepTimeoutMs = 30000;
 
@@ -29,14 +31,6 @@ void scriptProvider(ScriptedHttpServer& server, const QByteArray& channel)
     AppWalk::answerOneChannelAccount(server);
     server.setHandler(QStringLiteral("/live/alice/s3cret/101.ts"),
         [channel](const RecordedRequest&) { return ScriptedAnswer::text(channel, "video/mp2t"); });
-}
-
-QList<WatchHistoryEntry> storedHistory(const QString& preferencesPath)
-{
-    PreferenceStore preferences(preferencesPath);
-    ProfileStore profiles(preferences);
-    WatchHistoryStore history(preferences, profiles, Clock::system());
-    return history.loadAll();
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include "core/records/playlists/Playlist.h"
 #include "core/stores/PlaylistStore.h"
+#include "core/stores/WatchHistoryStore.h"
+#include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
+#include "settings/ProfileStore.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedHttpServer.h"
 
@@ -64,6 +67,15 @@ inline void agreeAndAddLivingRoom(PreferenceStore& preferences, Clock& clock, co
         = PlaylistConfig { QStringLiteral("Living Room"), server, QStringLiteral("alice"), QStringLiteral("s3cret") };
     playlist.addedAt = QDateTime::currentDateTime();
     PlaylistStore(preferences, clock).add(playlist);
+}
+
+// The watch history a program left in its preferences file, read as a new start would read it.
+inline QList<WatchHistoryEntry> storedHistory(const QString& preferencesPath)
+{
+    PreferenceStore preferences(preferencesPath);
+    ProfileStore profiles(preferences);
+    WatchHistoryStore history(preferences, profiles, Clock::system());
+    return history.loadAll();
 }
 
 inline QWidget* focused()

@@ -29,16 +29,9 @@
 namespace {
 
 using AppWalk::runUntil;
+using AppWalk::storedHistory;
 
 const QString media = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/live.ts");
-
-QList<WatchHistoryEntry> storedHistory(const QString& preferencesPath)
-{
-    PreferenceStore preferences(preferencesPath);
-    ProfileStore profiles(preferences);
-    WatchHistoryStore history(preferences, profiles, Clock::system());
-    return history.loadAll();
-}
 
 QByteArray fileBytes(const QString& path)
 {
