@@ -3,6 +3,10 @@
 // directly, interleaved in the same run, each side first in every other round (the number of rounds is the second
 // argument, 3 by default). Prints one machine-readable line with the medians.
 //
+// With "--both-direct" as the third argument the relayed side fetches from the provider directly too, with the same
+// rounds and order: the share should then be 1, and how far runs stray from it is the noise of the machine and of
+// this bench, against which a relay's shortfall can be judged.
+//
 // The provider runs in a child process (this executable with "--serve"), and curl is a process of its own, as a
 // TV is: only the relay shares this process's event loop, so the CPU time this process spends during a fetch through
 // the relay is the relay's cost (less disturbed by a busy machine than the wall time; printed per GiB).
@@ -161,6 +165,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const qint64 sizeMiB = argc >= 2 ? QByteArray(argv[1]).toLongLong() : 1024;
     const int rounds = argc >= 3 ? std::max(1, QByteArray(argv[2]).toInt()) : 3;
+    const bool bothDirect = argc >= 4 && qstrcmp(argv[3], "--both-direct") == 0;
     const qint64 size = sizeMiB * mebibyte;
 
     QProcess server;
@@ -180,6 +185,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
 
+    const QString second = bothDirect ? direct : relayed;
     std::vector<double> directSeconds;
     std::vector<double> relaySeconds;
     std::vector<double> relayCpuSeconds;
@@ -190,7 +196,7 @@ int main(int argc, char** argv)
         const bool relayFirst = round % 2 == 1;
         double a = relayFirst ? 0 : fetch(direct, size);
         const double cpuBefore = cpuSeconds();
-        const double b = fetch(relayed, size);
+        const double b = fetch(second, size);
         relayCpuSeconds.push_back(cpuSeconds() - cpuBefore);
         if (relayFirst) {
             a = fetch(direct, size);
