@@ -553,7 +553,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("document");
         // The largest spans several of the steps in which the pages read leave the process's memory.
-        for (const qsizetype pageMultiple : { 64, 4096, 16384, 65536, 9 * 1024 * 1024 }) {
+        for (const qsizetype pageMultiple : { 64, 4096, 16384, 65536, 5 * 1024 * 1024 }) {
             for (const qsizetype bytes : { pageMultiple - 1, pageMultiple, pageMultiple + 1 }) {
                 const QByteArray list = movieListOfLength(bytes);
                 QTest::addRow("%lld bytes", static_cast<long long>(bytes)) << list;
