@@ -4,8 +4,9 @@
 // The client cuts a large list into pieces read on several threads; the one-thread figure shows the pass alone.
 //   bench_vod_json_parse <vod_streams.json> [runs = 3]
 //   bench_vod_json_parse <vod_streams.json> once
-//     What a user waits for: the file read and turned into Movie records on one thread, once, in a fresh
-//     process, by the app's own reading of a cached list file (run by run through one buffer); prints
+//     What a user waits for: the file read and turned into Movie records once, in a fresh process, by the app's
+//     own reading of a cached list file (the file mapped, its runs read side by side by the calling thread and
+//     the reader's helpers); prints
 //     "kelvora items=<n> seconds=<file to records> scanner=<simdjson's scanner for this processor>" and exits.
 //   bench_vod_json_parse <vod_streams.json> once-in-memory
 //     The same, the file first read whole into memory and the records read from there, as from a body that

@@ -11,5 +11,6 @@ void adviseHugePages(void* data, std::size_t bytes);
 
 // Hands the whole pages (4 KiB) in [data, data + bytes) back to the system: memory of a large buffer of one's own
 // that was never written, or whose contents are no longer needed, inside a huge page that was touched as a whole.
-// The pages read as zeros when they are touched again.
+// The pages read as zeros when they are touched again; those of a file mapped read-only are read from the file
+// again instead (they leave the process's memory, not the system's file cache).
 void releasePages(void* data, std::size_t bytes);

@@ -6,6 +6,7 @@
 #include "platform/process/HugePages.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -676,7 +678,7 @@ using JsonItemStreamDetail::JsonListScan;
 // "{" (blanks aside), or last (the list's closing bracket) when there is none. Nothing is scanned but the few
 // bytes around the commas met: a provider's items are objects, so such a comma is almost always one between
 // items. Not always (a text may hold "},{", an item may hold a list of objects): the reading of the run, which
-// must then fail, tells (see readRun).
+// must then fail, tells (see RunReader::read).
 qsizetype likelyRunEnd(const char* data, qsizetype from, qsizetype last, qsizetype pieceBytes)
 {
     if (last - from <= pieceBytes)
@@ -716,58 +718,6 @@ qsizetype exactRunEnd(const char* data, qsizetype from, qsizetype last, qsizetyp
     }
 }
 
-// Puts "[" before a run and "]" after it in the text for as long as the run is read, and what was there back.
-class RunBrackets
-{
-public:
-    RunBrackets(char* open, char* close)
-        : m_open(open)
-        , m_close(close)
-        , m_wasOpen(*open)
-        , m_wasClose(*close)
-    {
-        *m_open = '[';
-        *m_close = ']';
-    }
-    ~RunBrackets()
-    {
-        *m_open = m_wasOpen;
-        *m_close = m_wasClose;
-    }
-    RunBrackets(const RunBrackets&) = delete;
-    RunBrackets& operator=(const RunBrackets&) = delete;
-
-private:
-    char* m_open;
-    char* m_close;
-    char m_wasOpen;
-    char m_wasClose;
-};
-
-// Reads the items in [from, to) as a list of its own, in place: the byte before from (the list's "[" or a comma)
-// and the one at to (a comma, or the list's "]") stand in for its brackets meanwhile. When it fails, result and
-// skipped are as they were before. A run that ends at a comma inside a text fails, since its text then holds a
-// quote that is never closed; one that ends at a comma inside an item fails, since its brackets do not match and
-// the byte after that comma, which the scanner then reaches, is a blank or a "{" where a bracket or comma is due.
-template <typename Record>
-void readRun(ListScanner& scanner, char* data, qsizetype from, qsizetype to, qsizetype capacity, double share,
-    JsonItems<Record>& result, qsizetype& skipped)
-{
-    const qsizetype records = result.records.size();
-    const qsizetype total = result.total;
-    const qsizetype skippedBefore = skipped;
-    try {
-        const RunBrackets brackets(data + from - 1, data + to);
-        readPass(
-            scanner, QByteArrayView(data + from - 1, to - from + 2), capacity - (from - 1), share, result, skipped);
-    } catch (const NotSimpleList&) {
-        result.records.resize(records);
-        result.total = total;
-        skipped = skippedBefore;
-        throw;
-    }
-}
-
 // What one thread reads runs of items with: the scanner and its memory, the shared short texts, and a buffer that
 // takes a copy of each run between brackets of its own, with the scanner's spare room after it. Runs read side by
 // side share the commas at their edges, and a scanner reads past a run's end, so none is read in place.
@@ -775,7 +725,9 @@ class RunReader
 {
 public:
     // Reads the items in data[from, to) as a list of its own into result; throws NotSimpleList when they are not
-    // one (see readRun for why a run that ends at the wrong comma fails).
+    // one. A run that ends at a comma inside a text is not, since its text then holds a quote that is never closed;
+    // nor is one that ends at a comma inside an item, since its brackets do not match and the byte after that
+    // comma, which the scanner then reaches, is a blank or a "{" where a bracket or comma is due.
     template <typename Record> void read(const char* data, qsizetype from, qsizetype to, JsonItems<Record>& result)
     {
         const qsizetype length = to - from;
@@ -949,7 +901,7 @@ std::optional<RunEdges> readSideBySide(
 // would leave their memory resident after the sync.
 template <typename Record>
 void readRuns(const char* data, qsizetype size, qsizetype pieceBytes, JsonItems<Record>& result, qsizetype& skipped,
-    const RecordPieces<Record>* handOut)
+    const RecordPieces<Record>* handOut, const std::function<void(qsizetype)>& passed)
 {
     qsizetype first = 0;
     while (first < size && isBlank(data[first]))
@@ -984,6 +936,8 @@ void readRuns(const char* data, qsizetype size, qsizetype pieceBytes, JsonItems<
             adviseHugePages(result.records.data(), size_t(result.records.capacity()) * sizeof(Record));
         }
         result.records.append(std::move(items.records));
+        if (passed)
+            passed(to);
     };
     for (qsizetype from = first + 1;;) {
         std::vector<Run<Record>> runs;
@@ -1014,14 +968,17 @@ void readRuns(const char* data, qsizetype size, qsizetype pieceBytes, JsonItems<
     }
 }
 
+// passed, when given, learns after each run that nothing reads the text before the run's end any more, unless the
+// tree reader has to take the whole list over.
 template <typename Record>
-JsonItems<Record> readList(QByteArray& utf8, qsizetype pieceBytes, const RecordPieces<Record>* handOut = nullptr)
+JsonItems<Record> readList(QByteArrayView utf8, qsizetype pieceBytes, const RecordPieces<Record>* handOut = nullptr,
+    const std::function<void(qsizetype)>& passed = {})
 {
     const qsizetype size = utf8.size();
     try {
         JsonItems<Record> result;
         qsizetype skipped = 0;
-        readRuns(utf8.constData(), size, pieceBytes, result, skipped, handOut);
+        readRuns(utf8.constData(), size, pieceBytes, result, skipped, handOut, passed);
         result.skipped = skipped;
         if (skipped > 0)
             reportSkippedJsonItems(skipped, result.total);
@@ -1038,168 +995,39 @@ JsonItems<Record> readList(QByteArray& utf8, qsizetype pieceBytes, const RecordP
     }
 }
 
-// The file could not be read.
-struct FileUnreadable
-{
-};
-
-// Reads on from file into buffer[end, capacity), growing nothing; the new end. Throws FileUnreadable.
-qsizetype readMore(QFile& file, std::vector<char>& buffer, qsizetype end, qsizetype capacity)
-{
-    const qint64 got = file.read(buffer.data() + end, capacity - end);
-    if (got < 0)
-        throw FileUnreadable {};
-    return end + qsizetype(got);
-}
-
-// The last comma in [from, to) between a "}" and a "{" (blanks aside) that are both in it, or -1: where a run of
-// items read from a file most likely ends (see likelyRunEnd).
-qsizetype likelyLastRunEnd(const char* data, qsizetype from, qsizetype to)
-{
-    qsizetype next = to; // the first byte after the comma that is not a blank
-    for (qsizetype i = to - 1; i > from; --i) {
-        const char c = data[i];
-        if (c == ',' && next < to && data[next] == '{') {
-            qsizetype before = i - 1;
-            while (before > from && isBlank(data[before]))
-                --before;
-            if (data[before] == '}')
-                return i;
-        }
-        if (!isBlank(c))
-            next = i;
-    }
-    return -1;
-}
-
-// The list in file read run by run into result (see readStreamListFile). The buffer holds the text of a run at
-// [begin, end), the byte before it free for the "[" of the run's own list, and the scanner's padding after its
-// room. A run ends where likelyLastRunEnd guesses, unless reading it proves the guess wrong; then, and for the
-// list's last run, where a scan of the bytes finds the last comma between items. Throws NotSimpleList where the
-// whole text has to decide, FileUnreadable when a read fails.
-template <typename Record>
-void readFileInRuns(QFile& file, qsizetype pieceBytes, JsonItems<Record>& result, qsizetype& skipped)
-{
-    const qsizetype padding = qsizetype(simdjson::SIMDJSON_PADDING);
-    const qsizetype fileSize = std::max<qsizetype>(qsizetype(file.size()), 1);
-    // Value-initialised, so that what the scanner reads past a run's end is never uninitialised memory.
-    std::vector<char> buffer(size_t(1 + std::max<qsizetype>(pieceBytes, 1) + padding));
-    qsizetype room = qsizetype(buffer.size()) - padding;
-    ListScanner scanner;
-    // The scan goes on from scanned, where it stopped, with what it knows of the bytes before.
-    JsonListScan scan;
-    qsizetype scanned = 1;
-    qsizetype begin = 1;
-    qsizetype end = 1;
-    bool inList = false;
-    while (true) {
-        if (end == room) {
-            // Not one whole item in the buffer: room for a longer one.
-            buffer.resize(size_t(2 * room + padding));
-            room = qsizetype(buffer.size()) - padding;
-        }
-        const qsizetype had = end;
-        end = readMore(file, buffer, end, room);
-        const bool atEnd = end == had;
-        char* data = buffer.data();
-        if (!inList) {
-            qsizetype i = had;
-            while (i < end && isBlank(data[i]))
-                ++i;
-            if (i == end) {
-                if (atEnd)
-                    throw NotSimpleList {};
-                end = 1; // blanks only so far
-                scanned = 1;
-                continue;
-            }
-            if (data[i] != '[')
-                throw NotSimpleList {};
-            inList = true;
-            begin = ++i;
-            scanned = begin;
-        }
-        const auto share = [&](qsizetype runEnd) { return double(runEnd + 1 - begin) / double(fileSize); };
-        // The next run's start to the buffer's start.
-        const auto keepRest = [&](qsizetype runEnd) {
-            const qsizetype rest = end - (runEnd + 1);
-            std::memmove(data + 1, data + runEnd + 1, size_t(rest));
-            begin = 1;
-            end = 1 + rest;
-        };
-        const qsizetype guess = atEnd ? -1 : likelyLastRunEnd(data, begin, end);
-        if (guess > begin) {
-            bool read = true;
-            try {
-                readRun(scanner, data, begin, guess, qsizetype(buffer.size()), share(guess), result, skipped);
-            } catch (const NotSimpleList&) {
-                read = false;
-            }
-            if (read) {
-                keepRest(guess);
-                // The next run starts between items: nothing of it is scanned yet.
-                scan = JsonListScan();
-                scanned = begin;
-                continue;
-            }
-        }
-        qsizetype i = scanned;
-        qsizetype lastComma = -1;
-        JsonListScan::Stop stop;
-        while ((stop = scan.next(data, i, end)) == JsonListScan::Stop::comma)
-            lastComma = i++;
-        if (stop == JsonListScan::Stop::notList || (stop == JsonListScan::Stop::runEnd && atEnd))
-            throw NotSimpleList {};
-        scanned = end;
-        // The run: the items up to the list's end, else up to the last comma between items.
-        const qsizetype runEnd = stop == JsonListScan::Stop::listEnd ? i : lastComma;
-        if (runEnd < 0)
-            continue; // no whole item yet
-        if (std::all_of(data + begin, data + runEnd, isBlank))
-            throw NotSimpleList {}; // "[ ]", ", ,", "[ ," or ", ]": the whole text says what they are
-        data[begin - 1] = '[';
-        data[runEnd] = ']';
-        readPass(scanner, QByteArrayView(data + begin - 1, runEnd + 2 - begin), qsizetype(buffer.size()) - (begin - 1),
-            share(runEnd), result, skipped);
-        if (stop == JsonListScan::Stop::listEnd) {
-            // Nothing but blanks may follow the list.
-            for (qsizetype from = runEnd + 1;; from = 1) {
-                if (!std::all_of(data + from, data + end, isBlank))
-                    throw NotSimpleList {};
-                end = readMore(file, buffer, 1, room);
-                if (end == 1)
-                    return;
-            }
-        }
-        // The rest, already scanned, goes on where the scan stopped.
-        keepRest(runEnd);
-        scanned = end;
-    }
-}
-
+// The list in a file, mapped read-only for as long as it is read: its pages are the system's file cache's, shared
+// and dropped without a write, so the text costs neither a copy nor fresh heap, and its runs are read side by side
+// as a text in memory is. A run is copied out to a reader's own buffer before the scanner reads it, so nothing
+// reads past the mapping's end. The pages behind the runs handed on leave the process's memory every few
+// megabytes, so that it holds about the runs in reading rather than the whole file (should the tree reader have to
+// take the list over, they are mapped again from the file cache). The cache's files are replaced by renaming a new
+// file over the old, so a mapped file keeps its length while it is read. Where the system cannot map the file (an
+// empty one), it is read whole.
 template <typename Record> std::optional<JsonItems<Record>> readListFile(const QString& path, qsizetype pieceBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
-    try {
-        JsonItems<Record> result;
-        qsizetype skipped = 0;
-        readFileInRuns(file, pieceBytes, result, skipped);
-        result.skipped = skipped;
-        if (skipped > 0)
-            reportSkippedJsonItems(skipped, result.total);
-        return result;
-    } catch (const NotSimpleList&) {
-    } catch (const FileUnreadable&) {
-        return std::nullopt;
+    const qint64 size = file.size();
+    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (!mapped) {
+        QByteArray whole = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return std::nullopt;
+        return readList<Record>(whole, pieceBytes);
     }
-    if (!file.seek(0))
-        return std::nullopt;
-    QByteArray whole = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return readList<Record>(whole, pieceBytes);
+    const auto unmap = qScopeGuard([&] { file.unmap(mapped); });
+    constexpr qsizetype releaseStep = 4 * 1024 * 1024;
+    qsizetype released = 0;
+    const auto passed = [&](qsizetype upTo) {
+        if (upTo - released < releaseStep)
+            return;
+        releasePages(mapped + released, size_t(upTo - released));
+        // Only whole pages went: the next range starts on a boundary of any page size, before the part page left.
+        released = upTo & ~qsizetype(64 * 1024 - 1);
+    };
+    return readList<Record>(
+        QByteArrayView(reinterpret_cast<const char*>(mapped), qsizetype(size)), pieceBytes, nullptr, passed);
 }
 
 } // namespace

@@ -55,12 +55,11 @@ template <typename Record>
 JsonItems<Record> readStreamListInPieces(
     QByteArray& utf8, const RecordPieces<Record>& pieces, qsizetype pieceBytes = streamListPieceBytes);
 
-// The same reading of a list kept in a file (the list cache's), taken run by run through one buffer of about
-// pieceBytes instead of as a copy of the whole file: fresh memory costs a page fault and the clearing of every
-// page, which for a copy of tens of megabytes comes to a good part of the time its records take. Each run, the
-// whole items it holds, is read as a list of its own in place in the buffer. The records, the counts, the log line
-// and the errors are those readStreamList gives for the file's whole text (a file that is not simply a list is read
-// whole and handed to it). Nothing when the file cannot be opened or read.
+// The same reading of a list kept in a file (the list cache's), the file mapped read-only instead of copied: a
+// copy of tens of megabytes costs a page fault and the clearing of every fresh page, a good part of the time its
+// records take, while the mapped pages are those the system already keeps for the file. Its runs are read side by
+// side as readStreamList reads a text's. The records, the counts, the log line and the errors are those
+// readStreamList gives for the file's whole text. Nothing when the file cannot be opened or read.
 template <typename Record>
 std::optional<JsonItems<Record>> readStreamListFile(const QString& path, qsizetype pieceBytes = streamListPieceBytes);
 

@@ -122,6 +122,22 @@ QByteArray nested(int levels, const QByteArray& inner = "1")
     return QByteArray(levels, '[') + inner + QByteArray(levels, ']');
 }
 
+// A list of plain movies exactly bytes long (at least 40), its last byte the list's "]": the last title takes up
+// what the items leave.
+QByteArray movieListOfLength(qsizetype bytes)
+{
+    QByteArray list = "[";
+    for (int i = 1;; ++i) {
+        const QByteArray item = QByteArray(i > 1 ? "," : "") + "{\"stream_id\":" + QByteArray::number(i)
+            + ",\"name\":\"Film " + QByteArray::number(i) + "\"}";
+        if (i > 1 && list.size() + item.size() + 1 > bytes)
+            break;
+        list += item;
+    }
+    list.insert(list.size() - 2, QByteArray(bytes - 1 - list.size(), 'x'));
+    return list + "]";
+}
+
 // One item between two plain ones, so that skipping it leaves its neighbours whole.
 template <typename Record> void checkItem(const QByteArray& item, qint64 keptId)
 {
@@ -426,10 +442,10 @@ private Q_SLOTS:
         compareBoth(readBoth<Movie>(document));
     }
 
-    // A large list is read in runs side by side on several threads. Wherever the runs' ends fall (pieces of every
-    // size from one byte to the whole list, so that ends are guessed at every item and inside every text and
-    // member that looks like the end of one), the records, counts and messages are the tree reader's, and the
-    // records are handed out whole, in order and on the calling thread.
+    // A large list is read in runs side by side on several threads, from memory and from a file alike. Wherever the
+    // runs' ends fall (pieces of every size from one byte to the whole list, so that ends are guessed at every item
+    // and inside every text and member that looks like the end of one), the records, counts and messages are the
+    // tree reader's, and the records are handed out whole, in order and on the calling thread.
     void readsRunsSideBySideLikeTheTreeReader_data()
     {
         QTest::addColumn<QByteArray>("document");
@@ -471,6 +487,8 @@ private Q_SLOTS:
         } catch (const std::exception& error) {
             treeError = QString::fromUtf8(error.what());
         }
+        QTemporaryFile file;
+        QVERIFY(file.open() && file.write(document) == document.size() && file.flush());
         for (qsizetype pieceBytes = 1; pieceBytes <= document.size(); ++pieceBytes) {
             const QString runs = QStringLiteral("runs of %1 bytes").arg(pieceBytes);
             QByteArray text = document;
@@ -511,6 +529,73 @@ private Q_SLOTS:
             QVERIFY2(handedError == treeError, qPrintable(runs + QStringLiteral(": ") + handedError));
             if (treeError.isEmpty())
                 QVERIFY2(handed == tree.records, qPrintable(runs));
+
+            std::optional<JsonItems<Movie>> fromFile;
+            QString fileError;
+            try {
+                fromFile = readStreamListFile<Movie>(file.fileName(), pieceBytes);
+            } catch (const std::exception& thrown) {
+                fileError = QString::fromUtf8(thrown.what());
+            }
+            QVERIFY2(fileError == treeError, qPrintable(runs + QStringLiteral(" of a file: ") + fileError));
+            if (treeError.isEmpty())
+                QVERIFY2(fromFile && fromFile->isArray == tree.isArray && fromFile->total == tree.total
+                        && fromFile->skipped == tree.skipped && fromFile->records == tree.records,
+                    qPrintable(runs + QStringLiteral(" of a file")));
+        }
+    }
+
+    // A list file is read through a mapping of it that ends where the file ends, with nothing readable after it.
+    // Lists that fill whole pages (their last byte the mapping's last, for pages of 4, 16 and 64 KiB), a byte either
+    // side of that, one far shorter than a page and one of megabytes, read as the tree reader reads the same bytes:
+    // whole, not closed, and with a text still open at the end of the file.
+    void readsListFilesOfWholePagesLikeTheTreeReader_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        // The largest spans several of the steps in which the pages read leave the process's memory.
+        for (const qsizetype pageMultiple : { 64, 4096, 16384, 65536, 5 * 1024 * 1024 }) {
+            for (const qsizetype bytes : { pageMultiple - 1, pageMultiple, pageMultiple + 1 }) {
+                const QByteArray list = movieListOfLength(bytes);
+                QTest::addRow("%lld bytes", static_cast<long long>(bytes)) << list;
+                QTest::addRow("%lld bytes, not closed", static_cast<long long>(bytes))
+                    << QByteArray(list).replace(list.size() - 1, 1, " ");
+                QTest::addRow("%lld bytes, a text open at the end", static_cast<long long>(bytes))
+                    << QByteArray(list).replace(list.size() - 3, 3, "xx\\");
+            }
+        }
+    }
+
+    void readsListFilesOfWholePagesLikeTheTreeReader()
+    {
+        QFETCH(QByteArray, document);
+        JsonItems<Movie> tree;
+        QString treeError;
+        try {
+            tree = readJsonItems(document, [](const Json& item) { return Movie::fromJson(item); });
+        } catch (const std::exception& error) {
+            treeError = QString::fromUtf8(error.what());
+        }
+        QTemporaryFile file;
+        QVERIFY(file.open() && file.write(document) == document.size() && file.flush());
+        // Runs of every item, of several items and of the usual size; a run of every item of megabytes would only
+        // take long.
+        QList<qsizetype> pieceSizes { 4000, streamListPieceBytes };
+        if (document.size() < 1024 * 1024)
+            pieceSizes.prepend(1);
+        for (const qsizetype pieceBytes : pieceSizes) {
+            const QString runs = QStringLiteral("runs of %1 bytes").arg(pieceBytes);
+            std::optional<JsonItems<Movie>> read;
+            QString error;
+            try {
+                read = readStreamListFile<Movie>(file.fileName(), pieceBytes);
+            } catch (const std::exception& thrown) {
+                error = QString::fromUtf8(thrown.what());
+            }
+            QVERIFY2(error == treeError, qPrintable(runs + QStringLiteral(": ") + error));
+            if (treeError.isEmpty())
+                QVERIFY2(
+                    read && read->total == tree.total && read->skipped == tree.skipped && read->records == tree.records,
+                    qPrintable(runs));
         }
     }
 
