@@ -1,6 +1,7 @@
 #include "shell/ui/home/ProfileDialogs.h"
 
 #include "core/i18n/Translations.h"
+#include "core/i18n/UiLocale.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
@@ -25,6 +26,15 @@
 const QString ProfileSwitcherPanel::addChoice = QStringLiteral("__add_profile__");
 
 namespace {
+
+// A profile's name is the viewer's own, in any script; a label would align it by that script, away from its avatar
+// on a page of the other direction. It starts the line in the interface's reading order instead.
+QLabel* startOfLine(QLabel* label)
+{
+    label->setAlignment(
+        Qt::AlignAbsolute | Qt::AlignVCenter | (UiLocale::instance().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+    return label;
+}
 
 const QString logTag = QStringLiteral("profiles");
 
@@ -165,10 +175,11 @@ ProfileSwitcherPanel::ProfileSwitcherPanel(const QList<Profile>& profiles, const
         row->addWidget(HomeTiles::text(profile.avatar, 28, AppStyles::lightText()));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(HomeTiles::text(profile.name, 15, active ? AppStyles::accent() : AppStyles::lightText(), 600));
+        texts->addWidget(
+            startOfLine(HomeTiles::text(profile.name, 15, active ? AppStyles::accent() : AppStyles::lightText(), 600)));
         if (profile.isKid)
-            texts->addWidget(
-                HomeTiles::text(translate(QStringLiteral("settings.kidsProfile")), 11, AppStyles::mutedText()));
+            texts->addWidget(startOfLine(
+                HomeTiles::text(translate(QStringLiteral("settings.kidsProfile")), 11, AppStyles::mutedText())));
         row->addLayout(texts, 1);
         if (active)
             row->addWidget(new IconView(AppIcon::check, Theme::px(20), AppStyles::accent()));
