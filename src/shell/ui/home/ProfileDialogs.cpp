@@ -9,6 +9,7 @@
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/fields/TvTextField.h"
+#include "core/ui/focus/TvKeys.h"
 #include "core/ui/window/AppWindow.h"
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
@@ -16,6 +17,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -78,7 +80,9 @@ public:
         : QLabel(emoji)
         , m_onClick(std::move(onClick))
     {
-        setFocusPolicy(Qt::NoFocus);
+        // A remote has no pointer: the arrows reach the chips and Select chooses one, as in the settings' own
+        // new-profile dialog.
+        setFocusPolicy(Qt::StrongFocus);
         setAlignment(Qt::AlignCenter);
         setFixedSize(Theme::px(QSize(40, 40)));
         QFont f = font();
@@ -100,8 +104,39 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         BoxFrame::paintBox(painter, QRectF(rect()).adjusted(1, 1, -1, -1), m_box);
+        if (hasFocus()) {
+            // The chosen chip is ringed in the accent colour; the focus must not read as a choice, so it is a
+            // thick light ring.
+            painter.setPen(QPen(AppStyles::lightText(), 3));
+            painter.setBrush(Qt::NoBrush);
+            const qreal radius = height() / 2.0 - 1.5;
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), radius, radius);
+        }
         painter.end();
         QLabel::paintEvent(event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (TvKeys::isActivation(event)) {
+            event->accept();
+            if (!event->isAutoRepeat() && m_onClick)
+                m_onClick();
+            return;
+        }
+        QLabel::keyPressEvent(event);
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLabel::focusInEvent(event);
+        update();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLabel::focusOutEvent(event);
+        update();
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override

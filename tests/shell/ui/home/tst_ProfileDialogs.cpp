@@ -3,8 +3,10 @@
 #include "core/i18n/UiLocale.h"
 #include "core/ui/Theme.h"
 #include "core/ui/controls/FocusableTile.h"
+#include "core/ui/window/AppWindow.h"
 #include "settings/Profile.h"
 #include "shell/ui/home/ProfileDialogs.h"
+#include "support/AppWalk.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
@@ -83,6 +85,49 @@ private Q_SLOTS:
         const int gap = rightToLeft ? label->width() - 1 - ink.right() : ink.left();
         QVERIFY2(
             gap <= 4, qPrintable(QStringLiteral("%1 px from the avatar's side of %2").arg(gap).arg(label->width())));
+    }
+
+    // From the keyboard alone a new profile gets the avatar the viewer picks: Down from the name reaches the
+    // chips, the arrows walk them with the focus in sight, Select chooses one, and Down goes on to the switch.
+    void anAvatarIsChosenByKeys()
+    {
+        AppWindow window;
+        window.navigator().replaceBase(new QWidget);
+        QVERIFY(WidgetTest::showAndActivate(&window, QSize(800, 600)));
+        QString created;
+        QString avatar;
+        auto* panel = new CreateProfilePanel([&](const QString& name, const QString& chosen, bool) {
+            created = name;
+            avatar = chosen;
+            return true;
+        });
+        QCoro::Task<QVariant> shown = window.showDialog(panel);
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("profileName"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Mia"));
+        WidgetTest::sendKey(Qt::Key_Down);
+        QVERIFY2(AppWalk::focusedName().startsWith(QStringLiteral("avatarChip")), qPrintable(AppWalk::focusedName()));
+        QWidget* first = QApplication::focusWidget();
+        const QImage before = first->grab().toImage();
+        WidgetTest::sendKey(Qt::Key_Right);
+        QWidget* second = QApplication::focusWidget();
+        QVERIFY(second != first);
+        QVERIFY2(second->objectName().startsWith(QStringLiteral("avatarChip")), qPrintable(second->objectName()));
+        // The chip that had the focus looks otherwise once it has gone.
+        QVERIFY(first->grab().toImage() != before);
+        WidgetTest::sendKey(Qt::Key_Down);
+        QWidget* below = QApplication::focusWidget();
+        QVERIFY2(below->objectName().startsWith(QStringLiteral("avatarChip")), qPrintable(below->objectName()));
+        WidgetTest::sendKey(Qt::Key_Select);
+        WidgetTest::saveScreenshot(&window, QStringLiteral("new-profile-avatar-by-keys"));
+        const int index = below->objectName().mid(QStringLiteral("avatarChip").size()).toInt();
+        QVERIFY(index > 0);
+        for (int row = 0; row < 3 && AppWalk::focusedName() != QLatin1String("profileKids"); ++row)
+            WidgetTest::sendKey(Qt::Key_Down);
+        QCOMPARE(AppWalk::focusedName(), QStringLiteral("profileKids"));
+        panel->findChild<QWidget*>(QStringLiteral("profileCreate"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(created, QStringLiteral("Mia"));
+        QCOMPARE(avatar, Profile::avatars().at(index));
     }
 };
 
