@@ -338,8 +338,13 @@ void GuideGrid::paintRow(QPainter& painter, int row, int top)
         painter.setPen(airing ? AppStyles::accent() : AppStyles::lightText());
         const QFontMetrics titleMetrics(painter.font());
         const QString title = program.title.isEmpty() ? translate(QStringLiteral("guide.noTitle")) : program.title;
+        // The title keeps the block's left edge, but reads in its own direction: a right-to-left title laid out
+        // left to right would end in its ellipsis on the wrong side, cut by the block.
+        painter.setLayoutDirection(title.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         painter.drawText(QRect(textBox.left(), textBox.top() + Theme::px(6), textBox.width(), titleMetrics.height()),
-            Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(title, Qt::ElideRight, textBox.width()));
+            Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter,
+            titleMetrics.elidedText(title, Qt::ElideRight, textBox.width()));
+        painter.setLayoutDirection(Qt::LeftToRight);
         painter.setFont(programmeTimeFont());
         painter.setPen(AppStyles::mutedText());
         const QFontMetrics timeMetrics(painter.font());

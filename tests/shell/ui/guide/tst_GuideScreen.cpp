@@ -14,6 +14,7 @@
 #include "support/FakeClock.h"
 #include "support/RecordingNotificationPresenter.h"
 #include "support/TempAppFolders.h"
+#include "support/TextInk.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
@@ -501,6 +502,50 @@ private Q_SLOTS:
             WidgetTest::sendKey(Qt::Key_Right);
             QCOMPARE(grid->cursorProgram(), leftToRight.at(step));
         }
+    }
+
+    // A title too long for its block ends in its ellipsis where its reading ends: on the left of an Arabic title,
+    // on the right of an English one, both starting at the block's left edge.
+    void aLongTitleEndsWhereItsReadingEnds_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("arabic") << QStringLiteral("برنامج الأخبار المسائي مع ضيوف من كل أنحاء العالم") << true;
+        QTest::newRow("english") << QStringLiteral("Evening News Programme With Guests From Everywhere") << false;
+    }
+
+    void aLongTitleEndsWhereItsReadingEnds()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, rightToLeft);
+        GuideWindow w(1);
+        w.provider.server().setHandler(
+            QStringLiteral("/player_api.php?action=get_short_epg"), [title](const RecordedRequest&) {
+                return ScriptedAnswer::json(
+                    QStringLiteral(R"({"epg_listings":[{"title":"%1","start_timestamp":"%2","stop_timestamp":"%3"}]})")
+                        .arg(base64(title))
+                        .arg(localMs(1, 16, 0) / 1000)
+                        .arg(localMs(1, 16, 30) / 1000)
+                        .toUtf8());
+            });
+        QVERIFY(w.show());
+        QTRY_VERIFY_WITH_TIMEOUT(w.state().programmesOf(1), 10000);
+        GuideGrid* grid = w.screen->grid();
+        QTRY_VERIFY(grid->isVisible());
+        grid->horizontalScrollBar()->setValue(w.state().xOf(QDateTime(QDate(2024, 3, 1), QTime(15, 0))));
+        const QRect block = grid->blockRect(0, 0);
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("guide-long-title-") + QTest::currentDataTag());
+        const QImage shot = grid->viewport()->grab().toImage();
+        const int pad = 8;
+        const QFontMetrics metrics(grid->programmeTitleFont(false));
+        const QRect titleLine(block.left() + pad, block.top() + 2 + 6, block.width() / 2, metrics.height());
+        const TextInk::LastLine line = TextInk::lastLine(shot, titleLine, shot.pixelColor(titleLine.topLeft()));
+        QVERIFY(line.found);
+        // The leftmost glyph: the ellipsis's low dots, or a letter.
+        if (rightToLeft)
+            QVERIFY2(line.leftGlyphHeight() <= 3, qPrintable(QString::number(line.leftGlyphHeight())));
+        else
+            QVERIFY2(line.leftGlyphHeight() >= 5, qPrintable(QString::number(line.leftGlyphHeight())));
     }
 
     // The dialog tells what airs when it opens, however long the guide has been open.
