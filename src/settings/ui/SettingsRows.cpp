@@ -83,7 +83,13 @@ QWidget* rowWithControls(QWidget* row, const QList<QWidget*>& controls)
 {
     auto* line = new QWidget;
     auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, Theme::px(8), 0);
+    // A layout's margins do not turn with the page: the room after the controls goes on their side, so that the
+    // row starts where the plain rows of its section start.
+    const int end = Theme::px(8);
+    if (UiLocale::instance().isRightToLeft())
+        layout->setContentsMargins(end, 0, 0, 0);
+    else
+        layout->setContentsMargins(0, 0, end, 0);
     layout->setSpacing(Theme::px(8));
     layout->addWidget(row, 1);
     for (QWidget* control : controls)

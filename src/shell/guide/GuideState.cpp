@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRect>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -118,6 +119,41 @@ std::optional<QRect> GuideState::blockOf(const EpgProgram& program) const
     const qint64 minutes = program.start.msecsTo(program.end) / 60'000;
     const int width = std::max<int>(2, qRound(minutes * pixelsPerMinute * m_zoom));
     return QRect(left, 0, width, rowPixels());
+}
+
+QList<std::optional<QRect>> GuideState::rowBlocks(const EpgProgramList& programs) const
+{
+    QList<std::optional<QRect>> blocks;
+    blocks.reserve(programs.size());
+    QList<qsizetype> drawn;
+    for (qsizetype i = 0; i < programs.size(); ++i) {
+        blocks.append(blockOf(programs.at(i)));
+        if (blocks.last())
+            drawn.append(i);
+    }
+    // In the order of the day, whatever order the list came in; the same start goes shortest first.
+    std::stable_sort(drawn.begin(), drawn.end(), [&](qsizetype a, qsizetype b) {
+        const EpgProgram& first = programs.at(a);
+        const EpgProgram& second = programs.at(b);
+        return first.start != second.start ? first.start < second.start : first.end < second.end;
+    });
+    const int squeezed = qRound(5 * pixelsPerMinute * m_zoom);
+    int previousRight = 0;
+    for (qsizetype at = 0; at < drawn.size(); ++at) {
+        QRect& block = *blocks[drawn.at(at)];
+        const int left = std::max(block.left(), previousRight);
+        const int least = std::min(block.width(), squeezed);
+        int right = std::max(block.left() + block.width(), left + least);
+        if (at + 1 < drawn.size()) {
+            const int nextStart = blocks.at(drawn.at(at + 1))->left();
+            if (nextStart < right)
+                right = std::max(nextStart, left + least);
+        }
+        block.setLeft(left);
+        block.setWidth(right - left);
+        previousRight = right;
+    }
+    return blocks;
 }
 
 QCoro::Task<> GuideState::loadChannels()

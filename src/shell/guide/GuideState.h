@@ -75,6 +75,11 @@ public:
     // The block of a programme: from max(0, x of its start), as wide as its whole minutes times four (at least
     // 2) at the zoom, a row high; none when it ends before the window or starts after it.
     std::optional<QRect> blockOf(const EpgProgram& program) const;
+    // The blocks of one channel's programmes, index for index, as its row draws them. Providers' guides overlap
+    // (a programme listed as starting before the previous one ends): the later programme wins its start, so an
+    // earlier block ends where the next begins, and no block covers another. A block squeezed to nothing keeps
+    // five minutes' width, pushing the next along, so that every programme stays in sight and in the arrows' walk.
+    QList<std::optional<QRect>> rowBlocks(const EpgProgramList& programs) const;
 
     QCoro::Task<> loadChannels();
     QCoro::Task<> loadProgrammes();

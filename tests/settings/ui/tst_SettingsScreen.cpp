@@ -505,6 +505,39 @@ private Q_SLOTS:
         QVERIFY(!AppWalk::focusedName().isEmpty());
     }
 
+    // Rows that end in their own controls (a playlist's switch and menu, a profile's remove button) start where
+    // the plain rows of their section start, in the page's reading order: their icons and names stand in one line.
+    void rowsWithControlsStartWhereTheOthersDo_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void rowsWithControlsStartWhereTheOthersDo()
+    {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        const bool rightToLeft = language == QLatin1String("ar");
+        SettingsWindow w;
+        Profile mia;
+        mia.id = QStringLiteral("mia");
+        mia.name = QStringLiteral("Mia");
+        mia.avatar = Profile::avatars().at(3);
+        QVERIFY(w.services.profiles().add(mia));
+        QVERIFY(w.show(QSize(800, 600)));
+        QVERIFY(w.openSettings());
+        QTRY_VERIFY(w.named(QStringLiteral("profileDelete_mia")));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-rows-start-") + language);
+        const auto start = [&](const QString& name) {
+            QWidget* row = w.named(name);
+            const QRect box(row->mapTo(&w.window, QPoint(0, 0)), row->size());
+            return rightToLeft ? box.right() : box.left();
+        };
+        QCOMPARE(start(QStringLiteral("profileRow_mia")), start(QStringLiteral("profileRow_default")));
+        QCOMPARE(start(QStringLiteral("profileRow_mia")), start(QStringLiteral("profileAdd")));
+        QCOMPARE(start(QStringLiteral("playlistRow_") + playlistId(w, 0)), start(QStringLiteral("playlistAdd")));
+    }
+
     void parentalControlsByKeys()
     {
         SettingsWindow w;

@@ -1,5 +1,6 @@
 #include "core/ui/controls/TvScrollArea.h"
 
+#include "core/ui/focus/DirectionalFocus.h"
 #include "core/ui/focus/TvKeys.h"
 
 #include <QApplication>
@@ -111,5 +112,5 @@ bool TvScrollArea::eventFilter(QObject* watched, QEvent* event)
 void TvScrollArea::onFocusChanged(QWidget*, QWidget* now)
 {
     if (now && widget() && widget()->isAncestorOf(now))
-        ensureWidgetVisible(now, 16, 16);
+        DirectionalFocus::scrollIntoView(this, now, 16);
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -248,6 +249,39 @@ void DirectionalFocus::ensureVisible(QWidget* widget)
     // Inner scroll areas first, so that the outer ones see the inner area's final position.
     for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
         if (auto* area = qobject_cast<QScrollArea*>(parent))
-            area->ensureWidgetVisible(widget, 16, 16);
+            scrollIntoView(area, widget, 16);
     }
+}
+
+void DirectionalFocus::scrollIntoView(QScrollArea* area, QWidget* widget, int margin)
+{
+    QWidget* content = area->widget();
+    if (!content || !content->isAncestorOf(widget))
+        return;
+    if (!area->isRightToLeft()) {
+        area->ensureWidgetVisible(widget, margin, margin);
+        return;
+    }
+    // On a right-to-left page the horizontal bar counts from the content's right edge (at 0 the content's end
+    // lies against the view's right side), while QScrollArea::ensureWidgetVisible sets it as if it counted from
+    // the left: it scrolls the row the wrong way and leaves the focused control out of sight.
+    const QSize view = area->viewport()->size();
+    const QRect target
+        = QRect(widget->mapTo(content, QPoint(0, 0)), widget->size()).adjusted(-margin, -margin, margin, margin);
+    const QRect visible(-content->pos(), view);
+    const auto firstShown = [](int targetStart, int targetEnd, int shownStart, int shownLength) {
+        if (targetEnd - targetStart + 1 > shownLength)
+            return (targetStart + targetEnd) / 2 - shownLength / 2;
+        if (targetEnd > shownStart + shownLength - 1)
+            return targetEnd - shownLength + 1;
+        if (targetStart < shownStart)
+            return targetStart;
+        return shownStart;
+    };
+    const int left = firstShown(target.left(), target.right(), visible.left(), view.width());
+    if (left != visible.left())
+        area->horizontalScrollBar()->setValue(content->width() - view.width() - left);
+    const int top = firstShown(target.top(), target.bottom(), visible.top(), view.height());
+    if (top != visible.top())
+        area->verticalScrollBar()->setValue(top);
 }

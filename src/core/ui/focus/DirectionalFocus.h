@@ -5,6 +5,8 @@
 #include <QList>
 #include <QRectF>
 
+class QScrollArea;
+
 class QWidget;
 
 // The arrow-key focus moves: from the focused control to the geometrically nearest focusable control in a
@@ -45,4 +47,7 @@ public:
     // Focuses the widget and scrolls every enclosing scroll area so that it shows.
     static void focus(QWidget* widget);
     static void ensureVisible(QWidget* widget);
+    // Scrolls one area so that a widget inside its content shows, with the margin around it, on a page of either
+    // direction.
+    static void scrollIntoView(QScrollArea* area, QWidget* widget, int margin);
 };

@@ -143,28 +143,34 @@ QList<int> GuideGrid::drawnPrograms(int row) const
     QList<int> drawn;
     if (row < 0 || row >= m_state.channels().size())
         return drawn;
-    const EpgProgramList* programs = m_state.programmesOf(m_state.channels().at(row).streamId);
-    if (!programs)
-        return drawn;
-    for (qsizetype i = 0; i < programs->size(); ++i) {
-        if (m_state.blockOf(programs->at(i)))
+    const QList<std::optional<QRect>> blocks = rowBlocks(row);
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (blocks.at(i))
             drawn.append(int(i));
     }
+    // Left to right, as the arrows walk them.
+    std::stable_sort(
+        drawn.begin(), drawn.end(), [&](int a, int b) { return blocks.at(a)->left() < blocks.at(b)->left(); });
     return drawn;
+}
+
+QList<std::optional<QRect>> GuideGrid::rowBlocks(int row) const
+{
+    if (row < 0 || row >= m_state.channels().size())
+        return {};
+    const EpgProgramList* programs = m_state.programmesOf(m_state.channels().at(row).streamId);
+    return programs ? m_state.rowBlocks(*programs) : QList<std::optional<QRect>>();
 }
 
 QRect GuideGrid::blockRect(int row, int program) const
 {
-    const LiveChannel& channel = m_state.channels().at(row);
-    const EpgProgramList* programs = m_state.programmesOf(channel.streamId);
-    if (!programs || program < 0 || program >= programs->size())
+    const QList<std::optional<QRect>> blocks = rowBlocks(row);
+    if (program < 0 || program >= blocks.size() || !blocks.at(program))
         return {};
-    const auto block = m_state.blockOf(programs->at(program));
-    if (!block)
-        return {};
+    const QRect& block = *blocks.at(program);
     const int top = headerHeight() + row * rowHeight() - verticalScrollBar()->value();
     const int gap = Theme::px(2);
-    return QRect(areaLeft() + block->left(), top + gap, block->width() - 1, rowHeight() - 2 * gap);
+    return QRect(areaLeft() + block.left(), top + gap, block.width() - 1, rowHeight() - 2 * gap);
 }
 
 QRect GuideGrid::bellRect(int row, int program) const
@@ -332,8 +338,13 @@ void GuideGrid::paintRow(QPainter& painter, int row, int top)
         painter.setPen(airing ? AppStyles::accent() : AppStyles::lightText());
         const QFontMetrics titleMetrics(painter.font());
         const QString title = program.title.isEmpty() ? translate(QStringLiteral("guide.noTitle")) : program.title;
+        // The title keeps the block's left edge, but reads in its own direction: a right-to-left title laid out
+        // left to right would end in its ellipsis on the wrong side, cut by the block.
+        painter.setLayoutDirection(title.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         painter.drawText(QRect(textBox.left(), textBox.top() + Theme::px(6), textBox.width(), titleMetrics.height()),
-            Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(title, Qt::ElideRight, textBox.width()));
+            Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter,
+            titleMetrics.elidedText(title, Qt::ElideRight, textBox.width()));
+        painter.setLayoutDirection(Qt::LeftToRight);
         painter.setFont(programmeTimeFont());
         painter.setPen(AppStyles::mutedText());
         const QFontMetrics timeMetrics(painter.font());
@@ -393,12 +404,10 @@ void GuideGrid::ensureCursorVisible()
         vertical->setValue(top);
     else if (top + rowHeight() > vertical->value() + rowsHeight)
         vertical->setValue(top + rowHeight() - rowsHeight);
-    const EpgProgramList* programs = m_state.programmesOf(m_state.channels().at(m_cursorRow).streamId);
-    if (!programs || m_cursorProgram < 0 || m_cursorProgram >= programs->size())
+    const QList<std::optional<QRect>> blocks = rowBlocks(m_cursorRow);
+    if (m_cursorProgram < 0 || m_cursorProgram >= blocks.size() || !blocks.at(m_cursorProgram))
         return;
-    const auto block = m_state.blockOf(programs->at(m_cursorProgram));
-    if (!block)
-        return;
+    const auto& block = blocks.at(m_cursorProgram);
     const int areaWidth = viewport()->width() - channelColumnWidth();
     QScrollBar* horizontal = horizontalScrollBar();
     if (block->left() < horizontal->value())

@@ -2,6 +2,8 @@
 
 #include <QAbstractScrollArea>
 
+#include <optional>
+
 class PosterImages;
 class GuideState;
 struct EpgProgram;
@@ -72,8 +74,10 @@ private:
     int areaLeft() const;
     int contentX(int viewportX) const;
     Hit hitAt(const QPoint& point) const;
-    // Programmes of a row that are drawn (overlap the window), in stored order.
+    // Programmes of a row that are drawn (overlap the window), left to right.
     QList<int> drawnPrograms(int row) const;
+    // The row's blocks on the programme area, index for index with its programmes.
+    QList<std::optional<QRect>> rowBlocks(int row) const;
     void ensureCursorVisible();
     void paintRow(QPainter& painter, int row, int top);
     void paintHeader(QPainter& painter);

@@ -1,6 +1,7 @@
 #include "shell/ui/home/ProfileDialogs.h"
 
 #include "core/i18n/Translations.h"
+#include "core/i18n/UiLocale.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
@@ -8,6 +9,7 @@
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/fields/TvTextField.h"
+#include "core/ui/focus/TvKeys.h"
 #include "core/ui/window/AppWindow.h"
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
@@ -15,6 +17,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,6 +28,15 @@
 const QString ProfileSwitcherPanel::addChoice = QStringLiteral("__add_profile__");
 
 namespace {
+
+// A profile's name is the viewer's own, in any script; a label would align it by that script, away from its avatar
+// on a page of the other direction. It starts the line in the interface's reading order instead.
+QLabel* startOfLine(QLabel* label)
+{
+    label->setAlignment(
+        Qt::AlignAbsolute | Qt::AlignVCenter | (UiLocale::instance().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+    return label;
+}
 
 const QString logTag = QStringLiteral("profiles");
 
@@ -68,7 +80,9 @@ public:
         : QLabel(emoji)
         , m_onClick(std::move(onClick))
     {
-        setFocusPolicy(Qt::NoFocus);
+        // A remote has no pointer: the arrows reach the chips and Select chooses one, as in the settings' own
+        // new-profile dialog.
+        setFocusPolicy(Qt::StrongFocus);
         setAlignment(Qt::AlignCenter);
         setFixedSize(Theme::px(QSize(40, 40)));
         QFont f = font();
@@ -90,8 +104,39 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         BoxFrame::paintBox(painter, QRectF(rect()).adjusted(1, 1, -1, -1), m_box);
+        if (hasFocus()) {
+            // The chosen chip is ringed in the accent colour; the focus must not read as a choice, so it is a
+            // thick light ring.
+            painter.setPen(QPen(AppStyles::lightText(), 3));
+            painter.setBrush(Qt::NoBrush);
+            const qreal radius = height() / 2.0 - 1.5;
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), radius, radius);
+        }
         painter.end();
         QLabel::paintEvent(event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (TvKeys::isActivation(event)) {
+            event->accept();
+            if (!event->isAutoRepeat() && m_onClick)
+                m_onClick();
+            return;
+        }
+        QLabel::keyPressEvent(event);
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLabel::focusInEvent(event);
+        update();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLabel::focusOutEvent(event);
+        update();
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -165,10 +210,11 @@ ProfileSwitcherPanel::ProfileSwitcherPanel(const QList<Profile>& profiles, const
         row->addWidget(HomeTiles::text(profile.avatar, 28, AppStyles::lightText()));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(HomeTiles::text(profile.name, 15, active ? AppStyles::accent() : AppStyles::lightText(), 600));
+        texts->addWidget(
+            startOfLine(HomeTiles::text(profile.name, 15, active ? AppStyles::accent() : AppStyles::lightText(), 600)));
         if (profile.isKid)
-            texts->addWidget(
-                HomeTiles::text(translate(QStringLiteral("settings.kidsProfile")), 11, AppStyles::mutedText()));
+            texts->addWidget(startOfLine(
+                HomeTiles::text(translate(QStringLiteral("settings.kidsProfile")), 11, AppStyles::mutedText())));
         row->addLayout(texts, 1);
         if (active)
             row->addWidget(new IconView(AppIcon::check, Theme::px(20), AppStyles::accent()));

@@ -21,7 +21,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace HomeTiles {
 
@@ -250,6 +255,28 @@ QWidget* picture(const QString& url, AppIcon fallback, int side, int decodeWidth
 
 } // namespace
 
+namespace {
+
+// A label is as tall as its line, and a line of Arabic takes its height from the fallback font its letters come
+// from. That font's hamza reaches above its ascent, and the dots under a letter can reach below its descent, so a
+// label of exactly that height cuts them. The label keeps as much room on each side of its centred line as the
+// farther of the two reaches.
+void keepRoomForInk(QLabel* label)
+{
+    QTextLayout layout(label->text(), label->font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QPainterPath outline;
+    outline.addText(0, 0, label->font(), label->text());
+    const QRectF ink = outline.boundingRect();
+    const qreal beyond = std::max({ 0.0, -ink.top() - line.ascent(), ink.bottom() - line.descent() });
+    if (beyond > 0)
+        label->setMinimumHeight(int(std::ceil(line.height())) + 2 * (int(std::ceil(beyond)) + 1));
+}
+
+} // namespace
+
 QLabel* text(const QString& value, int size, const QColor& color, int weight)
 {
     auto* label = new StyledLabel(value, theme().text.label.withSize(size).withWeight(weight).withColor(color));
@@ -346,6 +373,7 @@ FocusableTile* quick(const QString& label, AppIcon glyph, const QColor& color, b
     column->addWidget(new IconView(glyph, Theme::px(wide ? 30 : 22), color), 0, Qt::AlignHCenter);
     auto* name = text(label, wide ? 14 : 11, color, 700);
     name->setAlignment(Qt::AlignCenter);
+    keepRoomForInk(name);
     column->addWidget(name);
     column->addStretch(1);
     return wrap(label, body, std::move(onTap), size);

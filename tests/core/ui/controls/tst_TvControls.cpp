@@ -10,10 +10,14 @@
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -206,6 +210,55 @@ private Q_SLOTS:
         QTRY_VERIFY2(near(ringOf(second), theme().color.accent), qPrintable(describe(ringOf(second))));
         QTRY_COMPARE(ringOf(first), background);
         AppStyles::setAnimationScale(0);
+    }
+
+    // A row of tiles wider than its area: whichever tile takes the focus is scrolled whole into view, walking the
+    // row either way, on a left-to-right page and on a right-to-left one (where the row starts at the right).
+    void aFocusedTileScrollsIntoViewInEitherDirection_data()
+    {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+    void aFocusedTileScrollsIntoViewInEitherDirection()
+    {
+        QFETCH(bool, rightToLeft);
+        m_page->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* area = new TvScrollArea(m_page);
+        area->setGeometry(40, 40, 400, 160);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* strip = new QWidget;
+        auto* row = new QHBoxLayout(strip);
+        row->setContentsMargins(16, 10, 16, 10);
+        row->setSpacing(12);
+        QList<FocusableTile*> tiles;
+        for (int i = 0; i < 12; ++i) {
+            auto* tile = new FocusableTile(new QLabel(QString::number(i)), {});
+            tile->setFixedSize(100, 100);
+            row->addWidget(tile);
+            tiles.append(tile);
+        }
+        area->setWidget(strip);
+        area->show();
+        QCoreApplication::processEvents();
+        QList<int> order(tiles.size());
+        std::iota(order.begin(), order.end(), 0);
+        for (const bool back : { false, true }) {
+            if (back)
+                std::reverse(order.begin(), order.end());
+            for (const int i : std::as_const(order)) {
+                tiles.at(i)->setFocus(Qt::OtherFocusReason);
+                QCoreApplication::processEvents();
+                const QRect shown(tiles.at(i)->mapTo(area->viewport(), QPoint(0, 0)), tiles.at(i)->size());
+                QVERIFY2(area->viewport()->rect().contains(shown),
+                    qPrintable(QStringLiteral("tile %1 at %2..%3 of %4")
+                                   .arg(i)
+                                   .arg(shown.left())
+                                   .arg(shown.right())
+                                   .arg(area->viewport()->width())));
+            }
+        }
     }
 
     void scrollAreaContentShowsWhatIsBehindFromItsFirstFrame()

@@ -14,9 +14,11 @@
 #include "support/FakeClock.h"
 #include "support/RecordingNotificationPresenter.h"
 #include "support/TempAppFolders.h"
+#include "support/TextInk.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
+#include <QMap>
 #include <QScrollBar>
 #include <QTest>
 
@@ -414,6 +416,136 @@ private Q_SLOTS:
         QCOMPARE(w.state().blockOf(programs.at(2)), std::optional<QRect>(QRect(480 * 4, 0, 240, 56)));
         QVERIFY(programs.at(0).isAiring(w.clock.now()));
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("guide-provider-day-in-order"));
+    }
+
+    // Providers' guides overlap: a programme listed as starting before the one before it ends. Each row lays its
+    // programmes side by side, the later start winning, so no block covers another, every block keeps its title in
+    // sight, and the arrows walk every programme left to right. The listing is "start-end" per programme, titled
+    // P1, P2, ... in the provider's order; the expected blocks are "left+width" in the same order, at 4 pixels a
+    // minute from 08:00.
+    void overlappingProgrammesLieSideBySide_data()
+    {
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<QString>("blocks");
+        QTest::newRow("a later start cuts the one before") << "13:30-14:45 14:30-15:30"
+                                                           << "1320+240 1560+240";
+        QTest::newRow("one inside a longer one") << "13:00-16:00 14:00-15:00"
+                                                 << "1200+240 1440+240";
+        QTest::newRow("the same start, shortest first") << "14:00-15:00 14:00-14:30"
+                                                        << "1460+220 1440+20";
+        QTest::newRow("begun before the window") << "07:00-09:00 09:00-10:00"
+                                                 << "0+240 240+240";
+        QTest::newRow("a short one keeps its width") << "14:00-14:02 14:01-15:00"
+                                                     << "1440+8 1448+232";
+        QTest::newRow("three overlapping in a chain") << "13:00-14:30 14:00-15:30 15:00-16:00"
+                                                      << "1200+240 1440+240 1680+240";
+        QTest::newRow("apart, as always") << "13:30-14:30 14:30-15:30 16:00-17:00"
+                                          << "1320+240 1560+240 1920+240";
+    }
+
+    void overlappingProgrammesLieSideBySide()
+    {
+        QFETCH(QString, listing);
+        QFETCH(QString, blocks);
+        GuideWindow w(1);
+        const QStringList spans = listing.split(QLatin1Char(' '));
+        w.provider.server().setHandler(
+            QStringLiteral("/player_api.php?action=get_short_epg"), [spans](const RecordedRequest&) {
+                QStringList entries;
+                for (qsizetype i = 0; i < spans.size(); ++i) {
+                    const auto stamp = [](const QString& hhmm) {
+                        const QTime time = QTime::fromString(hhmm, QStringLiteral("HH:mm"));
+                        return QString::number(localMs(1, time.hour(), time.minute()) / 1000);
+                    };
+                    const QStringList ends = spans.at(i).split(QLatin1Char('-'));
+                    entries.append(
+                        QStringLiteral(R"({"title":"%1","start_timestamp":"%2","stop_timestamp":"%3"})")
+                            .arg(base64(QStringLiteral("P%1").arg(i + 1)), stamp(ends.at(0)), stamp(ends.at(1))));
+                }
+                return ScriptedAnswer::json(
+                    (QStringLiteral(R"({"epg_listings":[)") + entries.join(QLatin1Char(',')) + QStringLiteral("]}"))
+                        .toUtf8());
+            });
+        QVERIFY(w.show());
+        QTRY_VERIFY_WITH_TIMEOUT(w.state().programmesOf(1), 10000);
+        const EpgProgramList& programs = *w.state().programmesOf(1);
+        QCOMPARE(programs.size(), spans.size());
+        GuideGrid* grid = w.screen->grid();
+        QTRY_VERIFY(grid->isVisible());
+        grid->horizontalScrollBar()->setValue(w.state().xOf(QDateTime(QDate(2024, 3, 1), QTime(12, 0))));
+        const int areaLeft = grid->nowLineX() - w.state().xOf(w.state().now());
+        // Where each titled programme is drawn, as "left+width" on the programme area.
+        QStringList drawn;
+        QMap<int, int> byLeft; // left edge -> index, for the walk below
+        for (qsizetype p = 0; p < spans.size(); ++p) {
+            const QString title = QStringLiteral("P%1").arg(p + 1);
+            const auto found = std::find_if(
+                programs.begin(), programs.end(), [&](const EpgProgram& program) { return program.title == title; });
+            QVERIFY2(found != programs.end(), qPrintable(title));
+            const int index = int(found - programs.begin());
+            const QRect rect = grid->blockRect(0, index);
+            QVERIFY2(!rect.isEmpty(), qPrintable(title));
+            drawn.append(QStringLiteral("%1+%2").arg(rect.left() - areaLeft).arg(rect.width() + 1));
+            byLeft.insert(rect.left(), index);
+        }
+        QCOMPARE(drawn.join(QLatin1Char(' ')), blocks);
+        WidgetTest::saveScreenshot(&w.window,
+            QStringLiteral("guide-overlap-")
+                + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        // The arrows reach every programme, left to right.
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.screen->backButton()));
+        WidgetTest::sendKey(Qt::Key_Down);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+        const QList<int> leftToRight = byLeft.values();
+        grid->setCursor(0, leftToRight.first());
+        for (qsizetype step = 1; step < leftToRight.size(); ++step) {
+            WidgetTest::sendKey(Qt::Key_Right);
+            QCOMPARE(grid->cursorProgram(), leftToRight.at(step));
+        }
+    }
+
+    // A title too long for its block ends in its ellipsis where its reading ends: on the left of an Arabic title,
+    // on the right of an English one, both starting at the block's left edge.
+    void aLongTitleEndsWhereItsReadingEnds_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("arabic") << QStringLiteral("برنامج الأخبار المسائي مع ضيوف من كل أنحاء العالم") << true;
+        QTest::newRow("english") << QStringLiteral("Evening News Programme With Guests From Everywhere") << false;
+    }
+
+    void aLongTitleEndsWhereItsReadingEnds()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, rightToLeft);
+        GuideWindow w(1);
+        w.provider.server().setHandler(
+            QStringLiteral("/player_api.php?action=get_short_epg"), [title](const RecordedRequest&) {
+                return ScriptedAnswer::json(
+                    QStringLiteral(R"({"epg_listings":[{"title":"%1","start_timestamp":"%2","stop_timestamp":"%3"}]})")
+                        .arg(base64(title))
+                        .arg(localMs(1, 16, 0) / 1000)
+                        .arg(localMs(1, 16, 30) / 1000)
+                        .toUtf8());
+            });
+        QVERIFY(w.show());
+        QTRY_VERIFY_WITH_TIMEOUT(w.state().programmesOf(1), 10000);
+        GuideGrid* grid = w.screen->grid();
+        QTRY_VERIFY(grid->isVisible());
+        grid->horizontalScrollBar()->setValue(w.state().xOf(QDateTime(QDate(2024, 3, 1), QTime(15, 0))));
+        const QRect block = grid->blockRect(0, 0);
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("guide-long-title-") + QTest::currentDataTag());
+        const QImage shot = grid->viewport()->grab().toImage();
+        const int pad = 8;
+        const QFontMetrics metrics(grid->programmeTitleFont(false));
+        const QRect titleLine(block.left() + pad, block.top() + 2 + 6, block.width() / 2, metrics.height());
+        const TextInk::LastLine line = TextInk::lastLine(shot, titleLine, shot.pixelColor(titleLine.topLeft()));
+        QVERIFY(line.found);
+        // The leftmost glyph: the ellipsis's low dots, or a letter.
+        if (rightToLeft)
+            QVERIFY2(line.leftGlyphHeight() <= 3, qPrintable(QString::number(line.leftGlyphHeight())));
+        else
+            QVERIFY2(line.leftGlyphHeight() >= 5, qPrintable(QString::number(line.leftGlyphHeight())));
     }
 
     // The dialog tells what airs when it opens, however long the guide has been open.

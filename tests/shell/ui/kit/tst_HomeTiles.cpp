@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 
 #include <memory>
@@ -80,6 +81,64 @@ private Q_SLOTS:
         QCOMPARE(label->text().endsWith(QChar(0x2026)), cut);
         if (!cut)
             QCOMPARE(label->text(), name);
+    }
+
+    // A quick tile's label on an Arabic page: the letters come from a fallback font whose dots under a letter
+    // reach below the theme font's descent and whose hamza reaches above its ascent. The label keeps every row
+    // of that ink, at both sizes of the tile.
+    void quickTileLabelsKeepTheirInk_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("wide");
+        const std::pair<const char*, QString> labels[] = { { "live", QStringLiteral("البث المباشر") },
+            { "films", QStringLiteral("أفلام") }, { "guide", QStringLiteral("الدليل") },
+            { "search", QStringLiteral("بحث") }, { "english", QStringLiteral("Live TV") } };
+        for (const bool wide : { false, true }) {
+            for (const auto& [tag, label] : labels)
+                QTest::addRow("%s-%s", tag, wide ? "wide" : "narrow") << label << wide;
+        }
+    }
+    void quickTileLabelsKeepTheirInk()
+    {
+        QFETCH(QString, label);
+        QFETCH(bool, wide);
+        std::unique_ptr<FocusableTile> tile(HomeTiles::quick(label, AppIcon::search, Qt::white, wide, [] {}));
+        tile->setLayoutDirection(label.at(0).script() == QChar::Script_Arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        tile->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tile.get()));
+        QLabel* shown = nullptr;
+        for (QLabel* candidate : tile->findChildren<QLabel*>()) {
+            if (candidate->text() == label)
+                shown = candidate;
+        }
+        QVERIFY(shown);
+        WidgetTest::saveScreenshot(
+            tile.get(), QStringLiteral("home-quick-tile-") + QString::fromLatin1(QTest::currentDataTag()));
+
+        // The ink as the label draws it, and as the same text draws with room all round: the same size.
+        const auto inkSize = [](const QImage& image) {
+            QRect ink;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qAlpha(image.pixel(x, y)) > 40)
+                        ink |= QRect(x, y, 1, 1);
+                }
+            }
+            return ink.size();
+        };
+        QImage drawn(shown->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        shown->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage free(shown->width() + 40, shown->height() + 40, QImage::Format_ARGB32_Premultiplied);
+        free.fill(Qt::transparent);
+        {
+            QPainter painter(&free);
+            painter.setFont(shown->font());
+            painter.setPen(Qt::white);
+            painter.setLayoutDirection(shown->layoutDirection());
+            painter.drawText(free.rect(), Qt::AlignCenter, label);
+        }
+        QCOMPARE(inkSize(drawn), inkSize(free));
     }
 };
 
