@@ -15,10 +15,10 @@ namespace PinHash {
 inline constexpr int iterations = 100'000;
 inline constexpr int saltBytes = 16;
 
-// Throws AppException when the secure random source fails.
+// Throws AppException when the secure random source fails or OpenSSL cannot be loaded.
 QString hash(const QString& pin);
 // Whether pin hashes to the record's digest with its salt and iterations (compared in constant time). False for
-// a record that does not read as one.
+// a record that does not read as one. Throws AppException when OpenSSL cannot be loaded.
 bool verify(const QString& record, const QString& pin);
 // A PIN kept in the clear by an earlier version: a stored value of exactly four characters.
 inline bool isLegacyRecord(const QString& record)

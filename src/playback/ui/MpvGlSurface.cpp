@@ -6,7 +6,6 @@
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QPainter>
 #include <QSysInfo>
@@ -131,13 +130,30 @@ void MpvGlSurface::renderFrame(const QSize& pixels)
     if (!m_glContext->makeCurrent(m_glSurface.get()))
         return;
     const bool bgra = readsBgra(*m_glContext);
-    if (!m_framebuffer || m_framebuffer->size() != pixels) {
-        m_framebuffer.reset();
-        m_framebuffer = bgra ? std::make_unique<QOpenGLFramebufferObject>(
-                            pixels, QOpenGLFramebufferObject::NoAttachment, GL_TEXTURE_2D, opaqueRgb8)
-                             : std::make_unique<QOpenGLFramebufferObject>(pixels);
+    QOpenGLFunctions* gl = m_glContext->functions();
+    if (!m_framebuffer || m_framebufferSize != pixels) {
+        freeFramebuffer();
+        gl->glGenTextures(1, &m_texture);
+        gl->glBindTexture(GL_TEXTURE_2D, m_texture);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, bgra ? opaqueRgb8 : GL_RGBA, pixels.width(), pixels.height(), 0,
+            bgra ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl->glBindTexture(GL_TEXTURE_2D, 0);
+        gl->glGenFramebuffers(1, &m_framebuffer);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
+        const bool complete = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, m_glContext->defaultFramebufferObject());
+        if (!complete) {
+            qWarning("video view: the picture's framebuffer could not be made");
+            freeFramebuffer();
+            m_glContext->doneCurrent();
+            return;
+        }
+        m_framebufferSize = pixels;
     }
-    mpv_opengl_fbo fbo { int(m_framebuffer->handle()), pixels.width(), pixels.height(), 0 };
+    mpv_opengl_fbo fbo { int(m_framebuffer), pixels.width(), pixels.height(), 0 };
     // The first row read back is the framebuffer's first row: libmpv draws it as the picture's top.
     int flipY = 0;
     mpv_render_param params[] = {
@@ -150,8 +166,7 @@ void MpvGlSurface::renderFrame(const QSize& pixels)
     const QImage::Format format = bgra ? QImage::Format_RGB32 : QImage::Format_RGBA8888;
     if (m_frame.size() != pixels || m_frame.format() != format)
         m_frame = QImage(pixels, format);
-    QOpenGLFunctions* gl = m_glContext->functions();
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer->handle());
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl->glReadPixels(
         0, 0, pixels.width(), pixels.height(), bgra ? bgraPixels : GL_RGBA, GL_UNSIGNED_BYTE, m_frame.bits());
@@ -198,6 +213,18 @@ void MpvGlSurface::freeRenderContext()
     update();
 }
 
+void MpvGlSurface::freeFramebuffer()
+{
+    QOpenGLFunctions* gl = m_glContext->functions();
+    if (m_framebuffer)
+        gl->glDeleteFramebuffers(1, &m_framebuffer);
+    if (m_texture)
+        gl->glDeleteTextures(1, &m_texture);
+    m_framebuffer = 0;
+    m_texture = 0;
+    m_framebufferSize = QSize();
+}
+
 void MpvGlSurface::releaseOpenGl()
 {
     if (!m_glContext)
@@ -207,9 +234,14 @@ void MpvGlSurface::releaseOpenGl()
         MpvLibrary::get().renderContextFree(m_render);
         m_render = nullptr;
     }
-    m_framebuffer.reset();
-    if (current)
+    if (current) {
+        freeFramebuffer();
         m_glContext->doneCurrent();
+    }
+    // Names the context could not free go with it.
+    m_framebuffer = 0;
+    m_texture = 0;
+    m_framebufferSize = QSize();
     m_glContext.reset();
     m_glSurface.reset();
 }

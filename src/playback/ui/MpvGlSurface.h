@@ -10,7 +10,6 @@
 class MpvPlayer;
 class QOffscreenSurface;
 class QOpenGLContext;
-class QOpenGLFramebufferObject;
 struct mpv_render_context;
 
 // The player's picture, drawn by libmpv's OpenGL render API into an offscreen framebuffer and painted from there
@@ -55,12 +54,18 @@ private:
     static void onUpdate(void* context);
     void renderUpdate();
     void freeRenderContext();
+    // Frees the render target; the GL context must be current.
+    void freeFramebuffer();
     void releaseOpenGl();
 
     QPointer<MpvPlayer> m_player;
     std::unique_ptr<QOpenGLContext> m_glContext;
     std::unique_ptr<QOffscreenSurface> m_glSurface;
-    std::unique_ptr<QOpenGLFramebufferObject> m_framebuffer;
+    // What libmpv draws into: a texture of the surface's size bound to a framebuffer (GL names, 0 for none). Made
+    // with the context's own functions rather than Qt's framebuffer class, whose library every start would load.
+    unsigned int m_framebuffer = 0;
+    unsigned int m_texture = 0;
+    QSize m_framebufferSize;
     mpv_render_context* m_render = nullptr;
     QImage m_frame;
     // A new picture waits to be drawn; no GL context could be made here (the plain surface stays).

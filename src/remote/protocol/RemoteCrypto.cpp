@@ -1,11 +1,11 @@
 #include "remote/protocol/RemoteCrypto.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
-
+#include <QList>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QStringDecoder>
+
+#include <cstring>
 
 namespace RemoteCrypto {
 
@@ -39,25 +39,21 @@ std::optional<QByteArray> secureRandomBytes(int n)
 {
     if (n < 0)
         return std::nullopt;
+    // Qt's system generator draws from the kernel's source (getrandom), as OpenSSL's would: the cryptography here
+    // needs nothing of a library that every start would otherwise load.
+    QList<quint32> words((n + 3) / 4);
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
     QByteArray bytes(n, Qt::Uninitialized);
-    if (n > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), n) != 1)
-        return std::nullopt;
+    if (n > 0)
+        std::memcpy(bytes.data(), words.constData(), size_t(n));
     return bytes;
 }
 
 QByteArray hmacSha256(QByteArrayView key, QByteArrayView data)
 {
-    QByteArray out(macBytes, Qt::Uninitialized);
-    unsigned int length = 0;
-    // An empty key or message still needs a valid pointer.
-    static const unsigned char empty = 0;
-    const auto* keyBytes = key.isEmpty() ? &empty : reinterpret_cast<const unsigned char*>(key.data());
-    const auto* dataBytes = data.isEmpty() ? &empty : reinterpret_cast<const unsigned char*>(data.data());
-    if (!HMAC(EVP_sha256(), keyBytes, int(key.size()), dataBytes, size_t(data.size()),
-            reinterpret_cast<unsigned char*>(out.data()), &length)
-        || length != macBytes)
-        return QByteArray(macBytes, '\0');
-    return out;
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key.toByteArray());
+    mac.addData(data.data(), data.size());
+    return mac.result();
 }
 
 QByteArray hkdfSha256(QByteArrayView info, QByteArrayView salt, QByteArrayView inputKey)
@@ -100,12 +96,15 @@ QByteArray keystream(QByteArrayView encryptionKey, QByteArrayView nonce, qsizety
     QByteArray block = nonce.toByteArray();
     block.append(4, '\0');
     const qsizetype counterAt = nonce.size();
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, encryptionKey.toByteArray());
     for (quint32 counter = 0; stream.size() < length; ++counter) {
         block[counterAt] = char((counter >> 24) & 0xff);
         block[counterAt + 1] = char((counter >> 16) & 0xff);
         block[counterAt + 2] = char((counter >> 8) & 0xff);
         block[counterAt + 3] = char(counter & 0xff);
-        stream.append(hmacSha256(encryptionKey, block));
+        mac.reset();
+        mac.addData(block.constData(), block.size());
+        stream.append(mac.result());
     }
     stream.truncate(length);
     return stream;
@@ -115,9 +114,11 @@ bool constantTimeEquals(QByteArrayView a, QByteArrayView b)
 {
     if (a.size() != b.size())
         return false;
-    if (a.isEmpty())
-        return true;
-    return CRYPTO_memcmp(a.data(), b.data(), size_t(a.size())) == 0;
+    // Every byte is looked at, whatever the first difference.
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
 }
 
 std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)

@@ -34,8 +34,8 @@ QString encodeBase64Url(QByteArrayView bytes);
 // that is not a multiple of four, a character outside the alphabet, bits left over in the last character).
 std::optional<QByteArray> decodeBase64Url(const std::optional<QString>& text);
 
-// n bytes from the system's secure random source; nothing when the source fails (the caller gives up whatever it
-// was drawing for, it never falls back to weaker bytes).
+// n bytes from the system's secure random source (the kernel's); nothing for a negative n. A caller that gets
+// nothing gives up whatever it was drawing for, it never falls back to weaker bytes.
 std::optional<QByteArray> secureRandomBytes(int n);
 
 // HMAC (RFC 2104) with SHA-256: 32 bytes.

@@ -2,6 +2,7 @@
 
 #include "core/i18n/Translations.h"
 #include "core/i18n/UiLocale.h"
+#include "core/log/AppLog.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/Theme.h"
 #include "core/ui/controls/BoxFrame.h"
@@ -11,7 +12,9 @@
 #include "core/ui/controls/TitleBarButton.h"
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/controls/TvScrollArea.h"
+#include "platform/AppException.h"
 #include "platform/Clock.h"
+#include "platform/QrCodes.h"
 #include "remote/host/PairingHost.h"
 
 #include <QApplication>
@@ -19,8 +22,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
-
-#include <qrencode.h>
 
 namespace {
 
@@ -32,16 +33,18 @@ public:
     {
         setObjectName(QStringLiteral("pairingQrCode"));
         setFixedSize(size, size);
-        const QByteArray data = text.toUtf8();
-        // Version 0: the smallest symbol that holds the link.
-        QRcode* code = QRcode_encodeString(data.constData(), 0, QR_ECLEVEL_L, QR_MODE_8, 1);
-        if (!code)
+        std::optional<QrCodes::Symbol> symbol;
+        try {
+            symbol = QrCodes::get().encode(text);
+        } catch (const AppException& error) {
+            AppLog::log(QStringLiteral("remote"), error.message());
+        }
+        if (!symbol)
             return;
-        m_width = code->width;
-        m_modules.resize(qsizetype(code->width) * code->width);
-        for (int i = 0; i < code->width * code->width; ++i)
-            m_modules[i] = code->data[i] & 1;
-        QRcode_free(code);
+        m_width = symbol->width;
+        m_modules.resize(qsizetype(symbol->width) * symbol->width);
+        for (int i = 0; i < symbol->width * symbol->width; ++i)
+            m_modules[i] = symbol->modules.at(i) != 0;
     }
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "core/i18n/Translations.h"
 #include "core/i18n/UiLocale.h"
+#include "core/log/AppLog.h"
 #include "core/ui/AppIcon.h"
 #include "core/ui/Theme.h"
 #include "core/ui/controls/BoxFrame.h"
@@ -14,6 +15,8 @@
 #include "core/ui/fields/TvTextField.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/Navigator.h"
+#include "platform/AppException.h"
+#include "platform/QrCodes.h"
 #include "platform/Spawn.h"
 
 #include <QApplication>
@@ -22,9 +25,6 @@
 #include <QImage>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
 
 namespace {
 
@@ -140,12 +140,12 @@ std::optional<QString> RemoteControlScreen::readCodeFromImage(const QString& pat
     if (image.isNull())
         return std::nullopt;
     image = image.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::Result result = ZXing::ReadBarcode(ZXing::ImageView(image.constBits(), image.width(), image.height(),
-                                                        ZXing::ImageFormat::Lum, int(image.bytesPerLine())),
-        ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
-    if (!result.isValid() || result.text().empty())
+    try {
+        return QrCodes::get().read(image.constBits(), image.width(), image.height(), int(image.bytesPerLine()));
+    } catch (const AppException& error) {
+        AppLog::log(QStringLiteral("remote"), error.message());
         return std::nullopt;
-    return QString::fromStdString(result.text());
+    }
 }
 
 void RemoteControlScreen::setMessage(std::optional<QString> message)

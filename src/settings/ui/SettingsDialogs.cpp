@@ -13,6 +13,10 @@
 #include "settings/SettingsTexts.h"
 #include "settings/ui/SettingsRows.h"
 
+#include "core/log/AppLog.h"
+#include "platform/AppException.h"
+#include "platform/QrCodes.h"
+
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,8 +27,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <qrencode.h>
 
 namespace {
 
@@ -602,18 +604,20 @@ QrCodeView::QrCodeView(const QString& text, int size, QWidget* parent)
 {
     setObjectName(QStringLiteral("shareQr"));
     setFixedSize(size, size);
-    const QByteArray data = text.toUtf8();
-    // Version 0: the smallest symbol that holds the data.
-    QRcode* code = QRcode_encodeString(data.constData(), 0, QR_ECLEVEL_L, QR_MODE_8, 1);
-    if (!code)
+    std::optional<QrCodes::Symbol> symbol;
+    try {
+        symbol = QrCodes::get().encode(text);
+    } catch (const AppException& error) {
+        AppLog::log(QStringLiteral("settings"), error.message());
+    }
+    if (!symbol)
         return;
-    for (int y = 0; y < code->width; ++y) {
+    for (int y = 0; y < symbol->width; ++y) {
         QList<bool> row;
-        for (int x = 0; x < code->width; ++x)
-            row.append(code->data[y * code->width + x] & 1);
+        for (int x = 0; x < symbol->width; ++x)
+            row.append(symbol->isDark(x, y));
         m_modules.append(row);
     }
-    QRcode_free(code);
 }
 
 void QrCodeView::paintEvent(QPaintEvent*)

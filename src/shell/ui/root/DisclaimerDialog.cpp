@@ -12,10 +12,10 @@
 #include "core/ui/window/WideLayout.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
+#include "platform/QueuedWork.h"
 #include "platform/Spawn.h"
 
 #include <QApplication>
-#include <QCoroTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -213,7 +213,8 @@ QCoro::Task<> acceptDisclaimer(QWidget* dialogContext, PreferenceStore& preferen
     QTimer hop;
     hop.setSingleShot(true);
     hop.start(0);
-    co_await hop;
+    auto hopped = signalOrDestroyed(&hop, &QTimer::timeout);
+    co_await std::move(hopped);
     if (context)
         closeDialog(context);
 }
