@@ -209,7 +209,7 @@ QWidget* HomeBody::buildHeader()
             m_actions.openSavedContent();
     });
     saved->setObjectName(QStringLiteral("homeSaved"));
-    m_savedPlaceholder = saved;
+    m_savedButton = saved;
     row->addWidget(saved);
     auto* refresh = HomeTiles::iconButton(AppIcon::refresh, [this] {
         // The synchronisation ignores a press while a refresh runs.
@@ -318,8 +318,6 @@ void HomeBody::fitHeader()
 void HomeBody::addHeaderAction(QWidget* control)
 {
     m_headerActions->addWidget(control);
-    // The saved-content screen comes with the actions given from outside.
-    m_savedPlaceholder->hide();
 }
 
 void HomeBody::apply()
@@ -327,6 +325,12 @@ void HomeBody::apply()
     applyHeaderLayout();
     const auto& profile = m_state.profile();
     m_profileAvatar->setAvatar(profile ? profile->avatar : QStringLiteral("👤"));
+    // The icon buttons say what they open to assistive technology and to a pointer resting on them.
+    const QString savedName = translate(QStringLiteral("saved.button"));
+    if (m_savedButton) {
+        m_savedButton->setAccessibleName(savedName);
+        m_savedButton->setToolTip(savedName);
+    }
     const QString profileName = profile ? profile->name : translate(QStringLiteral("home.profile"));
     if (profileName != m_profileNameText) {
         m_profileNameText = profileName;
