@@ -18,6 +18,7 @@
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/ui/home/AvatarLabel.h"
+#include "shell/ui/home/BrandName.h"
 #include "shell/ui/kit/HomeTiles.h"
 
 #include <QApplication>
@@ -60,11 +61,6 @@ constexpr std::chrono::milliseconds pendingTilesDeadline(500);
 constexpr int pendingTilesPerTurn = 4;
 // A row that starts less than this below the view is made at once all the same.
 constexpr int rowInViewMargin = 60;
-
-QString colorName(const QColor& color)
-{
-    return color.name(QColor::HexArgb);
-}
 
 QColor faint(QColor color, qreal alpha)
 {
@@ -158,9 +154,8 @@ QWidget* HomeBody::buildHeader()
     row->addWidget(m_brandMark);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    auto* brand = new QLabel;
+    auto* brand = new BrandName;
     brand->setObjectName(QStringLiteral("homeBrand"));
-    brand->setTextFormat(Qt::RichText);
     m_brand = brand;
     names->addWidget(brand);
     const QString playlist = m_state.shownPlaylistName().value_or(QString());
@@ -263,11 +258,7 @@ void HomeBody::applyHeaderLayout()
     m_headerScale = Theme::scale();
     m_headerRow->setContentsMargins(Theme::px(QMargins(wide ? 24 : 12, 14, wide ? 24 : 12, 6)));
     m_brandMark->setFixedSize(Theme::px(QSize(wide ? 42 : 34, wide ? 42 : 34)));
-    // "Kelvora": its first four letters heavy and light, its last three thin in the accent colour.
-    m_brand->setText(QStringLiteral("<span style=\"font-size:%1px; font-weight:800; color:%2\">Kelv</span>"
-                                    "<span style=\"font-size:%1px; font-weight:200; color:%3\">ora</span>")
-                         .arg(Theme::px(wide ? 24 : 18))
-                         .arg(colorName(theme().color.lightText), colorName(theme().color.accent)));
+    m_brand->setPixelSize(Theme::px(wide ? 24 : 18));
 }
 
 void HomeBody::fitHeader()

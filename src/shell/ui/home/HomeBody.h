@@ -16,6 +16,7 @@
 #include <tuple>
 
 class AvatarLabel;
+class BrandName;
 class IconView;
 class HomeScreenState;
 class QHBoxLayout;
@@ -137,7 +138,7 @@ private:
     QHBoxLayout* m_headerActions = nullptr;
     QHBoxLayout* m_headerRow = nullptr;
     QWidget* m_brandMark = nullptr;
-    QLabel* m_brand = nullptr;
+    BrandName* m_brand = nullptr;
     std::optional<bool> m_headerWide;
     qreal m_headerScale = 0; // the theme's scale the header was laid out at
     QPointer<FocusableTile> m_savedButton;
