@@ -177,7 +177,8 @@ QWidget* HomeBody::buildHeader()
     m_profileAvatar
         = new AvatarLabel(theme().text.label.withSize(20).withWeight(400).withColor(AppStyles::lightText()));
     m_profileAvatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_profileName = HomeTiles::text(m_profileNameText, 14, AppStyles::lightText(), 600);
+    // Bold at the quick tiles' and the selected tab's size: a font the first frame loads already, not one more.
+    m_profileName = HomeTiles::text(m_profileNameText, 14, AppStyles::lightText(), 700);
     m_profileName->setObjectName(QStringLiteral("homeProfileName"));
     chipRow->addWidget(m_profileAvatar);
     chipRow->addWidget(m_profileName);
