@@ -5,19 +5,14 @@
 
 #include <QCoroTask>
 
-#include <functional>
-
 class AppWindow;
 class DownloadManager;
-class FocusableTile;
 
-// The ways into the saved-content screen that another screen's header carries: the "Saved" button and the
-// recordings chip both push the screen over the window's pages.
+// The way into the saved-content screen that another screen's header carries (its saved-content button and the
+// recordings chip): the screen is pushed over the window's pages.
 namespace SavedContentEntry {
 
 // Pushes the screen, its items played through player, and completes when it closes.
 QCoro::Task<> open(AppWindow& window, DownloadManager& manager, PlaylistConfig config, PlayerOpener& player);
-// A header button that runs onTap.
-FocusableTile* makeButton(std::function<void()> onTap);
 
 } // namespace SavedContentEntry

@@ -10,7 +10,6 @@
 #include "core/ui/window/AppWindow.h"
 #include "downloads/SavedContentFormat.h"
 #include "downloads/ui/RecordingsIndicator.h"
-#include "downloads/ui/SavedContentEntry.h"
 #include "downloads/ui/SavedContentScreen.h"
 #include "playback/ui/PlayerScreen.h"
 #include "support/PaintedArtworkLoader.h"
@@ -177,19 +176,6 @@ private Q_SLOTS:
         QVERIFY(shell.texts().contains(QStringLiteral("No saved content")));
         QVERIFY(!shell.tile(QStringLiteral("clearAll"))->isVisible());
         WidgetTest::saveScreenshot(&shell.window, QStringLiteral("saved_content_empty"));
-    }
-
-    // The home's way into the screen speaks the interface's language, and follows it when it changes.
-    void theSavedButtonSpeaksTheInterfaceLanguage()
-    {
-        std::unique_ptr<FocusableTile> button(SavedContentEntry::makeButton([] {}));
-        auto* text = button->findChild<QLabel*>(QStringLiteral("savedContentButtonText"));
-        QVERIFY(text);
-        QCOMPARE(text->text(), QStringLiteral("🎞 Saved"));
-        UiLocale::instance().set(QLocale(QStringLiteral("ar")));
-        QCOMPARE(text->text(), QStringLiteral("🎞 المحفوظات"));
-        UiLocale::instance().set(QLocale(QStringLiteral("fr")));
-        QCOMPARE(text->text(), QStringLiteral("🎞 Enregistrés"));
     }
 
     // The back button's arrow points the way Back goes: left in English, right in Arabic, where the button

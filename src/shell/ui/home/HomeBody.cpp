@@ -18,6 +18,7 @@
 #include "platform/Spawn.h"
 #include "shell/home/HomeScreenState.h"
 #include "shell/ui/home/AvatarLabel.h"
+#include "shell/ui/home/BrandName.h"
 #include "shell/ui/kit/HomeTiles.h"
 
 #include <QApplication>
@@ -60,11 +61,6 @@ constexpr std::chrono::milliseconds pendingTilesDeadline(500);
 constexpr int pendingTilesPerTurn = 4;
 // A row that starts less than this below the view is made at once all the same.
 constexpr int rowInViewMargin = 60;
-
-QString colorName(const QColor& color)
-{
-    return color.name(QColor::HexArgb);
-}
 
 QColor faint(QColor color, qreal alpha)
 {
@@ -158,9 +154,8 @@ QWidget* HomeBody::buildHeader()
     row->addWidget(m_brandMark);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    auto* brand = new QLabel;
+    auto* brand = new BrandName;
     brand->setObjectName(QStringLiteral("homeBrand"));
-    brand->setTextFormat(Qt::RichText);
     m_brand = brand;
     names->addWidget(brand);
     const QString playlist = m_state.shownPlaylistName().value_or(QString());
@@ -182,7 +177,8 @@ QWidget* HomeBody::buildHeader()
     m_profileAvatar
         = new AvatarLabel(theme().text.label.withSize(20).withWeight(400).withColor(AppStyles::lightText()));
     m_profileAvatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_profileName = HomeTiles::text(m_profileNameText, 14, AppStyles::lightText(), 600);
+    // Bold at the quick tiles' and the selected tab's size: a font the first frame loads already, not one more.
+    m_profileName = HomeTiles::text(m_profileNameText, 14, AppStyles::lightText(), 700);
     m_profileName->setObjectName(QStringLiteral("homeProfileName"));
     chipRow->addWidget(m_profileAvatar);
     chipRow->addWidget(m_profileName);
@@ -209,7 +205,7 @@ QWidget* HomeBody::buildHeader()
             m_actions.openSavedContent();
     });
     saved->setObjectName(QStringLiteral("homeSaved"));
-    m_savedPlaceholder = saved;
+    m_savedButton = saved;
     row->addWidget(saved);
     auto* refresh = HomeTiles::iconButton(AppIcon::refresh, [this] {
         // The synchronisation ignores a press while a refresh runs.
@@ -263,11 +259,7 @@ void HomeBody::applyHeaderLayout()
     m_headerScale = Theme::scale();
     m_headerRow->setContentsMargins(Theme::px(QMargins(wide ? 24 : 12, 14, wide ? 24 : 12, 6)));
     m_brandMark->setFixedSize(Theme::px(QSize(wide ? 42 : 34, wide ? 42 : 34)));
-    // "Kelvora": its first four letters heavy and light, its last three thin in the accent colour.
-    m_brand->setText(QStringLiteral("<span style=\"font-size:%1px; font-weight:800; color:%2\">Kelv</span>"
-                                    "<span style=\"font-size:%1px; font-weight:200; color:%3\">ora</span>")
-                         .arg(Theme::px(wide ? 24 : 18))
-                         .arg(colorName(theme().color.lightText), colorName(theme().color.accent)));
+    m_brand->setPixelSize(Theme::px(wide ? 24 : 18));
 }
 
 void HomeBody::fitHeader()
@@ -318,8 +310,6 @@ void HomeBody::fitHeader()
 void HomeBody::addHeaderAction(QWidget* control)
 {
     m_headerActions->addWidget(control);
-    // The saved-content screen comes with the actions given from outside.
-    m_savedPlaceholder->hide();
 }
 
 void HomeBody::apply()
@@ -327,6 +317,12 @@ void HomeBody::apply()
     applyHeaderLayout();
     const auto& profile = m_state.profile();
     m_profileAvatar->setAvatar(profile ? profile->avatar : QStringLiteral("👤"));
+    // The icon buttons say what they open to assistive technology and to a pointer resting on them.
+    const QString savedName = translate(QStringLiteral("saved.button"));
+    if (m_savedButton) {
+        m_savedButton->setAccessibleName(savedName);
+        m_savedButton->setToolTip(savedName);
+    }
     const QString profileName = profile ? profile->name : translate(QStringLiteral("home.profile"));
     if (profileName != m_profileNameText) {
         m_profileNameText = profileName;

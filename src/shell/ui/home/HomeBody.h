@@ -16,6 +16,7 @@
 #include <tuple>
 
 class AvatarLabel;
+class BrandName;
 class IconView;
 class HomeScreenState;
 class QHBoxLayout;
@@ -61,8 +62,9 @@ public:
 
     // Shows the state: rows are rebuilt only when what they show changed, so the focus stays put otherwise.
     void apply();
-    // Puts a control in the header after the search button; the saved-content placeholder then steps aside.
+    // Puts a control in the header after the search button.
     void addHeaderAction(QWidget* control);
+    void setSavedContentAction(std::function<void()> open) { m_actions.openSavedContent = std::move(open); }
     FocusableTile* liveTile() const { return m_liveTile; }
     FocusableTile* profileChip() const { return m_profileChip; }
     // The titles shown in a row ("Continue Watching", "Favorites", "Live Now", ...), in order.
@@ -136,10 +138,10 @@ private:
     QHBoxLayout* m_headerActions = nullptr;
     QHBoxLayout* m_headerRow = nullptr;
     QWidget* m_brandMark = nullptr;
-    QLabel* m_brand = nullptr;
+    BrandName* m_brand = nullptr;
     std::optional<bool> m_headerWide;
     qreal m_headerScale = 0; // the theme's scale the header was laid out at
-    QPointer<QWidget> m_savedPlaceholder;
+    QPointer<FocusableTile> m_savedButton;
     QPointer<FocusableTile> m_liveTile;
     bool m_liveTileFocused = false;
     // The quick tiles' row, kept across rebuilds of the sections made in the same language, layout and scale: the focus

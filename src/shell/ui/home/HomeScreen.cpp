@@ -257,6 +257,11 @@ void HomeScreen::addHeaderAction(QWidget* control)
     m_body->addHeaderAction(control);
 }
 
+void HomeScreen::setSavedContentAction(std::function<void()> open)
+{
+    m_body->setSavedContentAction(std::move(open));
+}
+
 void HomeScreen::showHistorySheet(const WatchHistoryEntry& entry)
 {
     AppWindow* window = appWindow();

@@ -41,8 +41,10 @@ public:
     int tileCount() const;
     QStringList rowTitles(const QString& row) const;
     QString profileShown() const;
-    // Puts a control in the header after the search button (the recordings chip, the saved-content button).
+    // Puts a control in the header after the search button (the recordings chip).
     void addHeaderAction(QWidget* control);
+    // What the header's saved-content button opens, in place of the screen the home has for it.
+    void setSavedContentAction(std::function<void()> open);
 
     bool onBackRequested() override;
 

@@ -351,7 +351,7 @@ void ScreenFactory::addSavedContentEntries(HomeScreen& home, const PlaylistConfi
     if (!downloads || !open)
         return;
     home.addHeaderAction(new RecordingsIndicator(*downloads, open));
-    home.addHeaderAction(SavedContentEntry::makeButton(open));
+    home.setSavedContentAction(open);
 }
 
 QCoro::Task<std::optional<QString>> ScreenFactory::pickPlaylistFile()

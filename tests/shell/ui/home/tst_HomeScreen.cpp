@@ -4,13 +4,13 @@
 #include "core/log/AppLog.h"
 #include "core/stores/FavoritesStore.h"
 #include "core/stores/WatchHistoryStore.h"
+#include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/fields/TvTextField.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/Snackbar.h"
-#include "downloads/ui/SavedContentEntry.h"
 #include "library/series/ui/SeriesGridView.h"
 #include "library/series/ui/SeriesListScreen.h"
 #include "library/ui/MoviesListScreen.h"
@@ -118,8 +118,10 @@ struct HomeWindow
     HomeWindow() { services.setExtraPlayerOptions({ { "ao", "null" }, { "hwdec", "no" } }); }
 
     QString playlistName = QStringLiteral("Living Room");
-    // The header's "Saved" button, which the program puts there before the home shows.
+    // What the header's saved-content button opens, which the program gives before the home shows; the times it
+    // was opened.
     bool savedButton = false;
+    int savedOpened = 0;
 
     bool show(QSize size = QSize(1280, 720))
     {
@@ -128,7 +130,7 @@ struct HomeWindow
         state->setOpener(pages);
         home = new HomeScreen(state);
         if (savedButton)
-            home->addHeaderAction(SavedContentEntry::makeButton([] {}));
+            home->setSavedContentAction([this] { ++savedOpened; });
         window.navigator().replaceBase(home);
         return WidgetTest::showAndActivate(&window, size);
     }
@@ -773,7 +775,7 @@ private Q_SLOTS:
         for (const QWidget* entry : std::as_const(entries))
             names << entry->objectName();
         for (const char* name :
-            { "homeBrand", "homeProfile", "homeSearch", "savedContentButton", "homeRefresh", "homeSettings" }) {
+            { "homeBrand", "homeProfile", "homeSearch", "homeSaved", "homeRefresh", "homeSettings" }) {
             QVERIFY2(header->findChild<QWidget*>(QString::fromLatin1(name)), name);
         }
         for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -813,9 +815,33 @@ private Q_SLOTS:
             reached << QApplication::focusWidget()->objectName();
         }
         QCOMPARE(reached,
-            (QStringList { QStringLiteral("homeProfile"), QStringLiteral("homeSearch"),
-                QStringLiteral("savedContentButton"), QStringLiteral("homeRefresh"), QStringLiteral("homeSettings") }));
+            (QStringList { QStringLiteral("homeProfile"), QStringLiteral("homeSearch"), QStringLiteral("homeSaved"),
+                QStringLiteral("homeRefresh"), QStringLiteral("homeSettings") }));
         UiLocale::instance().set(QLocale(QStringLiteral("en")));
+    }
+
+    // The saved-content entry is an icon button like the header's others, with no text to lay out: it opens what
+    // the program gives, and its name speaks the interface's language and follows it when it changes.
+    void theSavedButtonIsAnIconNamedInTheInterfaceLanguage()
+    {
+        HomeWindow w;
+        w.savedButton = true;
+        QVERIFY(w.show());
+        auto* saved = w.home->findChild<FocusableTile*>(QStringLiteral("homeSaved"));
+        QVERIFY(saved);
+        QVERIFY(saved->isVisible());
+        const QList<IconView*> icons = saved->findChildren<IconView*>();
+        QCOMPARE(icons.size(), 1);
+        QCOMPARE(icons.first()->icon(), AppIcon::collection);
+        QVERIFY(saved->findChildren<QLabel*>().isEmpty());
+        saved->activate();
+        QCOMPARE(w.savedOpened, 1);
+        for (const auto& [language, name] :
+            { std::pair { "ar", "المحفوظات" }, std::pair { "fr", "Enregistrés" }, std::pair { "en", "Saved" } }) {
+            UiLocale::instance().set(QLocale(QString::fromLatin1(language)));
+            QCOMPARE(saved->accessibleName(), QString::fromUtf8(name));
+            QCOMPARE(saved->toolTip(), QString::fromUtf8(name));
+        }
     }
 
     // A window that grows after the home is up makes the home again at the larger size, header included.
