@@ -57,8 +57,10 @@ class WaitingFocusWatch : public QObject
 public:
     static void ensure(QWidget* window)
     {
+        // Found by name: without a meta-object of its own, a search by type would take any child object of the
+        // window (its navigator) for the watch, and no watch would ever be made.
         QWindow* handle = window->windowHandle();
-        if (!handle || window->findChild<WaitingFocusWatch*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!handle || window->findChild<QObject*>(watchName(), Qt::FindDirectChildrenOnly))
             return;
         new WaitingFocusWatch(window, handle);
     }
@@ -73,10 +75,13 @@ protected:
     }
 
 private:
+    static QString watchName() { return QStringLiteral("waitingFocusWatch"); }
+
     WaitingFocusWatch(QWidget* window, QWindow* handle)
         : QObject(window)
         , m_shown(qobject_cast<FocusableTile*>(window->focusWidget()))
     {
+        setObjectName(watchName());
         window->installEventFilter(this);
         connect(handle, &QWindow::focusObjectChanged, this, [this](QObject* now) {
             auto* tile = qobject_cast<FocusableTile*>(now);

@@ -212,6 +212,34 @@ private Q_SLOTS:
         AppStyles::setAnimationScale(0);
     }
 
+    void aFocusMovedBeforeTheWindowIsActiveTakesItsRingAndGlowAlong()
+    {
+        // A start may move the focus more than once before the window system makes the window active (a screen's
+        // first control, then the control it asks for): only the last one shows it, whatever else the window holds.
+        AppWindow window;
+        window.resize(800, 400);
+        auto* page = new Page;
+        window.navigator().replaceBase(page);
+        auto* first = new FocusableTile(new QLabel(QStringLiteral("first")), {}, page);
+        first->setGeometry(40, 40, 200, 120);
+        auto* second = new FocusableTile(new QLabel(QStringLiteral("second")), {}, page);
+        second->setGeometry(300, 40, 200, 120);
+        first->setFocus();
+        window.show();
+        QVERIFY(!window.isActiveWindow());
+        // Resized while it holds the focus, as a header entry is when its picture arrives.
+        first->resize(210, 120);
+        second->setFocus();
+        QVERIFY(!window.isActiveWindow());
+
+        const QImage shot = window.grab().toImage();
+        WidgetTest::saveScreenshot(&window, QStringLiteral("tile_focus_moved_before_activation"));
+        const QColor background = theme().color.screen;
+        QVERIFY(near(shot.pixelColor(second->mapTo(&window, QPoint(1, 60))), theme().color.accent));
+        QCOMPARE(shot.pixelColor(first->mapTo(&window, QPoint(1, 60))), background);
+        QCOMPARE(shot.pixelColor(first->mapTo(&window, QPoint(-3, 60))), background);
+    }
+
     // A row of tiles wider than its area: whichever tile takes the focus is scrolled whole into view, walking the
     // row either way, on a left-to-right page and on a right-to-left one (where the row starts at the right).
     void aFocusedTileScrollsIntoViewInEitherDirection_data()
