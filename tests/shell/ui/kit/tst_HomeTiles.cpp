@@ -39,22 +39,25 @@ std::optional<ShownName> shownNameOf(QWidget* tile, const QString& name)
     return std::nullopt;
 }
 
-std::unique_ptr<FocusableTile> tileOf(const QString& kind, const QString& name, const QString& rating = {})
+std::unique_ptr<FocusableTile> tileOf(
+    const QString& kind, const QString& name, const QString& rating = {}, HomeTiles::Tap onTap = [] {})
 {
     if (kind == QLatin1String("movie")) {
         Movie movie;
         movie.name = name;
-        return std::unique_ptr<FocusableTile>(HomeTiles::movie(movie, true, [] {}));
+        return std::unique_ptr<FocusableTile>(HomeTiles::movie(movie, true, std::move(onTap)));
     }
     if (kind == QLatin1String("series")) {
         Series series;
         series.name = name;
         series.rating = rating;
-        return std::unique_ptr<FocusableTile>(HomeTiles::series(series, true, [] {}));
+        // A picture that is never fetched: no loader is set.
+        series.cover = QStringLiteral("http://127.0.0.1:9/cover.png");
+        return std::unique_ptr<FocusableTile>(HomeTiles::series(series, true, std::move(onTap)));
     }
     LiveChannel channel;
     channel.name = name;
-    return std::unique_ptr<FocusableTile>(HomeTiles::live(channel, true, [] {}));
+    return std::unique_ptr<FocusableTile>(HomeTiles::live(channel, true, std::move(onTap)));
 }
 
 } // namespace
@@ -113,6 +116,46 @@ private Q_SLOTS:
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(tile.get());
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
+
+    // The tile's picture, badge and name are drawn over it: a click on any of them is the tile's, and so are Select
+    // and Enter.
+    void aPosterActsOnAClickAnywhereOnItAndOnItsKeys_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("picture") << "picture";
+        QTest::newRow("rating") << "rating";
+        QTest::newRow("name") << "name";
+        QTest::newRow("Select") << "Select";
+        QTest::newRow("Enter") << "Enter";
+    }
+    void aPosterActsOnAClickAnywhereOnItAndOnItsKeys()
+    {
+        QFETCH(QString, where);
+        int taps = 0;
+        std::unique_ptr<FocusableTile> tile
+            = tileOf(QStringLiteral("series"), QStringLiteral("Storm"), QStringLiteral("7.46"), [&taps] { ++taps; });
+        tile->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tile.get()));
+        auto* face = tile->findChild<PosterFace*>();
+        QVERIFY(face);
+        QWidget* badge = nullptr;
+        for (QWidget* child : face->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child != face->picture())
+                badge = child;
+        }
+        QVERIFY(badge);
+        if (where == QLatin1String("Select") || where == QLatin1String("Enter")) {
+            tile->setFocus();
+            QTest::keyClick(tile.get(), where == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Select);
+        } else {
+            const QPoint at = where == QLatin1String("picture") ? face->picture()->geometry().center()
+                : where == QLatin1String("rating")              ? badge->geometry().center()
+                                                                : face->nameBox().center();
+            QWidget* under = face->childAt(at) ? face->childAt(at) : face;
+            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(face, at));
+        }
+        QCOMPARE(taps, 1);
     }
 
     void theRatingSitsOnTheCoversEndCorner_data()
