@@ -16,6 +16,7 @@
 #include "core/ui/controls/StyledLabel.h"
 #include "shell/home/ContinueWatching.h"
 #include "shell/ui/kit/ElideLines.h"
+#include "shell/ui/kit/PosterFace.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -63,46 +64,6 @@ private:
     QString m_text;
 };
 
-// A tile's name in at most a given number of lines, the last one ending in an ellipsis when the name goes on. A
-// label that wraps to more lines than its height holds centres them and cuts the first and the last in half.
-class NameLabel : public StyledLabel
-{
-public:
-    NameLabel(const QString& name, int lines, const TextStyle& style)
-        : StyledLabel(name, style)
-        , m_name(name)
-        , m_lines(lines)
-    {
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        StyledLabel::resizeEvent(event);
-        fit();
-    }
-    void changeEvent(QEvent* event) override
-    {
-        StyledLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
-            fit();
-    }
-
-private:
-    void fit()
-    {
-        const int width = contentsRect().width();
-        if (width <= 0)
-            return;
-        const QString shown = elideLines(m_name, font(), width, m_lines);
-        if (shown != text())
-            setText(shown);
-    }
-
-    QString m_name;
-    int m_lines;
-};
-
 QColor faint(const QColor& color, qreal alpha)
 {
     QColor c = color;
@@ -119,23 +80,26 @@ QWidget* card(const QString& name)
     return body;
 }
 
-// A tile of a row; title is what it shows, kept as its "homeTitle" property for whoever looks for it by name.
+// A tile of a row; title is what it shows, kept as its "homeTitle" property for whoever looks for it by name, and
+// its name for assistive technology (a name the tile draws itself is no label that could tell it).
 FocusableTile* wrap(const QString& title, QWidget* body, Tap onTap, QSize size, qreal radius = 12)
 {
     auto* tile = new FocusableTile(body, std::move(onTap));
     tile->setProperty("homeTitle", title);
+    tile->setAccessibleName(title);
     tile->setBorderRadius(radius);
     tile->setFixedSize(size);
     return tile;
 }
 
-QLabel* nameLabel(const QString& name, int size, int lines)
+TextStyle nameStyle(int size)
 {
-    auto* label = new NameLabel(
-        name, lines, theme().text.label.withSize(size).withWeight(600).withColor(AppStyles::lightText()));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setWordWrap(lines > 1);
-    label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * lines + 4);
+    return theme().text.label.withSize(size).withWeight(600).withColor(AppStyles::lightText());
+}
+
+QWidget* nameLabel(const QString& name, int size, int lines)
+{
+    auto* label = new ElidedLabel(name, lines, nameStyle(size));
     label->setToolTip(name);
     return label;
 }
@@ -385,32 +349,10 @@ FocusableTile* poster(
     const QString& name, const QString& url, AppIcon fallback, bool wide, std::optional<QString> badge, Tap onTap)
 {
     const QSize size = wide ? Theme::px(QSize(140, 260)) : Theme::px(QSize(110, 195));
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Theme::px(6));
-    auto* cover = new BoxFrame(BoxStyle { theme().color.surface, Qt::transparent, 0, 14, {} });
-    cover->setObjectName(QStringLiteral("posterCover"));
-    const int coverHeight = size.height() - Theme::px(wide ? 48 : 40);
-    cover->setFixedHeight(coverHeight);
-    auto* coverLayout = new QGridLayout(cover);
-    coverLayout->setContentsMargins(0, 0, 0, 0);
-    if (url.isEmpty()) {
-        coverLayout->addWidget(new IconView(fallback, Theme::px(36), AppStyles::mutedText()), 0, 0, Qt::AlignCenter);
-    } else {
-        auto* image = new ArtworkImage(url, ArtworkImage::Fit::cover, posterDecodeWidth);
-        coverLayout->addWidget(image, 0, 0);
-    }
-    if (badge) {
-        auto* chip
-            = pill(QStringLiteral("★ ") + *badge, 11, faint(theme().color.black, 190 / 255.0), 8, QMargins(6, 2, 6, 2));
-        chip->setObjectName(QStringLiteral("ratingBadge"));
-        coverLayout->addWidget(chip, 0, 0, Qt::AlignTop | Qt::AlignRight);
-    }
-    column->addWidget(cover);
-    column->addWidget(nameLabel(applyNameRules(name), wide ? 12 : 11, 2));
-    column->addStretch(1);
-    return wrap(applyNameRules(name), body, std::move(onTap), size, 14);
+    const QString shown = applyNameRules(name);
+    auto* face = new PosterFace(
+        shown, url, fallback, size.height() - Theme::px(wide ? 48 : 40), wide ? 12 : 11, posterDecodeWidth, badge);
+    return wrap(shown, face, std::move(onTap), size, 14);
 }
 
 } // namespace

@@ -197,13 +197,12 @@ struct HomeWindow
         const auto* title = home->findChild<QLabel*>(QStringLiteral("sectionTitle"));
         return title ? QFontInfo(title->font()).pixelSize() : 0;
     }
+    // The tile that shows this title, by the name it gives assistive technology (tiles draw their names themselves).
     FocusableTile* tileTitled(const QString& title) const
     {
         for (auto* tile : home->findChildren<FocusableTile*>()) {
-            for (auto* label : tile->findChildren<QLabel*>()) {
-                if (label->text() == title)
-                    return tile;
-            }
+            if (tile->accessibleName() == title)
+                return tile;
         }
         return nullptr;
     }

@@ -148,10 +148,11 @@ struct LanguageWindow
         return QTest::qWaitFor([&] { return currentLanguageCode() == code && !window.findChild<ChoicePanel*>(); });
     }
 
+    // The tile that shows this title, by the name it gives assistive technology (tiles draw their names themselves).
     FocusableTile* tileTitled(const QString& title) const
     {
         for (auto* tile : home->findChildren<FocusableTile*>()) {
-            if (labelTexts(tile).contains(title))
+            if (tile->accessibleName() == title)
                 return tile;
         }
         return nullptr;

@@ -1,11 +1,16 @@
-// The names on the home's tiles: whatever their length, they stay inside the lines the tile gives them.
+// The home's tiles: whatever their length, names stay inside the lines the tile gives them; the series' rating sits
+// on the cover's corner where the page's lines end; every tile tells assistive technology the name it shows.
 #include "core/records/LiveChannel.h"
 #include "core/records/Movie.h"
+#include "core/records/Series.h"
 #include "core/ui/Theme.h"
 #include "core/ui/controls/FocusableTile.h"
+#include "shell/ui/kit/ElideLines.h"
 #include "shell/ui/kit/HomeTiles.h"
+#include "shell/ui/kit/PosterFace.h"
 #include "support/WidgetTestHelpers.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -13,17 +18,48 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
-// The tile's name label: the one that holds the whole name as its tool tip.
-QLabel* nameOf(QWidget* tile, const QString& name)
+// What a tile shows of its name: the lines, in which font, and the box they are drawn in.
+struct ShownName
 {
-    for (QLabel* label : tile->findChildren<QLabel*>()) {
-        if (label->toolTip() == name)
-            return label;
+    QString lines;
+    QFont font;
+    QRect box;
+};
+
+std::optional<ShownName> shownNameOf(QWidget* tile, const QString& name)
+{
+    if (auto* face = tile->findChild<PosterFace*>())
+        return ShownName { face->shownName(), face->font(), face->nameBox() };
+    for (ElidedLabel* label : tile->findChildren<ElidedLabel*>()) {
+        if (label->text() == name)
+            return ShownName { label->shownText(), label->font(), label->contentsRect() };
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+std::unique_ptr<FocusableTile> tileOf(
+    const QString& kind, const QString& name, const QString& rating = {}, HomeTiles::Tap onTap = [] {})
+{
+    if (kind == QLatin1String("movie")) {
+        Movie movie;
+        movie.name = name;
+        return std::unique_ptr<FocusableTile>(HomeTiles::movie(movie, true, std::move(onTap)));
+    }
+    if (kind == QLatin1String("series")) {
+        Series series;
+        series.name = name;
+        series.rating = rating;
+        // A picture that is never fetched: no loader is set.
+        series.cover = QStringLiteral("http://127.0.0.1:9/cover.png");
+        return std::unique_ptr<FocusableTile>(HomeTiles::series(series, true, std::move(onTap)));
+    }
+    LiveChannel channel;
+    channel.name = name;
+    return std::unique_ptr<FocusableTile>(HomeTiles::live(channel, true, std::move(onTap)));
 }
 
 } // namespace
@@ -45,42 +81,130 @@ private Q_SLOTS:
             << "movie"
             << "RO - News Network 149994, Partie 2 VOSTFR MULTI [4K] (2019) Director's Cut" << true;
         QTest::newRow("one long word") << "movie" << QString(60, QLatin1Char('W')) << true;
+        QTest::newRow("series over three lines")
+            << "series"
+            << "The Extraordinarily Long Chronicles of the Northern Lighthouse Keepers Season Collection" << true;
         QTest::newRow("channel over three lines")
             << "live"
             << "UK - Sky Sports Premier League Extra Coverage HD FHD 4K Backup Feed Two" << true;
+        QTest::newRow("short channel") << "live"
+                                       << "BBC One" << false;
     }
     void namesStayInsideTheirLines()
     {
         QFETCH(QString, kind);
         QFETCH(QString, name);
         QFETCH(bool, cut);
-        std::unique_ptr<FocusableTile> tile;
-        if (kind == QLatin1String("movie")) {
-            Movie movie;
-            movie.name = name;
-            tile.reset(HomeTiles::movie(movie, true, [] {}));
-        } else {
-            LiveChannel channel;
-            channel.name = name;
-            tile.reset(HomeTiles::live(channel, true, [] {}));
-        }
+        std::unique_ptr<FocusableTile> tile = tileOf(kind, name);
         tile->show();
         QVERIFY(QTest::qWaitForWindowExposed(tile.get()));
-        QLabel* label = nameOf(tile.get(), name);
-        QVERIFY(label);
+        const std::optional<ShownName> shown = shownNameOf(tile.get(), name);
+        QVERIFY(shown);
         WidgetTest::saveScreenshot(
             tile.get(), QStringLiteral("home-tile-name-") + QString::fromLatin1(QTest::currentDataTag()));
 
-        // Every line shown fits the label's width, and all of them its height: nothing is drawn outside it.
-        const QFontMetrics metrics(label->font());
-        const QStringList lines = label->text().split(QLatin1Char('\n'));
-        QVERIFY2(lines.size() <= 2, qPrintable(label->text()));
+        // Every line shown fits the box's width, and all of them its height: nothing is drawn outside it.
+        const QFontMetrics metrics(shown->font);
+        const QStringList lines = shown->lines.split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() <= 2, qPrintable(shown->lines));
         for (const QString& line : lines)
-            QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
-        QVERIFY(metrics.lineSpacing() * int(lines.size()) <= label->contentsRect().height());
-        QCOMPARE(label->text().endsWith(QChar(0x2026)), cut);
+            QVERIFY2(metrics.horizontalAdvance(line) <= shown->box.width(), qPrintable(line));
+        QVERIFY(metrics.lineSpacing() * int(lines.size()) <= shown->box.height());
+        QCOMPARE(shown->lines.endsWith(QChar(0x2026)), cut);
         if (!cut)
-            QCOMPARE(label->text(), name);
+            QCOMPARE(shown->lines, name);
+
+        // The whole name, however it is cut on screen, is what the tile tells assistive technology.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(tile.get());
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
+
+    // The tile's picture, badge and name are drawn over it: a click on any of them is the tile's, and so are Select
+    // and Enter.
+    void aPosterActsOnAClickAnywhereOnItAndOnItsKeys_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("picture") << "picture";
+        QTest::newRow("rating") << "rating";
+        QTest::newRow("name") << "name";
+        QTest::newRow("Select") << "Select";
+        QTest::newRow("Enter") << "Enter";
+    }
+    void aPosterActsOnAClickAnywhereOnItAndOnItsKeys()
+    {
+        QFETCH(QString, where);
+        int taps = 0;
+        std::unique_ptr<FocusableTile> tile
+            = tileOf(QStringLiteral("series"), QStringLiteral("Storm"), QStringLiteral("7.46"), [&taps] { ++taps; });
+        tile->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tile.get()));
+        auto* face = tile->findChild<PosterFace*>();
+        QVERIFY(face);
+        QWidget* badge = nullptr;
+        for (QWidget* child : face->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child != face->picture())
+                badge = child;
+        }
+        QVERIFY(badge);
+        if (where == QLatin1String("Select") || where == QLatin1String("Enter")) {
+            tile->setFocus();
+            QTest::keyClick(tile.get(), where == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Select);
+        } else {
+            const QPoint at = where == QLatin1String("picture") ? face->picture()->geometry().center()
+                : where == QLatin1String("rating")              ? badge->geometry().center()
+                                                                : face->nameBox().center();
+            QWidget* under = face->childAt(at) ? face->childAt(at) : face;
+            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(face, at));
+        }
+        QCOMPARE(taps, 1);
+    }
+
+    void theRatingSitsOnTheCoversEndCorner_data()
+    {
+        QTest::addColumn<QString>("rating");
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("rated, left to right") << "7.46" << Qt::LeftToRight << QStringLiteral("★ 7.5");
+        QTest::newRow("rated, right to left") << "7.46" << Qt::RightToLeft << QStringLiteral("★ 7.5");
+        QTest::newRow("not a number") << "great" << Qt::LeftToRight << QStringLiteral("★ ");
+        QTest::newRow("ten") << "10" << Qt::LeftToRight << QString();
+        QTest::newRow("unrated") << "" << Qt::RightToLeft << QString();
+    }
+    void theRatingSitsOnTheCoversEndCorner()
+    {
+        QFETCH(QString, rating);
+        QFETCH(Qt::LayoutDirection, direction);
+        QFETCH(QString, badge);
+        std::unique_ptr<FocusableTile> tile = tileOf(QStringLiteral("series"), QStringLiteral("Storm"), rating);
+        tile->setLayoutDirection(direction);
+        tile->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tile.get()));
+        WidgetTest::saveScreenshot(
+            tile.get(), QStringLiteral("home-tile-rating-") + QString::fromLatin1(QTest::currentDataTag()));
+        auto* face = tile->findChild<PosterFace*>();
+        QVERIFY(face);
+        QCOMPARE(face->badgeText().value_or(QString()), badge);
+        if (badge.isEmpty())
+            return;
+
+        // Over the picture, inside the cover's top corner on the side where the page's lines end.
+        QWidget* shown = nullptr;
+        for (QWidget* child : face->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child != face->picture())
+                shown = child;
+        }
+        QVERIFY(shown);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->y(), 0);
+        const QRect cover = face->coverBox();
+        QVERIFY(cover.contains(shown->geometry()));
+        if (direction == Qt::LeftToRight)
+            QCOMPARE(shown->geometry().right(), cover.right());
+        else
+            QCOMPARE(shown->x(), cover.x());
+        const QList<QObject*> order = face->children();
+        QVERIFY(order.indexOf(shown) > order.indexOf(face->picture()));
     }
 
     // A quick tile's label on an Arabic page: the letters come from a fallback font whose dots under a letter
