@@ -7,8 +7,10 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -18,19 +20,33 @@ QColor faint(QColor color, qreal alpha)
     return color;
 }
 
-// The rating on a dark pill: its size is that of its text and a small padding.
+// The rating's star, in units of an em of 2048 on the text's baseline: the outline and the advance the star has in
+// the fallback font that used to draw it (the theme's font has no star). Drawn as a path, the badge needs no search
+// for a font holding the star and no font engine of its own, both costly while the first frame of the home is made.
+constexpr QPointF starOutline[] { { 133, -912 }, { 732, -912 }, { 918, -1481 }, { 1105, -912 }, { 1703, -912 },
+    { 1219, -559 }, { 1405, 9 }, { 918, -343 }, { 432, 9 }, { 617, -559 } };
+constexpr qreal starAdvance = 1836;
+constexpr qreal starEm = 2048;
+
+// The rating on a dark pill, after a star: its size is that of the star and the text with a small padding.
 class RatingBadge : public QWidget
 {
 public:
-    RatingBadge(const QString& text, QWidget* parent)
+    RatingBadge(const QString& rating, QWidget* parent)
         : QWidget(parent)
-        , m_text(text)
+        , m_text(QStringLiteral("\u2605 ") + rating)
+        , m_rest(m_text.mid(1))
     {
         setFont(theme().text.label.withSize(11).withWeight(700).font(font()));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
+        // The star advances as a glyph would, in whole 64ths of a pixel.
+        const qreal scale = font().pixelSize() / starEm;
+        m_starAdvance = std::floor(starAdvance * scale * 64) / 64;
+        m_width = m_starAdvance + QFontMetricsF(font()).horizontalAdvance(m_rest);
         // Measured as a label measures its one line.
-        m_textSize = QFontMetrics(font()).boundingRect(QRect(0, 0, 2000, 2000), 0, m_text).size();
+        const int height = QFontMetrics(font()).boundingRect(QRect(0, 0, 2000, 2000), 0, m_rest).height();
+        m_textSize = QSize(int(std::ceil(m_width)), height);
         setFixedSize(m_textSize + QSize(padding.left() + padding.right(), padding.top() + padding.bottom()));
     }
 
@@ -42,14 +58,34 @@ protected:
         QPainter painter(this);
         BoxFrame::paintBox(
             painter, QRectF(rect()), BoxStyle { faint(theme().color.black, 190 / 255.0), Qt::transparent, 0, 8, {} });
-        painter.setPen(theme().color.lightText);
-        const int direction = m_text.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
-        painter.drawText(QRect(QPoint(padding.left(), padding.top()), m_textSize), Qt::AlignCenter | direction, m_text);
+        const QColor color = theme().color.lightText;
+        // Centred as the line would be; the star stands where its glyph would: on the whole pixel of the baseline,
+        // a quarter of a pixel at most to the left of the pen.
+        const qreal left = padding.left() + (m_textSize.width() - m_width) / 2;
+        const QFontMetricsF metrics(font());
+        const qreal lineHeight = metrics.ascent() + metrics.descent();
+        const qreal baseline = std::round(padding.top() + (m_textSize.height() - lineHeight) / 2 + metrics.ascent());
+        const qreal starLeft = std::floor(left * 4) / 4;
+        const qreal scale = font().pixelSize() / starEm;
+        QPolygonF star;
+        for (const QPointF& point : starOutline)
+            star << QPointF(starLeft + point.x() * scale, baseline + point.y() * scale);
+        QPainterPath path;
+        path.addPolygon(star);
+        path.closeSubpath();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(path, color);
+        painter.setPen(color);
+        painter.drawText(QRectF(left + m_starAdvance, padding.top(), m_width - m_starAdvance + 1, m_textSize.height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextForceLeftToRight, m_rest);
     }
 
 private:
     static constexpr QMargins padding { 6, 2, 6, 2 };
     QString m_text;
+    QString m_rest; // what follows the star
+    qreal m_starAdvance = 0;
+    qreal m_width = 0; // of the star and the rest
     QSize m_textSize;
 };
 
@@ -69,7 +105,7 @@ PosterFace::PosterFace(const QString& name, const QString& url, AppIcon fallback
     }
     // Made after the picture, so that it is drawn over it.
     if (badge)
-        m_badge = new RatingBadge(QStringLiteral("★ ") + *badge, this);
+        m_badge = new RatingBadge(*badge, this);
 }
 
 QString PosterFace::shownName() const

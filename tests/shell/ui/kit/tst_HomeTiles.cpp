@@ -15,8 +15,11 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -205,6 +208,79 @@ private Q_SLOTS:
             QCOMPARE(shown->x(), cover.x());
         const QList<QObject*> order = face->children();
         QVERIFY(order.indexOf(shown) > order.indexOf(face->picture()));
+    }
+
+    // The badge looks as its text "★ 7.5" looks drawn in the badge's font, in a box of the text's size (the star
+    // from the font that has it), at the theme's scales.
+    void theRatingBadgeLooksAsItsTextInTheBadgesFont_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QString>("rating");
+        for (const qreal scale : { 1.0, 1.5, 2.0 }) {
+            QTest::addRow("rated at %.1f", scale) << scale << "7.46";
+            QTest::addRow("rated 0.5 at %.1f", scale) << scale << "0.5";
+            QTest::addRow("not a number at %.1f", scale) << scale << "great";
+        }
+    }
+    void theRatingBadgeLooksAsItsTextInTheBadgesFont()
+    {
+        QFETCH(qreal, scale);
+        QFETCH(QString, rating);
+        Theme::setScale(scale);
+        const auto restore = qScopeGuard([] { Theme::setScale(1); });
+        std::unique_ptr<FocusableTile> tile = tileOf(QStringLiteral("series"), QStringLiteral("Storm"), rating);
+        tile->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tile.get()));
+        auto* face = tile->findChild<PosterFace*>();
+        QVERIFY(face && face->badgeText());
+        const QString text = *face->badgeText();
+        QWidget* badge = nullptr;
+        for (QWidget* child : face->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child != face->picture())
+                badge = child;
+        }
+        QVERIFY(badge);
+
+        QImage drawn(badge->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::black);
+        badge->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The same box, its text drawn by the painter: the box's own colour under a line of the text's size
+        // centred in it.
+        const QSize textSize = QFontMetrics(badge->font()).boundingRect(QRect(0, 0, 2000, 2000), 0, text).size();
+        const QRect textBox(
+            QPoint((badge->width() - textSize.width()) / 2, (badge->height() - textSize.height()) / 2), textSize);
+        QImage expected = drawn.copy();
+        {
+            QPainter painter(&expected);
+            painter.fillRect(textBox, drawn.pixelColor(badge->width() / 2, textBox.top() / 2));
+            painter.setFont(badge->font());
+            painter.setPen(theme().color.lightText);
+            painter.drawText(textBox, Qt::AlignCenter | Qt::TextForceLeftToRight, text);
+        }
+        WidgetTest::saveScreenshot(
+            tile.get(), QStringLiteral("home-tile-badge-") + QString::fromLatin1(QTest::currentDataTag()));
+        int worst = 0;
+        QPoint at;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                const int difference = std::max(
+                    { std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)) });
+                if (difference > worst) {
+                    worst = difference;
+                    at = QPoint(x, y);
+                }
+            }
+        }
+        // Edges smoothed a shade apart are the same picture; a star a pixel off or of another shape is not.
+        QVERIFY2(worst <= 12,
+            qPrintable(QStringLiteral("%1 apart at %2,%3 in %4x%5")
+                           .arg(worst)
+                           .arg(at.x())
+                           .arg(at.y())
+                           .arg(drawn.width())
+                           .arg(drawn.height())));
     }
 
     // A quick tile's label on an Arabic page: the letters come from a fallback font whose dots under a letter
