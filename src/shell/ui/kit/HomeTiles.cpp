@@ -13,9 +13,9 @@
 #include "core/ui/artwork/ArtworkImage.h"
 #include "core/ui/controls/BoxFrame.h"
 #include "core/ui/controls/FocusableTile.h"
-#include "core/ui/controls/StyledLabel.h"
 #include "shell/home/ContinueWatching.h"
 #include "shell/ui/kit/ElideLines.h"
+#include "shell/ui/kit/LineLabel.h"
 #include "shell/ui/kit/PosterFace.h"
 
 #include <QEvent>
@@ -40,11 +40,11 @@ constexpr int logoDecodeWidth = 160;
 // A label whose text ends in a chevron that points the way the page reads ("See All ›"). The text may be in a
 // left-to-right script on any page, and its own letters would keep the chevron pointing right on an Arabic page; a
 // right-to-left mark in front makes the line read right to left there, which mirrors the chevron onto the reading end.
-class ChevronLabel : public StyledLabel
+class ChevronLabel : public LineLabel
 {
 public:
     ChevronLabel(const QString& text, const TextStyle& style)
-        : StyledLabel(style)
+        : LineLabel(QString(), style)
         , m_text(text)
     {
         applyDirection();
@@ -55,7 +55,7 @@ protected:
     {
         if (event->type() == QEvent::LayoutDirectionChange)
             applyDirection();
-        StyledLabel::changeEvent(event);
+        LineLabel::changeEvent(event);
     }
 
 private:
@@ -243,7 +243,7 @@ void keepRoomForInk(QLabel* label)
 
 QLabel* text(const QString& value, int size, const QColor& color, int weight)
 {
-    auto* label = new StyledLabel(value, theme().text.label.withSize(size).withWeight(weight).withColor(color));
+    auto* label = new LineLabel(value, theme().text.label.withSize(size).withWeight(weight).withColor(color));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }

@@ -705,6 +705,21 @@ private Q_SLOTS:
             const QRect at(control->mapTo(&w.window, QPoint(0, 0)), control->size());
             QVERIFY2(inside.contains(at), name);
         }
+        // Every text of the sections shows whole along its label: the rows' titles, "See All ›", the quick tiles'
+        // names.
+        QStringList texts;
+        for (QLabel* label : w.home->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(w.home) || label->text().isEmpty() || header->isAncestorOf(label))
+                continue;
+            texts << label->text();
+            // Its whole width: a line of Arabic letters measures as the font they come from draws them.
+            const qreal width = QFontMetricsF(label->font()).horizontalAdvance(label->text());
+            QVERIFY2(width <= label->contentsRect().width(),
+                qPrintable(
+                    QStringLiteral("%1: %2 in %3").arg(label->text()).arg(width).arg(label->contentsRect().width())));
+        }
+        QVERIFY(texts.contains(translate(QStringLiteral("home.seeAll")) + QStringLiteral(" ›"))
+            || texts.contains(QChar(0x200F) + translate(QStringLiteral("home.seeAll")) + QStringLiteral(" ›")));
         WidgetTest::saveScreenshot(
             &w.window, QStringLiteral("home-size-%1x%2-%3").arg(size.width()).arg(size.height()).arg(language));
     }
