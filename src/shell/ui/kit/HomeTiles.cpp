@@ -19,10 +19,12 @@
 #include "shell/ui/kit/PosterFace.h"
 
 #include <QEvent>
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -228,9 +230,16 @@ namespace {
 void keepRoomForInk(QLabel* label)
 {
     QTextLayout layout(label->text(), label->font());
+    layout.setCacheEnabled(true);
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
+    // The label's own font keeps its letters inside its ascent and descent; only letters from a fallback font may
+    // reach beyond, and only they are worth the outlines (loading them is most of a tile's making).
+    const QRawFont own = QRawFont::fromFont(label->font());
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (std::all_of(runs.cbegin(), runs.cend(), [&own](const QGlyphRun& run) { return run.rawFont() == own; }))
+        return;
     QPainterPath outline;
     outline.addText(0, 0, label->font(), label->text());
     const QRectF ink = outline.boundingRect();
