@@ -58,6 +58,9 @@ void ElidedText::layOut(const QFont& font, int width)
     QString lines = m_shown;
     lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
     m_layout = std::make_unique<QTextLayout>(lines, font);
+    // The shaped glyphs are kept for the paints to come; a layout that drops them shapes the text again each time
+    // it is drawn.
+    m_layout->setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
     option.setTextDirection(direction);
