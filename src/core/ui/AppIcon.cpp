@@ -1,11 +1,14 @@
 #include "core/ui/AppIcon.h"
 
+#include "platform/ParallelStep.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QtMath>
 
 #include <algorithm>
+#include <memory>
 
 // Outside any namespace: the macro declares the resource's initialiser by its global name.
 static void initIconResources()
@@ -168,15 +171,16 @@ bool turnsInRightToLeft(AppIcon icon)
 
 } // namespace
 
-QPixmap AppIcons::pixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio)
+namespace {
+
+QString keyOf(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio)
 {
-    static const bool loaded = (initIconResources(), true);
-    Q_UNUSED(loaded);
-    // Icons are few and small; a screen draws the same ones again on every rebuild and a delegate on every paint.
-    static QHash<QString, QPixmap> cache;
-    const QString key = QStringLiteral("%1/%2/%3/%4").arg(int(icon)).arg(size).arg(color.rgba()).arg(devicePixelRatio);
-    if (const auto found = cache.constFind(key); found != cache.constEnd())
-        return *found;
+    return QStringLiteral("%1/%2/%3/%4").arg(int(icon)).arg(size).arg(color.rgba()).arg(devicePixelRatio);
+}
+
+// Touches nothing but its arguments and the icons' resources: it may run on any thread.
+QImage drawIcon(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio)
+{
     const int pixels = qCeil(size * devicePixelRatio);
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -189,9 +193,56 @@ QPixmap AppIcons::pixmap(AppIcon icon, int size, const QColor& color, qreal devi
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), color);
     }
+    return image;
+}
+
+void loadIconResources()
+{
+    static const bool loaded = (initIconResources(), true);
+    Q_UNUSED(loaded);
+}
+
+// Icons being drawn on the thread pool for a view made ahead of its first paint, by key (on the event loop).
+QHash<QString, std::shared_ptr<ParallelStep<QImage>>>& iconsInTheMaking()
+{
+    static QHash<QString, std::shared_ptr<ParallelStep<QImage>>> drawings;
+    return drawings;
+}
+
+// Icons are few and small; a screen draws the same ones again on every rebuild and a delegate on every paint.
+QHash<QString, QPixmap>& drawnIcons()
+{
+    static QHash<QString, QPixmap> icons;
+    return icons;
+}
+
+} // namespace
+
+void AppIcons::prepare(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio)
+{
+    loadIconResources();
+    const QString key = keyOf(icon, size, color, devicePixelRatio);
+    if (size <= 0 || drawnIcons().contains(key) || iconsInTheMaking().contains(key))
+        return;
+    iconsInTheMaking().insert(key, ParallelStep<QImage>::start([icon, size, color, devicePixelRatio] {
+        return drawIcon(icon, size, color, devicePixelRatio);
+    }));
+}
+
+QPixmap AppIcons::pixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio)
+{
+    loadIconResources();
+    const QString key = keyOf(icon, size, color, devicePixelRatio);
+    if (const auto found = drawnIcons().constFind(key); found != drawnIcons().constEnd())
+        return *found;
+    QImage image;
+    if (const std::shared_ptr<ParallelStep<QImage>> drawing = iconsInTheMaking().take(key))
+        image = drawing->take();
+    else
+        image = drawIcon(icon, size, color, devicePixelRatio);
     QPixmap result = QPixmap::fromImage(image);
     result.setDevicePixelRatio(devicePixelRatio);
-    cache.insert(key, result);
+    drawnIcons().insert(key, result);
     return result;
 }
 
@@ -232,6 +283,8 @@ IconView::IconView(AppIcon icon, int size, const QColor& color, QWidget* parent)
     setFixedSize(size, size);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Drawn meanwhile for the screen the view will most likely be shown on.
+    AppIcons::prepare(icon, size, color, devicePixelRatioF());
 }
 
 void IconView::setIcon(AppIcon icon)

@@ -85,6 +85,9 @@ enum class AppIcon {
 namespace AppIcons {
 // The icon in color, size pixels square, for a screen of devicePixelRatio; cached.
 QPixmap pixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+// Begins drawing that icon on the thread pool, so that the first pixmap() asking for it, on the event loop, takes it
+// made (or waits for the rest of it) instead of drawing it all there.
+void prepare(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio = 1.0);
 // Draws the icon in color as the largest square centred in box; arrows turn round when the painter lays out right
 // to left.
 void paint(QPainter& painter, AppIcon icon, const QRectF& box, const QColor& color);

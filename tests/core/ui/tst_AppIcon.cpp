@@ -71,6 +71,30 @@ private Q_SLOTS:
         QCOMPARE(QColor(image.pixel(centre)).rgb(), QColor(0xff, 0x40, 0x20).rgb());
     }
 
+    void anIconDrawnAheadIsTheOneDrawnOnTheSpot_data()
+    {
+        QTest::addColumn<AppIcon>("icon");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("live TV in white") << AppIcon::liveTv << QColor(Qt::white);
+        QTest::newRow("search in a see-through teal") << AppIcon::search << QColor(20, 200, 180, 160);
+        QTest::newRow("back arrow in red") << AppIcon::arrowBack << QColor(0xff, 0x40, 0x20);
+    }
+
+    // A view made ahead of its first paint has its icon drawn meanwhile off the event loop; the icon it then shows
+    // is pixel for pixel the one drawn when asked for on the spot (the same pixels, once at half the size on a
+    // screen of twice the density).
+    void anIconDrawnAheadIsTheOneDrawnOnTheSpot()
+    {
+        QFETCH(AppIcon, icon);
+        QFETCH(QColor, colour);
+        AppIcons::prepare(icon, 21, colour, 2.0);
+        QImage ahead = AppIcons::pixmap(icon, 21, colour, 2.0).toImage();
+        QCOMPARE(ahead.size(), QSize(42, 42));
+        ahead.setDevicePixelRatio(1.0);
+        const QImage onTheSpot = AppIcons::pixmap(icon, 42, colour, 1.0).toImage();
+        QCOMPARE(ahead, onTheSpot);
+    }
+
     void arrowsTurnRoundRightToLeft_data()
     {
         QTest::addColumn<AppIcon>("icon");

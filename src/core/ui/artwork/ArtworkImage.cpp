@@ -17,6 +17,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -130,6 +131,8 @@ void ArtworkImage::setUrl(const QString& url)
 void ArtworkImage::setFit(Fit fit)
 {
     m_fit = fit;
+    if (isVisible())
+        prepareDrawn();
     update();
 }
 
@@ -137,6 +140,8 @@ void ArtworkImage::setTint(const QColor& color, QPainter::CompositionMode mode)
 {
     m_tint = color;
     m_tintMode = mode;
+    if (isVisible())
+        prepareDrawn();
     update();
 }
 
@@ -195,6 +200,7 @@ void ArtworkImage::start()
     ++m_generation;
     m_fade->stop();
     m_image = QImage();
+    m_drawn.reset();
     if (m_url.isEmpty()) {
         setState(State::failed);
         return;
@@ -287,6 +293,9 @@ QCoro::Task<> ArtworkImage::load(quint64 generation)
 void ArtworkImage::setState(State state)
 {
     m_state = state;
+    // A widget not shown yet is drawn for the size it is given when it is shown.
+    if (state == State::loaded && isVisible())
+        prepareDrawn();
     switch (state) {
     case State::loading:
         showChild(m_placeholderBuilder);
@@ -320,29 +329,66 @@ void ArtworkImage::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_child)
         m_child->setGeometry(rect());
+    // A widget gets its size just before it is first shown: what remains to be done before its first paint is done
+    // meanwhile.
+    prepareDrawn();
+}
+
+ArtworkImage::Drawing ArtworkImage::drawing() const
+{
+    return { size(), devicePixelRatio(), m_image.cacheKey(), m_fit, m_tint, m_tintMode };
+}
+
+void ArtworkImage::prepareDrawn()
+{
+    if (m_state != State::loaded || m_image.isNull() || size().isEmpty())
+        return;
+    const Drawing wanted = drawing();
+    if (m_drawn && m_drawnFor == wanted)
+        return;
+    m_drawnFor = wanted;
+    m_drawn = ParallelStep<QImage>::start(
+        [source = m_image, wanted] { return draw(source, wanted); }, {}, &preparingThreads());
+}
+
+QImage ArtworkImage::draw(const QImage& source, const Drawing& drawing)
+{
+    QImage picture = source;
+    if (drawing.tint.isValid()) {
+        picture = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter tint(&picture);
+        tint.setCompositionMode(drawing.tintMode);
+        tint.fillRect(picture.rect(), drawing.tint);
+    }
+    // Drawn into a clear picture exactly as it would be drawn over the widget's background: blending that picture
+    // over the background afterwards gives the same pixels.
+    const QSize pixels(static_cast<int>(std::ceil(drawing.size.width() * drawing.ratio)),
+        static_cast<int>(std::ceil(drawing.size.height() * drawing.ratio)));
+    QImage drawn(pixels, QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(drawing.ratio);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF box(drawing.size);
+    const Qt::AspectRatioMode mode = drawing.fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+    const QSizeF shown = QSizeF(picture.size()).scaled(box, mode);
+    const QRectF target(
+        (box.width() - shown.width()) / 2, (box.height() - shown.height()) / 2, shown.width(), shown.height());
+    painter.setClipRect(QRectF(QPointF(), box));
+    painter.drawImage(target, picture);
+    return drawn;
 }
 
 void ArtworkImage::paintEvent(QPaintEvent*)
 {
     if (m_state != State::loaded || m_image.isNull())
         return;
+    prepareDrawn();
+    if (!m_drawn)
+        return;
+    const QImage drawn = m_drawn->take();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (m_fade->state() == QAbstractAnimation::Running)
         painter.setOpacity(m_fade->currentValue().toReal());
-
-    const QSizeF imageSize = m_image.size();
-    const Qt::AspectRatioMode mode = m_fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
-    const QSizeF drawn = imageSize.scaled(QSizeF(size()), mode);
-    const QRectF target((width() - drawn.width()) / 2, (height() - drawn.height()) / 2, drawn.width(), drawn.height());
-    painter.setClipRect(rect());
-
-    QImage picture = m_image;
-    if (m_tint.isValid()) {
-        picture = m_image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QPainter tint(&picture);
-        tint.setCompositionMode(m_tintMode);
-        tint.fillRect(picture.rect(), m_tint);
-    }
-    painter.drawImage(target, picture);
+    painter.drawImage(QPoint(0, 0), drawn);
 }

@@ -12,11 +12,16 @@
 class ArtworkLoader;
 class ArtworkCache;
 class QVariantAnimation;
+template <typename Result> class ParallelStep;
 
 // A poster, cover, logo or avatar loaded from a URL, decoded at decodeWidth pixels wide and kept in the shared
 // ArtworkCache, so the same picture at the same width is fetched once. While it loads the placeholder shows,
 // when it fails (HTTP error, no answer, bytes that are no picture) the error element shows; each is empty
 // unless a builder is given. A freshly loaded picture fades in over 500 ms.
+//
+// The picture is drawn at the widget's size (fitted, tinted) once, on the thread pool as soon as the widget has its
+// size, and kept while the size, the device pixel ratio, the fit and the tint stay the same: a paint only copies it.
+// The decoded picture stays beside it (shared with the cache), since a larger window asks for it again.
 //
 //     auto* poster = new ArtworkImage(movie.icon, ArtworkImage::Fit::cover, 480);
 //     poster->setFixedSize(160, 240);
@@ -84,6 +89,23 @@ private:
     void setState(State state);
     void showChild(const Builder& builder);
 
+    // What the picture drawn at the widget's size depends on.
+    struct Drawing
+    {
+        QSize size;
+        qreal ratio = 0;
+        qint64 source = 0;
+        Fit fit = Fit::cover;
+        QColor tint;
+        QPainter::CompositionMode tintMode = QPainter::CompositionMode_SourceIn;
+        bool operator==(const Drawing&) const = default;
+    };
+    Drawing drawing() const;
+    // Begins drawing the picture for the widget as it is now, off the event loop, unless that drawing is made or
+    // being made already.
+    void prepareDrawn();
+    static QImage draw(const QImage& source, const Drawing& drawing);
+
     QString m_url;
     Fit m_fit = Fit::cover;
     int m_decodeWidth = 480;
@@ -93,6 +115,8 @@ private:
     Builder m_errorBuilder;
     State m_state = State::empty;
     QImage m_image;
+    Drawing m_drawnFor;
+    std::shared_ptr<ParallelStep<QImage>> m_drawn;
     quint64 m_generation = 0;
     QPointer<QWidget> m_child;
     QVariantAnimation* m_fade;

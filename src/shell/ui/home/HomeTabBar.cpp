@@ -96,14 +96,23 @@ void HomeTabButton::retranslate()
 void HomeTabButton::setSelected(bool selected)
 {
     m_selected = selected;
+    prepareIcon();
     update();
 }
 
 void HomeTabButton::setWide(bool wide)
 {
     m_wide = wide;
+    prepareIcon();
     updateGeometry();
     update();
+}
+
+void HomeTabButton::prepareIcon() const
+{
+    // The icon as the next paint draws it, drawn meanwhile off the event loop.
+    AppIcons::prepare(glyphOf(m_index), Theme::px(m_wide ? 22 : 24),
+        m_selected ? AppStyles::accent() : AppStyles::mutedText(), devicePixelRatioF());
 }
 
 QSize HomeTabButton::sizeHint() const
@@ -132,6 +141,7 @@ void HomeTabButton::paintEvent(QPaintEvent*)
     painter.setPen(color);
     const QString label = HomeTabBar::names().at(m_index);
     const QFontMetrics metrics(font);
+    // The icon sizes and colours are those prepareIcon() asks for.
     if (m_wide) {
         const int iconSize = Theme::px(22);
         const int gap = Theme::px(8);

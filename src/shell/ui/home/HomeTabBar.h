@@ -56,6 +56,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void prepareIcon() const;
+
     int m_index;
     std::function<void()> m_onTap;
     bool m_selected = false;

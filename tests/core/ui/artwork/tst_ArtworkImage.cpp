@@ -7,6 +7,7 @@
 #include "support/PaintedArtworkLoader.h"
 #include "support/WidgetTestHelpers.h"
 
+#include <QBuffer>
 #include <QHBoxLayout>
 #include <QHttpServer>
 #include <QHttpServerResponse>
@@ -22,6 +23,23 @@
 #include <optional>
 
 namespace {
+
+// Stripes over a gradient, with a see-through band: any scaling, cropping or blending shows in its pixels.
+QByteArray patternPng()
+{
+    QImage image(300, 420, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = y > 300 ? 120 : 255;
+            image.setPixelColor(x, y, QColor((x * 255) / 300, ((x / 7 + y / 5) % 2) * 200, (y * 255) / 420, alpha));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 // The app's loader, noting on which threads the kept bytes are read.
 class ThreadNotingLoader : public HttpArtworkLoader
@@ -56,6 +74,7 @@ private Q_SLOTS:
             ++m_hits[QStringLiteral("poster")];
             return QHttpServerResponse("image/png", m_poster);
         });
+        m_server.route(QStringLiteral("/pattern.png"), [] { return QHttpServerResponse("image/png", patternPng()); });
         m_server.route(QStringLiteral("/missing.png"), [this] {
             ++m_hits[QStringLiteral("missing")];
             return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
@@ -330,6 +349,54 @@ private Q_SLOTS:
         QCOMPARE(m_hits.value(QStringLiteral("poster")), 1);
         QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(loader->diskCache()->read(address), std::optional<QByteArray>(m_poster));
+    }
+
+    void aDrawnPictureFollowsTheWidget_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("resized larger") << "larger";
+        QTest::newRow("resized smaller") << "smaller";
+        QTest::newRow("fit changed") << "fit";
+        QTest::newRow("tinted") << "tint";
+        QTest::newRow("another picture") << "picture";
+    }
+
+    // The picture drawn for a widget is kept for its next paints; whatever the widget is asked to show afterwards,
+    // it shows exactly what a widget made for that at once shows.
+    void aDrawnPictureFollowsTheWidget()
+    {
+        QFETCH(QString, change);
+        ArtworkImage image(url(QStringLiteral("pattern.png")), ArtworkImage::Fit::cover, 480);
+        image.resize(120, 150);
+        QTRY_COMPARE(image.state(), ArtworkImage::State::loaded);
+        const QImage before = image.grab().toImage();
+
+        QSize size(120, 150);
+        ArtworkImage::Fit fit = ArtworkImage::Fit::cover;
+        QString path = QStringLiteral("pattern.png");
+        const QColor shade(0, 0, 0, 90);
+        if (change == QLatin1String("larger"))
+            size = { 200, 170 };
+        else if (change == QLatin1String("smaller"))
+            size = { 70, 110 };
+        else if (change == QLatin1String("fit"))
+            fit = ArtworkImage::Fit::contain;
+        else if (change == QLatin1String("picture"))
+            path = QStringLiteral("poster.png");
+        image.resize(size);
+        image.setFit(fit);
+        image.setUrl(url(path));
+        ArtworkImage expected(url(path), fit, 480);
+        expected.resize(size);
+        if (change == QLatin1String("tint")) {
+            image.setTint(shade, QPainter::CompositionMode_SourceAtop);
+            expected.setTint(shade, QPainter::CompositionMode_SourceAtop);
+        }
+        QTRY_COMPARE(image.state(), ArtworkImage::State::loaded);
+        QTRY_COMPARE(expected.state(), ArtworkImage::State::loaded);
+        const QImage after = image.grab().toImage();
+        QVERIFY(after != before);
+        QCOMPARE(after, expected.grab().toImage());
     }
 
     void theDiskCacheKeepsWithinItsBudget()
