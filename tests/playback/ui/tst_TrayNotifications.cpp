@@ -4,6 +4,7 @@
 #include "playback/ui/TrayNotificationPresenter.h"
 #include "shell/services/AppServices.h"
 #include "shell/ui/root/AppIcon.h"
+#include "support/MappedLibraries.h"
 #include "support/TaskWait.h"
 #include "support/TempAppFolders.h"
 #include "support/WidgetTestHelpers.h"
@@ -58,6 +59,14 @@ private Q_SLOTS:
         const QPixmap small = appIcon().pixmap(32, 32);
         QVERIFY(!small.isNull());
         QCOMPARE(small.toImage().pixelColor(16, 16).alpha(), 255);
+        // Drawn whole at every size a desktop asks for, by the program itself: Qt's icon-engine plugins are never
+        // looked for and loaded before the window first shows.
+        for (const int size : { 16, 64, 128, 256 }) {
+            const QImage drawn = appIcon().pixmap(size, size).toImage();
+            QCOMPARE(drawn.size(), QSize(size, size));
+            QCOMPARE(drawn.pixelColor(size / 2, size / 2).alpha(), 255);
+        }
+        QCOMPARE(mappedLibrariesContaining(QStringLiteral("/iconengines/")), QStringList());
     }
 
     // The services' notifications, with the window's presenter as the app installs it.

@@ -3,6 +3,7 @@
 #include "core/ui/AppStyles.h"
 #include "core/ui/artwork/ArtworkCache.h"
 #include "core/ui/artwork/ArtworkLoader.h"
+#include "core/ui/artwork/ImageSignature.h"
 #include "platform/IdleThreads.h"
 #include "platform/ParallelStep.h"
 #include "platform/Spawn.h"
@@ -48,6 +49,7 @@ QImage decode(const QByteArray& bytes, int decodeWidth)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    readImageAsItsFormat(reader, bytes);
     const QSize size = reader.size();
     if (decodeWidth > 0 && size.isValid() && size.width() > decodeWidth) {
         const int height = std::max(1, static_cast<int>(qint64(size.height()) * decodeWidth / size.width()));

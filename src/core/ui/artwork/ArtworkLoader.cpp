@@ -1,6 +1,7 @@
 #include "core/ui/artwork/ArtworkLoader.h"
 
 #include "core/ui/artwork/ArtworkDiskCache.h"
+#include "core/ui/artwork/ImageSignature.h"
 #include "platform/AppException.h"
 #include "platform/http/HttpClient.h"
 
@@ -39,7 +40,9 @@ QCoro::Task<QByteArray> HttpArtworkLoader::fetch(QUrl url)
             QBuffer buffer;
             buffer.setData(body);
             buffer.open(QIODevice::ReadOnly);
-            if (QImageReader(&buffer).size().isValid())
+            QImageReader reader(&buffer);
+            readImageAsItsFormat(reader, body);
+            if (reader.size().isValid())
                 cache->write(url, body);
         });
     }

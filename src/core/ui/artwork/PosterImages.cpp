@@ -3,6 +3,7 @@
 #include "core/ui/artwork/ArtworkCache.h"
 #include "core/ui/artwork/ArtworkImage.h"
 #include "core/ui/artwork/ArtworkLoader.h"
+#include "core/ui/artwork/ImageSignature.h"
 #include "platform/Spawn.h"
 
 #include <QBuffer>
@@ -18,6 +19,7 @@ QImage decodePoster(const QByteArray& bytes, int width)
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
+    readImageAsItsFormat(reader, bytes);
     const QSize size = reader.size();
     if (size.isValid() && size.width() > width)
         reader.setScaledSize(QSize(width, qMax(1, size.height() * width / size.width())));

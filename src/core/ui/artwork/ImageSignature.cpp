@@ -1,0 +1,26 @@
+#include "core/ui/artwork/ImageSignature.h"
+
+#include <QImageReader>
+
+QByteArray imageFormatFromSignature(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return QByteArrayLiteral("png");
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return QByteArrayLiteral("jpeg");
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return QByteArrayLiteral("gif");
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return QByteArrayLiteral("webp");
+    return {};
+}
+
+void readImageAsItsFormat(QImageReader& reader, const QByteArray& bytes)
+{
+    const QByteArray format = imageFormatFromSignature(bytes);
+    if (format.isEmpty())
+        return;
+    reader.setFormat(format);
+    // With the format known, a reader that still guesses would ask every plugin first all the same.
+    reader.setAutoDetectImageFormat(false);
+}
