@@ -125,6 +125,9 @@ QWidget* SearchScreen::buildHeader()
 {
     const Theme& look = theme();
     auto* header = new QWidget;
+    // The header is a row of its own: past the field's end the focus stays rather than slip down to a chip
+    // (the field spans the row, so every chip's centre lies beyond one of its halves).
+    DirectionalFocus::markRegion(header);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Theme::px(12));

@@ -33,11 +33,13 @@ TvButton::TvButton(const TileStyle& style, Callback onTap, QWidget* parent)
 void TvButton::setText(const QString& text)
 {
     m_label->setText(text);
+    applyLook();
 }
 
 void TvButton::setTranslatedText(const QString& key)
 {
     m_label->setTranslatedText(key);
+    applyLook();
 }
 
 QString TvButton::text() const
@@ -80,7 +82,9 @@ void TvButton::setDimmed(bool dimmed)
 
 void TvButton::applyLook()
 {
-    m_label->setVisible(!m_busy);
+    // A label with no text still takes the row's spacing beside the icon: an icon-only button would draw its
+    // icon off its middle, to the side the label would follow.
+    m_label->setVisible(!m_busy && !m_label->text().isEmpty());
     if (m_icon)
         m_icon->setVisible(!m_busy);
     if (m_spinner)

@@ -6,6 +6,7 @@
 #include "core/ui/controls/StyledLabel.h"
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/controls/TvScrollArea.h"
+#include "core/ui/focus/DirectionalFocus.h"
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/ReadingSide.h"
 #include "core/ui/window/WideLayout.h"
@@ -244,6 +245,7 @@ void ContentDetailsScreen::buildNarrow()
             spawn(m_state->recordEpisode(episodes[row]), tag);
     });
     connect(n.episodes, &EpisodeListView::menuRequested, this, &ContentDetailsScreen::openMenu);
+    connect(n.episodes, &EpisodeListView::leaveUp, this, [this] { leaveEpisodesUp(m_narrow); });
 }
 
 void ContentDetailsScreen::buildWide()
@@ -392,14 +394,19 @@ void ContentDetailsScreen::buildWide()
             spawn(m_state->recordEpisode(episodes[row]), tag);
     });
     connect(w.episodes, &EpisodeListView::menuRequested, this, &ContentDetailsScreen::openMenu);
-    connect(w.episodes, &EpisodeListView::leaveUp, this, [this] {
-        for (const QPointer<ChipButton>& chip : std::as_const(m_wide.chips)) {
-            if (chip && m_state->selectedSeason() && chip->text() == *m_state->selectedSeason()) {
-                chip->setFocus(Qt::OtherFocusReason);
-                return;
-            }
+    connect(w.episodes, &EpisodeListView::leaveUp, this, [this] { leaveEpisodesUp(m_wide); });
+}
+
+void ContentDetailsScreen::leaveEpisodesUp(Layout& l)
+{
+    for (const QPointer<ChipButton>& chip : std::as_const(l.chips)) {
+        if (chip && m_state->selectedSeason() && chip->text() == *m_state->selectedSeason()) {
+            DirectionalFocus::focus(chip);
+            return;
         }
-    });
+    }
+    // No chip of the season shown (none drawn yet): whatever lies above, so the list never holds the focus.
+    DirectionalFocus::move(this, l.episodes, FocusDirection::up);
 }
 
 void ContentDetailsScreen::openMenu(int row)

@@ -54,6 +54,8 @@ private:
     void applyLayout();
     EpisodeRowLook rowLook(int row, bool wide) const;
     void openMenu(int row);
+    // Up from the first episode: to the chip of the season shown.
+    void leaveEpisodesUp(Layout& layout);
     // English texts start at the reading side of the layout, right in Arabic.
     void alignTexts();
 

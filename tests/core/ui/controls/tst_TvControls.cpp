@@ -1,8 +1,10 @@
+#include "core/ui/AppIcon.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
 #include "core/ui/controls/CategoryColumn.h"
 #include "core/ui/controls/CategoryTile.h"
 #include "core/ui/controls/FocusableTile.h"
+#include "core/ui/controls/TvButton.h"
 #include "core/ui/controls/TvScrollArea.h"
 #include "core/ui/fields/TvTextField.h"
 #include "core/ui/window/AppWindow.h"
@@ -701,6 +703,40 @@ private Q_SLOTS:
             QStringLiteral("category-tile-long-name-")
                 + (direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr")));
         QVERIFY2(bottom - top + 1 >= Theme::px(14) / 2, qPrintable(QStringLiteral("%1..%2").arg(top).arg(bottom)));
+    }
+
+    // A button that shows an icon alone (close, back) draws it in its middle, on a page of either direction,
+    // rather than beside the room of a label it does not have.
+    void iconOnlyButtonDrawsItsIconInItsMiddle_data() { categoryTileNameStartsTheLine_data(); }
+
+    void iconOnlyButtonDrawsItsIconInItsMiddle()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        QApplication::setLayoutDirection(direction);
+        auto* button = new TvButton(theme().iconButton, {}, m_page);
+        button->setIcon(AppIcon::close);
+        button->move(20, 20);
+        button->resize(button->sizeHint());
+        button->show();
+        const QImage image = button->grab().toImage();
+        WidgetTest::saveScreenshot(button,
+            QStringLiteral("icon-only-button-")
+                + (direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr")));
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (near(image.pixelColor(x, y), theme().iconButton.iconColor, 40)) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        QVERIFY(first >= 0);
+        const qreal inkMiddle = (first + last + 1) / 2.0;
+        QVERIFY2(std::abs(inkMiddle - image.width() / 2.0) <= 1.5,
+            qPrintable(QStringLiteral("ink %1..%2 in %3").arg(first).arg(last).arg(image.width())));
     }
 
 private:

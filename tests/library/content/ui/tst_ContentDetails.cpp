@@ -225,6 +225,39 @@ private Q_SLOTS:
         WidgetTest::saveScreenshot(&d.window, QStringLiteral("content-details-series-wide-ar"));
     }
 
+    // Up from the first episode leaves the list for the chip of the season it shows, in either layout and
+    // direction: the focus is never held in the episodes.
+    void upFromTheFirstEpisodeReachesItsSeasonChip_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("wide, en") << QSize(1280, 800) << QStringLiteral("en");
+        QTest::newRow("narrow, en") << QSize(800, 900) << QStringLiteral("en");
+        QTest::newRow("narrow, ar") << QSize(800, 900) << QStringLiteral("ar");
+    }
+
+    void upFromTheFirstEpisodeReachesItsSeasonChip()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        Details d;
+        QVERIFY(d.open(d.continueWatching(), size));
+        QVERIFY(d.loaded());
+        EpisodeListView* rows = d.page->episodes();
+        QVERIFY(rows && rows->isVisible());
+        rows->setFocus();
+        rows->setCurrentIndex(rows->model()->index(0, 0));
+        QTRY_COMPARE(focusedName(), QStringLiteral("episodeList"));
+        WidgetTest::sendKey(Qt::Key_Up);
+        WidgetTest::saveScreenshot(&d.window,
+            QStringLiteral("content-details-up-from-episodes-%1x%2-%3")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(language));
+        QCOMPARE(focusedName(), QStringLiteral("season_") + *d.page->state().selectedSeason());
+    }
+
     void movieShowsSynopsisAndCast()
     {
         Details d;

@@ -480,12 +480,17 @@ private Q_SLOTS:
             { "live search field, towards the end, ar", "ar", "liveSearch" },
             { "last search type chip, ar", "ar", "searchType_series" },
             { "last search type chip, en", "en", "searchType_series" },
+            { "search field, towards the end, ar", "ar", "searchField" },
+            { "search field, towards the end, en", "en", "searchField" },
             { "end of a movie grid row, en", "en", "movieGrid" },
             { "end of a movie grid row, ar", "ar", "movieGrid" },
             { "end of a series grid row, en", "en", "seriesGrid" },
         };
         for (const QSize size : { QSize(1280, 720), QSize(800, 600) }) {
             for (const Case& c : cases) {
+                // A wide search is typed on its own keyboard: the field shows in the narrow layout alone.
+                if (size.width() > 800 && QLatin1String(c.place) == QLatin1String("searchField"))
+                    continue;
                 const QByteArray row = QByteArray(c.name) + ' ' + QByteArray::number(size.width()) + 'x'
                     + QByteArray::number(size.height());
                 QTest::newRow(row.constData())
@@ -512,7 +517,7 @@ private Q_SLOTS:
                 return live && !live->state().loadingChannels() && live->categoryTiles().size() > 2;
             }));
             origin = home->liveTvScreen()->findChild<QWidget*>(place);
-        } else if (place.startsWith(QLatin1String("searchType_"))) {
+        } else if (place.startsWith(QLatin1String("search"))) {
             QVERIFY(w.moveUntil(
                 towardsEnd, [](QWidget* f) { return f && f->objectName() == QLatin1String("quick_Search"); }, 6));
             w.key(Qt::Key_Return);
