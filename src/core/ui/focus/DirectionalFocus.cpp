@@ -65,6 +65,23 @@ QRectF focusedPart(const QWidget* scope, const QWidget* from)
     return rectIn(scope, from);
 }
 
+// Whether a scroll area that does not hold from keeps widget wholly out of its view (a row of tiles scrolled
+// along, a list scrolled past it). From inside the area such a widget is the next step along, and the area scrolls
+// to it; from outside it is nothing the user sees in any direction, and a move that reached it would jump into the
+// middle of a row far from where the eye is.
+bool scrolledOutOfSight(const QWidget* scope, const QWidget* from, const QWidget* widget)
+{
+    for (const QWidget* outer = widget->parentWidget(); outer && outer != scope; outer = outer->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(outer);
+        if (!area || area->isAncestorOf(from) || !area->viewport()->isAncestorOf(widget))
+            continue;
+        const QWidget* view = area->viewport();
+        if (!view->rect().intersects(QRect(widget->mapTo(view, QPoint(0, 0)), widget->size())))
+            return true;
+    }
+    return false;
+}
+
 const char* const regionProperty = "focusRegion";
 
 QList<QWidget*> unorderedCandidates(const QWidget* scope)
@@ -110,17 +127,23 @@ QWidget* nearestOf(
 {
     const QRectF origin = rectIn(scope, from);
     const QRectF aim = focusedPart(scope, from);
+    QList<QWidget*> reachable;
+    for (QWidget* widget : all) {
+        // A control that holds the focused one, or one it holds, lies in no direction from it.
+        if (widget != from && !from->isAncestorOf(widget) && !widget->isAncestorOf(from)
+            && !scrolledOutOfSight(scope, from, widget))
+            reachable.append(widget);
+    }
     // Candidates wholly beyond the origin's edge; when none, those whose centre lies beyond (overlapping or
     // very large neighbours).
     QList<QWidget*> beyond;
-    for (QWidget* widget : all) {
-        if (widget != from && !from->isAncestorOf(widget) && gapAlong(origin, rectIn(scope, widget), direction) >= -1)
+    for (QWidget* widget : std::as_const(reachable)) {
+        if (gapAlong(origin, rectIn(scope, widget), direction) >= -1)
             beyond.append(widget);
     }
     if (beyond.isEmpty()) {
-        for (QWidget* widget : all) {
-            if (widget != from && !from->isAncestorOf(widget)
-                && DirectionalFocus::liesBeyond(origin, rectIn(scope, widget), direction))
+        for (QWidget* widget : std::as_const(reachable)) {
+            if (DirectionalFocus::liesBeyond(origin, rectIn(scope, widget), direction))
                 beyond.append(widget);
         }
     }
@@ -194,16 +217,32 @@ QWidget* DirectionalFocus::findNeighbour(const QWidget* scope, const QWidget* fr
         return nullptr;
     const QList<QWidget*> all = unorderedCandidates(scope);
     const QWidget* region = regionOf(from, scope);
-    if (region == scope)
-        return nearestOf(scope, from, all, direction, false);
-    QList<QWidget*> inRegion;
-    for (QWidget* widget : all) {
-        if (region->isAncestorOf(widget))
-            inRegion.append(widget);
+    const auto inside = [&all](const QWidget* outer) {
+        QList<QWidget*> held;
+        for (QWidget* widget : all) {
+            if (outer->isAncestorOf(widget))
+                held.append(widget);
+        }
+        return held;
+    };
+    if (region != scope) {
+        if (QWidget* near = nearestOf(scope, from, inside(region), direction, false))
+            return near;
     }
-    if (QWidget* near = nearestOf(scope, from, inRegion, direction, false))
-        return near;
-    return nearestOf(scope, from, all, direction, !vertical(direction));
+    // Along the way a scroll area holding the focus scrolls, its next control comes first, even one scrolled out
+    // of view, ahead of a header or a bar outside it that stands nearer on the screen.
+    for (const QWidget* outer = from->parentWidget(); outer && outer != scope; outer = outer->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(outer);
+        // A scroll area inside the region was searched with it.
+        if (!area || (region != scope && (area == region || region->isAncestorOf(area))))
+            continue;
+        const QScrollBar* bar = vertical(direction) ? area->verticalScrollBar() : area->horizontalScrollBar();
+        if (bar->maximum() <= bar->minimum())
+            continue;
+        if (QWidget* near = nearestOf(scope, from, inside(area), direction, false))
+            return near;
+    }
+    return nearestOf(scope, from, all, direction, region != scope && !vertical(direction));
 }
 
 bool DirectionalFocus::move(QWidget* scope, const QWidget* from, FocusDirection direction)

@@ -11,12 +11,15 @@ class QWidget;
 
 // The arrow-key focus moves: from the focused control to the geometrically nearest focusable control in a
 // direction, among the visible, enabled, focusable widgets of one scope (the top page or overlay). Positions
-// are compared in the scope's coordinates, so controls scrolled out of a scroll area's view still count.
+// are compared in the scope's coordinates, so controls scrolled out of the view of a scroll area that holds the
+// focused control still count (the next tile along a row, the row below the fold); those scrolled out of the view
+// of any other scroll area do not, as the user cannot see them there.
 //
 // A screen marks its groups of controls (a header, a row of tiles, a side bar, a tab bar) as regions. A move
 // looks inside the focused control's region first; only when nothing lies that way there does it leave the
 // region, and then a sideways move goes only to a control level with the focused one, never diagonally into
-// another row or column (the end of a row stays put rather than dropping into the row below). A control that
+// another row or column (the end of a row stays put rather than dropping into the row below). A scroll area that
+// holds the focused control and scrolls along the move is searched next, before anything outside it. A control that
 // holds its own rows (a grid view) can be a region by itself: Left or Right past the end of one of its rows then
 // stays in it.
 class DirectionalFocus

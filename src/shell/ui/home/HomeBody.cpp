@@ -388,8 +388,11 @@ QString HomeBody::sectionsSignature() const
 void HomeBody::addRow(const QString& title, QWidget* header, const QList<TileMaker>& makers, int height, int gap,
     const QStringList& titles, RowKind kind)
 {
-    if (header)
+    if (header) {
+        // Its buttons ("Clear", "See All") are a line of their own: sideways past the last of them the focus stays.
+        DirectionalFocus::markRegion(header);
         m_sectionsLayout->addWidget(header);
+    }
     // The tiles in view now: those that fit the width, in a row that starts above the bottom of the view (with
     // some room, as the heights are reckoned before the layout places anything).
     const bool rowInView = sectionsHeightSoFar() < m_viewBottom;
@@ -625,6 +628,7 @@ void HomeBody::rebuildSectionWidgets()
         card->setObjectName(QStringLiteral("resumeCard"));
         card->setFixedHeight(Theme::px(72));
         auto* holder = new QWidget;
+        DirectionalFocus::markRegion(holder);
         auto* holderRow = new QHBoxLayout(holder);
         holderRow->setContentsMargins(Theme::px(QMargins(16, 0, 16, 0)));
         holderRow->addWidget(card);

@@ -241,6 +241,54 @@ private:
     bool m_asked = false;
 };
 
+// Where a widget stands in its window, whole.
+QRect rectInWindow(const QWidget* widget)
+{
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+// The part of a widget the user sees: what the views around it (a row scrolled along, the rows scrolled down)
+// leave of it. With a viewer, only the views that do not hold the viewer clip it: from a tile, the next one along
+// its row and the row below the fold are a scroll away, while a tile scrolled out of another row stays unseen.
+QRect shownPart(const QWidget* widget, const QWidget* viewer = nullptr)
+{
+    QRect shown = rectInWindow(widget);
+    for (const QWidget* outer = widget->parentWidget(); outer; outer = outer->parentWidget()) {
+        if (!viewer || !outer->isAncestorOf(viewer))
+            shown &= rectInWindow(outer);
+    }
+    return shown;
+}
+
+QString keyName(Qt::Key key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        return QStringLiteral("Up");
+    case Qt::Key_Down:
+        return QStringLiteral("Down");
+    case Qt::Key_Left:
+        return QStringLiteral("Left");
+    default:
+        return QStringLiteral("Right");
+    }
+}
+
+// Whether the centre of to lies beyond the centre of from, going the key's way on the screen.
+bool liesTowards(const QRect& from, const QRect& to, Qt::Key key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        return to.center().y() < from.center().y();
+    case Qt::Key_Down:
+        return to.center().y() > from.center().y();
+    case Qt::Key_Left:
+        return to.center().x() < from.center().x();
+    default:
+        return to.center().x() > from.center().x();
+    }
+}
+
 FavoriteItem liveFavorite(qint64 id, const QString& name, const QString& url)
 {
     FavoriteItem item;
@@ -664,6 +712,102 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_VERIFY(!w.window.findChild<ProfileSwitcherPanel*>());
         UiLocale::instance().set(QLocale(QStringLiteral("en")));
+    }
+
+    void everyArrowGoesToWhatShowsThatWay_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("English 800x600") << QStringLiteral("en") << QSize(800, 600);
+        QTest::newRow("Arabic 800x600") << QStringLiteral("ar") << QSize(800, 600);
+        QTest::newRow("English 1920x1080") << QStringLiteral("en") << QSize(1920, 1080);
+        QTest::newRow("Arabic 1920x1080") << QStringLiteral("ar") << QSize(1920, 1080);
+    }
+
+    // From every control of a full home, each arrow either keeps the focus or moves it to a control that lies
+    // that way on the screen and that the user could see there before the key: never to a tile scrolled out of
+    // sight in another row. The focus ends in full view each time, no control holds it with every arrow, and every
+    // control is reached by some arrow from another.
+    void everyArrowGoesToWhatShowsThatWay()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        UiLocale::instance().set(QLocale(language));
+        HomeWindow w;
+        w.record(QStringLiteral("Heat"), QStringLiteral("http://h/movie/3.mkv"));
+        w.record(QStringLiteral("Ronin"), QStringLiteral("http://h/movie/4.mkv"));
+        w.services.favorites().add(liveFavorite(5, QStringLiteral("News 24"), QStringLiteral("http://h/live/5.ts")));
+        PreferenceStore& preferences = w.services.preferences();
+        preferences.setString(PreferenceKeys::lastLiveChannelUrl.key(), QStringLiteral("http://h/live/5.ts"));
+        preferences.setString(PreferenceKeys::lastLiveChannelName.key(), QStringLiteral("News 24"));
+        QVERIFY(w.show(size));
+        w.fillRows();
+        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Live Now")).size(), 30);
+        QVERIFY(w.resumeCardShown());
+        QTRY_VERIFY(w.home->findChild<QWidget*>(QStringLiteral("homeClearHistory")));
+        // Any key makes the rows whole.
+        WidgetTest::sendKey(Qt::Key_Down);
+        QTRY_VERIFY(w.home->body()->findChildren<FocusableTile*>().size() > 90);
+
+        QList<QPointer<QWidget>> controls;
+        for (QWidget* widget : w.home->findChildren<QWidget*>()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled()
+                && !widget->focusProxy())
+                controls << widget;
+        }
+        QStringList faults;
+        const auto nameOf = [](const QWidget* widget) {
+            const QString title = widget->property("homeTitle").toString();
+            return widget->objectName() + (title.isEmpty() ? QString() : QLatin1Char(' ') + title);
+        };
+        QSet<const QWidget*> reached;
+        for (const QPointer<QWidget>& control : std::as_const(controls)) {
+            QVERIFY(control);
+            bool movesSomewhere = false;
+            for (const Qt::Key key : { Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right }) {
+                control->setFocus(Qt::OtherFocusReason);
+                QTRY_COMPARE(QApplication::focusWidget(), control.data());
+                QHash<const QWidget*, QPair<QRect, QRect>> before;
+                for (const QPointer<QWidget>& other : std::as_const(controls))
+                    before.insert(other.data(), { rectInWindow(other), shownPart(other, control) });
+                WidgetTest::sendKey(key);
+                QWidget* now = QApplication::focusWidget();
+                QVERIFY(now);
+                const QString move
+                    = nameOf(control) + QStringLiteral(" --") + keyName(key) + QStringLiteral("--> ") + nameOf(now);
+                if (shownPart(now) != rectInWindow(now))
+                    faults << move + QStringLiteral(": the focus is out of sight");
+                if (now == control)
+                    continue;
+                movesSomewhere = true;
+                reached.insert(now);
+                if (!before.contains(now)) {
+                    faults << move + QStringLiteral(": left the home");
+                    continue;
+                }
+                const auto [from, fromShown] = before.value(control);
+                const auto [to, toShown] = before.value(now);
+                if (!liesTowards(from, to, key))
+                    faults << move + QStringLiteral(": not that way");
+                if (toShown.isEmpty())
+                    faults << move + QStringLiteral(": went to a control out of sight");
+            }
+            if (!movesSomewhere)
+                faults << nameOf(control) + QStringLiteral(": no arrow leaves it");
+        }
+        for (const QPointer<QWidget>& control : std::as_const(controls)) {
+            if (!reached.contains(control.data()))
+                faults << nameOf(control) + QStringLiteral(": no arrow reaches it");
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+
+        // Past the end of its row's header, "Clear" keeps the focus, in view.
+        auto* clear = w.home->findChild<QWidget*>(QStringLiteral("homeClearHistory"));
+        clear->setFocus(Qt::OtherFocusReason);
+        WidgetTest::sendKey(language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), clear);
+        WidgetTest::saveScreenshot(&w.window,
+            QStringLiteral("home-clear-past-the-end-%1-%2x%3").arg(language).arg(size.width()).arg(size.height()));
     }
 
     // The home grows with the window (text and tiles 1.5 times at 1920x1080), and its header stays inside the
