@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPixmap>
 #include <QTest>
 #include <QTextDocument>
@@ -141,6 +142,18 @@ QString saveScreenshot(QWidget* widget, const QString& name)
         return {};
     }
     return path;
+}
+
+void addLanguageAndSizeRows(const QStringList& languages, const QList<QSize>& sizes)
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QSize>("size");
+    for (const QString& language : languages) {
+        const QString name = QLocale::languageToString(QLocale(language).language());
+        for (const QSize size : sizes) {
+            QTest::addRow("%s %dx%d", qPrintable(name), size.width(), size.height()) << language << size;
+        }
+    }
 }
 
 } // namespace WidgetTest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -33,5 +34,9 @@ QStringList shownTexts(const QWidget* root);
 // KELVORA_SCREENSHOT_DIR when that is set; does nothing otherwise. Returns the written path (empty when nothing was
 // written).
 QString saveScreenshot(QWidget* widget, const QString& name);
+
+// For a check a screen must pass in each interface language at each window size: the data columns "language" (a
+// locale name, "en" or "ar") and "size", and one row per language and size, named as "Arabic 800x600".
+void addLanguageAndSizeRows(const QStringList& languages, const QList<QSize>& sizes);
 
 } // namespace WidgetTest

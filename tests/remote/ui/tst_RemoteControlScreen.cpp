@@ -106,12 +106,8 @@ private Q_SLOTS:
     // back to the now-playing card.
     void aPastedLinkPairsAndTheKeysDriveTheScreen_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("English 800x600") << "en" << QSize(800, 600);
-        QTest::newRow("English 1280x720") << "en" << QSize(1280, 720);
-        QTest::newRow("Arabic 800x600") << "ar" << QSize(800, 600);
-        QTest::newRow("Arabic 1280x720") << "ar" << QSize(1280, 720);
+        WidgetTest::addLanguageAndSizeRows(
+            { QStringLiteral("en"), QStringLiteral("ar") }, { QSize(800, 600), QSize(1280, 720) });
     }
 
     void aPastedLinkPairsAndTheKeysDriveTheScreen()

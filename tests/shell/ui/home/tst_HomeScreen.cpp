@@ -716,12 +716,8 @@ private Q_SLOTS:
 
     void everyArrowGoesToWhatShowsThatWay_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("English 800x600") << QStringLiteral("en") << QSize(800, 600);
-        QTest::newRow("Arabic 800x600") << QStringLiteral("ar") << QSize(800, 600);
-        QTest::newRow("English 1920x1080") << QStringLiteral("en") << QSize(1920, 1080);
-        QTest::newRow("Arabic 1920x1080") << QStringLiteral("ar") << QSize(1920, 1080);
+        WidgetTest::addLanguageAndSizeRows(
+            { QStringLiteral("en"), QStringLiteral("ar") }, { QSize(800, 600), QSize(1920, 1080) });
     }
 
     // From every control of a full home, each arrow either keeps the focus or moves it to a control that lies

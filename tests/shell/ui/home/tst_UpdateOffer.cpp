@@ -110,12 +110,8 @@ private Q_SLOTS:
 
     void aNewerBuildIsOfferedWithItsNotesAndUpdateOpensItsPage_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("English 1280x720") << "en" << QSize(1280, 720);
-        QTest::newRow("English 800x600") << "en" << QSize(800, 600);
-        QTest::newRow("Arabic 1280x720") << "ar" << QSize(1280, 720);
-        QTest::newRow("Arabic 800x600") << "ar" << QSize(800, 600);
+        WidgetTest::addLanguageAndSizeRows(
+            { QStringLiteral("en"), QStringLiteral("ar") }, { QSize(1280, 720), QSize(800, 600) });
     }
 
     void aNewerBuildIsOfferedWithItsNotesAndUpdateOpensItsPage()

@@ -20,12 +20,12 @@
 #include "shell/ui/root/DisclaimerDialog.h"
 #include "support/AppWalk.h"
 #include "support/FakeClock.h"
+#include "support/MappedLibraries.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempAppFolders.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QWindow>
@@ -71,18 +71,10 @@ QString tileTitle(const QWidget* tile)
 // what making an OpenGL context loads, tens of MiB.
 QStringList openGlDriverLibraries()
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return {};
     QStringList found;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const qsizetype start = line.indexOf('/');
-        if (start < 0)
-            continue;
-        const QString path = QString::fromUtf8(line.mid(start));
-        const bool driver = path.contains(QLatin1String("/dri/")) || path.contains(QLatin1String("libLLVM"))
-            || path.contains(QLatin1String("libgallium")) || path.contains(QLatin1String("libGLX_mesa"));
-        if (driver && !found.contains(path))
+    for (const QString& path : mappedLibraries()) {
+        if (path.contains(QLatin1String("/dri/")) || path.contains(QLatin1String("libLLVM"))
+            || path.contains(QLatin1String("libgallium")) || path.contains(QLatin1String("libGLX_mesa")))
             found << path;
     }
     return found;

@@ -430,12 +430,8 @@ private Q_SLOTS:
     // wrapped texts are whole. Wide, the centred form stays where it is when the tab changes.
     void theTabsPageFollowsTheTabBarWithoutAGap_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("English 800x600") << QStringLiteral("en") << QSize(800, 600);
-        QTest::newRow("Arabic 800x600") << QStringLiteral("ar") << QSize(800, 600);
-        QTest::newRow("English 1920x1080") << QStringLiteral("en") << QSize(1920, 1080);
-        QTest::newRow("Arabic 1920x1080") << QStringLiteral("ar") << QSize(1920, 1080);
+        WidgetTest::addLanguageAndSizeRows(
+            { QStringLiteral("en"), QStringLiteral("ar") }, { QSize(800, 600), QSize(1920, 1080) });
     }
 
     void theTabsPageFollowsTheTabBarWithoutAGap()
