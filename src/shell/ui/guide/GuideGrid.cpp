@@ -162,20 +162,32 @@ QList<std::optional<QRect>> GuideGrid::rowBlocks(int row) const
     return programs ? m_state.rowBlocks(*programs) : QList<std::optional<QRect>>();
 }
 
-QRect GuideGrid::blockRect(int row, int program) const
+QList<QRect> GuideGrid::placedBlocks(int row) const
 {
     const QList<std::optional<QRect>> blocks = rowBlocks(row);
-    if (program < 0 || program >= blocks.size() || !blocks.at(program))
-        return {};
-    const QRect& block = *blocks.at(program);
+    QList<QRect> placed;
+    placed.reserve(blocks.size());
     const int top = headerHeight() + row * rowHeight() - verticalScrollBar()->value();
     const int gap = Theme::px(2);
-    return QRect(areaLeft() + block.left(), top + gap, block.width() - 1, rowHeight() - 2 * gap);
+    for (const std::optional<QRect>& block : blocks) {
+        placed.append(
+            block ? QRect(areaLeft() + block->left(), top + gap, block->width() - 1, rowHeight() - 2 * gap) : QRect());
+    }
+    return placed;
+}
+
+QRect GuideGrid::blockRect(int row, int program) const
+{
+    return placedBlocks(row).value(program);
 }
 
 QRect GuideGrid::bellRect(int row, int program) const
 {
-    const QRect block = blockRect(row, program);
+    return bellIn(blockRect(row, program));
+}
+
+QRect GuideGrid::bellIn(const QRect& block) const
+{
     if (block.isEmpty())
         return {};
     return QRect(
@@ -306,9 +318,10 @@ void GuideGrid::paintRow(QPainter& painter, int row, int top)
         return;
     }
     const QDateTime shownNow = m_state.currentTime();
+    const QList<QRect> placed = placedBlocks(row);
     for (qsizetype i = 0; i < programs->size(); ++i) {
         const EpgProgram& program = programs->at(i);
-        const QRect block = blockRect(row, int(i));
+        const QRect block = placed.value(i);
         if (block.isEmpty() || block.right() < column || block.left() > viewport()->width())
             continue;
         const bool airing = program.isAiring(shownNow);
@@ -364,7 +377,7 @@ void GuideGrid::paintRow(QPainter& painter, int row, int top)
         if (bell) {
             const QString key = GuideState::reminderKey(channel.streamId, program);
             const bool set = m_state.hasReminder(key);
-            AppIcons::paint(painter, set ? AppIcon::bellFilled : AppIcon::bell, bellRect(row, int(i)),
+            AppIcons::paint(painter, set ? AppIcon::bellFilled : AppIcon::bell, bellIn(block),
                 set ? AppStyles::accent() : AppStyles::mutedText());
         }
     }
@@ -424,8 +437,9 @@ void GuideGrid::focusInEvent(QFocusEvent* event)
         const int row = std::min<int>(int(m_state.channels().size()) - 1, verticalScrollBar()->value() / rowHeight());
         const QList<int> drawn = drawnPrograms(row);
         int chosen = drawn.isEmpty() ? -1 : drawn.first();
+        const QList<QRect> placed = placedBlocks(row);
         for (int program : drawn) {
-            const QRect rect = blockRect(row, program);
+            const QRect rect = placed.value(program);
             if (rect.right() >= channelColumnWidth()) {
                 chosen = program;
                 break;
@@ -464,8 +478,9 @@ void GuideGrid::keyPressEvent(QKeyEvent* event)
         // The grid took the focus before this row's guide came: the first move lands on a programme in sight
         // rather than leave the grid.
         int chosen = drawn.first();
+        const QList<QRect> placed = placedBlocks(m_cursorRow);
         for (int program : drawn) {
-            if (blockRect(m_cursorRow, program).right() >= channelColumnWidth()) {
+            if (placed.value(program).right() >= channelColumnWidth()) {
                 chosen = program;
                 break;
             }
@@ -504,8 +519,9 @@ void GuideGrid::keyPressEvent(QKeyEvent* event)
                                           : std::clamp(from.center().x(), channelColumnWidth(), viewport()->width());
         int chosen = -1;
         int best = std::numeric_limits<int>::max();
+        const QList<QRect> placed = placedBlocks(row);
         for (int program : drawnPrograms(row)) {
-            const QRect rect = blockRect(row, program);
+            const QRect rect = placed.value(program);
             const int distance = rect.contains(QPoint(middle, rect.center().y()))
                 ? 0
                 : std::min(std::abs(rect.left() - middle), std::abs(rect.right() - middle));
@@ -529,13 +545,14 @@ GuideGrid::Hit GuideGrid::hitAt(const QPoint& point) const
     const int row = (point.y() - headerHeight() + verticalScrollBar()->value()) / rowHeight();
     if (row < 0 || row >= m_state.channels().size())
         return hit;
+    const QList<QRect> placed = placedBlocks(row);
     for (int program : drawnPrograms(row)) {
-        if (blockRect(row, program).contains(point)) {
+        if (placed.value(program).contains(point)) {
             hit.row = row;
             hit.program = program;
             const EpgProgram& p = m_state.programmesOf(m_state.channels().at(row).streamId)->at(program);
             hit.bell = !p.title.isEmpty() && p.start > m_state.currentTime()
-                && bellRect(row, program).adjusted(-4, -4, 4, 4).contains(point);
+                && bellIn(placed.value(program)).adjusted(-4, -4, 4, 4).contains(point);
         }
     }
     return hit;

@@ -78,6 +78,10 @@ private:
     QList<int> drawnPrograms(int row) const;
     // The row's blocks on the programme area, index for index with its programmes.
     QList<std::optional<QRect>> rowBlocks(int row) const;
+    // The row's blocks as drawn in the viewport, index for index with its programmes (empty when not drawn):
+    // worked out once for the whole row, as placing one block places its neighbours too.
+    QList<QRect> placedBlocks(int row) const;
+    QRect bellIn(const QRect& block) const;
     void ensureCursorVisible();
     void paintRow(QPainter& painter, int row, int top);
     void paintHeader(QPainter& painter);
