@@ -181,6 +181,32 @@ template <typename Record> void checkTexts(const QByteArray& item, const QString
     QCOMPARE(textsOf(items.records.first()), texts);
 }
 
+// The text of what a step threw, or nothing when it returned.
+template <typename Step> QString thrownBy(Step&& step)
+{
+    try {
+        step();
+    } catch (const std::exception& thrown) {
+        return QString::fromUtf8(thrown.what());
+    }
+    return {};
+}
+
+// The tree reader's reading of a movie list: what every other reading must agree with.
+struct TreeReading
+{
+    JsonItems<Movie> items;
+    QString error;
+};
+
+TreeReading treeReadingOf(const QByteArray& document)
+{
+    TreeReading tree;
+    tree.error = thrownBy(
+        [&] { tree.items = readJsonItems(document, [](const Json& item) { return Movie::fromJson(item); }); });
+    return tree;
+}
+
 } // namespace
 
 class TestStreamListReader : public QObject
@@ -480,25 +506,14 @@ private Q_SLOTS:
     void readsRunsSideBySideLikeTheTreeReader()
     {
         QFETCH(QByteArray, document);
-        JsonItems<Movie> tree;
-        QString treeError;
-        try {
-            tree = readJsonItems(document, [](const Json& item) { return Movie::fromJson(item); });
-        } catch (const std::exception& error) {
-            treeError = QString::fromUtf8(error.what());
-        }
+        const auto [tree, treeError] = treeReadingOf(document);
         QTemporaryFile file;
         QVERIFY(file.open() && file.write(document) == document.size() && file.flush());
         for (qsizetype pieceBytes = 1; pieceBytes <= document.size(); ++pieceBytes) {
             const QString runs = QStringLiteral("runs of %1 bytes").arg(pieceBytes);
             QByteArray text = document;
             JsonItems<Movie> read;
-            QString error;
-            try {
-                read = readStreamList<Movie>(text, pieceBytes);
-            } catch (const std::exception& thrown) {
-                error = QString::fromUtf8(thrown.what());
-            }
+            const QString error = thrownBy([&] { read = readStreamList<Movie>(text, pieceBytes); });
             QVERIFY2(text == document, qPrintable(runs));
             QVERIFY2(error == treeError, qPrintable(runs + QStringLiteral(": ") + error));
             QVERIFY2(read.isArray == tree.isArray && read.total == tree.total && read.skipped == tree.skipped
@@ -531,12 +546,8 @@ private Q_SLOTS:
                 QVERIFY2(handed == tree.records, qPrintable(runs));
 
             std::optional<JsonItems<Movie>> fromFile;
-            QString fileError;
-            try {
-                fromFile = readStreamListFile<Movie>(file.fileName(), pieceBytes);
-            } catch (const std::exception& thrown) {
-                fileError = QString::fromUtf8(thrown.what());
-            }
+            const QString fileError
+                = thrownBy([&] { fromFile = readStreamListFile<Movie>(file.fileName(), pieceBytes); });
             QVERIFY2(fileError == treeError, qPrintable(runs + QStringLiteral(" of a file: ") + fileError));
             if (treeError.isEmpty())
                 QVERIFY2(fromFile && fromFile->isArray == tree.isArray && fromFile->total == tree.total
@@ -568,13 +579,7 @@ private Q_SLOTS:
     void readsListFilesOfWholePagesLikeTheTreeReader()
     {
         QFETCH(QByteArray, document);
-        JsonItems<Movie> tree;
-        QString treeError;
-        try {
-            tree = readJsonItems(document, [](const Json& item) { return Movie::fromJson(item); });
-        } catch (const std::exception& error) {
-            treeError = QString::fromUtf8(error.what());
-        }
+        const auto [tree, treeError] = treeReadingOf(document);
         QTemporaryFile file;
         QVERIFY(file.open() && file.write(document) == document.size() && file.flush());
         // Runs of every item, of several items and of the usual size; a run of every item of megabytes would only
@@ -585,12 +590,7 @@ private Q_SLOTS:
         for (const qsizetype pieceBytes : pieceSizes) {
             const QString runs = QStringLiteral("runs of %1 bytes").arg(pieceBytes);
             std::optional<JsonItems<Movie>> read;
-            QString error;
-            try {
-                read = readStreamListFile<Movie>(file.fileName(), pieceBytes);
-            } catch (const std::exception& thrown) {
-                error = QString::fromUtf8(thrown.what());
-            }
+            const QString error = thrownBy([&] { read = readStreamListFile<Movie>(file.fileName(), pieceBytes); });
             QVERIFY2(error == treeError, qPrintable(runs + QStringLiteral(": ") + error));
             if (treeError.isEmpty())
                 QVERIFY2(
