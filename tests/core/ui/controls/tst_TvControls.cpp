@@ -51,6 +51,24 @@ QString describe(QColor color)
     return color.name(QColor::HexArgb);
 }
 
+// A window whose page holds two tiles side by side, not shown yet.
+struct TwoTiles
+{
+    TwoTiles()
+    {
+        window.resize(800, 400);
+        auto* page = new Page;
+        window.navigator().replaceBase(page);
+        first = new FocusableTile(new QLabel(QStringLiteral("first")), {}, page);
+        first->setGeometry(40, 40, 200, 120);
+        second = new FocusableTile(new QLabel(QStringLiteral("second")), {}, page);
+        second->setGeometry(300, 40, 200, 120);
+    }
+    AppWindow window;
+    FocusableTile* first = nullptr;
+    FocusableTile* second = nullptr;
+};
+
 } // namespace
 
 class TestTvControls : public QObject
@@ -173,14 +191,10 @@ private Q_SLOTS:
         // whole from the first frame, and the window's activation does not grow it in again. A move after that
         // grows the ring in as every focus change does.
         AppStyles::setAnimationScale(1);
-        AppWindow window;
-        window.resize(800, 400);
-        auto* page = new Page;
-        window.navigator().replaceBase(page);
-        auto* first = new FocusableTile(new QLabel(QStringLiteral("first")), {}, page);
-        first->setGeometry(40, 40, 200, 120);
-        auto* second = new FocusableTile(new QLabel(QStringLiteral("second")), {}, page);
-        second->setGeometry(300, 40, 200, 120);
+        TwoTiles tiles;
+        AppWindow& window = tiles.window;
+        FocusableTile* first = tiles.first;
+        FocusableTile* second = tiles.second;
         first->setAutofocus(true);
         // Looked at before the loop has run: the window is shown and not active yet.
         window.show();
@@ -218,14 +232,10 @@ private Q_SLOTS:
     {
         // A start may move the focus more than once before the window system makes the window active (a screen's
         // first control, then the control it asks for): only the last one shows it, whatever else the window holds.
-        AppWindow window;
-        window.resize(800, 400);
-        auto* page = new Page;
-        window.navigator().replaceBase(page);
-        auto* first = new FocusableTile(new QLabel(QStringLiteral("first")), {}, page);
-        first->setGeometry(40, 40, 200, 120);
-        auto* second = new FocusableTile(new QLabel(QStringLiteral("second")), {}, page);
-        second->setGeometry(300, 40, 200, 120);
+        TwoTiles tiles;
+        AppWindow& window = tiles.window;
+        FocusableTile* first = tiles.first;
+        FocusableTile* second = tiles.second;
         first->setFocus();
         window.show();
         QVERIFY(!window.isActiveWindow());
