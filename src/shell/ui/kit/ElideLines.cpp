@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 QString elideLines(const QString& text, const QFont& font, int width, int maxLines)
@@ -65,22 +66,26 @@ void ElidedText::layOut(const QFont& font, int width)
     option.setWrapMode(QTextOption::WordWrap);
     option.setTextDirection(direction);
     m_layout->setTextOption(option);
-    // Leading between the lines, not above the first.
-    const qreal leading = QFontMetricsF(font).leading();
+    m_exactHeight = layOutLines(*m_layout, width, QFontMetricsF(font).leading()).height;
+    m_height = int(std::ceil(m_exactHeight));
+}
+
+LaidLines layOutLines(QTextLayout& layout, qreal lineWidth, qreal leading)
+{
+    LaidLines laid;
     qreal height = -leading;
-    m_layout->beginLayout();
-    for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
-        line.setLineWidth(width);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
         height += leading;
-        // Lines on whole pixels.
         height = std::ceil(height);
         line.setPosition(QPointF(0, height));
-        // The line's exact height: QTextLine::height() is rounded up.
         height += line.ascent() + line.descent();
+        laid.widest = std::max(laid.widest, line.naturalTextWidth());
     }
-    m_layout->endLayout();
-    m_exactHeight = height;
-    m_height = int(std::ceil(height));
+    layout.endLayout();
+    laid.height = height;
+    return laid;
 }
 
 void ElidedText::draw(QPainter& painter, const QRect& box) const

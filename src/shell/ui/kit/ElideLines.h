@@ -11,6 +11,16 @@ class QPainter;
 class QRect;
 struct TextStyle;
 
+// Lays out every line of layout at lineWidth, one under another as a label lays them: leading between the lines, not
+// above the first, each line on a whole pixel. Gives their exact height (QTextLine::height() is rounded up) and the
+// widest line's natural width.
+struct LaidLines
+{
+    qreal height = 0;
+    qreal widest = 0;
+};
+LaidLines layOutLines(QTextLayout& layout, qreal lineWidth, qreal leading);
+
 // The text cut to at most maxLines lines of width, the last one ending in an ellipsis when the text goes on.
 QString elideLines(const QString& text, const QFont& font, int width, int maxLines);
 

@@ -1,5 +1,7 @@
 #include "shell/ui/kit/LineLabel.h"
 
+#include "shell/ui/kit/ElideLines.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
@@ -51,22 +53,9 @@ void LineLabel::layOut() const
     option.setTextDirection(m_laidText.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     option.setAlignment(Qt::AlignLeft);
     m_layout->setTextOption(option);
-    // Leading between the lines, not above the first; lines on whole pixels.
-    const qreal leading = QFontMetricsF(m_laidFont, this).leading();
-    qreal height = -leading;
-    qreal width = 0;
-    m_layout->beginLayout();
-    for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
-        line.setLineWidth(unwrappedLineWidth);
-        height += leading;
-        height = std::ceil(height);
-        line.setPosition(QPointF(0, height));
-        height += line.ascent() + line.descent();
-        width = std::max(width, line.naturalTextWidth());
-    }
-    m_layout->endLayout();
-    m_width = width;
-    m_height = height;
+    const LaidLines laid = layOutLines(*m_layout, unwrappedLineWidth, QFontMetricsF(m_laidFont, this).leading());
+    m_width = laid.widest;
+    m_height = laid.height;
 }
 
 QSize LineLabel::sizeHint() const
