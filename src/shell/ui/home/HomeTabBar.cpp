@@ -108,11 +108,20 @@ void HomeTabButton::setWide(bool wide)
     update();
 }
 
+int HomeTabButton::iconSize() const
+{
+    return Theme::px(m_wide ? 22 : 24);
+}
+
+QColor HomeTabButton::color() const
+{
+    return m_selected ? AppStyles::accent() : AppStyles::mutedText();
+}
+
 void HomeTabButton::prepareIcon() const
 {
     // The icon as the next paint draws it, drawn meanwhile off the event loop.
-    AppIcons::prepare(glyphOf(m_index), Theme::px(m_wide ? 22 : 24),
-        m_selected ? AppStyles::accent() : AppStyles::mutedText(), devicePixelRatioF());
+    AppIcons::prepare(glyphOf(m_index), iconSize(), color(), devicePixelRatioF());
 }
 
 QSize HomeTabButton::sizeHint() const
@@ -133,7 +142,8 @@ void HomeTabButton::paintEvent(QPaintEvent*)
         painter.setBrush(fill);
         painter.drawRoundedRect(box, 12, 12);
     }
-    const QColor color = m_selected ? AppStyles::accent() : AppStyles::mutedText();
+    const QColor color = this->color();
+    const int iconSize = this->iconSize();
     QFont font = painter.font();
     font.setPixelSize(Theme::px(m_wide ? 14 : 11));
     font.setWeight(m_selected ? QFont::Bold : QFont::Normal);
@@ -141,9 +151,7 @@ void HomeTabButton::paintEvent(QPaintEvent*)
     painter.setPen(color);
     const QString label = HomeTabBar::names().at(m_index);
     const QFontMetrics metrics(font);
-    // The icon sizes and colours are those prepareIcon() asks for.
     if (m_wide) {
-        const int iconSize = Theme::px(22);
         const int gap = Theme::px(8);
         const int textWidth = metrics.horizontalAdvance(label);
         const int total = iconSize + gap + textWidth;
@@ -157,7 +165,6 @@ void HomeTabButton::paintEvent(QPaintEvent*)
         painter.drawText(
             QRectF(textX, box.top(), textWidth + 2, box.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
     } else {
-        const int iconSize = Theme::px(24);
         const int top = Theme::px(4);
         AppIcons::paint(painter, glyphOf(m_index),
             QRectF(box.center().x() - iconSize / 2.0, box.top() + top, iconSize, iconSize), color);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QWidget>
 
@@ -56,6 +57,9 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // The icon's size and the colour of the icon and the name, as the tab is now.
+    int iconSize() const;
+    QColor color() const;
     void prepareIcon() const;
 
     int m_index;
