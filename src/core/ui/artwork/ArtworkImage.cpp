@@ -9,10 +9,8 @@
 #include "platform/Spawn.h"
 #include "platform/http/HttpClient.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QHash>
-#include <QImageReader>
 #include <QThread>
 #include <QThreadPool>
 #include <QVariantAnimation>
@@ -41,21 +39,6 @@ QList<QPointer<ArtworkImage>>& heldImages()
 {
     static QList<QPointer<ArtworkImage>> images;
     return images;
-}
-
-QImage decode(const QByteArray& bytes, int decodeWidth)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    readImageAsItsFormat(reader, bytes);
-    const QSize size = reader.size();
-    if (decodeWidth > 0 && size.isValid() && size.width() > decodeWidth) {
-        const int height = std::max(1, static_cast<int>(qint64(size.height()) * decodeWidth / size.width()));
-        reader.setScaledSize(QSize(decodeWidth, height));
-    }
-    return reader.read();
 }
 
 // A kept picture being read and decoded ahead of the image that will show it. Each has a number of its own: the
@@ -182,7 +165,7 @@ void ArtworkImage::prepareKept(const QList<std::pair<QString, int>>& pictures)
             continue;
         auto decoding = [source, url = url, decodeWidth = decodeWidth] {
             const std::optional<QByteArray> bytes = source->stored(QUrl(url));
-            return bytes ? decode(*bytes, decodeWidth) : QImage();
+            return bytes ? decodeImage(*bytes, decodeWidth) : QImage();
         };
         // Made before any image asked for it: into the shared cache on the loop's next turn, so that the thread's
         // copy is the only one kept.
@@ -221,7 +204,7 @@ void ArtworkImage::start()
     if (const std::shared_ptr<ArtworkLoader> source = loader()) {
         const QUrl url(m_url);
         if (const std::optional<QByteArray> bytes = source->stored(url)) {
-            const QImage image = decode(*bytes, m_decodeWidth);
+            const QImage image = decodeImage(*bytes, m_decodeWidth);
             if (!image.isNull()) {
                 ArtworkCache::shared().insert(ArtworkCache::keyFor(m_url, m_decodeWidth), image);
                 m_image = image;
@@ -268,7 +251,7 @@ QCoro::Task<> ArtworkImage::load(quint64 generation)
         try {
             QCoro::Task<QByteArray> fetching = source->fetch(QUrl(url));
             const QByteArray bytes = co_await std::move(fetching);
-            image = decode(bytes, decodeWidth);
+            image = decodeImage(bytes, decodeWidth);
             if (image.isNull())
                 source->forget(QUrl(url));
         } catch (const std::exception&) {

@@ -1,6 +1,9 @@
 #include "core/ui/artwork/ImageSignature.h"
 
+#include <QBuffer>
 #include <QImageReader>
+
+#include <algorithm>
 
 QByteArray imageFormatFromSignature(const QByteArray& bytes)
 {
@@ -23,4 +26,19 @@ void readImageAsItsFormat(QImageReader& reader, const QByteArray& bytes)
     reader.setFormat(format);
     // With the format known, a reader that still guesses would ask every plugin first all the same.
     reader.setAutoDetectImageFormat(false);
+}
+
+QImage decodeImage(const QByteArray& bytes, int decodeWidth)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    readImageAsItsFormat(reader, bytes);
+    const QSize size = reader.size();
+    if (decodeWidth > 0 && size.isValid() && size.width() > decodeWidth) {
+        const int height = std::max(1, static_cast<int>(qint64(size.height()) * decodeWidth / size.width()));
+        reader.setScaledSize(QSize(decodeWidth, height));
+    }
+    return reader.read();
 }

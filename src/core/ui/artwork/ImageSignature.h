@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 
 class QImageReader;
 
@@ -13,3 +14,7 @@ QByteArray imageFormatFromSignature(const QByteArray& bytes);
 // tries its own PNG reader: the first poster read would load them all. Bytes of no format named here are still
 // left to that guess.
 void readImageAsItsFormat(QImageReader& reader, const QByteArray& bytes);
+
+// The picture in these bytes, read by the decoder their format names, scaled down while decoding to decodeWidth
+// pixels wide when it is wider (0: as it is); a null image when the bytes are no picture.
+QImage decodeImage(const QByteArray& bytes, int decodeWidth);

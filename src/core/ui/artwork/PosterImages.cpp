@@ -6,25 +6,11 @@
 #include "core/ui/artwork/ImageSignature.h"
 #include "platform/Spawn.h"
 
-#include <QBuffer>
 #include <QCoroTask>
-#include <QImageReader>
 #include <QPointer>
 #include <QUrl>
 
 namespace {
-
-QImage decodePoster(const QByteArray& bytes, int width)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    readImageAsItsFormat(reader, bytes);
-    const QSize size = reader.size();
-    if (size.isValid() && size.width() > width)
-        reader.setScaledSize(QSize(width, qMax(1, size.height() * width / size.width())));
-    return reader.read();
-}
 
 QCoro::Task<> load(QString url, std::function<void(const QString&, bool)> done)
 {
@@ -34,7 +20,7 @@ QCoro::Task<> load(QString url, std::function<void(const QString&, bool)> done)
         try {
             QCoro::Task<QByteArray> fetching = source->fetch(QUrl(url));
             const QByteArray bytes = co_await std::move(fetching);
-            image = decodePoster(bytes, PosterImages::decodeWidth);
+            image = decodeImage(bytes, PosterImages::decodeWidth);
             if (image.isNull())
                 source->forget(QUrl(url));
         } catch (const std::exception&) {
