@@ -15,6 +15,7 @@ class LoopbackMediaRelay : public DlnaMediaRelay
 {
 public:
     QCoro::Task<QString> expose(QString url, qint64 byteShift, QHostAddress rendererAddress) override;
+    void forgetLinks() override { ++forgotten; }
     QCoro::Task<std::optional<qint64>> contentLength(QString url) override;
 
     // The URL to give the renderer for a provider URL and shift; the provider URL when unset.
@@ -25,4 +26,6 @@ public:
     QString failure;
 
     QList<QPair<QString, qint64>> exposed;
+    // How often the links were forgotten.
+    int forgotten = 0;
 };

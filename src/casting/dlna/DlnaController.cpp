@@ -192,6 +192,8 @@ QCoro::Task<> DlnaController::castNow(DlnaRenderer renderer, QString title, QStr
         checkStillWanted();
     }
 
+    // The stream the renderer had (or an earlier request exposed and never got to play) is not served any more.
+    m_relay.forgetLinks();
     m_byteShiftMode = false;
     m_shiftBaseSeconds = 0;
     qint64 byteShift = 0;
@@ -356,6 +358,8 @@ QCoro::Task<> DlnaController::stop()
     ++m_castGeneration;
     const std::optional<DlnaRenderer> renderer = m_renderer;
     setRenderer(std::nullopt);
+    // Whatever the TV does with its Stop, the relay no longer serves it.
+    m_relay.forgetLinks();
     if (!renderer) {
         co_return;
     }

@@ -56,7 +56,8 @@ public:
     std::optional<DlnaRenderer> currentRenderer() const;
 
     // Casts the stream to the renderer from positionSeconds; completes once it plays and the resume seek has
-    // ended. A durationSeconds of 0 keeps the duration of the cast before. A request made while another is being
+    // ended; the relay's links of the cast before are forgotten. A durationSeconds of 0 keeps the duration of the
+    // cast before. A request made while another is being
     // carried out replaces it: the older one raises DlnaCastSuperseded, as does one overtaken by stop(). Raises
     // the relay's or the renderer's failure otherwise; a failed request leaves the previous renderer current.
     QCoro::Task<> cast(
@@ -67,7 +68,8 @@ public:
     QCoro::Task<> seek(double positionSeconds);
     QCoro::Task<> play();
     QCoro::Task<> pause();
-    // Forgets the renderer and tells it to stop; a renderer that does not answer is forgotten anyway.
+    // Forgets the renderer and the relay's links and tells the renderer to stop; a renderer that does not answer
+    // is forgotten anyway.
     QCoro::Task<> stop();
 
     // The renderer's position in whole seconds; none when it does not report one. Raises as the action does.

@@ -14,6 +14,11 @@ QCoro::Task<QString> CastRelayMediaRelay::expose(QString url, qint64 byteShift, 
     co_return co_await std::move(exposing);
 }
 
+void CastRelayMediaRelay::forgetLinks()
+{
+    m_relay.forgetAll();
+}
+
 QCoro::Task<std::optional<qint64>> CastRelayMediaRelay::contentLength(QString url)
 {
     auto probing = probeContentLength(m_http, url);

@@ -35,6 +35,7 @@
 #include "shell/services/AppPlayerHooks.h"
 #include "shell/services/AppVersion.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 
@@ -61,6 +62,9 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
         *m_preferences, *m_http, *m_clock, m_folders.documents, m_notifications.get());
     // Casting's controllers live as long as the process: a cast outlives the player that started it.
     m_castRelay = new CastRelayServer(*m_http, this);
+    // A TV left playing when the app leaves gets nothing more through it.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, m_castRelay, &CastRelayServer::forgetAll);
     m_dlna = new DlnaController(*m_http, *m_castRelay, this);
     m_dlnaCasting = new DlnaControllerCasting(*m_dlna, this);
     m_chromecast = new ChromecastController(ChromecastSearch {}, this);
