@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -41,6 +42,8 @@ constexpr qint64 chunkBytes = 1024 * 1024;
 constexpr qint64 queuedForRendererBytes = 2 * 1024 * 1024;
 // A connection that ends while the TV does not read its last bytes is cut after this.
 constexpr auto closingGrace = 30s;
+// A refused stranger gets its answer and little time to read it: it holds no slot, but it holds a socket.
+constexpr auto refusalGrace = 2s;
 
 QByteArray reasonPhrase(int status)
 {
@@ -265,11 +268,27 @@ void CastRelayServer::forgetAll()
     }
 }
 
+bool CastRelayServer::isRendererAddress(const QHostAddress& peer) const
+{
+    return std::any_of(m_entries.cbegin(), m_entries.cend(), [&peer](const auto& entry) {
+        const QHostAddress& renderer = entry.second.renderer;
+        return renderer.isNull() || peer.isEqual(renderer, QHostAddress::ConvertV4MappedToIPv4);
+    });
+}
+
 void CastRelayServer::onNewConnection()
 {
     while (m_server->hasPendingConnections()) {
         QTcpSocket* socket = m_server->nextPendingConnection();
         connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        // Judged before it takes one of the few slots, so other hosts cannot keep the TV out by holding them.
+        if (!isRendererAddress(socket->peerAddress())) {
+            AppLog::log(logTag, QStringLiteral("refused a connection from ") + socket->peerAddress().toString());
+            socket->write(emptyAnswer(403));
+            socket->disconnectFromHost();
+            QTimer::singleShot(refusalGrace, socket, [socket] { socket->abort(); });
+            continue;
+        }
         if (std::ssize(m_connections) >= maxConnections) {
             socket->write(emptyAnswer(503));
             socket->disconnectFromHost();
@@ -484,6 +503,20 @@ std::optional<CastRelayServer::Attempt> CastRelayServer::acceptUpstreamHead(Conn
     const ResponsePlan& plan, Progress& progress, int status, const QByteArray& contentLength,
     const QByteArray& contentRange, qint64* skip)
 {
+    if (status == 416) {
+        // The TV asked past the end: no attempt will find bytes there.
+        if (!progress.headersWritten) {
+            QList<QPair<QByteArray, QByteArray>> headers;
+            const std::optional<qint64> total = contentRangeTotal(contentRange);
+            if (total && *total >= plan.entry.byteShift) {
+                headers.append({ "Content-Range", "bytes */" + QByteArray::number(*total - plan.entry.byteShift) });
+            }
+            headers.append({ QByteArray("Content-Length"), QByteArray("0") });
+            connection.sendHead(responseHead(416, headers));
+            progress.headersWritten = true;
+        }
+        return Attempt::ended;
+    }
     if (status < 200 || status > 299) {
         ++progress.failed;
         return Attempt::retryAfterStatus;

@@ -59,8 +59,9 @@ public:
     ~CastRelayServer() override;
 
     // Makes the provider URL reachable for a renderer and returns the relay URL to give it. Starts the server
-    // on first use. Only requests from renderer are answered (any address when it is null). Raises
-    // AppException("No LAN address found — is Wi-Fi connected?") when the machine has no LAN address.
+    // on first use. Only requests from renderer are answered (any address when it is null); other hosts are
+    // refused before they take one of the connections. Raises AppException("No LAN address found — is Wi-Fi
+    // connected?") when the machine has no LAN address.
     QCoro::Task<QString> expose(QString url, qint64 byteShift = 0, QHostAddress renderer = QHostAddress());
 
     // Casting stopped: every relay URL handed out so far stops working, and the responses still running end.
@@ -111,6 +112,8 @@ private:
     enum class Attempt { ended, retryAfterStatus, retryAfterError, retryAtOnce, useHttpClient, gone };
 
     void ensureStarted();
+    // Whether peer is a TV that some link was exposed for.
+    bool isRendererAddress(const QHostAddress& peer) const;
     void onNewConnection();
     QCoro::Task<> serve(QTcpSocket* socket);
     QCoro::Task<> handle(std::shared_ptr<Connection> connection, Request request);

@@ -95,10 +95,14 @@ RawResponse parseResponse(const QByteArray& received)
     return response;
 }
 
-// A TV: one request over its own connection from 127.0.0.1, read until the relay closes it.
-RawResponse exchange(quint16 port, const QByteArray& request, int timeoutMs = 30000)
+// A TV: one request over its own connection from 127.0.0.1 (or the address given), read until the relay closes
+// it.
+RawResponse exchange(quint16 port, const QByteArray& request, int timeoutMs = 30000, const QHostAddress& from = {})
 {
     QTcpSocket socket;
+    if (!from.isNull()) {
+        socket.bind(from);
+    }
     QByteArray received;
     QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { received += socket.readAll(); });
     socket.connectToHost(QHostAddress::LocalHost, port);
@@ -612,7 +616,7 @@ private Q_SLOTS:
         const RawResponse refused = exchange(m_relay->port(), getRequest(pathOf(elsewhere)));
         QCOMPARE(refused.status, 403);
         QCOMPARE(m_provider->requestCount(), 0);
-        QVERIFY(logged(QStringLiteral("refused a request from 127.0.0.1")));
+        QVERIFY(logged(QStringLiteral("refused a connection from 127.0.0.1")));
         const QString key = pathOf(elsewhere).mid(1);
         QVERIFY2(!AppLog::memoryText().section(QStringLiteral("expose "), 0, 0).contains(key), "key logged");
         const QStringList& lines = AppLog::logLines();
@@ -638,7 +642,8 @@ private Q_SLOTS:
 
         m_relay->forgetAll();
         QTRY_COMPARE_WITH_TIMEOUT(running.state(), QAbstractSocket::UnconnectedState, 10000);
-        QCOMPARE(exchange(m_relay->port(), getRequest(pathOf(relayUrl))).status, 404);
+        // The TV is no longer one the relay serves.
+        QCOMPARE(exchange(m_relay->port(), getRequest(pathOf(relayUrl))).status, 403);
     }
 
     void forgettingEndsTheWaitForTheProvidersAnswer()
@@ -684,6 +689,59 @@ private Q_SLOTS:
             return providerAnswer(Provider::honoursRange, m_source, request);
         });
         QCOMPARE(exchange(m_relay->port(), getRequest(pathOf(relayUrl))).status, 200);
+    }
+
+    // Another host on the network holds idle connections, as many as it likes: the TV is still served.
+    void strangersTakeNoPlaceOfTheTv()
+    {
+        m_provider->setHandler(QStringLiteral("/a.ts"), [this](const RecordedRequest& request) {
+            return providerAnswer(Provider::honoursRange, m_source, request);
+        });
+        const QHostAddress tv(QStringLiteral("127.0.0.2"));
+        const QString relayUrl = expose(m_provider->url(QStringLiteral("/a.ts")).toString(), 0, tv);
+        std::vector<std::unique_ptr<QTcpSocket>> strangers;
+        for (int i = 0; i < 2 * CastRelayServer::maxConnections; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, m_relay->port());
+            socket->write("GET /");
+            QVERIFY(QTest::qWaitFor([&] { return socket->bytesToWrite() == 0; }, 5000));
+            strangers.push_back(std::move(socket));
+        }
+        // Each stranger is answered 403 at once, holding nothing.
+        for (const auto& socket : strangers) {
+            QTRY_VERIFY_WITH_TIMEOUT(socket->peek(64).startsWith("HTTP/1.1 403 "), 10000);
+        }
+        const RawResponse served = exchange(m_relay->port(), getRequest(pathOf(relayUrl)), 30000, tv);
+        QCOMPARE(served.status, 200);
+        QCOMPARE(served.body, m_source);
+        QCOMPARE(m_provider->requestCount(), 1);
+    }
+
+    // A start at or past the end of the stream the TV sees is refused at once, with the length it has.
+    void aRangePastTheEndIs416()
+    {
+        m_provider->setHandler(QStringLiteral("/a.ts"), [this](const RecordedRequest& request) {
+            if (rangeStart(request) >= m_source.size()) {
+                ScriptedAnswer refusal = ScriptedAnswer::withStatus(416);
+                refusal.headers.append({ "Content-Range", "bytes */" + QByteArray::number(m_source.size()) });
+                return refusal;
+            }
+            return providerAnswer(Provider::honoursRange, m_source, request);
+        });
+        const qint64 shift = 1000;
+        const QString relayUrl = expose(m_provider->url(QStringLiteral("/a.ts")).toString(), shift);
+        const QByteArray end = QByteArray::number(sourceSize - shift);
+        const RawResponse refused = exchange(m_relay->port(), getRequest(pathOf(relayUrl), "bytes=" + end + "-"));
+        QCOMPARE(refused.status, 416);
+        QCOMPARE(refused.header("Content-Range").value_or(QByteArray()), "bytes */" + end);
+        QVERIFY(refused.body.isEmpty());
+        QCOMPARE(m_provider->requestCount(), 1);
+
+        // The last byte is still there.
+        const QByteArray last = QByteArray::number(sourceSize - shift - 1);
+        const RawResponse served = exchange(m_relay->port(), getRequest(pathOf(relayUrl), "bytes=" + last + "-"));
+        QCOMPARE(served.status, 206);
+        QCOMPARE(served.body, m_source.right(1));
     }
 
     void readsTheProvidersAnswerHoweverItArrives_data()
