@@ -15,7 +15,8 @@
 // casting subsystem derives from it with DLNA renderers and Chromecast receivers.
 //
 // Everything runs on the event loop. The tasks resume there; a failure raises AppException with the message the
-// user sees (the sheet shows its full text, "Exception: " included).
+// user sees (the sheet shows its full text, "Exception: " included), except CastReplaced: a request that a newer
+// one overtook, which is not shown.
 class CastingServices : public QObject
 {
     Q_OBJECT
@@ -58,4 +59,7 @@ Q_SIGNALS:
     void devicesChanged();
     // isCasting() changed.
     void castingChanged();
+    // A device ended its cast on its own (a Chromecast receiver closed the session or stopped answering):
+    // every cast has been stopped as "Stop casting" stops it, and the player takes its sound back.
+    void castLost();
 };

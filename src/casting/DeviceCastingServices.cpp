@@ -1,7 +1,9 @@
 #include "casting/DeviceCastingServices.h"
 
+#include "casting/CastReplaced.h"
 #include "casting/DlnaCasting.h"
 #include "casting/chromecast/ChromecastController.h"
+#include "casting/dlna/DlnaController.h"
 #include "core/log/AppLog.h"
 #include "platform/AppException.h"
 #include "platform/Spawn.h"
@@ -21,6 +23,16 @@ DeviceCastingServices::DeviceCastingServices(DlnaCasting& dlna, ChromecastContro
 {
     connect(&m_dlna, &DlnaCasting::currentRendererChanged, this, &CastingServices::castingChanged);
     connect(&m_chromecast, &ChromecastController::sessionChanged, this, &CastingServices::castingChanged);
+    connect(&m_chromecast, &ChromecastController::sessionLost, this, [this] { spawn(endLostCast(), castTag); });
+}
+
+QCoro::Task<> DeviceCastingServices::endLostCast()
+{
+    QPointer<DeviceCastingServices> self(this);
+    AppLog::log(castTag, QStringLiteral("the receiver ended the cast"));
+    co_await stopCast();
+    if (self)
+        Q_EMIT castLost();
 }
 
 bool DeviceCastingServices::isCasting() const
@@ -90,13 +102,21 @@ QCoro::Task<> DeviceCastingServices::startCast(CastDevice device, PlayQueueItem 
         const auto renderer = m_renderers.constFind(device.id);
         if (renderer == m_renderers.cend())
             throw AppException(QStringLiteral("That TV is no longer listed; search again."));
-        co_await m_dlna.cast(*renderer, title, url, positionSeconds, durationSeconds);
+        try {
+            co_await m_dlna.cast(*renderer, title, url, positionSeconds, durationSeconds);
+        } catch (const DlnaCastSuperseded&) {
+            throw CastReplaced();
+        }
         co_return;
     }
     const auto receiver = m_receivers.constFind(device.id);
     if (receiver == m_receivers.cend())
         throw AppException(QStringLiteral("That TV is no longer listed; search again."));
-    co_await m_chromecast.connect(*receiver, item.icon, live, title, url, positionSeconds);
+    try {
+        co_await m_chromecast.connect(*receiver, item.icon, live, title, url, positionSeconds);
+    } catch (const ChromecastConnectReplaced&) {
+        throw CastReplaced();
+    }
 }
 
 QCoro::Task<> DeviceCastingServices::stopCast()
@@ -139,5 +159,9 @@ QCoro::Task<> DeviceCastingServices::recast(PlayQueueItem item, QString url, QSt
         co_await m_chromecast.reload(item.icon, live, title, url);
         co_return;
     }
-    co_await m_dlna.recast(title, url);
+    try {
+        co_await m_dlna.recast(title, url);
+    } catch (const DlnaCastSuperseded&) {
+        throw CastReplaced();
+    }
 }

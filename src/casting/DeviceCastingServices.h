@@ -32,6 +32,8 @@ public:
 
 private:
     QCoro::Task<> search(int generation);
+    // The receiver ended the Chromecast session: the rest goes as "Stop casting" makes it go.
+    QCoro::Task<> endLostCast();
 
     DlnaCasting& m_dlna;
     ChromecastController& m_chromecast;

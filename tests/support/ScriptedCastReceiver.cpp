@@ -85,6 +85,8 @@ void ScriptedCastReceiver::readFrames()
         Received one { frame->sourceId, frame->destinationId, frame->nameSpace,
             nlohmann::ordered_json::parse(frame->payload.toStdString()), frame->payload };
         received << one;
+        if (silent)
+            continue;
         const std::string type = one.message.value("type", std::string());
         if (one.nameSpace == heartbeatNamespace && type == "PING") {
             sendToSender(heartbeatNamespace, { { "type", "PONG" } }, one.destination);

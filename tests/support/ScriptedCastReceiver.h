@@ -48,6 +48,8 @@ public:
     // Answer LOAD with a MEDIA_STATUS (on by default).
     bool answerLoad = true;
     qint64 nextMediaSessionId = 7;
+    // Keeps the connection but answers nothing more, heartbeats included (a receiver unplugged mid-session).
+    bool silent = false;
 
     // Sends message to the connected sender on nameSpace, from source.
     void sendToSender(const QString& nameSpace, const nlohmann::ordered_json& message,

@@ -19,6 +19,11 @@ const QString castTag = QStringLiteral("cast");
 
 } // namespace
 
+ChromecastConnectReplaced::ChromecastConnectReplaced()
+    : AppException(QStringLiteral("Cast replaced by a newer request."))
+{
+}
+
 QString castContentType(const QString& url)
 {
     QString extension = url.mid(url.lastIndexOf(QLatin1Char('.')) + 1);
@@ -93,7 +98,7 @@ QCoro::Task<> ChromecastController::connect(
 {
     co_await stop();
     QPointer<ChromecastController> self(this);
-    QPointer<ChromecastSession> session = new ChromecastSession(this);
+    QPointer<ChromecastSession> session = new ChromecastSession(m_heartbeat, this);
     m_session = session;
     m_device = device;
     // A new session starts without a media session: commands wait for this session's first MEDIA_STATUS.
@@ -101,19 +106,25 @@ QCoro::Task<> ChromecastController::connect(
     try {
         co_await session->open(device);
     } catch (...) {
+        // Another connect or a stop came while this one was opening: its failure to open is no failure to show.
+        const bool replaced = self && m_session != session;
         if (self && session && m_session == session)
             forgetSession();
         if (session)
             session->deleteLater();
+        if (replaced)
+            throw ChromecastConnectReplaced();
         throw;
     }
-    if (!self || !session)
+    if (!self)
         co_return;
-    if (m_session != session) {
+    if (!session || m_session != session) {
         // Another connect or a stop came while this one was opening.
-        session->close();
-        session->deleteLater();
-        co_return;
+        if (session) {
+            session->close();
+            session->deleteLater();
+        }
+        throw ChromecastConnectReplaced();
     }
     m_stateSubscription
         = QObject::connect(session, &ChromecastSession::stateChanged, this, &ChromecastController::onSessionState);
@@ -160,6 +171,8 @@ void ChromecastController::onSessionState(ChromecastSession::State state)
         forgetSession();
         if (session)
             session->deleteLater();
+        // Our own stop unsubscribes first: this is the receiver's doing.
+        Q_EMIT sessionLost();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "casting/chromecast/ChromecastSession.h"
 #include "casting/chromecast/MdnsMessages.h"
+#include "platform/AppException.h"
 
 #include <QCoroTask>
 #include <QHostAddress>
@@ -13,6 +14,13 @@
 
 #include <chrono>
 #include <optional>
+
+// Ends a connect that another connect or a stop overtook while it was opening: not a failure to show.
+class ChromecastConnectReplaced : public AppException
+{
+public:
+    ChromecastConnectReplaced();
+};
 
 // Where the receiver search is sent and how long it listens. The app asks the mDNS group; tests ask a
 // responder of their own on the loopback address.
@@ -42,7 +50,8 @@ public:
     QCoro::Task<QList<ChromecastDevice>> discover();
 
     // Stops any session, opens one with device and sends LAUNCH; the media is loaded once the receiver
-    // reports the launched application. Raises AppException when the session cannot be opened.
+    // reports the launched application. Raises AppException when the session cannot be opened, and
+    // ChromecastConnectReplaced when another connect or a stop came while it was opening.
     QCoro::Task<> connect(
         ChromecastDevice device, QString posterUrl, bool live, QString title, QString url, double startSeconds);
     bool hasSession() const { return m_session != nullptr; }
@@ -59,9 +68,14 @@ public:
     // Ends the session: STOP to the receiver, then the channel closes. Never raises.
     QCoro::Task<> stop();
 
+    // How often the session sends heartbeats; a receiver silent for three of them has gone.
+    void setHeartbeatInterval(std::chrono::milliseconds interval) { m_heartbeat = interval; }
+
 Q_SIGNALS:
     // hasSession() changed.
     void sessionChanged();
+    // The receiver closed the session or stopped answering (not sent for stop() or a new connect).
+    void sessionLost();
 
 private:
     struct Load
@@ -80,6 +94,7 @@ private:
     void forgetSession();
 
     ChromecastSearch m_search;
+    std::chrono::milliseconds m_heartbeat = ChromecastSession::defaultHeartbeat;
     QPointer<ChromecastSession> m_session;
     std::optional<ChromecastDevice> m_device;
     QMetaObject::Connection m_stateSubscription;

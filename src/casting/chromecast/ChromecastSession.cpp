@@ -19,7 +19,6 @@ const QString connectionNamespace = QStringLiteral("urn:x-cast:com.google.cast.t
 const QString heartbeatNamespace = QStringLiteral("urn:x-cast:com.google.cast.tp.heartbeat");
 constexpr auto openTimeout = 8s;
 // Receivers drop a sender that stays silent for long; a ping every few seconds keeps the channel up.
-constexpr auto heartbeatInterval = 5s;
 
 nlohmann::ordered_json typed(const char* type)
 {
@@ -30,8 +29,9 @@ nlohmann::ordered_json typed(const char* type)
 
 } // namespace
 
-ChromecastSession::ChromecastSession(QObject* parent)
+ChromecastSession::ChromecastSession(std::chrono::milliseconds heartbeat, QObject* parent)
     : QObject(parent)
+    , m_heartbeatInterval(heartbeat)
 {
 }
 
@@ -81,9 +81,17 @@ QCoro::Task<> ChromecastSession::open(ChromecastDevice device)
     }
     write(receiverId, connectionNamespace, typed("CONNECT"));
     m_heartbeat = new QTimer(this);
-    m_heartbeat->setInterval(heartbeatInterval);
-    QObject::connect(
-        m_heartbeat, &QTimer::timeout, this, [this] { write(receiverId, heartbeatNamespace, typed("PING")); });
+    m_heartbeat->setInterval(m_heartbeatInterval);
+    QObject::connect(m_heartbeat, &QTimer::timeout, this, [this] {
+        // A receiver that was unplugged or lost its network never closes the connection itself.
+        if (++m_silentBeats > silentBeatsLimit) {
+            AppLog::log(castTag, QStringLiteral("receiver stopped answering; closing"));
+            m_socket->abort();
+            setState(State::closed);
+            return;
+        }
+        write(receiverId, heartbeatNamespace, typed("PING"));
+    });
     m_heartbeat->start();
     setState(State::connected);
 }
@@ -124,6 +132,7 @@ void ChromecastSession::write(
 
 void ChromecastSession::readFrames()
 {
+    m_silentBeats = 0;
     m_reader.append(m_socket->readAll());
     while (std::optional<CastMessage> frame = m_reader.next()) {
         handle(*frame);

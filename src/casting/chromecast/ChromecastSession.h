@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
+
 class QSslSocket;
 class QTimer;
 
@@ -31,7 +33,11 @@ public:
     // The published id of the default media receiver, the only application we launch and load into.
     static inline const QString defaultMediaReceiver = QStringLiteral("CC1AD845");
 
-    explicit ChromecastSession(QObject* parent = nullptr);
+    // Heartbeats go out this often; a receiver that sends nothing for three of them is taken as gone.
+    static constexpr std::chrono::milliseconds defaultHeartbeat { 5000 };
+    static constexpr int silentBeatsLimit = 3;
+
+    explicit ChromecastSession(std::chrono::milliseconds heartbeat = defaultHeartbeat, QObject* parent = nullptr);
     ~ChromecastSession() override;
 
     // Opens the TLS connection and the virtual connection to the receiver. Raises AppException when the
@@ -63,7 +69,10 @@ private:
     void setState(State state);
 
     QSslSocket* m_socket = nullptr;
+    std::chrono::milliseconds m_heartbeatInterval;
     QTimer* m_heartbeat = nullptr;
+    // Heartbeats sent since the receiver last sent anything.
+    int m_silentBeats = 0;
     CastFrameReader m_reader;
     State m_state = State::connecting;
     QString m_transport;

@@ -1,5 +1,6 @@
 #include "casting/ui/CastDeviceSheet.h"
 
+#include "casting/CastReplaced.h"
 #include "casting/CastingServices.h"
 #include "core/catalog/names/CatalogNameRules.h"
 #include "core/i18n/Translations.h"
@@ -59,6 +60,10 @@ QCoro::Task<> startCast(CastingServices& casting, QPointer<PlayerScreenState> st
         = double(std::chrono::duration_cast<std::chrono::seconds>(state->session().duration()).count());
     try {
         co_await casting.startCast(device, item, item.url, title, live, position, duration);
+    } catch (const CastReplaced&) {
+        // The newer request mutes the player and says where it casts.
+        AppLog::log(castTag, QStringLiteral("cast to ") + device.name + QStringLiteral(" replaced by a newer request"));
+        co_return;
     } catch (const std::exception& failure) {
         AppLog::log(castTag, QStringLiteral("cast failed: ") + AppException::messageOf(failure));
         if (state && state->isMounted())

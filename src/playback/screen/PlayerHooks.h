@@ -51,6 +51,11 @@ public:
         co_return;
     }
 
+    // ... and connects the end of a cast that the device brought about (a receiver that closed its session or
+    // stopped answering) to the state, which takes its sound back as "Stop casting" gives it; the player
+    // disconnects it when it closes.
+    virtual QMetaObject::Connection watchCastLoss(PlayerScreenState& /*state*/) { return {}; }
+
     // Downloads: connects the download manager's progress events to the state's handler; the player
     // disconnects it when it closes.
     virtual QMetaObject::Connection watchDownloadProgress(PlayerScreenState& /*state*/) { return {}; }

@@ -1,5 +1,6 @@
 #include "shell/services/AppPlayerHooks.h"
 
+#include "casting/CastReplaced.h"
 #include "casting/CastingServices.h"
 #include "core/i18n/Translations.h"
 #include "core/log/AppLog.h"
@@ -55,6 +56,10 @@ QCoro::Task<> AppPlayerHooks::recastCurrentItem(
     try {
         auto recasting = m_services.casting().recast(item, url, title, live);
         co_await std::move(recasting);
+    } catch (const CastReplaced&) {
+        // A newer item change (or a cast the sheet started) took over; it says what it casts.
+        AppLog::log(QStringLiteral("cast"), QStringLiteral("recast replaced by a newer request"));
+        co_return;
     } catch (const std::exception& error) {
         const QString message = AppException::messageOf(error);
         AppLog::log(QStringLiteral("cast"), QStringLiteral("recast failed: ") + message);
@@ -68,6 +73,14 @@ QCoro::Task<> AppPlayerHooks::recastCurrentItem(
     if (shown && shown->isMounted())
         Q_EMIT shown->noteRequested(
             translate(QStringLiteral("cast.recasting"), { { QStringLiteral("title"), title } }), noteDuration);
+}
+
+QMetaObject::Connection AppPlayerHooks::watchCastLoss(PlayerScreenState& state)
+{
+    return QObject::connect(&m_services.casting(), &CastingServices::castLost, &state, [&state] {
+        // The same sound as after "Stop casting": full, not what the user had before.
+        state.applyCastVolume(100);
+    });
 }
 
 void AppPlayerHooks::installRemoteCommandHandler(PlayerScreenState& state)

@@ -24,6 +24,7 @@ public:
     void broadcastRemoteState(const nlohmann::ordered_json& state) override;
     void handleDefaultRemoteCommand(const QString& type, const nlohmann::ordered_json& payload) override;
 
+    QMetaObject::Connection watchCastLoss(PlayerScreenState& state) override;
     QMetaObject::Connection watchDownloadProgress(PlayerScreenState& state) override;
     QString downloadIdFor(const QString& url) const override;
     QCoro::Task<OfflineCopy> offlineCopyOf(QString url) override;

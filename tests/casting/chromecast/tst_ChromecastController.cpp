@@ -243,11 +243,14 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(receiver.commandTypes(), (QStringList { "LAUNCH", "LOAD" }));
 
-        // Stop: STOP to the receiver, and the session is gone.
+        // Stop: STOP to the receiver, and the session is gone; that is no loss of the receiver's.
+        QSignalSpy lost(&controller, &ChromecastController::sessionLost);
         waitForTask(controller.stop());
         QVERIFY(!controller.hasSession());
         QTRY_COMPARE(receiver.commandTypes().last(), QStringLiteral("STOP"));
         QCOMPARE(wire(receiver).last(), QString::fromUtf8(stopMessage));
+        QCoreApplication::processEvents();
+        QCOMPARE(lost.count(), 0);
     }
 
     void aLiveChannelLoadsLiveFromZeroWithoutAPoster()
@@ -356,16 +359,25 @@ private Q_SLOTS:
         QTest::newRow("closes the virtual connection") << "close";
         QTest::newRow("sends an oversized frame") << "oversized";
         QTest::newRow("sends a malformed frame") << "malformed";
+        QTest::newRow("stops answering") << "silent";
     }
     void aReceiverThatGoesAwayEndsTheSession()
     {
         QFETCH(QString, how);
         ScriptedCastReceiver receiver;
         ChromecastController controller;
+        controller.setHeartbeatInterval(100ms);
         waitForTask(controller.connect(deviceAt(receiver), QString(), false, QStringLiteral("Film"), movieUrl, 0));
         QTRY_COMPARE(controller.mediaSessionId(), std::optional<qint64>(7));
         QSignalSpy changed(&controller, &ChromecastController::sessionChanged);
-        if (how == QLatin1String("disconnect"))
+        QSignalSpy lost(&controller, &ChromecastController::sessionLost);
+        // A receiver that answers its heartbeats keeps the session however long it lasts.
+        const qsizetype beats = receiver.received.size();
+        QTRY_VERIFY(receiver.received.size() >= beats + 2 * (ChromecastSession::silentBeatsLimit + 1));
+        QVERIFY(controller.hasSession());
+        if (how == QLatin1String("silent"))
+            receiver.silent = true;
+        else if (how == QLatin1String("disconnect"))
             receiver.disconnectSender();
         else if (how == QLatin1String("close"))
             receiver.sendToSender(connectionNs, { { "type", "CLOSE" } });
@@ -377,8 +389,35 @@ private Q_SLOTS:
         QVERIFY(!controller.device());
         QVERIFY(changed.count() >= 1);
         QVERIFY(castLog().contains(QStringLiteral("session state: closed")));
+        QCOMPARE(lost.count(), 1);
         // Commands after it are dropped, and stop still works.
         waitForTask(controller.play());
+        waitForTask(controller.stop());
+    }
+
+    // A second connect while the first is still opening replaces it: the first ends as replaced, not failed.
+    void aConnectOvertakenWhileOpeningIsReplaced()
+    {
+        ScriptedCastReceiver first;
+        ScriptedCastReceiver second;
+        ChromecastController controller;
+        std::optional<QString> firstEnded;
+        auto connecting = [](ChromecastController& controller, ChromecastDevice device,
+                              std::optional<QString>& ended) -> QCoro::Task<> {
+            try {
+                co_await controller.connect(device, QString(), false, QStringLiteral("One"), movieUrl, 0);
+                ended = QStringLiteral("connected");
+            } catch (const ChromecastConnectReplaced&) {
+                ended = QStringLiteral("replaced");
+            } catch (const std::exception& error) {
+                ended = QStringLiteral("failed: ") + AppException::messageOf(error);
+            }
+        }(controller, deviceAt(first), firstEnded);
+        waitForTask(controller.connect(deviceAt(second), QString(), false, QStringLiteral("Two"), movieUrl, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(firstEnded, 30000);
+        QCOMPARE(*firstEnded, QStringLiteral("replaced"));
+        QVERIFY(controller.hasSession());
+        QTRY_COMPARE(second.commandTypes(), (QStringList { "LAUNCH", "LOAD" }));
         waitForTask(controller.stop());
     }
 

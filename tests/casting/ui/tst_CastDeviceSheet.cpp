@@ -2,6 +2,7 @@
 #include "casting/DeviceCastingServices.h"
 #include "casting/DlnaCasting.h"
 #include "casting/chromecast/ChromecastController.h"
+#include "casting/dlna/DlnaController.h"
 #include "casting/ui/CastDeviceSheet.h"
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
@@ -50,6 +51,8 @@ public:
     bool holdSearch = false;
     bool failSearch = false;
     std::optional<QString> refusal;
+    // Casts and recasts end as overtaken by a newer request.
+    bool replaced = false;
     std::optional<DlnaRenderer> current;
     QStringList calls;
     std::function<QString()> seenAtStop;
@@ -76,6 +79,8 @@ public:
                      .arg(renderer.name, title, url, QString::number(position), QString::number(duration));
         if (refusal)
             throw AppException(*refusal);
+        if (replaced)
+            throw DlnaCastSuperseded();
         current = renderer;
         Q_EMIT currentRendererChanged();
         co_return;
@@ -83,6 +88,8 @@ public:
     QCoro::Task<> recast(QString title, QString url) override
     {
         calls << QStringLiteral("recast \"%1\" %2").arg(title, url);
+        if (replaced)
+            throw DlnaCastSuperseded();
         co_return;
     }
     QCoro::Task<> seek(double position) override
@@ -239,6 +246,19 @@ struct Shell
 QString text(const nlohmann::ordered_json& value)
 {
     return QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump());
+}
+
+// Two episodes of a show, the first playing.
+PlayerScreenArgs episodeArgs()
+{
+    PlayerScreenArgs args;
+    args.title = QStringLiteral("Show S01E01");
+    args.url = QStringLiteral("http://host/series/u/p/1.mkv");
+    args.queue = QList<PlayQueueItem> {
+        { QStringLiteral("Show S01E01"), QStringLiteral("http://host/series/u/p/1.mkv"), QString(), 5 },
+        { QStringLiteral("Show S01E02"), QStringLiteral("http://host/series/u/p/2.mkv"), QString(), 5 },
+    };
+    return args;
 }
 
 QStringList castLog()
@@ -563,6 +583,85 @@ private Q_SLOTS:
         // The Chromecast heard none of it.
         QCOMPARE(shell.receiver.commands().size(), loads);
         QCOMPARE(shell.volumes().last(), QStringLiteral("0"));
+    }
+
+    // A cast or a recast that a newer request overtook says nothing: the newer one speaks for itself.
+    void aReplacedCastIsNeverReported()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        shell.open(episodeArgs());
+        shell.dlna.renderers = { livingRoomTv };
+        shell.dlna.replaced = true;
+        shell.pressCastButton();
+        QTRY_COMPARE(shell.sheet()->deviceRows().size(), 1);
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!shell.sheet());
+        QTRY_VERIFY(castLog().contains(QStringLiteral("cast to Living Room TV replaced by a newer request")));
+        QCOMPARE(shell.window.snackbarText(), QString());
+        QVERIFY(shell.volumes().isEmpty());
+
+        // Casting, then the next episode's recast is overtaken in turn.
+        shell.dlna.replaced = false;
+        shell.pressCastButton();
+        QTRY_COMPARE(shell.sheet()->deviceRows().size(), 1);
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(shell.window.snackbarText(), QStringLiteral("Casting to Living Room TV"));
+        shell.dlna.replaced = true;
+        shell.state().playNext();
+        QTRY_VERIFY(castLog().contains(QStringLiteral("recast replaced by a newer request")));
+        QCOMPARE(shell.dlna.calls.last(), QStringLiteral("recast \"Show S01E02\" http://host/series/u/p/2.mkv"));
+        QCOMPARE(shell.window.snackbarText(), QStringLiteral("Casting to Living Room TV"));
+        QVERIFY(castLog().filter(QStringLiteral("failed")).isEmpty());
+        shell.shot(QStringLiteral("cast_replaced_en"));
+    }
+
+    // The receiver ends the session or stops answering: as after "Stop casting", the player has its sound, the
+    // sheet shows no cast and nothing is reported as failed.
+    void aReceiverThatGoesAwayEndsTheCastAsStopDoes_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("closes the session") << false;
+        QTest::newRow("stops answering") << true;
+    }
+    void aReceiverThatGoesAwayEndsTheCastAsStopDoes()
+    {
+        QFETCH(bool, silent);
+        Shell shell;
+        shell.chromecast.setHeartbeatInterval(100ms);
+        QVERIFY(shell.show());
+        shell.open(movieArgs());
+        MdnsAnswer::Receiver bedroom = bedroomCast;
+        bedroom.port = shell.receiver.port();
+        shell.responder.answers << MdnsAnswer::packet({ bedroom });
+        shell.pressCastButton();
+        QTRY_COMPARE(shell.sheet()->deviceRows().size(), 1);
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(shell.receiver.commandTypes(), (QStringList { "LAUNCH", "LOAD" }));
+        QTRY_COMPARE(shell.volumes(), QStringList { "0" });
+        QTRY_COMPARE(shell.window.snackbarText(), QStringLiteral("Casting to Bedroom"));
+
+        // The sheet is open on "Stop casting" when the receiver goes.
+        shell.pressCastButton();
+        QVERIFY(shell.sheet()->stopRow());
+        if (silent)
+            shell.receiver.silent = true;
+        else
+            shell.receiver.sendToSender(
+                QStringLiteral("urn:x-cast:com.google.cast.tp.connection"), { { "type", "CLOSE" } });
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.chromecast.hasSession(), 30000);
+        QTRY_COMPARE(shell.volumes(), (QStringList { "0", "100" }));
+        QTRY_VERIFY(!shell.sheet()->stopRow());
+        QVERIFY(!shell.sheet()->castingLine()->isVisible());
+        // Every cast is stopped, the Chromecast first, as "Stop casting" does.
+        QCOMPARE(shell.dlna.calls.last(), QStringLiteral("stop (Chromecast session: no, volume: 0)"));
+        QCOMPARE(shell.castButton()->icon(), AppIcon::cast);
+        QCOMPARE(shell.state().session().settings().volume, 100.0);
+        QVERIFY(!shell.fixture.preferences.contains(PreferenceKeys::playerVolume.key()));
+        QVERIFY(!shell.window.snackbarText().startsWith(QLatin1String("Cast failed")));
+        shell.shot(QStringLiteral("cast_receiver_gone_") + QLatin1String(silent ? "silent" : "closed"));
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!shell.sheet());
     }
 
     // Next item while casting to a Chromecast only: it loads the new item from 0.

@@ -48,6 +48,7 @@ void PlayerScreenState::onStart()
     spawn(loadFavoriteState(), QStringLiteral("player.favorite"));
     spawn(checkOfflineCopy(), QStringLiteral("player.offline"));
     m_downloadSubscription = hooks.watchDownloadProgress(*this);
+    m_castLossSubscription = hooks.watchCastLoss(*this);
 
     QTimer::singleShot(0, this, [this] {
         if (m_session->isMounted())
@@ -69,6 +70,7 @@ void PlayerScreenState::dispose()
     m_sleepTimer.reset();
     m_sleepTick.reset();
     disconnect(m_downloadSubscription);
+    disconnect(m_castLossSubscription);
     m_session->dispose();
     m_session->hooks().restoreDefaultRemoteCommandHandler();
 }

@@ -100,7 +100,7 @@ public:
     // cannot start then), the phone remote's handler, the favourite and offline state, the overlay's timer and
     // the live channel's now and next.
     void onStart();
-    // Releases the screen: its timers, the remote's handler, the download watch and the session.
+    // Releases the screen: its timers, the remote's handler, the download and cast watches and the session.
     void dispose();
 
     // The playback: the queue, the player, its status and settings.
@@ -230,5 +230,6 @@ private:
     QString m_enqueuingUrl;
     bool m_pauseAfterEnqueue = false;
     QMetaObject::Connection m_downloadSubscription;
+    QMetaObject::Connection m_castLossSubscription;
     bool m_started = false;
 };
