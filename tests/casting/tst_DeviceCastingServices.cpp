@@ -73,6 +73,11 @@ struct Casting
         film.contentType = "video/mp4";
         film.honourRange = true;
         provider.enqueue(QStringLiteral("/movie/*"), film);
+        ScriptedAnswer channel;
+        channel.body = QByteArray(100'000, 'G');
+        channel.contentType = "video/mp2t";
+        channel.honourRange = true;
+        provider.enqueue(QStringLiteral("/live/*"), channel);
     }
 
     // The renderer as the sheet lists it, once a search has ended.
@@ -137,6 +142,56 @@ private Q_SLOTS:
         QVERIFY(!casting.services.isCasting());
         QCOMPARE(casting.tv.actionNames().last(), QStringLiteral("Stop"));
         QVERIFY(refused(statusFor(thirdLink)));
+    }
+
+    // Renderers name the transport stream's type differently, and a strict one refuses a name it does not list:
+    // the stream is announced, in the metadata and by the relay alike, under the first name the renderer lists.
+    void aTransportStreamGoesUnderTheNameTheRendererLists_data()
+    {
+        QTest::addColumn<QStringList>("sink"); // empty: the renderer gives no list
+        QTest::addColumn<QString>("announced");
+        QTest::newRow("video/mpeg only") << QStringList { "http-get:*:video/mp4:*",
+            "http-get:*:video/mpeg:DLNA.ORG_PN=MPEG_TS_SD_EU", "rtsp-rtp-udp:*:video/mp2t:*" }
+                                         << "video/mpeg";
+        QTest::newRow("the DLNA name only")
+            << QStringList { "http-get:*:video/vnd.dlna.mpeg-tts:*" } << "video/vnd.dlna.mpeg-tts";
+        QTest::newRow("all three") << QStringList { "http-get:*:video/vnd.dlna.mpeg-tts:*", "http-get:*:video/mpeg:*",
+            "http-get:*:VIDEO/MP2T:*" }
+                                   << "video/mp2t";
+        QTest::newRow("anything") << QStringList { "http-get:*:*:*" } << "video/mp2t";
+        QTest::newRow("none of them") << QStringList { "http-get:*:video/mp4:*" } << "video/mp2t";
+        QTest::newRow("no list") << QStringList() << "video/mp2t";
+    }
+    void aTransportStreamGoesUnderTheNameTheRendererLists()
+    {
+        QFETCH(QStringList, sink);
+        QFETCH(QString, announced);
+        Casting casting;
+        if (!sink.isEmpty())
+            casting.tv.sink = sink;
+        casting.tv.playableTypes = { announced, QStringLiteral("video/mp4") };
+        const std::optional<CastDevice> tv = casting.searchedTv();
+        QVERIFY(tv);
+        const QString channel = casting.url(QStringLiteral("/live/u/p/77.ts"));
+        waitForTask(casting.services.startCast(
+                        *tv, item(QStringLiteral("News"), channel), channel, QStringLiteral("News"), true, 0, 0),
+            castTimeoutMs);
+        QCOMPARE(casting.tv.didlMediaType(), announced);
+        QTRY_COMPARE_WITH_TIMEOUT(casting.tv.headContentType, announced.toLatin1(), 30000);
+
+        // Asked once for the device: the next channel and a film go without asking again.
+        const QString next = casting.url(QStringLiteral("/live/u/p/78.ts"));
+        casting.tv.headContentType.clear();
+        waitForTask(casting.services.recast(item(QStringLiteral("Sport"), next), next, QStringLiteral("Sport"), true),
+            castTimeoutMs);
+        QCOMPARE(casting.tv.didlMediaType(), announced);
+        QTRY_COMPARE_WITH_TIMEOUT(casting.tv.headContentType, announced.toLatin1(), 30000);
+        const QString film = casting.url(QStringLiteral("/movie/1.mp4"));
+        waitForTask(casting.services.recast(item(QStringLiteral("Film"), film), film, QStringLiteral("Film"), false),
+            castTimeoutMs);
+        QCOMPARE(casting.tv.didlMediaType(), QStringLiteral("video/mp4"));
+        QCOMPARE(casting.tv.protocolInfoRequests, 1);
+        waitForTask(casting.services.stopCast(), castTimeoutMs);
     }
 };
 

@@ -1,6 +1,8 @@
 #include "support/FakeDlnaRenderer.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkDatagram>
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QUdpSocket>
 
@@ -39,6 +41,7 @@ void SsdpResponder::onReadyRead()
 
 FakeDlnaRenderer::FakeDlnaRenderer(const QString& friendlyName, QObject* parent)
     : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
 {
     m_server.enqueue(QStringLiteral("/description.xml"),
         ScriptedAnswer::text(QStringLiteral("<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\">"
@@ -47,12 +50,32 @@ FakeDlnaRenderer::FakeDlnaRenderer(const QString& friendlyName, QObject* parent)
                                             "</serviceType><controlURL>/ctl/rc</controlURL></service>"
                                             "<service><serviceType>urn:schemas-upnp-org:service:AVTransport:1"
                                             "</serviceType><controlURL>/ctl/avt</controlURL></service>"
+                                            "<service><serviceType>urn:schemas-upnp-org:service:"
+                                            "ConnectionManager:1</serviceType><controlURL>/ctl/cm</controlURL>"
+                                            "</service>"
                                             "</serviceList></device></root>")
                                  .arg(friendlyName)
                                  .toUtf8(),
             "text/xml; charset=\"utf-8\""));
     m_server.setHandler(
         QStringLiteral("POST /ctl/avt"), [this](const RecordedRequest& request) { return answer(request); });
+    m_server.setHandler(QStringLiteral("POST /ctl/cm"), [this](const RecordedRequest&) { return protocolInfo(); });
+}
+
+ScriptedAnswer FakeDlnaRenderer::protocolInfo()
+{
+    ++protocolInfoRequests;
+    if (!sink) {
+        return ScriptedAnswer::withStatus(500, "<s:Envelope><s:Body><s:Fault/></s:Body></s:Envelope>");
+    }
+    return ScriptedAnswer::text(
+        QStringLiteral("<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                       "<s:Body><u:GetProtocolInfoResponse xmlns:u=\"urn:schemas-upnp-org:service:"
+                       "ConnectionManager:1\"><Source></Source><Sink>%1</Sink></u:GetProtocolInfoResponse>"
+                       "</s:Body></s:Envelope>")
+            .arg(sink->join(QLatin1Char(',')))
+            .toUtf8(),
+        "text/xml; charset=\"utf-8\"");
 }
 
 QStringList FakeDlnaRenderer::actionNames() const
@@ -87,9 +110,27 @@ ScriptedAnswer FakeDlnaRenderer::answer(const RecordedRequest& request)
     QString result;
     if (name == QLatin1String("SetAVTransportURI")) {
         static const QRegularExpression uri(QStringLiteral("<CurrentURI>([^<]*)</CurrentURI>"));
+        static const QRegularExpression didlType(QStringLiteral("protocolInfo=&quot;http-get:\\*:([^:]*):"));
+        const QString type = didlType.match(body).captured(1);
+        if (!playableTypes.isEmpty() && !playableTypes.contains(type)) {
+            reply.status = 500;
+            reply.body = "<s:Envelope><s:Body><s:Fault><detail><UPnPError><errorCode>714</errorCode>"
+                         "<errorDescription>Illegal MIME-type</errorDescription></UPnPError></detail></s:Fault>"
+                         "</s:Body></s:Envelope>";
+            return reply;
+        }
+        m_didlMediaType = type;
         m_currentUri = uri.match(body).captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
         state = QStringLiteral("STOPPED");
         positionSeconds = 0;
+        if (!playableTypes.isEmpty()) {
+            // What it is told in the metadata must be what the stream says it is.
+            QNetworkReply* head = m_network->head(QNetworkRequest(QUrl(m_currentUri)));
+            connect(head, &QNetworkReply::finished, this, [this, head] {
+                headContentType = head->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+                head->deleteLater();
+            });
+        }
     } else if (name == QLatin1String("Play")) {
         state = stateAfterPlay;
     } else if (name == QLatin1String("Pause")) {

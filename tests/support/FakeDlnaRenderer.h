@@ -8,6 +8,11 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QNetworkAccessManager;
 
 class QUdpSocket;
 
@@ -72,6 +77,17 @@ public:
     QHash<QString, int> statusByAction;
     // Waits this long before answering, by action name.
     QHash<QString, int> delayMsByAction;
+    // The sink list its ConnectionManager gives (protocolInfo entries); unset, GetProtocolInfo fails.
+    std::optional<QStringList> sink;
+    // Set: the only media types it plays, as a strict TV does. SetAVTransportURI of another type (by the DIDL's
+    // protocolInfo) is refused with UPnP error 714, and an accepted URI is checked with a HEAD, whose
+    // Content-Type is kept in headContentType.
+    QStringList playableTypes;
+
+    // The media type of the DIDL protocolInfo of the last SetAVTransportURI.
+    QString didlMediaType() const { return m_didlMediaType; }
+    QByteArray headContentType;
+    int protocolInfoRequests = 0;
 
     QList<ReceivedAction> actions() const { return m_actions; }
     QStringList actionNames() const;
@@ -81,8 +97,11 @@ public:
 
 private:
     ScriptedAnswer answer(const RecordedRequest& request);
+    ScriptedAnswer protocolInfo();
 
     ScriptedHttpServer m_server;
+    QNetworkAccessManager* m_network;
+    QString m_didlMediaType;
     QList<ReceivedAction> m_actions;
     QString m_currentUri;
 };

@@ -14,7 +14,8 @@
 class LoopbackMediaRelay : public DlnaMediaRelay
 {
 public:
-    QCoro::Task<QString> expose(QString url, qint64 byteShift, QHostAddress rendererAddress) override;
+    QCoro::Task<QString> expose(
+        QString url, qint64 byteShift, QHostAddress rendererAddress, QString mediaType) override;
     void forgetLinks() override { ++forgotten; }
     QCoro::Task<std::optional<qint64>> contentLength(QString url) override;
 
@@ -26,6 +27,8 @@ public:
     QString failure;
 
     QList<QPair<QString, qint64>> exposed;
+    // The media type of each exposed URL.
+    QStringList mediaTypes;
     // How often the links were forgotten.
     int forgotten = 0;
 };

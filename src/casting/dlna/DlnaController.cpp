@@ -1,6 +1,7 @@
 #include "casting/dlna/DlnaController.h"
 
 #include "casting/dlna/DlnaMediaRelay.h"
+#include "casting/dlna/DlnaProtocolInfo.h"
 #include "casting/dlna/DlnaSoap.h"
 #include "casting/dlna/TsCalibration.h"
 #include "casting/relay/CastRelayServer.h"
@@ -213,9 +214,11 @@ QCoro::Task<> DlnaController::castNow(DlnaRenderer renderer, QString title, QStr
         }
     }
 
-    const QString mediaType = relayContentType(url);
+    auto typing = mediaTypeFor(renderer, url);
+    const QString mediaType = co_await std::move(typing);
+    checkStillWanted();
     // The control URL stays on the address that answered the search, so it names the renderer that will fetch.
-    auto exposing = m_relay.expose(url, byteShift, QHostAddress(QUrl(renderer.controlUrl).host()));
+    auto exposing = m_relay.expose(url, byteShift, QHostAddress(QUrl(renderer.controlUrl).host()), mediaType);
     const QString relayUrl = co_await std::move(exposing);
     checkStillWanted();
 
@@ -238,6 +241,34 @@ QCoro::Task<> DlnaController::castNow(DlnaRenderer renderer, QString title, QStr
         auto resuming = resumeSeek(renderer, resumePosition, generation);
         co_await std::move(resuming);
     }
+}
+
+QCoro::Task<QString> DlnaController::mediaTypeFor(DlnaRenderer renderer, QString url)
+{
+    if (!isTransportStreamUrl(url)) {
+        co_return relayContentType(url);
+    }
+    if (const auto known = m_transportStreamTypes.constFind(renderer.controlUrl);
+        known != m_transportStreamTypes.cend()) {
+        co_return *known;
+    }
+    QPointer<DlnaController> self(this);
+    QString mediaType = transportStreamMediaType({});
+    try {
+        auto asking = sinkProtocolInfo(m_http, renderer);
+        const QStringList sink = co_await std::move(asking);
+        mediaType = transportStreamMediaType(sink);
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("no protocol list from ") + renderer.name + QStringLiteral(": ")
+            + AppException::messageOf(error));
+    }
+    if (!self) {
+        co_return mediaType;
+    }
+    // Asked once: the answer is the device's, and every cast and seek of a transport stream would ask again.
+    m_transportStreamTypes.insert(renderer.controlUrl, mediaType);
+    logLine(QStringLiteral("transport streams go to ") + renderer.name + QStringLiteral(" as ") + mediaType);
+    co_return mediaType;
 }
 
 QCoro::Task<> DlnaController::resumeSeek(DlnaRenderer renderer, double positionSeconds, quint64 generation)

@@ -5,6 +5,7 @@
 #include "platform/AppException.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -95,6 +96,9 @@ private:
     QCoro::Task<> castNow(DlnaRenderer renderer, QString title, QString url, double positionSeconds,
         double durationSeconds, quint64 generation);
     QCoro::Task<> resumeSeek(DlnaRenderer renderer, double positionSeconds, quint64 generation);
+    // The media type the renderer is told for url; for a transport stream, the name the renderer's own list of
+    // what it plays gives it.
+    QCoro::Task<QString> mediaTypeFor(DlnaRenderer renderer, QString url);
     QCoro::Task<QString> invoke(DlnaRenderer renderer, QString action, QString element);
     bool isCurrent(const DlnaRenderer& renderer, quint64 generation) const;
     void setRenderer(std::optional<DlnaRenderer> renderer);
@@ -116,6 +120,8 @@ private:
     double m_lastPositionSeconds = 0;
     int m_autoRecastAttempts = 0;
     bool m_castInProgress = false;
+    // The media type of a transport stream by the renderer's control URL, asked once per device.
+    QHash<QString, QString> m_transportStreamTypes;
     // Counts cast requests and stops; a cast or resume seek whose number is no longer the newest ends.
     quint64 m_castGeneration = 0;
 };

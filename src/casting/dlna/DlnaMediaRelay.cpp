@@ -8,9 +8,10 @@ CastRelayMediaRelay::CastRelayMediaRelay(HttpClient& http, CastRelayServer& rela
 {
 }
 
-QCoro::Task<QString> CastRelayMediaRelay::expose(QString url, qint64 byteShift, QHostAddress rendererAddress)
+QCoro::Task<QString> CastRelayMediaRelay::expose(
+    QString url, qint64 byteShift, QHostAddress rendererAddress, QString mediaType)
 {
-    auto exposing = m_relay.expose(url, byteShift, rendererAddress);
+    auto exposing = m_relay.expose(url, byteShift, rendererAddress, mediaType);
     co_return co_await std::move(exposing);
 }
 

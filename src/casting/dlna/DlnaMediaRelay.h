@@ -18,8 +18,10 @@ public:
     virtual ~DlnaMediaRelay() = default;
 
     // The URL to give the renderer at rendererAddress for the provider URL, with the first byteShift bytes
-    // hidden; only that renderer may fetch it. Raises AppException when the stream cannot be offered.
-    virtual QCoro::Task<QString> expose(QString url, qint64 byteShift, QHostAddress rendererAddress) = 0;
+    // hidden, served as mediaType; only that renderer may fetch it. Raises AppException when the stream cannot
+    // be offered.
+    virtual QCoro::Task<QString> expose(QString url, qint64 byteShift, QHostAddress rendererAddress, QString mediaType)
+        = 0;
     // Every URL handed out so far stops working: the cast they were for has ended or been replaced, and a TV that
     // kept one must not go on pulling the provider's stream on the user's account.
     virtual void forgetLinks() = 0;
@@ -33,7 +35,8 @@ class CastRelayMediaRelay : public DlnaMediaRelay
 public:
     CastRelayMediaRelay(HttpClient& http, CastRelayServer& relay);
 
-    QCoro::Task<QString> expose(QString url, qint64 byteShift, QHostAddress rendererAddress) override;
+    QCoro::Task<QString> expose(
+        QString url, qint64 byteShift, QHostAddress rendererAddress, QString mediaType) override;
     void forgetLinks() override;
     QCoro::Task<std::optional<qint64>> contentLength(QString url) override;
 

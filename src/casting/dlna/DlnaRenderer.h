@@ -10,6 +10,8 @@ struct DlnaRenderer
     QString name;
     // The absolute URL of its AVTransport control endpoint.
     QString controlUrl;
+    // The absolute URL of its ConnectionManager control endpoint; empty when its description names none.
+    QString connectionManagerUrl {};
 
-    friend bool operator==(const DlnaRenderer&, const DlnaRenderer&) = default;
+    friend bool operator==(const DlnaRenderer& a, const DlnaRenderer& b) { return a.controlUrl == b.controlUrl; }
 };

@@ -97,12 +97,19 @@ QString currentTransportState(const QString& answer)
 QCoro::Task<QString> invokeAction(
     HttpClient& http, DlnaRenderer renderer, QString action, QString actionElement, std::chrono::milliseconds timeout)
 {
+    auto invoking = invokeServiceAction(http, renderer.controlUrl, avTransportUrn, action, actionElement, timeout);
+    co_return co_await std::move(invoking);
+}
+
+QCoro::Task<QString> invokeServiceAction(HttpClient& http, QString controlUrl, QString serviceUrn, QString action,
+    QString actionElement, std::chrono::milliseconds timeout)
+{
     HttpRequest request;
-    request.url = QUrl(renderer.controlUrl);
+    request.url = QUrl(controlUrl);
     request.method = "POST";
     request.headers = {
         { "Content-Type", "text/xml; charset=\"utf-8\"" },
-        { "SOAPACTION", QStringLiteral("\"%1#%2\"").arg(avTransportUrn, action).toUtf8() },
+        { "SOAPACTION", QStringLiteral("\"%1#%2\"").arg(serviceUrn, action).toUtf8() },
     };
     request.body = soapEnvelope(actionElement).toUtf8();
     request.timeout = timeout;

@@ -46,3 +46,7 @@ QString currentTransportState(const QString& answer);
 // time-out. Redirects are not followed: a renderer's control endpoint stays where its description put it.
 QCoro::Task<QString> invokeAction(HttpClient& http, DlnaRenderer renderer, QString action, QString actionElement,
     std::chrono::milliseconds timeout = std::chrono::milliseconds(8000));
+
+// The same for an action of another of the renderer's services, at its control URL.
+QCoro::Task<QString> invokeServiceAction(HttpClient& http, QString controlUrl, QString serviceUrn, QString action,
+    QString actionElement, std::chrono::milliseconds timeout = std::chrono::milliseconds(8000));

@@ -173,7 +173,8 @@ std::optional<DlnaRenderer> rendererFromDescription(const QString& xml, const QU
     QXmlStreamReader reader(xml);
     std::optional<QString> friendlyName;
     std::optional<QString> controlUrl;
-    while (!reader.atEnd() && !controlUrl) {
+    std::optional<QString> connectionManager;
+    while (!reader.atEnd()) {
         reader.readNext();
         if (!reader.isStartElement()) {
             continue;
@@ -192,14 +193,16 @@ std::optional<DlnaRenderer> rendererFromDescription(const QString& xml, const QU
                     reader.skipCurrentElement();
                 }
             }
-            if (type.value_or(QString()).contains(QLatin1String("AVTransport"))) {
-                // Later services are not looked at, matching or not.
+            // The first service of each kind counts; later ones are not looked at.
+            if (!controlUrl && type.value_or(QString()).contains(QLatin1String("AVTransport"))) {
                 controlUrl = control.value_or(QString()).trimmed();
+            } else if (!connectionManager && type.value_or(QString()).contains(QLatin1String("ConnectionManager"))) {
+                connectionManager = control.value_or(QString()).trimmed();
             }
         }
     }
+    // What follows the AVTransport service is not needed to cast; an error before it is fatal.
     if (!controlUrl) {
-        // The rest of the document is not needed once the service is found; an error before it is fatal.
         if (reader.hasError()) {
             throw AppException(QStringLiteral("unreadable description: ") + reader.errorString());
         }
@@ -208,19 +211,22 @@ std::optional<DlnaRenderer> rendererFromDescription(const QString& xml, const QU
     if (controlUrl->isEmpty()) {
         return std::nullopt;
     }
-    // The friendly name may come after the service; read on for it.
-    while (!friendlyName && !reader.atEnd()) {
-        reader.readNext();
-        if (reader.isStartElement() && reader.name() == QLatin1String("friendlyName")) {
-            friendlyName = childText(reader).trimmed();
-        }
-    }
     const QString absolute = controlUrlOnLocation(*controlUrl, location);
     if (!sameEndpoint(QUrl(absolute), location)) {
         logLine(QStringLiteral("ignored a control URL away from its description: ") + redactCredentials(absolute));
         return std::nullopt;
     }
-    return DlnaRenderer { .name = friendlyName.value_or(location.host()), .controlUrl = absolute };
+    // Asked only what the renderer plays; one away from the description is not asked at all.
+    QString connectionManagerUrl;
+    if (connectionManager && !connectionManager->isEmpty()) {
+        connectionManagerUrl = controlUrlOnLocation(*connectionManager, location);
+        if (!sameEndpoint(QUrl(connectionManagerUrl), location)) {
+            connectionManagerUrl.clear();
+        }
+    }
+    return DlnaRenderer { .name = friendlyName.value_or(location.host()),
+        .controlUrl = absolute,
+        .connectionManagerUrl = connectionManagerUrl };
 }
 
 QCoro::Task<QList<DlnaRenderer>> discoverRenderers(HttpClient& http, Clock& clock, SsdpOptions options)

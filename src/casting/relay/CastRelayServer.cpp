@@ -230,7 +230,7 @@ void CastRelayServer::ensureStarted()
     AppLog::log(logTag, QStringLiteral("listening on port ") + QString::number(m_server->serverPort()));
 }
 
-QCoro::Task<QString> CastRelayServer::expose(QString url, qint64 byteShift, QHostAddress renderer)
+QCoro::Task<QString> CastRelayServer::expose(QString url, qint64 byteShift, QHostAddress renderer, QString contentType)
 {
     ensureStarted();
     const std::optional<QString> lan = m_lanAddress ? m_lanAddress() : std::nullopt;
@@ -243,7 +243,10 @@ QCoro::Task<QString> CastRelayServer::expose(QString url, qint64 byteShift, QHos
     if (!extension.isEmpty()) {
         key += QLatin1Char('.') + extension;
     }
-    m_entries[key] = Entry { byteShift, url, renderer };
+    if (contentType.isEmpty()) {
+        contentType = relayContentType(url);
+    }
+    m_entries[key] = Entry { byteShift, url, renderer, contentType.toLatin1() };
     const QString relayUrl
         = QStringLiteral("http://") + *lan + QLatin1Char(':') + QString::number(port()) + QLatin1Char('/') + key;
     QString line
@@ -410,7 +413,7 @@ QCoro::Task<> CastRelayServer::handle(std::shared_ptr<Connection> connection, Re
     AppLog::log(logTag,
         QString::fromLatin1(request.method) + QStringLiteral(" /") + request.key + QStringLiteral(" range=")
             + (request.range ? QString::fromLatin1(*request.range) : QStringLiteral("-")));
-    const QByteArray contentType = relayContentType(entry.url).toLatin1();
+    const QByteArray contentType = entry.contentType;
 
     if (request.method == "HEAD") {
         const std::optional<qint64> total = co_await probeContentLength(m_http, entry.url, m_timings.probeHeaders);

@@ -58,11 +58,13 @@ public:
     explicit CastRelayServer(HttpClient& http, QObject* parent = nullptr);
     ~CastRelayServer() override;
 
-    // Makes the provider URL reachable for a renderer and returns the relay URL to give it. Starts the server
-    // on first use. Only requests from renderer are answered (any address when it is null); other hosts are
-    // refused before they take one of the connections. Raises AppException("No LAN address found — is Wi-Fi
-    // connected?") when the machine has no LAN address.
-    QCoro::Task<QString> expose(QString url, qint64 byteShift = 0, QHostAddress renderer = QHostAddress());
+    // Makes the provider URL reachable for a renderer and returns the relay URL to give it, served as
+    // contentType (by default the type of the URL's extension). Starts the server on first use. Only requests
+    // from renderer are answered (any address when it is null); other hosts are refused before they take one
+    // of the connections. Raises AppException("No LAN address found — is Wi-Fi connected?") when the machine
+    // has no LAN address.
+    QCoro::Task<QString> expose(
+        QString url, qint64 byteShift = 0, QHostAddress renderer = QHostAddress(), QString contentType = {});
 
     // Casting stopped: every relay URL handed out so far stops working, and the responses still running end.
     void forgetAll();
@@ -85,6 +87,7 @@ private:
         qint64 byteShift = 0;
         QString url;
         QHostAddress renderer;
+        QByteArray contentType;
     };
     struct Request;
     struct Connection;

@@ -138,6 +138,32 @@ private Q_SLOTS:
         QCOMPARE(renderer->controlUrl, controlUrl);
     }
 
+    // Where the renderer is asked what it plays: its first ConnectionManager, before or after the AVTransport,
+    // and only on the description's own host and port.
+    void readsTheConnectionManagerOfADescription_data()
+    {
+        QTest::addColumn<QString>("services");
+        QTest::addColumn<QString>("connectionManagerUrl");
+        const QString avt = QStringLiteral("AVTransport");
+        const QString cm = QStringLiteral("ConnectionManager");
+        QTest::newRow("after the AVTransport")
+            << service(avt, "/avt") + service(cm, "cm/ctl") << "http://127.0.0.1:8080/cm/ctl";
+        QTest::newRow("before it, only the first")
+            << service(cm, "/cm1") + service(avt, "/avt") + service(cm, "/cm2") << "http://127.0.0.1:8080/cm1";
+        QTest::newRow("none") << service(avt, "/avt") << QString();
+        QTest::newRow("on another host") << service(avt, "/avt") + service(cm, "http://127.0.0.2:8080/cm") << QString();
+    }
+    void readsTheConnectionManagerOfADescription()
+    {
+        QFETCH(QString, services);
+        QFETCH(QString, connectionManagerUrl);
+        const std::optional<DlnaRenderer> renderer = rendererFromDescription(
+            QString::fromUtf8(description("TV", services)), QUrl(QStringLiteral("http://127.0.0.1:8080/desc.xml")));
+        QVERIFY(renderer);
+        QCOMPARE(renderer->controlUrl, QStringLiteral("http://127.0.0.1:8080/avt"));
+        QCOMPARE(renderer->connectionManagerUrl, connectionManagerUrl);
+    }
+
     void findsRenderersThatAnswerASearch()
     {
         FakeDlnaRenderer tv(QStringLiteral("Living Room TV"));
