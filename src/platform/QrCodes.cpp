@@ -1,8 +1,8 @@
 #include "platform/QrCodes.h"
 
 #include "platform/AppException.h"
+#include "platform/ModuleFolders.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -48,12 +48,7 @@ const QrCodes& QrCodes::get()
     static std::unique_ptr<QrCodes> opened;
     const std::lock_guard lock(openMutex);
     if (!opened) {
-        QStringList folders;
-        if (QCoreApplication::instance())
-            folders.append(QCoreApplication::applicationDirPath());
-        // The tests and the benchmarks run from folders of their own inside the build.
-        folders.append(QStringLiteral(KELVORA_MODULE_DIR));
-        opened = std::make_unique<QrCodes>(folders);
+        opened = std::make_unique<QrCodes>(moduleFolders());
     }
     return *opened;
 }

@@ -4,10 +4,12 @@
 #define ZX_USE_UTF8 1
 
 #include "core/input/PairingLink.h"
+#include "support/MappedLibraries.h"
 #include "support/ProgramProcess.h"
 
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +28,17 @@ QString readQrCode(const QImage& picture)
                                                         ZXing::ImageFormat::Lum, int(image.bytesPerLine())),
         ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
     return result.isValid() ? QString::fromStdString(result.text()) : QString();
+}
+
+// Qt Multimedia and the camera module, as far as the running program has loaded them.
+QStringList cameraLibrariesOf(ProgramProcess& program)
+{
+    QStringList found;
+    for (const QString& path : mappedLibrariesOf(program.process().processId())) {
+        if (path.contains(QLatin1String("libQt6Multimedia")) || path.contains(QLatin1String("libkelvora_camera")))
+            found << path;
+    }
+    return found;
 }
 
 bool answersOnLoopback(quint16 port)
@@ -56,6 +69,8 @@ private Q_SLOTS:
         QVERIFY(screen.start());
         QVERIFY(screen.agreeWhenAsked(QStringLiteral("addFromPhone")));
         QVERIFY(screen.waitForFocus(QStringLiteral("addFromPhone")));
+        // A start loads no Qt Multimedia: only the phone's scanner needs it.
+        QCOMPARE(cameraLibrariesOf(screen), QStringList());
         QVERIFY(screen.press(QStringLiteral("Return")));
         QVERIFY(screen.waitForFocusIn(QStringLiteral("phonePairingScreen")));
 
@@ -75,15 +90,23 @@ private Q_SLOTS:
         const auto port = quint16(offer->port);
         QVERIFY(answersOnLoopback(port));
 
-        // The phone opens its remote screen and pairs from that link, typed into its code field.
+        // The phone opens its remote screen and pairs from that link, typed into its scanner's field.
         QVERIFY(phone.start());
         QVERIFY(phone.agreeWhenAsked(QStringLiteral("tab0")));
         // Tab: the narrow form's link field keeps the arrows for its own lines.
         QVERIFY(phone.moveFocusTo(QStringLiteral("useAsRemote"), QStringLiteral("Tab")));
         QVERIFY(phone.press(QStringLiteral("Return")));
         QVERIFY(phone.waitForFocusIn(QStringLiteral("remoteControlScreen")));
-        QVERIFY(phone.moveFocusTo(QStringLiteral("remoteCodeField"), QStringLiteral("Down")));
+        // Its start and its remote screen leave the camera's libraries unloaded; its scanner loads them, finds no
+        // camera here and offers the link's field.
+        QCOMPARE(cameraLibrariesOf(phone), QStringList());
+        QVERIFY(phone.moveFocusTo(QStringLiteral("remoteScan"), QStringLiteral("Down")));
+        QVERIFY(phone.press(QStringLiteral("Return")));
+        QVERIFY(phone.waitForFocus(QStringLiteral("scanPicture")));
+        QVERIFY(!cameraLibrariesOf(phone).isEmpty());
+        QVERIFY(phone.moveFocusTo(QStringLiteral("scanCodeField"), QStringLiteral("Down")));
         QVERIFY(phone.type(link));
+        QVERIFY(phone.moveFocusTo(QStringLiteral("scanConnect"), QStringLiteral("Down")));
         QVERIFY(phone.press(QStringLiteral("Return")));
         QVERIFY(phone.waitForFocus(QStringLiteral("remoteOk")));
         QVERIFY(phone.focusIsIn(QStringLiteral("remotePad")));

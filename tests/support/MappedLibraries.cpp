@@ -2,9 +2,11 @@
 
 #include <QFile>
 
-QStringList mappedLibraries()
+namespace {
+
+QStringList librariesIn(const QString& mapsPath)
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
+    QFile maps(mapsPath);
     if (!maps.open(QIODevice::ReadOnly))
         return {};
     QStringList found;
@@ -17,6 +19,18 @@ QStringList mappedLibraries()
             found << path;
     }
     return found;
+}
+
+} // namespace
+
+QStringList mappedLibraries()
+{
+    return librariesIn(QStringLiteral("/proc/self/maps"));
+}
+
+QStringList mappedLibrariesOf(qint64 processId)
+{
+    return librariesIn(QStringLiteral("/proc/%1/maps").arg(processId));
 }
 
 QStringList mappedLibrariesContaining(const QString& fragment)

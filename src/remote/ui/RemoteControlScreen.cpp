@@ -16,13 +16,12 @@
 #include "core/ui/window/AppWindow.h"
 #include "core/ui/window/Navigator.h"
 #include "platform/AppException.h"
-#include "platform/QrCodes.h"
 #include "platform/Spawn.h"
+#include "remote/ui/PairingScanScreen.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -134,20 +133,6 @@ QString RemoteControlScreen::failureText(RemoteFailure failure)
     return translate(QStringLiteral("remote.failed"));
 }
 
-std::optional<QString> RemoteControlScreen::readCodeFromImage(const QString& path)
-{
-    QImage image(path);
-    if (image.isNull())
-        return std::nullopt;
-    image = image.convertToFormat(QImage::Format_Grayscale8);
-    try {
-        return QrCodes::get().read(image.constBits(), image.width(), image.height(), int(image.bytesPerLine()));
-    } catch (const AppException& error) {
-        AppLog::log(QStringLiteral("remote"), error.message());
-        return std::nullopt;
-    }
-}
-
 void RemoteControlScreen::setMessage(std::optional<QString> message)
 {
     m_message = std::move(message);
@@ -216,21 +201,17 @@ QCoro::Task<> RemoteControlScreen::connectToSaved(SavedScreen screen)
     setMessage(connected ? std::nullopt : std::optional<QString>(failureText(m_client.failure())));
 }
 
-QCoro::Task<> RemoteControlScreen::scanImage()
+QCoro::Task<> RemoteControlScreen::scan()
 {
-    if (m_busy || !m_pickImage)
+    AppWindow* window = AppWindow::of(this);
+    if (m_busy || !window)
         co_return;
     QPointer self(this);
-    auto picking = m_pickImage();
-    const std::optional<QString> path = co_await std::move(picking);
-    if (!self || !path)
+    auto scanning = window->navigator().push(new PairingScanScreen(m_pickImage));
+    const QVariant scanned = co_await std::move(scanning);
+    if (!self || !scanned.isValid())
         co_return;
-    const auto code = readCodeFromImage(*path);
-    if (!code) {
-        setMessage(translate(QStringLiteral("remote.notKelvora")));
-        co_return;
-    }
-    auto handling = handleCode(*code);
+    auto handling = handleCode(scanned.toString());
     co_await std::move(handling);
 }
 
@@ -339,15 +320,12 @@ void RemoteControlScreen::rebuild()
     QWidget* focused = QApplication::focusWidget();
     const QString focusName = focused && isAncestorOf(focused) ? focused->objectName() : QString();
     const bool hadFocus = focused && isAncestorOf(focused);
-    const QString pasted = m_codeField ? m_codeField->text() : QString();
 
     const bool pad = m_client.isConnected();
     // The pad and the pairing form share no controls: a change between them starts on the new one's own.
     const bool sameKind = m_content && m_showingPad == pad;
     m_showingPad = pad;
     QWidget* content = pad ? buildRemote() : buildIdle();
-    if (m_codeField && !pasted.isEmpty())
-        m_codeField->setText(pasted);
     if (m_content) {
         m_column->removeWidget(m_content);
         m_content->hide();
@@ -401,25 +379,8 @@ QWidget* RemoteControlScreen::buildIdle()
         layout->addWidget(box);
     }
 
-    // No camera here: the link is pasted, or read from a picture of the code.
-    m_codeField = new TvTextField;
-    m_codeField->setObjectName(QStringLiteral("remoteCodeField"));
-    m_codeField->setPlaceholderText(translate(QStringLiteral("remote.pasteLink")));
-    m_codeField->setTextLeftToRight();
-    connect(m_codeField, &QLineEdit::returnPressed, this, [this] {
-        if (!m_busy && m_codeField)
-            spawn(handleCode(m_codeField->text()), logTag);
-    });
-    layout->addWidget(m_codeField);
-    auto* scan = textButton(
-        translate(QStringLiteral("login.scanPairing")), QStringLiteral("remoteScan"), theme().primaryButton, [this] {
-            if (m_busy)
-                return;
-            if (m_codeField && !m_codeField->text().trimmed().isEmpty())
-                spawn(handleCode(m_codeField->text()), logTag);
-            else
-                spawn(scanImage(), logTag);
-        });
+    auto* scan = textButton(translate(QStringLiteral("login.scanPairing")), QStringLiteral("remoteScan"),
+        theme().primaryButton, [this] { spawn(this->scan(), logTag); });
     scan->setDimmed(m_busy);
     layout->addWidget(scan, 0, Qt::AlignHCenter);
     if (m_busy)
@@ -462,7 +423,6 @@ QWidget* RemoteControlScreen::buildIdle()
 
 QWidget* RemoteControlScreen::buildRemote()
 {
-    m_codeField = nullptr;
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("remotePad"));
     auto* layout = new QVBoxLayout(content);

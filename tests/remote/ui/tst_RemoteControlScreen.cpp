@@ -10,6 +10,7 @@
 #include "platform/Spawn.h"
 #include "remote/client/RemoteClient.h"
 #include "remote/host/PairingHost.h"
+#include "remote/ui/PairingScanScreen.h"
 #include "remote/ui/PhonePairingScreen.h"
 #include "remote/ui/RemoteControlScreen.h"
 #include "support/FakeClock.h"
@@ -208,13 +209,17 @@ private Q_SLOTS:
             const qreal edge = arabic ? reading.end : reading.start;
             QVERIFY2((edge > field->width() / 2.0) == arabic, qPrintable(name));
         };
-        readsLeftToRight(QStringLiteral("remoteCodeField"));
+        // The scanner's field for a pasted link.
+        w.named(QStringLiteral("remoteScan"))->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.named(QStringLiteral("scanCodeField")));
+        readsLeftToRight(QStringLiteral("scanCodeField"));
         if (QTest::currentTestFailed())
             return;
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("remote-paste-address-") + tag);
-        auto* code = qobject_cast<QLineEdit*>(w.named(QStringLiteral("remoteCodeField")));
+        auto* code = qobject_cast<QLineEdit*>(w.named(QStringLiteral("scanCodeField")));
         code->setText(w.link());
-        w.named(QStringLiteral("remoteScan"))->setFocus();
+        w.named(QStringLiteral("scanConnect"))->setFocus();
         WidgetTest::sendKey(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(w.client.isConnected(), 10000);
         QTRY_VERIFY(w.named(QStringLiteral("remotePlaylist")));
@@ -366,9 +371,9 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("code.png"));
         QVERIFY(pairing.grab().save(path));
-        QCOMPARE(RemoteControlScreen::readCodeFromImage(path), std::optional<QString>(pairing.link()));
+        QCOMPARE(PairingScanScreen::readCodeFromImage(path), std::optional<QString>(pairing.link()));
         QCOMPARE(classifyPairingLink(pairing.link()), PairingScanResult::valid);
-        QVERIFY(!RemoteControlScreen::readCodeFromImage(folder.filePath(QStringLiteral("missing.png"))));
+        QVERIFY(!PairingScanScreen::readCodeFromImage(folder.filePath(QStringLiteral("missing.png"))));
     }
 };
 

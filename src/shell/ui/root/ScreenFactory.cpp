@@ -110,7 +110,7 @@ QCoro::Task<> ScreenFactory::openRemoteControl(std::optional<PairingOffer> offer
 {
     QPointer<AppWindow> window = m_window;
     const QString folder = m_lastPickFolder;
-    // A picture of a QR code stands in for the camera.
+    // The scanner offers a picture file of the code beside the camera.
     auto pickImage = [window, folder] { return pickImageOver(window, folder); };
     auto* page = new RemoteControlScreen(m_services.remoteClient(),
         offer ? std::optional<QString>(pairingLinkOf(*offer)) : std::nullopt, std::move(pickImage));
