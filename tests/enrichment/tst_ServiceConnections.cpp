@@ -9,6 +9,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QScopeGuard>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 
 namespace {
@@ -238,6 +246,62 @@ private Q_SLOTS:
                 return next.next().status == 200;
             }(),
             10000);
+    }
+
+    void everyClientBeyondTheCapReadsItsRefusal()
+    {
+        enrichd::EnrichmentService service(options(60s, 2));
+        QVERIFY(service.start() != 0);
+        std::vector<std::unique_ptr<RawClient>> held;
+        for (int i = 0; i < 2; ++i) {
+            held.push_back(std::make_unique<RawClient>(service.port()));
+            QVERIFY(held.back()->connected());
+        }
+        // Clients on other machines send their request as soon as they are connected, before the service has even
+        // accepted them, and some send more than it reads of a refused connection (large cookies). Plain sockets,
+        // connected and written without the event loop running, do the same here. The refusal must reach each of
+        // them whole, not be lost to a reset.
+        std::vector<int> extra;
+        const auto closeAll = qScopeGuard([&] {
+            for (const int fd : extra)
+                ::close(fd);
+        });
+        const QByteArray request = versionRequestOfSize(32 * 1024);
+        for (int i = 0; i < 8; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            QVERIFY(fd >= 0);
+            extra.push_back(fd);
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(service.port());
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            QCOMPARE(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+        }
+        for (const int fd : extra) {
+            // The service runs on this thread: its loop turns until this client's answer has ended.
+            QByteArray received;
+            bool ended = false;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    pollfd ready { fd, POLLIN, 0 };
+                    while (::poll(&ready, 1, 0) > 0) {
+                        char buffer[4096];
+                        const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                        if (got <= 0) {
+                            ended = true;
+                            return true;
+                        }
+                        received.append(buffer, got);
+                    }
+                    return false;
+                },
+                10000));
+            QVERIFY(ended);
+            QVERIFY2(received.startsWith("HTTP/1.1 503 "), received.left(40).constData());
+            QVERIFY(received.endsWith("\r\n\r\n{\"error\":\"too many connections\"}"));
+        }
+        QVERIFY(service.requests().isEmpty());
     }
 };
 
