@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 namespace enrichd {
 
 namespace {
@@ -38,13 +40,8 @@ HttpConnection::HttpConnection(
         m_socket->abort();
         finish();
     });
-    connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::readHeads);
-    // An answer still being written holds back the next request, so a client that sends without reading cannot
-    // pile up answers here.
-    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
-        if (m_socket->bytesToWrite() == 0)
-            readHeads();
-    });
+    connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::finish);
     m_deadline.start();
     if (m_socket->state() != QAbstractSocket::ConnectedState)
@@ -85,6 +82,33 @@ QByteArray HttpConnection::reasonPhrase(int status)
     default:
         return "Status";
     }
+}
+
+void HttpConnection::onReadyRead()
+{
+    if (m_state != State::lingering) {
+        readHeads();
+        return;
+    }
+    const qint64 available = m_socket->bytesAvailable();
+    m_lingered += available;
+    m_socket->skip(available);
+    if (m_lingered > m_limits.maxLingerBytes) {
+        m_socket->abort();
+        finish();
+    }
+}
+
+void HttpConnection::onBytesWritten()
+{
+    if (m_socket->bytesToWrite() > 0)
+        return;
+    // An answer still being written holds back the next request, so a client that sends without reading cannot
+    // pile up answers here.
+    if (m_state == State::closing)
+        linger();
+    else
+        readHeads();
 }
 
 void HttpConnection::readHeads()
@@ -155,7 +179,8 @@ void HttpConnection::respond(int status, const QByteArray& body, bool closeAfter
     m_deadline.start();
     if (closing) {
         m_state = State::closing;
-        m_socket->disconnectFromHost();
+        if (m_socket->bytesToWrite() == 0)
+            linger();
         return;
     }
     m_state = State::reading;
@@ -172,6 +197,25 @@ void HttpConnection::refuse(int status)
     m_state = State::answering;
     m_headRequest = false;
     respond(status, refusalBody(status), true);
+}
+
+void HttpConnection::linger()
+{
+    if (m_state != State::closing)
+        return;
+    m_state = State::lingering;
+    m_buffer.clear();
+    // Qt has no half close; the answer has left Qt's buffer, so the end of the stream follows it.
+    if (::shutdown(int(m_socket->socketDescriptor()), SHUT_WR) != 0) {
+        m_socket->abort();
+        finish();
+        return;
+    }
+    // Bounded like every other wait: a client that keeps sending, or never closes, is cut off after the linger.
+    m_socket->setReadBufferSize(m_limits.maxLingerBytes);
+    m_deadline.start(m_limits.lingerTimeout);
+    if (m_socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
 }
 
 void HttpConnection::finish()

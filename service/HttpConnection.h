@@ -32,11 +32,18 @@ struct ConnectionLimits
     // From the connection's start or the last answer to the end of the next head; also how long an answer may wait
     // for a client that does not read it.
     std::chrono::milliseconds idleTimeout { 10'000 };
+    // After a last answer is out: how long, and how many bytes, of what the client still sends are read and
+    // dropped before the socket closes. Closing over unread bytes resets the connection, and a reset makes the
+    // client's system drop the answer it had not read yet.
+    std::chrono::milliseconds lingerTimeout { 1'000 };
+    qsizetype maxLingerBytes = 64 * 1024;
 };
 
 // One accepted HTTP/1.x connection: reads request heads one at a time, refuses a head that is too large, cannot be
-// read or announces a body (with 431, 400 or 413, then closes without reading further), hands the others to the
-// handler and writes its answers, keeping the connection for the next request when the client asks to.
+// read or announces a body (with 431, 400 or 413, then closes without handling anything further), hands the others
+// to the handler and writes its answers, keeping the connection for the next request when the client asks to.
+// A connection that closes after an answer first ends its sending side, so the client reads the whole answer and
+// then the end, and drops what the client still sends for a short while (ConnectionLimits' linger).
 //
 // Owns its socket. Emits closed() once, when the socket is gone; whoever accepted the connection deletes it then
 // (deleteLater: a handler holding a QPointer to it sees it vanish).
@@ -60,9 +67,13 @@ Q_SIGNALS:
     void closed(enrichd::HttpConnection* connection);
 
 private:
-    enum class State { reading, answering, closing, closed };
+    enum class State { reading, answering, closing, lingering, closed };
 
+    void onReadyRead();
+    void onBytesWritten();
     void readHeads();
+    // The last answer is out: ends the sending side and reads what still comes until the client closes.
+    void linger();
     void finish();
 
     QTcpSocket* m_socket;
@@ -71,6 +82,7 @@ private:
     QTimer m_deadline;
     QByteArray m_buffer; // bytes of heads not yet handled
     qsizetype m_scanned = 0; // how much of m_buffer is known to hold no head's end
+    qsizetype m_lingered = 0; // bytes dropped while lingering
     State m_state = State::reading;
     bool m_headRequest = false; // the request being answered is a HEAD
     bool m_keepAlive = false; // the client of the request being answered keeps the connection

@@ -30,7 +30,8 @@ void HttpListener::incomingConnection(qintptr socketDescriptor)
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto* connection = new HttpConnection(socket, m_limits, m_handler, this);
     if (m_connections.size() >= m_maxConnections) {
-        // Not counted: it is gone as soon as its short answer is out, or after the idle time-out at the latest.
+        // Not counted: it is gone once its short answer is out and the client has closed, after the linger at the
+        // latest (or the idle time-out, for a client that does not read its answer).
         connect(connection, &HttpConnection::closed, connection, &QObject::deleteLater);
         connection->refuse(503);
         return;

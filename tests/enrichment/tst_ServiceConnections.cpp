@@ -9,6 +9,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QScopeGuard>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 
 namespace {
@@ -31,6 +39,55 @@ QByteArray versionRequestOfSize(qsizetype size)
     const QByteArray start = "GET /v1/version HTTP/1.1\r\nX-Pad: ";
     const QByteArray end = "\r\n\r\n";
     return start + QByteArray(size - start.size() - end.size(), 'a') + end;
+}
+
+// A blocking client socket connected to the service on this machine; -1 when it could not connect.
+int connectPlainSocket(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The service runs on this thread, so a plain socket is read without blocking while the event loop turns.
+constexpr int testWaitMs = 30000;
+
+struct Ending
+{
+    QByteArray received;
+    bool ended = false; // the stream ended, cleanly or not
+    bool clean = false; // it ended with the service's close, not a reset
+};
+
+Ending readUntilTheEnd(int fd)
+{
+    Ending ending;
+    (void)QTest::qWaitFor(
+        [&] {
+            pollfd ready { fd, POLLIN, 0 };
+            while (::poll(&ready, 1, 0) > 0) {
+                char buffer[4096];
+                const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (got <= 0) {
+                    ending.ended = true;
+                    ending.clean = got == 0;
+                    return true;
+                }
+                ending.received.append(buffer, got);
+            }
+            return false;
+        },
+        testWaitMs);
+    return ending;
 }
 
 struct Answer
@@ -238,6 +295,74 @@ private Q_SLOTS:
                 return next.next().status == 200;
             }(),
             10000);
+    }
+
+    void everyClientBeyondTheCapReadsItsRefusal()
+    {
+        enrichd::EnrichmentService service(options(60s, 2));
+        QVERIFY(service.start() != 0);
+        std::vector<std::unique_ptr<RawClient>> held;
+        for (int i = 0; i < 2; ++i) {
+            held.push_back(std::make_unique<RawClient>(service.port()));
+            QVERIFY(held.back()->connected());
+        }
+        // Clients on other machines send their request as soon as they are connected, before the service has even
+        // accepted them, and some send more than it reads of a refused connection (large cookies). Plain sockets,
+        // connected and written without the event loop running, do the same here. The refusal must reach each of
+        // them whole, not be lost to a reset.
+        std::vector<int> extra;
+        const auto closeAll = qScopeGuard([&] {
+            for (const int fd : extra)
+                ::close(fd);
+        });
+        const QByteArray request = versionRequestOfSize(32 * 1024);
+        for (int i = 0; i < 8; ++i) {
+            extra.push_back(connectPlainSocket(service.port()));
+            QVERIFY(extra.back() >= 0);
+            QCOMPARE(::send(extra.back(), request.constData(), size_t(request.size()), MSG_NOSIGNAL),
+                ssize_t(request.size()));
+        }
+        for (const int fd : extra) {
+            const Ending ending = readUntilTheEnd(fd);
+            QVERIFY(ending.ended);
+            QVERIFY2(ending.received.startsWith("HTTP/1.1 503 "), ending.received.left(40).constData());
+            QVERIFY(ending.received.endsWith("\r\n\r\n{\"error\":\"too many connections\"}"));
+        }
+        QVERIFY(service.requests().isEmpty());
+    }
+
+    // A client that writes its request in parts (the head, then the rest) may only start after the refusal is
+    // already on its way. Had the service closed outright, the part arriving after the close would be answered
+    // with a reset, the client's next write would fail and most clients would give up without reading the 503.
+    void aClientStillWritingItsRequestReadsItsRefusal()
+    {
+        enrichd::EnrichmentService service(options(60s, 1));
+        QVERIFY(service.start() != 0);
+        RawClient held(service.port());
+        QVERIFY(held.connected());
+        const int fd = connectPlainSocket(service.port());
+        QVERIFY(fd >= 0);
+        const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+        QVERIFY(QTest::qWaitFor(
+            [fd] {
+                pollfd ready { fd, POLLIN, 0 };
+                return ::poll(&ready, 1, 0) > 0;
+            },
+            testWaitMs));
+        QTest::qWait(200); // the refusal is out; whatever the service does after it has happened by now
+
+        const QByteArray request = versionRequest;
+        const qsizetype half = request.size() / 2;
+        QCOMPARE(::send(fd, request.constData(), size_t(half), MSG_NOSIGNAL), ssize_t(half));
+        QTest::qWait(200);
+        QCOMPARE(::send(fd, request.constData() + half, size_t(request.size() - half), MSG_NOSIGNAL),
+            ssize_t(request.size() - half));
+
+        const Ending ending = readUntilTheEnd(fd);
+        QVERIFY2(ending.ended && ending.clean, "the connection ended in a reset");
+        QVERIFY2(ending.received.startsWith("HTTP/1.1 503 "), ending.received.left(40).constData());
+        QVERIFY(ending.received.endsWith("\r\n\r\n{\"error\":\"too many connections\"}"));
+        QVERIFY(service.requests().isEmpty());
     }
 };
 

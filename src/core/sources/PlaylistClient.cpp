@@ -160,12 +160,8 @@ QCoro::Task<CategoryList> PlaylistClient::xtreamCategories(
     const QString callKey = cacheKey + (force ? QStringLiteral("#forced") : QString());
     auto fetch = [this, &cache, action, cacheKey, force]() -> QCoro::Task<CategoryList> {
         const QString url = actionUrl(action);
-        auto fetching = fetchListCached(url, cacheKey, force);
-        const std::shared_ptr<const Json> items = co_await std::move(fetching);
-        CategoryList categories;
-        categories.reserve(qsizetype(items->size()));
-        for (const Json& item : *items)
-            categories.append(Category::fromJson(item));
+        auto fetching = fetchCategoriesCached(url, cacheKey, force);
+        CategoryList categories = co_await std::move(fetching);
         cache = categories;
         co_return categories;
     };

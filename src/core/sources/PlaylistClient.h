@@ -130,17 +130,17 @@ public:
     QCoro::Task<QString> httpGetText(QString url);
     // The same, giving the validated bytes and their encoding instead of a decoded copy.
     QCoro::Task<EncodedText> httpGetEncodedText(QString url);
-    // "null" and "{}" give an empty array (providers' ways of saying "none"); any other value that is not an array,
-    // or a body that is not JSON, fails.
-    QCoro::Task<std::shared_ptr<const Json>> fetchJsonList(QString url);
     // Anything but a JSON object fails.
     QCoro::Task<Json> fetchJsonObject(QString url);
-    // The disk cache entry sourceKey + "_" + cacheKey when not forced and it holds an array; else the fetched
-    // list, written to the disk cache (without waiting) when it is not empty.
-    QCoro::Task<std::shared_ptr<const Json>> fetchListCached(QString url, QString cacheKey, bool force);
-    // The same list read straight into stream records (LiveChannel, Movie or Series) item by item, off the event
-    // loop, without a tree of the whole list: malformed items are skipped and counted as readJsonItems says. The
-    // disk cache gets the list's text when it is a non-empty array.
+    // A category list: the disk cache entry sourceKey + "_" + cacheKey when not forced and it holds a list; else the
+    // fetched list, its text written to the disk cache (without waiting) when it is a non-empty list. Read item by
+    // item off the event loop, as the stream lists are, never as a tree of the whole list: malformed and too deep
+    // items are skipped and counted as readJsonItems says; a list none of whose items reads fails; "null" and "{}"
+    // give no categories; any other answer that is not a list, or not JSON, fails.
+    QCoro::Task<CategoryList> fetchCategoriesCached(QString url, QString cacheKey, bool force);
+    // A stream list read straight into records (LiveChannel, Movie or Series) item by item, off the event loop,
+    // without a tree of the whole list: malformed items are skipped and counted as readJsonItems says. The disk
+    // cache entry is read when not forced; the disk cache gets the list's text when it is a non-empty array.
     template <typename Record> QCoro::Task<QList<Record>> fetchRecordsCached(QString url, QString cacheKey, bool force);
     // The forced form of fetchRecordsCached, the records handed to pieces as they are read.
     template <typename Record>

@@ -2,6 +2,7 @@
 #include "core/sources/PlaylistClient.h"
 
 #include "core/sources/ListCache.h"
+#include "core/sources/json/CategoryListReader.h"
 #include "core/sources/json/JsonItemStream.h"
 #include "core/sources/json/StreamListReader.h"
 #include "core/sources/text/ResponseText.h"
@@ -189,24 +190,6 @@ QCoro::Task<EncodedText> PlaylistClient::httpGetEncodedText(QString url)
     throw AppException(failureMessage(lastStatus, lastBody));
 }
 
-QCoro::Task<std::shared_ptr<const Json>> PlaylistClient::fetchJsonList(QString url)
-{
-    const auto self = keepAlive();
-    auto fetching = httpGetEncodedText(std::move(url));
-    EncodedText text = co_await std::move(fetching);
-    auto parse = [text = std::move(text)]() -> std::shared_ptr<const Json> {
-        Json value = parseJson(text);
-        if (!value.is_array()) {
-            if (!value.is_null() && !(value.is_object() && value.empty()))
-                throw AppException(QStringLiteral("Invalid provider answer: expected a list"));
-            return std::make_shared<const Json>(Json::array());
-        }
-        return std::make_shared<const Json>(std::move(value));
-    };
-    auto parsing = runOffLoop(std::move(parse));
-    co_return co_await std::move(parsing);
-}
-
 QCoro::Task<Json> PlaylistClient::fetchJsonObject(QString url)
 {
     const auto self = keepAlive();
@@ -219,21 +202,56 @@ QCoro::Task<Json> PlaylistClient::fetchJsonObject(QString url)
     co_return value;
 }
 
-QCoro::Task<std::shared_ptr<const Json>> PlaylistClient::fetchListCached(QString url, QString cacheKey, bool force)
+QCoro::Task<CategoryList> PlaylistClient::fetchCategoriesCached(QString url, QString cacheKey, bool force)
 {
     const auto self = keepAlive();
     const QString entryKey = sourceKey() + u'_' + cacheKey;
     if (!force && m_services.listCache) {
-        auto reading = m_services.listCache->readListCache(entryKey);
-        std::optional<Json> cached = co_await std::move(reading);
-        if (cached && cached->is_array())
-            co_return std::make_shared<const Json>(std::move(*cached));
+        auto reading = m_services.listCache->readListCacheText(entryKey);
+        std::optional<QByteArray> cached = co_await std::move(reading);
+        if (cached) {
+            auto read = [utf8 = std::move(*cached)]() -> std::optional<CategoryList> {
+                try {
+                    JsonItems<Category> items = readCategoryList(utf8);
+                    if (items.isArray && !items.noneReadable())
+                        return std::move(items.records);
+                } catch (const Json::exception&) {
+                    // Not JSON: a cache miss.
+                } catch (const AppException&) {
+                    // Too long to hold: a cache miss.
+                }
+                return std::nullopt;
+            };
+            auto decoding = runOffLoop(std::move(read));
+            std::optional<CategoryList> categories = co_await std::move(decoding);
+            if (categories)
+                co_return std::move(*categories);
+        }
     }
-    auto fetching = fetchJsonList(std::move(url));
-    std::shared_ptr<const Json> list = co_await std::move(fetching);
-    if (m_services.listCache && !list->empty())
-        spawn(m_services.listCache->writeListCache(entryKey, list), QStringLiteral("list-cache"));
-    co_return list;
+    auto fetching = httpGetEncodedText(std::move(url));
+    EncodedText text = co_await std::move(fetching);
+    using Fetched = std::pair<CategoryList, QByteArray>;
+    const bool cacheText = m_services.listCache != nullptr;
+    auto read = [text = std::move(text), cacheText]() mutable -> Fetched {
+        QByteArray utf8 = takeUtf8(text);
+        JsonItems<Category> items;
+        try {
+            items = readCategoryList(utf8);
+        } catch (const Json::exception& error) {
+            throw AppException(QString::fromUtf8(error.what()));
+        }
+        checkListAnswer(items.isArray, utf8);
+        checkSomeReadable(items);
+        if (!cacheText || !items.isArray || items.total == 0)
+            utf8 = QByteArray();
+        return Fetched(std::move(items.records), std::move(utf8));
+    };
+    auto decoding = runOffLoop(std::move(read));
+    Fetched fetched = co_await std::move(decoding);
+    if (m_services.listCache && !fetched.second.isEmpty())
+        spawn(m_services.listCache->writeListCacheText(entryKey, std::move(fetched.second)),
+            QStringLiteral("list-cache"));
+    co_return std::move(fetched.first);
 }
 
 template <typename Record>

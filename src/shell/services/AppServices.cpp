@@ -22,6 +22,7 @@
 #include "platform/Spawn.h"
 #include "platform/http/BodyBudget.h"
 #include "platform/http/HttpClient.h"
+#include "platform/process/MemoryPressureMonitor.h"
 #include "platform/process/ScreenSaverInhibitor.h"
 #include "playback/notifications/LoggingNotificationPresenter.h"
 #include "playback/notifications/NotificationService.h"
@@ -54,6 +55,7 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     m_watchHistory = std::make_unique<WatchHistoryStore>(*m_preferences, *m_profiles, *m_clock);
     m_favorites = std::make_unique<FavoritesStore>(*m_preferences, *m_profiles);
     m_parental = std::make_unique<ParentalControls>(*m_preferences);
+    m_memoryPressure = new MemoryPressureMonitor(this);
     m_notifications = std::make_unique<NotificationService>(std::make_unique<LoggingNotificationPresenter>());
     m_playerHooks = std::make_unique<AppPlayerHooks>(*this);
     m_backup = std::make_unique<BackupService>(*m_preferences, *m_clock, m_folders.documents);

@@ -26,6 +26,7 @@ class EnrichmentServices;
 class FavoritesStore;
 class HttpClient;
 class LibraryServices;
+class MemoryPressureMonitor;
 class ScreenSaverInhibitor;
 class NotificationPresenter;
 class NotificationService;
@@ -82,6 +83,8 @@ public:
     // What keeps the display awake while a player plays; the window's shell installs the desktop's. Until then
     // nothing is held.
     void setScreenSaverInhibitor(std::unique_ptr<ScreenSaverInhibitor> inhibitor);
+    // The system's low-memory warnings; it listens once the window's shell tells it to (no bus is touched before).
+    MemoryPressureMonitor& memoryPressure() const { return *m_memoryPressure; }
 
     // A provider client for one playlist, over this process's HTTP client, list cache and clock.
     std::shared_ptr<PlaylistClient> makePlaylistClient(const PlaylistConfig& config) const;
@@ -132,6 +135,7 @@ private:
     QList<MpvOption> m_extraPlayerOptions;
     std::unique_ptr<PlayerCastSheet> m_castDeviceSheet;
     std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
+    MemoryPressureMonitor* m_memoryPressure;
     std::unique_ptr<LibraryServices> m_library;
     std::unique_ptr<SettingsServices> m_settings;
     std::unique_ptr<DownloadServices> m_downloads;

@@ -287,8 +287,8 @@ private Q_SLOTS:
     }
 
     // JSON nested past any sane depth would overflow the stack wherever it is copied, read or written back to
-    // the disk cache: such a stream item is skipped and counted, and a category list that holds one fails as
-    // a whole (as any malformed category does) and is not cached.
+    // the disk cache: such an item is skipped and counted, in a stream list as in a category list, and a list
+    // that holds nothing else fails (as any list none of whose items reads does) and is not cached.
     void deepJsonNeverReachesTheCatalogOrTheCache()
     {
         const QByteArray deep = "{\"stream_id\":2,\"name\":\"Deep\",\"category_id\":" + QByteArray(100'000, '[')
@@ -305,7 +305,7 @@ private Q_SLOTS:
         QCOMPARE(channels[1].streamId, 3);
         QCOMPARE(skipLines(), QStringList { "[xtream] skipped 1 malformed of 3 items" });
         const QString failure = failureOf(client->getLiveCategories(), *m_clock);
-        QVERIFY2(failure.contains(QStringLiteral("nested deeper than 64 levels")), qPrintable(failure));
+        QVERIFY2(failure.contains(QStringLiteral("none of its 1 items could be read")), qPrintable(failure));
 
         // A restart reads the stream list back from the disk cache the same way.
         QThreadPool::globalInstance()->waitForDone();
@@ -348,17 +348,22 @@ private Q_SLOTS:
         QCOMPARE(m_server->requestCount(), 1);
     }
 
-    void failsCategoryListsAsAWhole()
+    // A category that cannot be read is skipped and counted like a malformed stream item; the others arrive, and
+    // the list is kept on disk, read back the same way.
+    void skipsMalformedCategories()
     {
         m_server->enqueue(api + QStringLiteral("?action=get_series_categories"),
             ScriptedAnswer::json(
                 "[{\"category_id\":\"1\",\"category_name\":\"A\"},{\"category_id\":\"2\",\"parent_id\":\"none\"}]"));
         auto client = makeClient();
-        QVERIFY(!failureOf(client->getSeriesCategories(), *m_clock).isEmpty());
-        // The list reached the disk cache before it failed to read, so a later call fails the same way from there.
+        AppLog::logLines().clear();
+        const CategoryList categories = runPassingWaits(client->getSeriesCategories(), *m_clock);
+        QCOMPARE(categories.size(), 1);
+        QCOMPARE(categories[0].name, QStringLiteral("A"));
+        QCOMPARE(skipLines(), QStringList { "[xtream] skipped 1 malformed of 2 items" });
         QVERIFY(waitForFile(cacheFile(*client, QStringLiteral("series_cats"))));
         auto restarted = makeClient();
-        QVERIFY(!failureOf(restarted->getSeriesCategories(), *m_clock).isEmpty());
+        QCOMPARE(runPassingWaits(restarted->getSeriesCategories(), *m_clock), categories);
         QCOMPARE(m_server->requestCount(), 1);
     }
 

@@ -301,6 +301,17 @@ private Q_SLOTS:
         QTest::newRow("a year as a name") << QByteArray(R"([{"category_id":"1","category_name":"News","parent_id":0},)"
                                                         R"({"category_id":"2","category_name":2024,"parent_id":null}])")
                                           << QStringList { "News", "2024" } << qint64(0);
+        // Items that are not categories are skipped and counted, as in the stream lists: the others all arrive.
+        QTest::newRow("items that are not objects") << QByteArray(
+            "[{\"category_id\":\"1\",\"category_name\":\"News\",\"parent_id\":0},\"News\",[{\"category_id\":\"9\"}],"
+            "null,{\"category_id\":\"2\",\"category_name\":\"Kids\",\"parent_id\":1}]")
+                                                    << QStringList { "News", "Kids" } << qint64(1);
+        QTest::newRow("an item nested too deep")
+            << QByteArray(
+                   "[{\"category_id\":\"1\",\"category_name\":\"News\",\"parent_id\":0},{\"category_id\":\"3\",\"x\":")
+                + QByteArray(100, '[') + QByteArray(100, ']')
+                + QByteArray("},{\"category_id\":\"2\",\"category_name\":\"Kids\",\"parent_id\":1}]")
+            << QStringList { "News", "Kids" } << qint64(1);
     }
     void categoryShapes()
     {
@@ -313,6 +324,36 @@ private Q_SLOTS:
             names << category.name;
         QTEST(names, "names");
         QTEST(categories.value(1).parentId, "secondParent");
+    }
+
+    // Category lists that cannot be the provider's categories fail like a failed request, so the categories the
+    // app has stay: a list cut inside its last item, and one none of whose items is a category.
+    void refusedCategoryLists_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("cut inside its last item")
+            << QByteArray("[{\"category_id\":\"1\",\"category_name\":\"News\"},{\"category_id\":\"2\",\"category_na")
+            << QStringLiteral("parse error");
+        QTest::newRow("no item a category")
+            << QByteArray("[\"News\",[1],null]") << QStringLiteral("none of its 3 items could be read");
+        QTest::newRow("not a list") << QByteArray("{\"categories\":[]}") << QStringLiteral("expected a list");
+        // Each category costs several times its text once read: a list of more than any provider has is refused
+        // before it is read, however small its body.
+        QByteArray tooMany = "[";
+        for (int i = 1; i <= 100'001; ++i)
+            tooMany += "{\"category_id\":\"" + QByteArray::number(i) + "\",\"category_name\":\"C\"},";
+        tooMany.back() = ']';
+        QTest::newRow("more categories than any provider has") << tooMany << QStringLiteral("Response too large");
+    }
+    void refusedCategoryLists()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, failure);
+        FakeXtreamProvider provider(QStringLiteral("user"), QStringLiteral("pass"));
+        provider.answer(QStringLiteral("get_live_categories"), answer);
+        const QString failed = failureOf(makeClient(provider.config())->getLiveCategories(), *m_clock);
+        QVERIFY2(failed.contains(failure), qPrintable(failed));
     }
 
     // Account answers with fields the app does not use written in another shape still tell the account's state;

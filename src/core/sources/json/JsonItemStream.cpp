@@ -18,6 +18,38 @@ void reportSkippedJsonItems(qsizetype skipped, qsizetype total)
     AppLog::log(QStringLiteral("xtream"), QStringLiteral("skipped %1 malformed of %2 items").arg(skipped).arg(total));
 }
 
+namespace {
+
+// The events of a pass that only checks the syntax: nothing is kept. The library's parser holds its nesting in a
+// list of its own, so a deep document costs no stack.
+struct SyntaxCheck
+{
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+    bool string(Json::string_t&) { return true; }
+    bool binary(Json::binary_t&) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool key(Json::string_t&) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    template <typename Exception> bool parse_error(std::size_t, const std::string&, const Exception& error)
+    {
+        throw error;
+    }
+};
+
+} // namespace
+
+void checkJsonSyntax(QByteArrayView utf8)
+{
+    SyntaxCheck check;
+    Json::sax_parse(utf8.begin(), utf8.end(), &check);
+}
+
 namespace JsonItemStreamDetail {
 
 namespace {

@@ -15,6 +15,11 @@
 #include <utility>
 #include <vector>
 
+// Throws the JSON library's parse error, with the message a whole-tree parse gives, when utf8 is not valid JSON;
+// builds no value on the way. A broken list is refused after this pass instead of after a reading of its items,
+// which would build every record only to drop them all: a refused list must never cost more than an accepted one.
+void checkJsonSyntax(QByteArrayView utf8);
+
 // Logs the line (tag "xtream") that tells how many items of a provider's list were skipped as malformed: a
 // provider that sends broken items loses channels, and the log is where a user's report shows why.
 void reportSkippedJsonItems(qsizetype skipped, qsizetype total);
@@ -311,6 +316,10 @@ auto readJsonItems(QByteArrayView utf8, Reader reader, qsizetype minPieceBytes =
             return result;
         }
     }
+    // The pieces, when there were any, found the document broken (or not simply a list): its own error, if it
+    // has one, comes from a pass that builds nothing.
+    if (pieces.size() > 1)
+        checkJsonSyntax(utf8);
     Handler<Reader> handler(reader);
     Json::sax_parse(utf8.begin(), utf8.end(), &handler);
     handler.result().skipped = handler.skipped();

@@ -984,6 +984,8 @@ JsonItems<Record> readList(QByteArrayView utf8, qsizetype pieceBytes, const Reco
             reportSkippedJsonItems(skipped, result.total);
         return result;
     } catch (const NotSimpleList&) {
+        // What was read of a broken list is gone with the stack; its error comes from a pass that builds nothing.
+        checkJsonSyntax(utf8);
         JsonItems<Record> whole = readJsonItems(
             QByteArrayView(utf8.constData(), size), [](const Json& item) { return Record::fromJson(item); });
         if (handOut) {

@@ -26,7 +26,6 @@ AppRoot::AppRoot(AppWindow& window, AppRootState& state, RootPages& pages, Remot
 
 void AppRoot::start()
 {
-    // Desktop systems report no memory pressure to Qt; onMemoryPressure is the hook for platforms that do.
     m_remote.installCommands();
     QPointer<AppRootState> state(&m_state);
     m_remote.setPlaylistReceiver(

@@ -8,6 +8,7 @@
 #include "core/ui/artwork/ArtworkLoader.h"
 #include "core/ui/window/AppWindow.h"
 #include "platform/Spawn.h"
+#include "platform/process/MemoryPressureMonitor.h"
 #include "platform/process/ScreenSaverInhibitor.h"
 #include "playback/screen/PlayerCastSheet.h"
 #include "playback/ui/TrayNotificationPresenter.h"
@@ -23,9 +24,17 @@
 #include "shell/ui/root/ScreenFactory.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
+#include <QTimer>
+
+#include <chrono>
 
 namespace {
+
+// The bus connection that memory warnings need is made this long after the start, off the way to the first frame:
+// nothing in the first seconds of a run is worth a warning.
+constexpr std::chrono::milliseconds memoryWarningsFrom { 2000 };
 
 // Casting's device sheet over the casting services of the moment (a later subsystem may replace them).
 class CastDeviceSheetOverServices : public PlayerCastSheet
@@ -82,6 +91,8 @@ AppShell::AppShell(AppServices& services, AppWindow& window, QObject* parent)
     m_pages->setRootState(*m_state);
 
     m_root = new AppRoot(window, *m_state, *m_pages, services.remote(), this);
+    // The system's low-memory warnings clear the root's pictures.
+    connect(&services.memoryPressure(), &MemoryPressureMonitor::lowMemory, m_root, &AppRoot::onMemoryPressure);
 }
 
 AppShell::~AppShell()
@@ -94,4 +105,6 @@ AppShell::~AppShell()
 void AppShell::start()
 {
     m_root->start();
+    QTimer::singleShot(memoryWarningsFrom, &m_services.memoryPressure(),
+        [monitor = &m_services.memoryPressure()] { monitor->listen(QDBusConnection::sessionBus()); });
 }

@@ -196,6 +196,39 @@ private Q_SLOTS:
         // A quote after a backslash does not close its string: the list never ends.
         QVERIFY(JsonItemStreamDetail::cutJsonList("[\"abc\",\"0123456789\\\"]", 1, 8).isEmpty());
     }
+
+    // The pass that refuses a broken list before any of its items is built says what the whole-tree parser says,
+    // and passes a valid document of any depth without a stack of that depth.
+    void checksSyntaxLikeTheTreeParser_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QByteArray cut = "[";
+        for (int i = 0; i < 64; ++i)
+            cut += "{\"a\":" + QByteArray::number(i) + "},";
+        QTest::newRow("cut inside its last item") << cut + "{\"b\":";
+        QTest::newRow("broken item in the middle") << QByteArray("[{\"a\":1},{\"b\" 2},{\"c\":3}]");
+        QTest::newRow("text after the list") << QByteArray("[{\"a\":1}] x");
+        QTest::newRow("valid and 100,000 levels deep") << "[" + itemNested(100'000) + "]";
+        QTest::newRow("valid list") << QByteArray("[{\"a\":1},{\"b\":[2]}]");
+    }
+    void checksSyntaxLikeTheTreeParser()
+    {
+        QFETCH(QByteArray, document);
+        QString expected;
+        try {
+            const Json tree = Json::parse(document.cbegin(), document.cend());
+            QVERIFY(!tree.is_discarded());
+        } catch (const Json::exception& error) {
+            expected = QString::fromUtf8(error.what());
+        }
+        QString actual;
+        try {
+            checkJsonSyntax(document);
+        } catch (const Json::exception& error) {
+            actual = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(actual, expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJsonItemStream)
