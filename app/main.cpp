@@ -48,6 +48,7 @@ int main(int argc, char** argv)
         // loopback only. Otherwise phones on the local network reach this screen.
         auto* automation = AutomationChannel::startFromEnvironment(&app);
         PairingHost::Options remoteOptions;
+        remoteOptions.random = &services.random();
         if (automation) {
             remoteOptions.bindAddress = QHostAddress::LocalHost;
             remoteOptions.lanAddress = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); };

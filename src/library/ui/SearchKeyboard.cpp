@@ -51,6 +51,15 @@ SearchKeyboard::SearchKeyboard(Actions actions, QWidget* parent)
         return key;
     };
 
+    // The keys are Latin letters and digits: like a hardware keyboard they read from left to right whatever the
+    // page's direction, so A is left of B in Arabic too. The block itself sits at the page's leading edge.
+    auto* keys = new QWidget;
+    keys->setObjectName(QStringLiteral("searchKeys"));
+    keys->setLayoutDirection(Qt::LeftToRight);
+    auto* keyRows = new QVBoxLayout(keys);
+    keyRows->setContentsMargins(0, 0, 0, 0);
+    keyRows->setSpacing(keyGap);
+
     auto* grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(keyGap);
@@ -69,8 +78,7 @@ SearchKeyboard::SearchKeyboard(Actions actions, QWidget* parent)
         grid->addWidget(key, index / keysPerRow, index % keysPerRow);
         ++index;
     }
-    grid->setColumnStretch(keysPerRow, 1);
-    column->addLayout(grid);
+    keyRows->addLayout(grid);
 
     auto* wideKeys = new QHBoxLayout;
     wideKeys->setContentsMargins(0, 0, 0, 0);
@@ -88,8 +96,10 @@ SearchKeyboard::SearchKeyboard(Actions actions, QWidget* parent)
             m_actions.clear();
     }));
     wideKeys->addStretch(1);
-    column->addSpacing(Theme::px(4));
-    column->addLayout(wideKeys);
+    keyRows->addSpacing(Theme::px(4));
+    keyRows->addLayout(wideKeys);
+    // Qt::AlignLeft is mirrored in a right-to-left column: the block keeps to the leading edge.
+    column->addWidget(keys, 0, Qt::AlignLeft);
 
     m_tip = new StyledLabel(LibraryTexts::keyboardTip(), theme().text.caption.withColor(theme().color.hintText));
     m_tip->setWordWrap(true);

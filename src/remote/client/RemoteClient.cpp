@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
+#include "platform/RandomSource.h"
 #include "platform/SignalWait.h"
 #include "remote/protocol/RemoteCrypto.h"
 #include "remote/protocol/RemoteMessage.h"
@@ -102,9 +103,16 @@ RemoteClient::RemoteClient(PreferenceStore& preferences, Clock& clock, QObject* 
 }
 
 RemoteClient::RemoteClient(PreferenceStore& preferences, Clock& clock, Limits limits, QObject* parent)
+    : RemoteClient(preferences, clock, RandomSource::system(), limits, parent)
+{
+}
+
+RemoteClient::RemoteClient(
+    PreferenceStore& preferences, Clock& clock, RandomSource& random, Limits limits, QObject* parent)
     : QObject(parent)
     , m_preferences(preferences)
     , m_clock(clock)
+    , m_random(random)
     , m_limits(limits)
 {
 }
@@ -143,9 +151,9 @@ QCoro::Task<bool> RemoteClient::connectToScreen(
     raw->name = name;
     raw->port = port;
     raw->secret = secret;
-    const auto nonce = RemoteCrypto::secureRandomBytes(RemoteCrypto::nonceBytes);
+    const auto nonce = m_random.secureRandomBytes(RemoteCrypto::nonceBytes);
     if (!nonce) {
-        AppLog::log(logTag, QStringLiteral("random source failed — attempt abandoned"));
+        AppLog::log(logTag, QStringLiteral("random source failed — pairing aborted"));
         failAttempt(raw, RemoteFailure::unreachable);
         co_return false;
     }
@@ -317,7 +325,7 @@ void RemoteClient::onPaired(Attempt* attempt, const ordered_json& object)
     }
     attempt->session = true;
     m_channel.emplace(RemoteCrypto::deriveSessionKey(attempt->clientNonce, attempt->hostNonce, attempt->secret),
-        RemoteDirection::phoneToScreen);
+        RemoteDirection::phoneToScreen, m_random);
     m_screenName = textField(object, "name").value_or(attempt->name);
 
     // A first pairing: the screen hands over the lasting token, sealed under the new session.
@@ -464,7 +472,7 @@ QString RemoteClient::clientId()
     const QString stored = m_preferences.stringOr(key, QString());
     if (stored.size() >= 12)
         return stored;
-    const auto bytes = RemoteCrypto::secureRandomBytes(RemoteCrypto::idBytes);
+    const auto bytes = m_random.secureRandomBytes(RemoteCrypto::idBytes);
     if (!bytes)
         return QString();
     const QString fresh = RemoteCrypto::encodeBase64Url(*bytes);

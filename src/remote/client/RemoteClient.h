@@ -18,6 +18,7 @@
 class Clock;
 class ClockTimer;
 class PreferenceStore;
+class RandomSource;
 class QWebSocket;
 
 enum class RemoteConnectionState { idle, pairing, connecting, connected, failed };
@@ -61,8 +62,12 @@ public:
 
     static constexpr char deviceNameText[] = "Linux PC";
 
+    // The client id, nonces and envelope nonces come from random (the system's source when none is given); it
+    // must outlive the client.
     RemoteClient(PreferenceStore& preferences, Clock& clock, QObject* parent = nullptr);
     RemoteClient(PreferenceStore& preferences, Clock& clock, Limits limits, QObject* parent = nullptr);
+    RemoteClient(
+        PreferenceStore& preferences, Clock& clock, RandomSource& random, Limits limits, QObject* parent = nullptr);
     ~RemoteClient() override;
 
     // One pairing (no id) or reconnection (the saved id and token) attempt; true once the screen proved it knows
@@ -118,6 +123,7 @@ private:
 
     PreferenceStore& m_preferences;
     Clock& m_clock;
+    RandomSource& m_random;
     Limits m_limits;
 
     RemoteConnectionState m_state = RemoteConnectionState::idle;

@@ -1,6 +1,7 @@
 #include "remote/host/PairingHost.h"
 
 #include "core/log/AppLog.h"
+#include "platform/RandomSource.h"
 #include "remote/host/RemoteConnection.h"
 #include "remote/protocol/RemoteCrypto.h"
 
@@ -17,8 +18,10 @@ const QString logTag = QStringLiteral("remote");
 
 // A request head longer than this is no phone's and no health check's.
 constexpr qsizetype maxRequestHeadBytes = 8 * 1024;
-// Sockets still sending their request head at once; more are dropped at once.
+// Sockets still sending their request head at once; more are dropped at once. One peer address gets only a
+// share, so a host holding half-sent requests cannot keep "/health" and pairing from every other phone.
 constexpr int maxPendingRequests = 16;
+constexpr int maxPendingRequestsPerPeer = 4;
 
 struct RequestHead
 {
@@ -70,6 +73,7 @@ PairingHost::PairingHost(PreferenceStore& preferences, Options options, QObject*
     : QObject(parent)
     , m_preferences(preferences)
     , m_options(std::move(options))
+    , m_random(m_options.random ? *m_options.random : RandomSource::system())
 {
     m_windowTimer.setSingleShot(true);
     connect(&m_windowTimer, &QTimer::timeout, this, &PairingHost::closePairingWindow);
@@ -113,7 +117,10 @@ void PairingHost::onNewTcpConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         m_pendingRequests.removeAll(nullptr);
-        if (m_pendingRequests.size() >= maxPendingRequests) {
+        const QHostAddress peer = socket->peerAddress();
+        const auto fromPeer = std::count_if(m_pendingRequests.begin(), m_pendingRequests.end(),
+            [&peer](const QPointer<QTcpSocket>& pending) { return pending->peerAddress().isEqual(peer); });
+        if (m_pendingRequests.size() >= maxPendingRequests || fromPeer >= maxPendingRequestsPerPeer) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -153,7 +160,7 @@ void PairingHost::onRequestBytes(QTcpSocket* socket)
         if (head->hasOrigin) {
             // A web page in a browser always sends an Origin; our phone client never does.
             answer(socket, "403 Forbidden", {}, {});
-        } else if (unpairedConnectionCount() >= m_options.maxUnpairedConnections) {
+        } else if (!roomForUnpaired(socket->peerAddress())) {
             answer(socket, "503 Service Unavailable", {}, {});
         } else {
             QObject::disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -167,8 +174,8 @@ void PairingHost::onRequestBytes(QTcpSocket* socket)
 void PairingHost::onWebSocket()
 {
     while (QWebSocket* socket = m_webSockets->nextPendingConnection()) {
-        // Upgrades that raced past the check above are held to the same limit here.
-        if (unpairedConnectionCount() >= m_options.maxUnpairedConnections) {
+        // Upgrades that raced past the check above are held to the same limits here.
+        if (!roomForUnpaired(socket->peerAddress())) {
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
             socket->deleteLater();
             continue;
@@ -191,6 +198,19 @@ int PairingHost::unpairedConnectionCount() const
         [](const RemoteConnection* connection) { return !connection->isPaired(); }));
 }
 
+int PairingHost::unpairedConnectionCount(const QHostAddress& peer) const
+{
+    return int(std::count_if(m_connections.begin(), m_connections.end(), [&peer](const RemoteConnection* connection) {
+        return !connection->isPaired() && connection->peerAddress().isEqual(peer);
+    }));
+}
+
+bool PairingHost::roomForUnpaired(const QHostAddress& peer) const
+{
+    return unpairedConnectionCount() < m_options.maxUnpairedConnections
+        && unpairedConnectionCount(peer) < m_options.maxUnpairedConnectionsPerPeer;
+}
+
 std::optional<PairingOffer> PairingHost::openPairingWindow(const QString& screenName)
 {
     if (!start())
@@ -198,9 +218,11 @@ std::optional<PairingOffer> PairingHost::openPairingWindow(const QString& screen
     const auto address = m_options.lanAddress ? m_options.lanAddress() : std::nullopt;
     if (!address)
         return std::nullopt;
-    const auto secret = RemoteCrypto::secureRandomBytes(RemoteCrypto::pairingSecretBytes);
-    if (!secret)
+    const auto secret = m_random.secureRandomBytes(RemoteCrypto::pairingSecretBytes);
+    if (!secret) {
+        AppLog::log(logTag, QStringLiteral("random source failed — pairing window not opened"));
         return std::nullopt;
+    }
     m_pairingSecret = *secret;
     m_badAttempts = 0;
     m_windowTimer.start(m_options.pairingWindow);
@@ -242,22 +264,25 @@ bool PairingHost::countBadWindowProof()
     return true;
 }
 
-std::optional<PairedDevice> PairingHost::addNewDevice(const QString& name, const QString& clientId)
+std::optional<PairedDevice> PairingHost::makeNewDevice(const QString& name, const QString& clientId)
 {
-    const auto id = RemoteCrypto::secureRandomBytes(RemoteCrypto::idBytes);
-    const auto token = RemoteCrypto::secureRandomBytes(RemoteCrypto::deviceTokenBytes);
+    const auto id = m_random.secureRandomBytes(RemoteCrypto::idBytes);
+    const auto token = m_random.secureRandomBytes(RemoteCrypto::deviceTokenBytes);
     if (!id || !token)
         return std::nullopt;
-    PairedDevice device { RemoteCrypto::encodeBase64Url(*id), name, *token, QDateTime::currentDateTime(), clientId };
-    if (!clientId.isEmpty()) {
-        m_devices.removeIf([&clientId](const PairedDevice& known) { return known.clientId == clientId; });
+    return PairedDevice { RemoteCrypto::encodeBase64Url(*id), name, *token, QDateTime::currentDateTime(), clientId };
+}
+
+void PairingHost::addNewDevice(const PairedDevice& device)
+{
+    if (!device.clientId.isEmpty()) {
+        m_devices.removeIf([&device](const PairedDevice& known) { return known.clientId == device.clientId; });
     }
     m_devices.append(device);
     // Stored before the phone hears of it: a phone never holds a token the screen forgot.
     PairedDevices::save(m_preferences, m_devices);
     closePairingWindow();
     Q_EMIT phonePaired(device.name);
-    return device;
 }
 
 void PairingHost::deliver(const RemoteMessage& message)

@@ -15,6 +15,7 @@
 #include <optional>
 
 class PreferenceStore;
+class RandomSource;
 class QTcpServer;
 class QTcpSocket;
 class QWebSocketServer;
@@ -26,9 +27,10 @@ class RemoteConnection;
 // paired phone.
 //
 // What a stranger on the network can do is bounded: an upgrade that carries an Origin header (any web page in a
-// browser) is refused with 403; at most a few unpaired connections exist at once and each is closed when it has
-// not proved in time; frames over 64 KiB and JSON nested deeper than 64 levels close the connection; five wrong
-// proofs close the window.
+// browser) is refused with 403; at most a few requests may still be sending their head and a few unpaired
+// connections exist at once, each closed when it has not finished in time, and one peer address holds only a
+// small share of either, so a host that opens many and sends nothing leaves room for every other phone; frames
+// over 64 KiB and JSON nested deeper than 64 levels close the connection; five wrong proofs close the window.
 //
 // One per process, on the event loop; it listens from the first successful start until it is destroyed. Log lines
 // go to AppLog under "remote". Nothing here throws.
@@ -49,8 +51,13 @@ public:
         std::chrono::milliseconds pairingWindow { std::chrono::seconds(180) };
         std::chrono::milliseconds proveTimeout { std::chrono::seconds(10) };
         int maxUnpairedConnections = 8;
+        // What one peer address may hold of those places, so that one host cannot shut every other phone out.
+        int maxUnpairedConnectionsPerPeer = 2;
         // The screen's address as phones reach it; none when it has no network.
         LanAddressFinder lanAddress;
+        // Where the pairing secrets, nonces, ids and tokens come from; the system's source when none is given.
+        // It must outlive the host.
+        RandomSource* random = nullptr;
     };
 
     static constexpr int maxBadWindowProofs = 5;
@@ -83,6 +90,8 @@ public:
 
     int connectionCount() const { return int(m_connections.size()); }
     int unpairedConnectionCount() const;
+    // Unpaired connections from one peer address.
+    int unpairedConnectionCount(const QHostAddress& peer) const;
 
 Q_SIGNALS:
     // A phone paired through the window (also when its name equals the previous one).
@@ -95,6 +104,8 @@ private:
     void onRequestBytes(QTcpSocket* socket);
     void onWebSocket();
     void dropConnection(RemoteConnection* connection);
+    // Whether one more unpaired connection from peer fits, overall and within the peer's share.
+    bool roomForUnpaired(const QHostAddress& peer) const;
 
     // For RemoteConnection: the secret of an attempt (window or known device), and what a proof's outcome does.
     struct Attempt
@@ -105,13 +116,16 @@ private:
     std::optional<Attempt> attemptFor(const QString& deviceId) const;
     // A wrong proof against the window; true when the window has now closed because of it.
     bool countBadWindowProof();
-    // Stores a new phone (replacing its earlier record by client id), closes the window and announces it; none
-    // when the random source fails.
-    std::optional<PairedDevice> addNewDevice(const QString& name, const QString& clientId);
+    // A new phone's id and token, or none when the random source fails.
+    std::optional<PairedDevice> makeNewDevice(const QString& name, const QString& clientId);
+    // Stores a new phone (replacing its earlier record by client id), closes the window and announces it.
+    void addNewDevice(const PairedDevice& device);
+    RandomSource& random() { return m_random; }
     void deliver(const RemoteMessage& message);
 
     PreferenceStore& m_preferences;
     Options m_options;
+    RandomSource& m_random;
     QTcpServer* m_server = nullptr;
     QWebSocketServer* m_webSockets = nullptr;
     // Sockets whose request line and headers are still arriving.

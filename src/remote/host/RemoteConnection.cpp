@@ -1,6 +1,7 @@
 #include "remote/host/RemoteConnection.h"
 
 #include "core/log/AppLog.h"
+#include "platform/RandomSource.h"
 #include "remote/host/PairingHost.h"
 #include "remote/protocol/RemoteCrypto.h"
 #include "remote/protocol/RemoteMessage.h"
@@ -34,6 +35,7 @@ ordered_json denied(const char* reason)
 RemoteConnection::RemoteConnection(PairingHost& host, QWebSocket* socket, std::chrono::milliseconds proveTimeout)
     : m_host(host)
     , m_socket(socket)
+    , m_peerAddress(socket->peerAddress())
 {
     socket->setParent(this);
     socket->setMaxAllowedIncomingFrameSize(RemoteFrames::maxFrameBytes);
@@ -53,8 +55,12 @@ bool RemoteConnection::sendSealed(const QString& text)
     if (!m_channel || m_closed)
         return false;
     const auto envelope = m_channel->seal(text);
-    if (!envelope)
+    if (!envelope) {
+        // No fresh nonce (or the counter is spent): this session can send nothing more, so it ends.
+        AppLog::log(logTag, QStringLiteral("could not seal a message — connection closed"));
+        close();
         return false;
+    }
     sendJson(envelope->toJson());
     return true;
 }
@@ -113,10 +119,9 @@ void RemoteConnection::onHello(const ordered_json& message)
         close();
         return;
     }
-    const auto hostNonce = RemoteCrypto::secureRandomBytes(RemoteCrypto::nonceBytes);
+    const auto hostNonce = m_host.random().secureRandomBytes(RemoteCrypto::nonceBytes);
     if (!hostNonce) {
-        AppLog::log(logTag, QStringLiteral("random source failed — pairing aborted"));
-        close();
+        abortPairing();
         return;
     }
     m_clientNonce = *clientNonce;
@@ -160,39 +165,48 @@ void RemoteConnection::onProve(const ordered_json& message)
         return;
     }
 
-    const QByteArray hostProof
-        = RemoteCrypto::pairingProof(*m_clientNonce, *m_hostNonce, RemoteCrypto::ProofRole::host, attempt->secret);
-    const auto device = newPhone ? m_host.addNewDevice(m_deviceName, m_clientId) : attempt->device;
+    // Everything random is drawn before anything is stored or sent: a source that fails leaves the screen as it
+    // was (no record, the window still open) and the phone without a reply.
+    std::optional<PairedDevice> device = attempt->device;
+    if (newPhone)
+        device = m_host.makeNewDevice(m_deviceName, m_clientId);
     if (!device) {
-        AppLog::log(logTag, QStringLiteral("random source failed — pairing aborted"));
-        close();
+        abortPairing();
         return;
     }
-    m_channel.emplace(
-        RemoteCrypto::deriveSessionKey(*m_clientNonce, *m_hostNonce, attempt->secret), RemoteDirection::screenToPhone);
-    m_deviceId = device->id;
-    m_proveDeadline.stop();
-
+    RemoteChannel channel(RemoteCrypto::deriveSessionKey(*m_clientNonce, *m_hostNonce, attempt->secret),
+        RemoteDirection::screenToPhone, m_host.random());
     ordered_json paired = ordered_json::object();
     paired["t"] = "paired";
-    paired["hp"] = RemoteCrypto::encodeBase64Url(hostProof).toStdString();
+    paired["hp"] = RemoteCrypto::encodeBase64Url(
+        RemoteCrypto::pairingProof(*m_clientNonce, *m_hostNonce, RemoteCrypto::ProofRole::host, attempt->secret))
+                       .toStdString();
     if (newPhone) {
         // The token is the phone's lasting secret: it travels only sealed under the new session.
         RemoteMessage credentials;
         credentials.type = QStringLiteral("token");
         credentials.payload["token"] = RemoteCrypto::encodeBase64Url(device->token).toStdString();
-        const auto sealed = m_channel->seal(credentials.encode());
+        const auto sealed = channel.seal(credentials.encode());
         if (!sealed) {
-            AppLog::log(logTag, QStringLiteral("random source failed — pairing aborted"));
-            close();
+            abortPairing();
             return;
         }
         paired["id"] = device->id.toStdString();
         paired["sealed"] = sealed->toJson();
+        m_host.addNewDevice(*device);
     }
     paired["name"] = device->name.toStdString();
+    m_channel.emplace(std::move(channel));
+    m_deviceId = device->id;
+    m_proveDeadline.stop();
     sendJson(paired);
     AppLog::log(logTag, QStringLiteral("paired with ") + device->name);
+}
+
+void RemoteConnection::abortPairing()
+{
+    AppLog::log(logTag, QStringLiteral("random source failed — pairing aborted"));
+    close();
 }
 
 void RemoteConnection::onSealed(const ordered_json& object)

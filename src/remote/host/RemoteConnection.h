@@ -3,6 +3,7 @@
 #include "remote/protocol/SealedEnvelope.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -30,6 +31,8 @@ public:
     const QString& clientId() const { return m_clientId; }
     // The paired device's id, once a prove succeeded (new or known phone).
     const QString& deviceId() const { return m_deviceId; }
+    // Where the connection comes from, kept from its start (a closed socket no longer knows).
+    const QHostAddress& peerAddress() const { return m_peerAddress; }
 
     // Seals text for the phone and sends it; false when unpaired or the sealing failed.
     bool sendSealed(const QString& text);
@@ -46,9 +49,12 @@ private:
     void onHello(const nlohmann::ordered_json& message);
     void onProve(const nlohmann::ordered_json& message);
     void onSealed(const nlohmann::ordered_json& object);
+    // The random source failed mid-way: the attempt ends without a reply and nothing of it is kept.
+    void abortPairing();
 
     PairingHost& m_host;
     QPointer<QWebSocket> m_socket;
+    QHostAddress m_peerAddress;
     // Closes a connection that has not paired in time, so idle strangers cannot hold the unpaired places.
     QTimer m_proveDeadline;
     std::optional<QByteArray> m_clientNonce;

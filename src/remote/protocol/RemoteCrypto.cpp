@@ -1,11 +1,7 @@
 #include "remote/protocol/RemoteCrypto.h"
 
-#include <QList>
 #include <QMessageAuthenticationCode>
-#include <QRandomGenerator>
 #include <QStringDecoder>
-
-#include <cstring>
 
 namespace RemoteCrypto {
 
@@ -33,20 +29,6 @@ std::optional<QByteArray> decodeBase64Url(const std::optional<QString>& text)
     if (encodeBase64Url(result.decoded) != *text)
         return std::nullopt;
     return result.decoded;
-}
-
-std::optional<QByteArray> secureRandomBytes(int n)
-{
-    if (n < 0)
-        return std::nullopt;
-    // Qt's system generator draws from the kernel's source (getrandom), as OpenSSL's would: the cryptography here
-    // needs nothing of a library that every start would otherwise load.
-    QList<quint32> words((n + 3) / 4);
-    QRandomGenerator::system()->fillRange(words.data(), words.size());
-    QByteArray bytes(n, Qt::Uninitialized);
-    if (n > 0)
-        std::memcpy(bytes.data(), words.constData(), size_t(n));
-    return bytes;
 }
 
 QByteArray hmacSha256(QByteArrayView key, QByteArrayView data)

@@ -7,7 +7,8 @@
 #include <optional>
 
 // The byte encodings and the cryptography that the screen and the phone share. Everything here is synchronous,
-// pure (apart from the random source) and safe to call from any thread; nothing throws.
+// pure and safe to call from any thread; nothing throws. Nonces, secrets, tokens and ids are drawn from a
+// RandomSource by the code that sends them.
 //
 // A pairing rests on a secret that never travels over the socket: the pairing secret shown by the screen, or the
 // device token of a phone that paired before. Each side proves it knows the secret with an HMAC over both sides'
@@ -33,10 +34,6 @@ QString encodeBase64Url(QByteArrayView bytes);
 // Nothing for a missing or empty text and for any text that is not padded base64url (missing padding, a length
 // that is not a multiple of four, a character outside the alphabet, bits left over in the last character).
 std::optional<QByteArray> decodeBase64Url(const std::optional<QString>& text);
-
-// n bytes from the system's secure random source (the kernel's); nothing for a negative n. A caller that gets
-// nothing gives up whatever it was drawing for, it never falls back to weaker bytes.
-std::optional<QByteArray> secureRandomBytes(int n);
 
 // HMAC (RFC 2104) with SHA-256: 32 bytes.
 QByteArray hmacSha256(QByteArrayView key, QByteArrayView data);

@@ -1,5 +1,6 @@
 #include "remote/protocol/SealedEnvelope.h"
 
+#include "platform/RandomSource.h"
 #include "remote/protocol/RemoteCrypto.h"
 
 using nlohmann::ordered_json;
@@ -106,9 +107,10 @@ std::optional<QString> openEnvelope(
     return RemoteCrypto::decodeUtf8Strict(plaintext);
 }
 
-RemoteChannel::RemoteChannel(QByteArray sessionKey, RemoteDirection outgoing)
+RemoteChannel::RemoteChannel(QByteArray sessionKey, RemoteDirection outgoing, RandomSource& random)
     : m_sessionKey(std::move(sessionKey))
     , m_outgoing(outgoing)
+    , m_random(random)
 {
 }
 
@@ -116,7 +118,7 @@ std::optional<SealedEnvelope> RemoteChannel::seal(const QString& text)
 {
     if (m_sent >= maxEnvelopeCounter)
         return std::nullopt;
-    const auto nonce = RemoteCrypto::secureRandomBytes(RemoteCrypto::nonceBytes);
+    const auto nonce = m_random.secureRandomBytes(RemoteCrypto::nonceBytes);
     if (!nonce)
         return std::nullopt;
     ++m_sent;

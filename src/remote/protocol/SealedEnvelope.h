@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class RandomSource;
+
 // Which way an envelope travels. It is bound under the tag, so an envelope sent back to its own sender (a
 // reflection) never opens there.
 enum class RemoteDirection { phoneToScreen, screenToPhone };
@@ -47,8 +49,9 @@ std::optional<QString> openEnvelope(
 class RemoteChannel
 {
 public:
-    // outgoing: the direction of what this side sends.
-    RemoteChannel(QByteArray sessionKey, RemoteDirection outgoing);
+    // outgoing: the direction of what this side sends; random: where each envelope's nonce comes from (it must
+    // outlive the channel).
+    RemoteChannel(QByteArray sessionKey, RemoteDirection outgoing, RandomSource& random);
 
     // Nothing when the random source fails or the counter is spent (the connection should then end).
     std::optional<SealedEnvelope> seal(const QString& text);
@@ -60,6 +63,7 @@ public:
 private:
     QByteArray m_sessionKey;
     RemoteDirection m_outgoing;
+    RandomSource& m_random;
     quint64 m_sent = 0;
     quint64 m_received = 0;
 };

@@ -19,6 +19,7 @@
 #include "library/AppLibraryServices.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
+#include "platform/RandomSource.h"
 #include "platform/Spawn.h"
 #include "platform/http/BodyBudget.h"
 #include "platform/http/HttpClient.h"
@@ -44,6 +45,7 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
     : QObject(parent)
     , m_folders(std::move(folders))
     , m_clock(clock ? clock : &Clock::system())
+    , m_random(&RandomSource::system())
 {
     m_folders.ensureExist();
     m_preferences = std::make_unique<PreferenceStore>(QDir(m_folders.support).filePath(preferencesFileName()));
@@ -166,7 +168,7 @@ void AppServices::setRemote(std::unique_ptr<RemoteServices> remote)
 RemoteClient& AppServices::remoteClient()
 {
     if (!m_remoteClient)
-        m_remoteClient = std::make_unique<RemoteClient>(preferences(), clock());
+        m_remoteClient = std::make_unique<RemoteClient>(preferences(), clock(), random(), RemoteClient::Limits {});
     return *m_remoteClient;
 }
 

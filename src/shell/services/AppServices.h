@@ -18,6 +18,7 @@ class DlnaController;
 class CatalogDatabase;
 class CatalogSync;
 class ListCache;
+class RandomSource;
 class PlaylistClient;
 struct PlaylistConfig;
 class Clock;
@@ -54,6 +55,8 @@ public:
 
     const AppFolders& folders() const { return m_folders; }
     Clock& clock() const { return *m_clock; }
+    // Where the phone remote's secrets, nonces and tokens come from (the kernel's source).
+    RandomSource& random() const { return *m_random; }
     PreferenceStore& preferences() const { return *m_preferences; }
     HttpClient& http() const { return *m_http; }
     CatalogDatabase& database() const { return *m_database; }
@@ -117,6 +120,7 @@ public:
 private:
     AppFolders m_folders;
     Clock* m_clock;
+    RandomSource* m_random;
     std::unique_ptr<PreferenceStore> m_preferences;
     HttpClient* m_http;
     // One bound on the provider answers held at once, across every playlist client of the run.

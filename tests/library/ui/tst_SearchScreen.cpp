@@ -151,7 +151,6 @@ private slots:
         UiLocale::instance().set(QLocale(language));
         const bool wide = size.width() > 800;
         const QString suffix = language + (wide ? QStringLiteral("_wide") : QStringLiteral("_narrow"));
-        const Qt::Key forward = language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right;
 
         Shell shell;
         QVERIFY(WidgetTest::showAndActivate(&shell.window, size));
@@ -167,13 +166,14 @@ private slots:
         WidgetTest::saveScreenshot(&shell.window, QStringLiteral("search_prompt_") + suffix);
 
         if (wide) {
-            // The on-screen keys: down three rows to "S", Enter; across to "T", Enter. They type lower case, and
-            // Enter presses the key since nothing was typed on a hardware keyboard.
+            // The on-screen keys: down three rows to "S", Enter; right to "T" (Latin keys read left to right on
+            // every page), Enter. They type lower case, and Enter presses the key since nothing was typed on a
+            // hardware keyboard.
             for (int i = 0; i < 3; ++i)
                 WidgetTest::sendKey(Qt::Key_Down);
             QCOMPARE(Shell::focusedName(), QStringLiteral("searchKey_S"));
             WidgetTest::sendKey(Qt::Key_Return);
-            WidgetTest::sendKey(forward);
+            WidgetTest::sendKey(Qt::Key_Right);
             QCOMPARE(Shell::focusedName(), QStringLiteral("searchKey_T"));
             WidgetTest::sendKey(Qt::Key_Return);
             QCOMPARE(screen.state().query(), QStringLiteral("st"));
@@ -268,6 +268,41 @@ private slots:
         WidgetTest::sendKey(Qt::Key_Escape);
         QTRY_COMPARE(shell.window.navigator().depth(), 1);
         QTRY_VERIFY(!shell.screen);
+    }
+
+    // The on-screen keys are Latin letters and digits: they keep the order of a keyboard, left to right, on an
+    // Arabic page too, while the page itself is mirrored (the keyboard at the right, beside the results).
+    void theLatinKeysReadLeftToRightInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+    void theLatinKeysReadLeftToRightInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        Shell shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
+        SearchScreen& screen = *shell.screen;
+        QTRY_COMPARE(Shell::focusedName(), QStringLiteral("searchKey_A"));
+        const auto leftOf = [&](const QString& name) {
+            QWidget* key = screen.keyboard()->key(name);
+            return key ? key->mapTo(&shell.window, QPoint(0, 0)).x() : -1;
+        };
+        for (const QStringList& row :
+            { QStringList { "A", "B", "C", "D", "E", "F" }, QStringList { "G", "H", "I", "J", "K", "L" },
+                QStringList { "5", "6", "7", "8", "9", "0" }, QStringList { "space", "backspace", "clear" } }) {
+            for (qsizetype i = 1; i < row.size(); ++i)
+                QVERIFY2(leftOf(row.at(i - 1)) < leftOf(row.at(i)), qPrintable(row.at(i - 1) + " " + row.at(i)));
+        }
+        QCOMPARE(leftOf(QStringLiteral("G")), leftOf(QStringLiteral("A")));
+        // The arrows follow what is seen.
+        WidgetTest::sendKey(Qt::Key_Right);
+        QCOMPARE(Shell::focusedName(), QStringLiteral("searchKey_B"));
+        // The page is mirrored around the keys: the keyboard is on the reading side, the results beside it.
+        QCOMPARE(leftOf(QStringLiteral("A")) > shell.window.width() / 2, language == QLatin1String("ar"));
+        WidgetTest::saveScreenshot(&shell.window, QStringLiteral("search_keys_") + language);
     }
 
     // Enter 3 seconds or more after the last typed key presses the focused on-screen key; the mouse works too.

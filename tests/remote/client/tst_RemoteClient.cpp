@@ -1,10 +1,12 @@
 #include "core/input/PairingLink.h"
+#include "core/log/AppLog.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 #include "remote/client/RemoteClient.h"
 #include "remote/host/PairingHost.h"
 #include "remote/protocol/RemoteCrypto.h"
 #include "remote/protocol/RemoteMessage.h"
+#include "support/FailingRandomSource.h"
 #include "support/FakeClock.h"
 #include "support/LoopbackPorts.h"
 #include "support/TempAppFolders.h"
@@ -119,6 +121,7 @@ class TestRemoteClient : public QObject
     std::unique_ptr<TempAppFolders> m_folders;
     std::unique_ptr<PreferenceStore> m_preferences;
     std::unique_ptr<FakeClock> m_clock;
+    FailingRandomSource m_random;
     std::unique_ptr<RemoteClient> m_client;
 
     std::unique_ptr<RunningAttempt> start(std::optional<QString> id, quint16 port, QByteArray secret = theSecret)
@@ -140,7 +143,8 @@ private Q_SLOTS:
         m_folders = std::make_unique<TempAppFolders>();
         m_preferences = m_folders->openPreferences();
         m_clock = std::make_unique<FakeClock>();
-        m_client = std::make_unique<RemoteClient>(*m_preferences, *m_clock);
+        m_random.heal();
+        m_client = std::make_unique<RemoteClient>(*m_preferences, *m_clock, m_random, RemoteClient::Limits {});
     }
 
     void cleanup()
@@ -334,6 +338,43 @@ private Q_SLOTS:
         QVERIFY(waitForResult(m_client->reconnect(saved.first())));
         QVERIFY(m_client->isConnected());
         QCOMPARE(m_client->loadSavedScreens().size(), 1);
+    }
+
+    // The phone draws its nonce, its client id and each envelope's nonce; a draw that fails ends what needed it and
+    // never sends weaker bytes.
+    void aRandomSourceThatFailsSendsNothingItWouldHaveSecured()
+    {
+        FakeScreen screen([](FakeScreen& fake, const QJsonObject& frame) {
+            const QString type = frame.value(QStringLiteral("t")).toString();
+            if (type == QLatin1String("hello"))
+                fake.sendChallenge(true);
+            else if (type == QLatin1String("prove"))
+                fake.sendPaired(theSecret);
+        });
+        m_random.failDrawsOf(RemoteCrypto::nonceBytes);
+        m_random.failDrawsOf(RemoteCrypto::idBytes);
+        const auto aborted = start(std::nullopt, screen.port());
+        QTRY_VERIFY(aborted->done);
+        QVERIFY(!aborted->result);
+        QCOMPARE(m_client->state(), RemoteConnectionState::failed);
+        QVERIFY(AppLog::memoryText().contains(QStringLiteral("[remote] random source failed — pairing aborted")));
+        QCOMPARE(m_client->clientId(), QString());
+        QVERIFY(!m_preferences->contains(PreferenceKeys::remoteClientId.key()));
+        QTest::qWait(100);
+        QVERIFY(screen.received.isEmpty());
+
+        m_random.heal();
+        const auto paired = start(std::nullopt, screen.port());
+        QTRY_VERIFY(paired->done);
+        QVERIFY(m_client->isConnected());
+        m_random.failDrawsOf(RemoteCrypto::nonceBytes);
+        m_client->sendCommand(QStringLiteral("up"));
+        QVERIFY(AppLog::memoryText().contains(QStringLiteral("send failed: the command could not be sealed")));
+        m_random.heal();
+        m_client->sendCommand(QStringLiteral("down"));
+        QTRY_COMPARE(screen.received.size(), 3);
+        // Only the command sealed with a fresh nonce left the phone, as the first of its session.
+        QCOMPARE(screen.received.last().value(QStringLiteral("q")).toInt(), 1);
     }
 
     void savedScreensAreKeyedByHostAndPortNewestLast()

@@ -2,6 +2,7 @@
 #include "core/log/AppLog.h"
 #include "platform/PreferenceKeys.h"
 #include "remote/host/PairingHost.h"
+#include "support/FailingRandomSource.h"
 #include "support/LoopbackPorts.h"
 #include "support/TempAppFolders.h"
 #include "support/TestPhone.h"
@@ -9,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -48,6 +50,7 @@ class TestPairingHost : public QObject
     std::unique_ptr<TempAppFolders> m_folders;
     std::unique_ptr<PreferenceStore> m_preferences;
     std::unique_ptr<PairingHost> m_host;
+    FailingRandomSource m_random;
     QStringList m_commands;
     quint16 m_firstPort = 0;
 
@@ -59,6 +62,7 @@ class TestPairingHost : public QObject
         options.pairingWindow = window;
         options.proveTimeout = prove;
         options.lanAddress = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); };
+        options.random = &m_random;
         return options;
     }
 
@@ -92,6 +96,7 @@ private Q_SLOTS:
     {
         m_folders = std::make_unique<TempAppFolders>();
         m_commands.clear();
+        m_random.heal();
         m_firstPort = freeLoopbackPortRun(12);
         QVERIFY(m_firstPort);
         startHost();
@@ -233,10 +238,13 @@ private Q_SLOTS:
             QVERIFY(phones.back()->connectTo(m_host->port()));
             phones.back()->hello();
             const QJsonObject answer = phones.back()->prove(wrong);
-            if (i < 4)
+            if (i < 4) {
                 QCOMPARE(answer.value(QStringLiteral("reason")).toString(), QStringLiteral("bad_proof"));
-            else
+                // Refused, the phone hangs up (one address holds only a few unpaired places).
+                phones.back()->disconnectFromScreen();
+            } else {
                 QVERIFY(answer.isEmpty());
+            }
         }
         QVERIFY(phones.back()->waitClosed());
         QVERIFY(AppLog::memoryText().contains(QStringLiteral("too many bad pairing attempts — window closed")));
@@ -282,6 +290,75 @@ private Q_SLOTS:
         QVERIFY(phone.isConnected());
     }
 
+    void aRandomSourceThatFailsAbortsThePairingAndKeepsNothing_data()
+    {
+        QTest::addColumn<QString>("stage"); // when the draws start failing
+        QTest::addColumn<int>("size");
+        QTest::newRow("pairing secret") << QStringLiteral("window") << 20;
+        QTest::newRow("host nonce") << QStringLiteral("hello") << 16;
+        QTest::newRow("device id") << QStringLiteral("prove") << 12;
+        QTest::newRow("device token") << QStringLiteral("prove") << 32;
+        QTest::newRow("nonce of the sealed token") << QStringLiteral("prove") << 16;
+    }
+
+    void aRandomSourceThatFailsAbortsThePairingAndKeepsNothing()
+    {
+        QFETCH(QString, stage);
+        QFETCH(int, size);
+        QSignalSpy announced(m_host.get(), &PairingHost::phonePaired);
+        if (stage == QLatin1String("window")) {
+            m_random.failDrawsOf(size);
+            QCOMPARE(m_host->openPairingWindow(QStringLiteral("Kelvora on PC")).has_value(), false);
+            QVERIFY(!m_host->isPairingWindowOpen());
+            QVERIFY(AppLog::memoryText().contains(QStringLiteral("random source failed — pairing window not opened")));
+            return;
+        }
+        const QByteArray secret = openWindow();
+        TestPhone phone;
+        QVERIFY(phone.connectTo(m_host->port()));
+        if (stage == QLatin1String("hello"))
+            m_random.failDrawsOf(size);
+        const QJsonObject challenge = phone.hello();
+        if (stage == QLatin1String("prove")) {
+            QCOMPARE(typeOf(challenge), QStringLiteral("challenge"));
+            m_random.failDrawsOf(size);
+            QCOMPARE(phone.prove(secret), QJsonObject());
+        } else {
+            QCOMPARE(challenge, QJsonObject());
+        }
+        // No reply, no record, no announcement: the phone learns nothing and the window stays open.
+        QVERIFY(phone.waitClosed());
+        QVERIFY(m_random.failures() > 0);
+        QVERIFY(AppLog::memoryText().contains(QStringLiteral("[remote] random source failed — pairing aborted")));
+        QVERIFY(phone.receivedFrames().filter(QStringLiteral("paired")).isEmpty());
+        QVERIFY(m_host->devices().isEmpty());
+        QVERIFY(m_preferences->stringListOr(PreferenceKeys::remotePairedDevices.key()).isEmpty());
+        QCOMPARE(announced.size(), 0);
+        QVERIFY(m_host->isPairingWindowOpen());
+
+        // Nothing of the failure lingers: with the source back, the same code pairs.
+        m_random.heal();
+        TestPhone again;
+        QVERIFY(again.connectTo(m_host->port()));
+        QVERIFY(again.pair(secret));
+        QCOMPARE(again.token().size(), 32);
+        QCOMPARE(m_host->devices().size(), 1);
+        QCOMPARE(announced.size(), 1);
+    }
+
+    void aSessionThatCannotSealEnds()
+    {
+        const QByteArray secret = openWindow();
+        TestPhone phone;
+        QVERIFY(phone.connectTo(m_host->port()));
+        QVERIFY(phone.pair(secret));
+        m_random.failDrawsOf(16);
+        m_host->broadcastState(nlohmann::ordered_json { { "playing", true }, { "title", "Zulu" } });
+        QVERIFY(phone.waitClosed());
+        QVERIFY(AppLog::memoryText().contains(QStringLiteral("could not seal a message — connection closed")));
+        QCOMPARE(m_host->connectionCount(), 0);
+    }
+
     void strangersCannotCrowdOutAPairedPhone()
     {
         startHost(180s, 1500ms);
@@ -308,6 +385,50 @@ private Q_SLOTS:
         QVERIFY(phone.isConnected());
         m_host->broadcastState(nlohmann::ordered_json { { "playing", false }, { "title", "" } });
         QCOMPARE(phone.nextState().value(QStringLiteral("playing")).toBool(true), false);
+    }
+
+    // One host on the network opens many connections and finishes none: it may hold a share of the places, never
+    // all of them, so a phone on another address still gets "/health" and pairs.
+    void oneHostHoldingHalfSentRequestsLeavesRoomForOtherPhones()
+    {
+        // Longer than the test, so nothing the stranger holds is let go before the phone comes.
+        startHost(180s, 120s);
+        const QByteArray secret = openWindow();
+        const QHostAddress stranger(QStringLiteral("127.0.0.2"));
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        // The kernel completes the connection and takes the bytes without the screen's event loop.
+        const auto open = [&](const QByteArray& bytes) {
+            held.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket* socket = held.back().get();
+            if (!socket->bind(stranger))
+                return false;
+            socket->connectToHost(QHostAddress::LocalHost, m_host->port());
+            if (!socket->waitForConnected(10000))
+                return false;
+            socket->write(bytes);
+            return socket->waitForBytesWritten(10000);
+        };
+        // Twenty upgrades that never say hello, each answered before the next step.
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(open("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"));
+            QTcpSocket* socket = held.back().get();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                socket->bytesAvailable() > 0 || socket->state() == QAbstractSocket::UnconnectedState, 15000);
+        }
+        // Twenty requests whose head never ends.
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(open("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+        QTRY_VERIFY(m_host->unpairedConnectionCount(stranger) > 0);
+        QVERIFY(m_host->unpairedConnectionCount(stranger) < 8);
+
+        const QByteArray health = rawRequest(m_host->port(), "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+        QVERIFY2(health.endsWith(R"({"app":"kelvora","v":1})"), health.constData());
+        TestPhone phone;
+        QVERIFY(phone.connectTo(m_host->port()));
+        QVERIFY(phone.pair(secret));
+        phone.sendCommand(QStringLiteral("ok"));
+        QTRY_COMPARE(m_commands, QStringList { QStringLiteral("ok") });
     }
 
     void theStateReachesOnlyPairedPhones()

@@ -2,6 +2,7 @@
 #include "remote/protocol/RemoteCrypto.h"
 #include "remote/protocol/RemoteMessage.h"
 #include "remote/protocol/SealedEnvelope.h"
+#include "support/FailingRandomSource.h"
 
 #include <QTest>
 
@@ -162,8 +163,8 @@ private Q_SLOTS:
 
     void channelsRefuseReplayedReorderedAndReflectedEnvelopes()
     {
-        RemoteChannel phone(sessionKey(), RemoteDirection::phoneToScreen);
-        RemoteChannel screen(sessionKey(), RemoteDirection::screenToPhone);
+        RemoteChannel phone(sessionKey(), RemoteDirection::phoneToScreen, RandomSource::system());
+        RemoteChannel screen(sessionKey(), RemoteDirection::screenToPhone, RandomSource::system());
         const auto first = phone.seal(QStringLiteral("first"));
         const auto second = phone.seal(QStringLiteral("second"));
         const auto third = phone.seal(QStringLiteral("third"));
@@ -283,13 +284,19 @@ private Q_SLOTS:
         QCOMPARE(offer->host, QStringLiteral("10.0.0.2"));
     }
 
-    void randomBytesAreFreshEachTime()
+    void aChannelWithoutFreshNoncesSealsNothing()
     {
-        const auto a = secureRandomBytes(32);
-        const auto b = secureRandomBytes(32);
-        QVERIFY(a && b);
-        QCOMPARE(a->size(), 32);
-        QVERIFY(*a != *b);
+        FailingRandomSource random;
+        RemoteChannel phone(sessionKey(), RemoteDirection::phoneToScreen, random);
+        RemoteChannel screen(sessionKey(), RemoteDirection::screenToPhone, RandomSource::system());
+        random.failDrawsOf(nonceBytes);
+        QCOMPARE(phone.seal(QStringLiteral("up")).has_value(), false);
+        // The failed seal used no counter: the next one is the first the screen sees, and it opens.
+        random.heal();
+        const auto next = phone.seal(QStringLiteral("down"));
+        QVERIFY(next);
+        QCOMPARE(next->counter, quint64(1));
+        QCOMPARE(screen.open(*next), QStringLiteral("down"));
     }
 };
 

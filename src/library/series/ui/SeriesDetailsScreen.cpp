@@ -72,7 +72,7 @@ SeriesDetailsScreen::SeriesDetailsScreen(
         t.iconButton, [this] { finish(); }, m_header);
     m_back->setObjectName(QStringLiteral("back"));
     m_back->setIcon(AppIcon::arrowBack);
-    m_back->move(t.space.l, t.space.l);
+    m_header->setCornerControl(m_back, t.space.l);
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(t.space.xl, 0, t.space.xl, 0);

@@ -5,10 +5,12 @@
 #include "core/ui/controls/StyledLabel.h"
 #include "library/series/ui/SeriesPainting.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 
 namespace {
 
@@ -127,6 +129,32 @@ void SeriesHeader::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeTexts();
+    placeCorner();
+}
+
+void SeriesHeader::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placeTexts();
+        placeCorner();
+        update();
+    }
+}
+
+void SeriesHeader::setCornerControl(QWidget* control, int inset)
+{
+    m_corner = control;
+    m_cornerInset = inset;
+    placeCorner();
+}
+
+void SeriesHeader::placeCorner()
+{
+    if (!m_corner)
+        return;
+    const QRect leading(QPoint(m_cornerInset, m_cornerInset), m_corner->size());
+    m_corner->move(QStyle::visualRect(layoutDirection(), rect(), leading).topLeft());
 }
 
 void SeriesHeader::placeTexts()

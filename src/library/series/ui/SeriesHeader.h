@@ -24,13 +24,18 @@ public:
     QLabel* year() const { return m_year; }
     // The stars of a provider rating (shown instead of the rating chip); below 0: none.
     void setStars(double rating);
+    // A control over the backdrop's top corner on the reading side (the page's Back), inset from both edges: at
+    // the top left, or the top right in a right-to-left layout, as every page places its Back.
+    void setCornerControl(QWidget* control, int inset);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void placeTexts();
+    void placeCorner();
     QRectF posterRect() const;
 
     PosterImages* m_images;
@@ -44,4 +49,6 @@ private:
     QLabel* m_genres;
     QLabel* m_year;
     QWidget* m_starsRow;
+    QWidget* m_corner = nullptr;
+    int m_cornerInset = 0;
 };

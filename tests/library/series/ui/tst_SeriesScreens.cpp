@@ -446,6 +446,47 @@ private Q_SLOTS:
         QVERIFY2(second.bottom < item.bottom() - 1, qPrintable(seen));
     }
 
+    // Back sits at the top on the side the page starts from, as on every other page: the top left, and the top
+    // right on an Arabic page; it stays there when the window is resized.
+    void backSitsAtTheTopOfTheReadingSide_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Arabic") << QStringLiteral("ar");
+    }
+    void backSitsAtTheTopOfTheReadingSide()
+    {
+        QFETCH(QString, language);
+        const bool rtl = language == QLatin1String("ar");
+        UiLocale::instance().set(QLocale(language));
+        Screens s;
+        QVERIFY(s.open(QSize(1280, 720)));
+        s.list->openSeries(makeSeries(106, "Harbour Lights", "1", "8.1"));
+        QTRY_VERIFY(s.details());
+        SeriesDetailsScreen* page = s.details();
+        QTRY_COMPARE(page->state().seasons().size(), 2);
+        QCOMPARE(focusedName(), QStringLiteral("back"));
+        for (const QSize size : { QSize(1280, 720), QSize(800, 600), QSize(1920, 1080) }) {
+            s.window.resize(size);
+            QTRY_COMPARE(page->size(), size);
+            auto* back = page->findChild<QWidget*>(QStringLiteral("back"));
+            QVERIFY(back && back->isVisible());
+            const QRect onPage(back->mapTo(page, QPoint(0, 0)), back->size());
+            const QString seen = QStringLiteral("%1 at %2,%3 on a page %4 wide")
+                                     .arg(language)
+                                     .arg(onPage.x())
+                                     .arg(onPage.y())
+                                     .arg(page->width());
+            QVERIFY2(onPage.top() < page->height() / 8, qPrintable(seen));
+            if (rtl)
+                QVERIFY2(onPage.left() > page->width() * 3 / 4, qPrintable(seen));
+            else
+                QVERIFY2(onPage.right() < page->width() / 4, qPrintable(seen));
+            WidgetTest::saveScreenshot(&s.window,
+                QStringLiteral("series-details-back-%1-%2x%3").arg(language).arg(size.width()).arg(size.height()));
+        }
+    }
+
     void narrowAndArabic()
     {
         UiLocale::instance().set(QLocale(QStringLiteral("ar")));
