@@ -74,13 +74,40 @@ void WatchHistoryStore::markCompleted(const QString& url)
     }
 }
 
-void WatchHistoryStore::removeByUrl(const QString& url)
+WatchHistoryStore::Removed WatchHistoryStore::removeByUrl(const QString& url)
 {
-    const QString key = storageKey();
-    History history = readHistory(m_preferences, key, m_clock.now());
+    Removed removed { storageKey(), {} };
+    History history = readHistory(m_preferences, removed.key, m_clock.now());
+    for (const auto& element : std::as_const(history.elements)) {
+        if (element.record && element.record->url == url)
+            removed.entries.append(*element.record);
+    }
     history.elements.removeIf(
         [&](const History::Element& element) { return element.record && element.record->url == url; });
-    writeHistory(m_preferences, key, history);
+    writeHistory(m_preferences, removed.key, history);
+    return removed;
+}
+
+void WatchHistoryStore::putBack(const Removed& removed)
+{
+    if (removed.entries.isEmpty())
+        return;
+    History history = readHistory(m_preferences, removed.key, m_clock.now());
+    const auto holds = [&history](const QString& url) {
+        return std::any_of(history.elements.cbegin(), history.elements.cend(),
+            [&](const History::Element& kept) { return kept.record && kept.record->url == url; });
+    };
+    // All of them are of one url.
+    if (holds(removed.entries.first().url))
+        return;
+    for (const WatchHistoryEntry& entry : removed.entries) {
+        const auto older = std::find_if(history.elements.cbegin(), history.elements.cend(),
+            [&](const History::Element& kept) { return kept.record && kept.record->watchedAt < entry.watchedAt; });
+        history.elements.insert(older - history.elements.cbegin(), History::Element { entry, {} });
+    }
+    if (history.elements.size() > maxEntries)
+        history.elements.resize(maxEntries);
+    writeHistory(m_preferences, removed.key, history);
 }
 
 WatchHistoryStore::Cleared WatchHistoryStore::clear()

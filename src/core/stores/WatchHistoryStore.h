@@ -26,6 +26,13 @@ public:
         QStringList texts;
     };
 
+    // What removeByUrl() took away: the preference it changed and the entries of the url as they were stored.
+    struct Removed
+    {
+        QString key;
+        QList<WatchHistoryEntry> entries;
+    };
+
     WatchHistoryStore(PreferenceStore& preferences, const ProfileKeySource& profiles, Clock& clock);
 
     // Puts the item at the head with watchedAt = now, replacing the entries of its url. A url once completed
@@ -34,7 +41,11 @@ public:
         qint64 durationMs, qint64 seriesId = 0);
     // Marks the first entry of the url completed, in place; writes nothing when there is none.
     void markCompleted(const QString& url);
-    void removeByUrl(const QString& url);
+    Removed removeByUrl(const QString& url);
+    // Returns removed entries under the preference they came from, whichever profile is in force now, each to
+    // its place among the rest by the time it was watched (the list runs newest first). An entry whose url was
+    // recorded again since stays as it is now (it is newer); the list keeps its limit.
+    void putBack(const Removed& removed);
     // Forgets the profile's whole history: the preference is removed. Returns what was there.
     Cleared clear();
     // Puts a cleared history back under the preference it came from, whichever profile is in force now. What was

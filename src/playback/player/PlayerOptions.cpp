@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
+
 QString PlayerOptions::userAgent()
 {
     return QStringLiteral("TiviMate/5.0.0 (Linux; Android 13) ExoPlayerLib/2.18.1");
@@ -85,6 +88,18 @@ QList<MpvOption> PlayerOptions::subtitleStyle()
         { "sub-margin-x", "16" },
         { "sub-margin-y", "24" },
     };
+}
+
+int PlayerOptions::subtitleMarginY(double coveredFraction)
+{
+    constexpr int ownMargin = 24;
+    constexpr int unitsHigh = 720; // the player scales subtitle sizes and margins as for a window this high
+    constexpr int gapAbove = 12;
+    constexpr int mostAccepted = 600; // the player refuses a larger margin
+    if (!(coveredFraction > 0))
+        return ownMargin;
+    const int covered = int(std::lround(std::min(coveredFraction, 1.0) * unitsHigh));
+    return std::clamp(covered + gapAbove, ownMargin, mostAccepted);
 }
 
 QList<MpvOption> PlayerOptions::screenOptions(bool live, int bufferSizeMb)

@@ -41,6 +41,10 @@ public:
     // pixels high at the medium size (the size chooser scales it through "sub-scale"), centred, 16 from the
     // sides and 24 from the bottom.
     static QList<MpvOption> subtitleStyle();
+    // The subtitles' bottom margin ("sub-margin-y", in the player's units of a 720-high window) that keeps them
+    // clear of controls over the lower coveredFraction (0..1) of the picture: the style's own 24 when nothing
+    // covers it.
+    static int subtitleMarginY(double coveredFraction);
 
     // Both, in order, as the player is created with them.
     static QList<MpvOption> screenOptions(bool live, int bufferSizeMb);

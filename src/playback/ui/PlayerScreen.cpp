@@ -343,6 +343,12 @@ void PlayerScreen::layoutLayers()
     m_errorPanel->setGeometry(
         QRect(QPoint(0, 0), panel).translated(area.center() - QPoint(panel.width() / 2, panel.height() / 2)));
     m_controls->setGeometry(area);
+    // Subtitles drawn at their own margin would sit under the button row: while the overlay shows they stand
+    // above its lower rows, and go back down when it hides.
+    double covered = 0;
+    if (controls && area.height() > 0)
+        covered = double(area.height() - m_controls->lowerRowsTop()) / area.height();
+    m_state->liftSubtitles(covered);
 
     if (m_video)
         m_video->lower();

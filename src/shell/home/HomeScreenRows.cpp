@@ -175,9 +175,31 @@ QCoro::Task<> HomeScreenState::fillMissingArtwork(QList<WatchHistoryEntry> entri
 
 QCoro::Task<> HomeScreenState::removeContinueWatchingEntry(WatchHistoryEntry entry)
 {
-    m_services.watchHistory().removeByUrl(entry.url);
+    // Removals in quick succession are undone together, each entry back at its place among the rest.
+    m_removedEntries.append(m_services.watchHistory().removeByUrl(entry.url));
     spawn(loadContinueWatching(), QStringLiteral("uncaught"));
+    if (!m_removalUndoTimer) {
+        m_removalUndoTimer = m_services.clock().createTimer();
+        m_removalUndoTimer->setSingleShot(true);
+        connect(m_removalUndoTimer.get(), &ClockTimer::timeout, this, [this] { m_removedEntries.clear(); });
+    }
+    m_removalUndoTimer->start(clearUndoWindow);
+    Q_EMIT removalUndoOffered(translate(QStringLiteral("home.removedFromContinueWatching")),
+        translate(QStringLiteral("common.undo")), clearUndoWindow);
     co_return;
+}
+
+bool HomeScreenState::undoRemoveContinueWatchingEntry()
+{
+    if (m_removedEntries.isEmpty())
+        return false;
+    m_removalUndoTimer->stop();
+    WatchHistoryStore& history = m_services.watchHistory();
+    const QList<WatchHistoryStore::Removed> removed = std::exchange(m_removedEntries, {});
+    for (auto it = removed.crbegin(); it != removed.crend(); ++it)
+        history.putBack(*it);
+    spawn(loadContinueWatching(), QStringLiteral("uncaught"));
+    return true;
 }
 
 QCoro::Task<> HomeScreenState::clearContinueWatching()
@@ -187,6 +209,8 @@ QCoro::Task<> HomeScreenState::clearContinueWatching()
     if (m_clearedHistory)
         history.restore(*m_clearedHistory);
     m_clearedHistory = history.clear();
+    // Its own Undo brings back the whole list as it stood; removals before it are no longer offered.
+    m_removedEntries.clear();
     ++m_historyClears;
     m_continueWatching.clear();
     Q_EMIT changed();

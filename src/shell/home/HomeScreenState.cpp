@@ -82,8 +82,13 @@ QCoro::Task<> HomeScreenState::refreshNow()
     // A home whose source the synchronisation no longer works for has nothing to refresh.
     if (!showsSync())
         co_return;
+    QPointer self(this);
     auto task = m_sync.refreshNow();
     co_await std::move(task);
+    // With rows on screen the failure has no loading block to show in, and the status line carries progress
+    // only: the refresh the user asked for says how it ended, as a success does.
+    if (self && showsSync() && m_syncState.syncFailed && m_syncState.statusIsError && m_syncState.hasRows())
+        showMessage(m_syncState.statusText, refreshFailureShown);
 }
 
 void HomeScreenState::showMessage(const QString& text, std::chrono::milliseconds duration)

@@ -53,8 +53,10 @@ public:
     static constexpr int liveRowLimit = 30;
     // A second Back within this time leaves the program.
     static constexpr qint64 exitConfirmWindowMs = 2000;
-    // How long a cleared Continue Watching can be brought back.
+    // How long a cleared Continue Watching, or an entry removed from it, can be brought back.
     static constexpr std::chrono::seconds clearUndoWindow { 8 };
+    // How long the failure of a manual refresh over the rows stays in the snackbar.
+    static constexpr std::chrono::seconds refreshFailureShown { 6 };
 
     HomeScreenState(AppServices& services, std::shared_ptr<PlaylistClient> client, PlaylistConfig config,
         std::optional<QString> playlistName, QObject* parent = nullptr);
@@ -126,7 +128,12 @@ public:
     QCoro::Task<> resumeHistoryEntry(WatchHistoryEntry entry);
     QCoro::Task<> restartHistoryEntry(WatchHistoryEntry entry);
     QCoro::Task<> openResumeChannel();
+    // Removes the entry's url from the history at once and offers to bring it back for clearUndoWindow
+    // (removalUndoOffered).
     QCoro::Task<> removeContinueWatchingEntry(WatchHistoryEntry entry);
+    // Puts the entries removed while the offer lasts back at their places, with their positions; false once it
+    // has run out.
+    bool undoRemoveContinueWatchingEntry();
     // Plays a channel chosen on the Live tab over the home.
     QCoro::Task<> playChannel(PlayerScreenArgs args);
     // Opens the global search over the home's catalog source.
@@ -166,6 +173,8 @@ Q_SIGNALS:
     void messageShown(const QString& text, std::chrono::milliseconds duration);
     // Continue Watching was cleared: a snackbar with text offers action (undoClearContinueWatching) for duration.
     void clearUndoOffered(const QString& text, const QString& action, std::chrono::milliseconds duration);
+    // An entry left Continue Watching: the same offer, of undoRemoveContinueWatchingEntry.
+    void removalUndoOffered(const QString& text, const QString& action, std::chrono::milliseconds duration);
     void focusRestoreRequested();
     // Back asked to leave the program.
     void exitRequested();
@@ -202,6 +211,9 @@ private:
     // The history the last Clear took away, while it can still be brought back.
     std::optional<WatchHistoryStore::Cleared> m_clearedHistory;
     std::unique_ptr<ClockTimer> m_clearUndoTimer;
+    // The entries removed one by one while the last removal can still be undone, oldest first.
+    QList<WatchHistoryStore::Removed> m_removedEntries;
+    std::unique_ptr<ClockTimer> m_removalUndoTimer;
     std::optional<qint64> m_lastBackPressMs;
     std::optional<QString> m_lastChannelUrl;
     std::optional<QString> m_lastChannelName;

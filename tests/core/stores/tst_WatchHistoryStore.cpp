@@ -159,6 +159,51 @@ private Q_SLOTS:
         QVERIFY(preferences.stringListOr(QStringLiteral("profile_2_watch_history")).isEmpty());
     }
 
+    void aRemovedEntryGoesBackToItsPlace_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QStringList>("recordedSince");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("the newest") << "u2" << QStringList() << QStringList { "u2", "u1", "u0" };
+        QTest::newRow("one between two") << "u1" << QStringList() << QStringList { "u2", "u1", "u0" };
+        QTest::newRow("the oldest") << "u0" << QStringList() << QStringList { "u2", "u1", "u0" };
+        QTest::newRow("behind what was watched since")
+            << "u1" << QStringList { "new" } << QStringList { "new", "u2", "u1", "u0" };
+        // The newer record of a url wins; the removed one is not put back beside it.
+        QTest::newRow("its url watched again") << "u1" << QStringList { "u1" } << QStringList { "u1", "u2", "u0" };
+    }
+    void aRemovedEntryGoesBackToItsPlace()
+    {
+        QFETCH(QString, removed);
+        QFETCH(QStringList, recordedSince);
+        QFETCH(QStringList, after);
+        PreferenceStore preferences;
+        ProfileStore profiles(preferences);
+        FakeClock clock;
+        WatchHistoryStore history(preferences, profiles, clock);
+        for (int i = 0; i < 3; ++i) {
+            clock.advance(std::chrono::minutes(1));
+            history.record("T", QStringLiteral("u%1").arg(i), "media", "", 1000 * (i + 1), 10000, i);
+        }
+        const QStringList before = preferences.stringListOr(history.storageKey());
+
+        const WatchHistoryStore::Removed taken = history.removeByUrl(removed);
+        QCOMPARE(history.loadAll().size(), 2);
+        for (const QString& url : recordedSince) {
+            clock.advance(std::chrono::minutes(1));
+            history.record("T", url, "media", "", 50, 100);
+        }
+        clock.advance(std::chrono::minutes(1));
+        history.putBack(taken);
+        QStringList urls;
+        for (const WatchHistoryEntry& entry : history.loadAll())
+            urls << entry.url;
+        QCOMPARE(urls, after);
+        // Put back as it was stored: position, duration, series and time watched.
+        if (recordedSince.isEmpty())
+            QCOMPARE(preferences.stringListOr(history.storageKey()), before);
+    }
+
     void aRestoredHistoryKeepsTheLimit()
     {
         PreferenceStore preferences;

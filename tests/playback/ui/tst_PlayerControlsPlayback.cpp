@@ -4,8 +4,13 @@
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/StyledLabel.h"
 #include "core/ui/window/AppWindow.h"
+#include "platform/AppException.h"
+#include "platform/PreferenceKeys.h"
+#include "platform/PreferenceStore.h"
 #include "platform/Spawn.h"
 #include "playback/player/MpvPlayer.h"
+#include "playback/screen/PlayerOptionLists.h"
+#include "playback/screen/PlayerTexts.h"
 #include "playback/ui/MiniPlayer.h"
 #include "playback/ui/MiniPlayerOverlay.h"
 #include "playback/ui/PlayerScreen.h"
@@ -18,6 +23,8 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -27,6 +34,8 @@ using std::chrono::milliseconds;
 namespace {
 
 const QString movie = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/movie.mkv");
+// A minute long, for walks whose arrows also seek.
+const QString longMedia = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/live.ts");
 
 // The app's window with a page that holds one focusable tile, and the real player pushed over it.
 struct Shell
@@ -256,6 +265,132 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reopened));
         // The window was never re-created on the way.
         QCOMPARE(shell.window.winId(), windowId);
+    }
+
+    // While the overlay shows, the subtitles stand above its lower rows (the seek row and the buttons), at the
+    // medium and the largest size; when it hides they go back down to their own margin.
+    void subtitlesStandAboveTheControlsWhileTheyShow()
+    {
+        Shell shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
+        PlayerScreenArgs args;
+        args.title = QStringLiteral("The Movie");
+        args.url = movie;
+        PlayerScreen* screen = shell.open(args);
+        PlayerScreenState& state = screen->state();
+        auto* player = qobject_cast<MpvPlayer*>(state.session().player());
+        QVERIFY(player);
+        QTRY_VERIFY_WITH_TIMEOUT(state.session().status().playing, 30000);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen));
+        auto margin = [player] { return player->propertyString("sub-margin-y").value_or(QString()).toInt(); };
+        // Where the seek row begins, in the player's units of a 720-high picture.
+        auto rowsTopUnits = [&] {
+            const int top = screen->controls()->seekRow()->mapTo(screen, QPoint(0, 0)).y();
+            return double(screen->height() - top) * 720 / screen->height();
+        };
+
+        QVERIFY(state.view().controlsVisible);
+        QTRY_VERIFY_WITH_TIMEOUT(margin() > 24, 30000);
+        QVERIFY2(margin() >= rowsTopUnits(), qPrintable(QStringLiteral("%1 < %2").arg(margin()).arg(rowsTopUnits())));
+        // Up hides the overlay: the subtitles go back down.
+        WidgetTest::sendKey(Qt::Key_Up);
+        QVERIFY(!state.view().controlsVisible);
+        QTRY_COMPARE_WITH_TIMEOUT(margin(), 24, 30000);
+
+        // The largest size, the overlay shown again.
+        state.setSubtitleScale(int(PlayerOptionLists::subtitleScales.size()) - 1);
+        WidgetTest::sendKey(Qt::Key_Up);
+        QVERIFY(state.view().controlsVisible);
+        QTRY_VERIFY_WITH_TIMEOUT(margin() >= rowsTopUnits(), 30000);
+        QCOMPARE(player->propertyString("sub-scale").value_or(QString()).toDouble(), 2.0);
+        WidgetTest::saveScreenshot(&shell.window, "player_real_subtitles_lifted");
+
+        // A smaller window: the rows take more of the picture, and the lift follows.
+        const int lifted = margin();
+        shell.window.resize(800, 600);
+        QTRY_VERIFY_WITH_TIMEOUT(margin() > lifted, 30000);
+        QVERIFY(margin() >= rowsTopUnits());
+        WidgetTest::saveScreenshot(&shell.window, "player_real_subtitles_lifted_800");
+        state.hideControls();
+        QTRY_COMPARE_WITH_TIMEOUT(margin(), 24, 30000);
+    }
+
+    // A film played to its end stays on screen with nothing loaded in the player, which refuses every seek
+    // then: the arrows and a phone's seek back are dropped, never reported as a crash.
+    void seeksAfterTheEndOfAFilmAreNoCrash()
+    {
+        QStringList uncaught;
+        // Only the seeks' own: the player of an earlier test may still report its end.
+        setUncaughtErrorHandler([&uncaught](const QString& tag, std::exception_ptr error) {
+            if (tag == QLatin1String("player.seek"))
+                uncaught << tag + QStringLiteral(": ") + AppException::messageOf(error);
+        });
+        const auto restoreHandler = qScopeGuard([] { setUncaughtErrorHandler({}); });
+        Shell shell;
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
+        PlayerScreenArgs args;
+        args.title = QStringLiteral("The Movie");
+        args.url = movie;
+        PlayerScreen* screen = shell.open(args);
+        PlayerScreenState& state = screen->state();
+        QTRY_VERIFY_WITH_TIMEOUT(state.session().status().playing, 30000);
+        QSignalSpy ended(state.session().player(), &PlayerBackend::completed);
+        state.session().seekTo(9s);
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen));
+
+        auto ignored = [] { return AppLog::logLines().filter(QStringLiteral("[player] seek ignored")).size(); };
+        const qsizetype before = ignored();
+        WidgetTest::sendKey(Qt::Key_Left);
+        WidgetTest::sendKey(Qt::Key_Left);
+        state.handleRemoteCommand(QStringLiteral("seek_backward"));
+        WidgetTest::sendKey(Qt::Key_Right);
+        // Each of the four seeks has had the player's answer, one way or the other.
+        QTRY_VERIFY_WITH_TIMEOUT(ignored() - before + uncaught.size() >= 4, 30000);
+        QVERIFY2(uncaught.isEmpty(), qPrintable(uncaught.join(QLatin1Char('\n'))));
+        QCOMPARE(shell.window.navigator().topPage(), static_cast<QWidget*>(screen));
+        state.showControls();
+        WidgetTest::saveScreenshot(&shell.window, "player_real_seek_after_end");
+    }
+
+    // On the last but one episode, Select on the bottom row's "Next" plays the last one and the button goes;
+    // the focus stays in the row on its neighbour, so the next Select does not leave the player.
+    void nextOnTheLastButOneEpisodeKeepsTheFocusInTheBottomRow()
+    {
+        Shell shell;
+        // Small steps and no autoplay: the walk along the row (each arrow also seeks) stays inside the episode.
+        shell.preferences->setInt(PreferenceKeys::settingSkipDuration.key(), 1);
+        shell.preferences->setBool(PreferenceKeys::autoplayNextEpisode.key(), false);
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
+        PlayerScreenArgs args;
+        args.title = QStringLiteral("Episode 1");
+        args.url = longMedia;
+        args.queue = QList<PlayQueueItem> { { "Episode 1", longMedia, {}, 0 },
+            { "Episode 2", QStringLiteral("file://") + longMedia, {}, 0 } };
+        PlayerScreen* screen = shell.open(args);
+        PlayerScreenState& state = screen->state();
+        PlayerControlOverlay* controls = screen->controls();
+        QTRY_VERIFY_WITH_TIMEOUT(state.session().status().playing, 30000);
+        auto focused = [] { return QApplication::focusWidget(); };
+        QTRY_COMPARE(focused(), static_cast<QWidget*>(screen));
+
+        WidgetTest::sendKey(Qt::Key_Down);
+        QTRY_COMPARE(focused(), static_cast<QWidget*>(controls->bottomFocusButton()));
+        for (int step = 0; step < 10 && focused() != controls->nextButton(); ++step)
+            WidgetTest::sendKey(Qt::Key_Right);
+        QCOMPARE(focused(), static_cast<QWidget*>(controls->nextButton()));
+        WidgetTest::saveScreenshot(&shell.window, "player_real_next_focused");
+
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(state.session().queueIndex(), 1);
+        QTRY_VERIFY(!controls->nextButton()->isVisible());
+        QVERIFY(state.view().controlsVisible);
+        QCOMPARE(focused(), static_cast<QWidget*>(controls->autoplayButton()));
+        WidgetTest::saveScreenshot(&shell.window, "player_real_next_gone");
+        // Select now acts on the neighbour; the player stays.
+        WidgetTest::sendKey(Qt::Key_Return);
+        QCOMPARE(shell.window.navigator().topPage(), static_cast<QWidget*>(screen));
+        QTRY_COMPARE(controls->autoplayButton()->label(), PlayerTexts::autoOn());
     }
 };
 

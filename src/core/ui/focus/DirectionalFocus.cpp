@@ -245,6 +245,29 @@ QWidget* DirectionalFocus::findNeighbour(const QWidget* scope, const QWidget* fr
     return nearestOf(scope, from, all, direction, region != scope && !vertical(direction));
 }
 
+QWidget* DirectionalFocus::nearestInRow(const QWidget* scope, const QWidget* from)
+{
+    if (!scope || !from)
+        return nullptr;
+    const QWidget* region = regionOf(from, scope);
+    QList<QWidget*> row;
+    for (QWidget* widget : unorderedCandidates(scope)) {
+        if (region == scope || region->isAncestorOf(widget))
+            row.append(widget);
+    }
+    const bool mirrored = scope->layoutDirection() == Qt::RightToLeft;
+    const FocusDirection before = mirrored ? FocusDirection::right : FocusDirection::left;
+    const FocusDirection after = mirrored ? FocusDirection::left : FocusDirection::right;
+    QWidget* earlier = nearestOf(scope, from, row, before, true);
+    QWidget* later = nearestOf(scope, from, row, after, true);
+    if (!earlier || !later)
+        return earlier ? earlier : later;
+    const QRectF origin = rectIn(scope, from);
+    const qreal earlierGap = std::max<qreal>(0, gapAlong(origin, rectIn(scope, earlier), before));
+    const qreal laterGap = std::max<qreal>(0, gapAlong(origin, rectIn(scope, later), after));
+    return laterGap < earlierGap ? later : earlier;
+}
+
 bool DirectionalFocus::move(QWidget* scope, const QWidget* from, FocusDirection direction)
 {
     QWidget* next = findNeighbour(scope, from, direction);

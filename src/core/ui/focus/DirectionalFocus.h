@@ -40,6 +40,11 @@ public:
     // view's current item, not the whole view). Regions as above. Null when none.
     static QWidget* findNeighbour(const QWidget* scope, const QWidget* from, FocusDirection direction);
 
+    // The candidate level with from in its row (its region's row when it has one) whose edge lies nearest, on
+    // either side; on a tie the one before it in reading order. For a control that is leaving the screen: from
+    // itself need not be a candidate any more. Null when the row holds no other.
+    static QWidget* nearestInRow(const QWidget* scope, const QWidget* from);
+
     // Moves the focus to the neighbour and scrolls it into view. False when there is none.
     static bool move(QWidget* scope, const QWidget* from, FocusDirection direction);
 

@@ -352,10 +352,22 @@ bool AppWindow::focusNextPrevChild(bool next)
         scope = m_navigator->top();
     if (!scope)
         return QWidget::focusNextPrevChild(next);
+    QWidget* focused = QApplication::focusWidget();
+    const QWidget* holder = focused ? focused->parentWidget() : nullptr;
+    if (holder && scope->isAncestorOf(focused) && (holder == scope || holder->isVisibleTo(scope))
+        && !DirectionalFocus::isCandidate(focused, scope)) {
+        // The focused control itself hid or was disabled where it stands (a "Next" that goes at the last
+        // item), while the row around it stays: the focus stays where the user's eye is, on its neighbour in
+        // the row, rather than jumping to the first control of the page.
+        if (QWidget* neighbour = DirectionalFocus::nearestInRow(scope, focused)) {
+            DirectionalFocus::focus(neighbour);
+            return true;
+        }
+    }
     const QList<QWidget*> all = DirectionalFocus::candidates(scope);
     if (all.isEmpty())
         return true;
-    const qsizetype at = all.indexOf(QApplication::focusWidget());
+    const qsizetype at = all.indexOf(focused);
     qsizetype target = 0;
     if (at >= 0)
         target = (at + (next ? 1 : all.size() - 1)) % all.size();

@@ -1,6 +1,7 @@
 #include "playback/screen/session/PlaybackSession.h"
 
 #include "core/log/AppLog.h"
+#include "platform/AppException.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
@@ -251,8 +252,19 @@ void PlaybackSession::togglePlayPause()
 void PlaybackSession::seekTo(milliseconds target)
 {
     target = std::max(target, milliseconds(0));
-    if (PlayerBackend* player = m_player.get())
-        spawn(player->seek(target), QStringLiteral("player.seek"));
+    if (PlayerBackend* player = m_player.get()) {
+        // Once an item has played to its end the player holds nothing to seek in and refuses every seek (the
+        // arrows, the seek bar, a phone's seek back). That is no fault of the program: the seek is dropped
+        // with an ordinary log line, never reported as a crash.
+        auto seek = [](PlayerBackend* player, milliseconds target) -> QCoro::Task<> {
+            try {
+                co_await player->seek(target);
+            } catch (const AppException& error) {
+                AppLog::log(logTag, QStringLiteral("seek ignored: ") + error.message());
+            }
+        };
+        spawn(seek(player, target), QStringLiteral("player.seek"));
+    }
     if (hooks().isCasting()) {
         auto mirror = [](PlayerHooks& hooks, milliseconds target) -> QCoro::Task<> {
             try {

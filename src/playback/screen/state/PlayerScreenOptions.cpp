@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 #include "platform/Spawn.h"
+#include "playback/player/PlayerOptions.h"
 #include "playback/screen/PlayerOptionLists.h"
 #include "playback/screen/state/PlayerScreenState.h"
 
@@ -70,6 +71,17 @@ void PlayerScreenState::setSubtitleScale(int index)
     rebuild();
     spawn(PlaybackSession::trySetMpvProperty(m_session->player(), QStringLiteral("sub-scale"),
               QString::number(PlayerOptionLists::subtitleScales.at(index))),
+        QStringLiteral("player.subtitles"));
+}
+
+void PlayerScreenState::liftSubtitles(double coveredFraction)
+{
+    const int margin = PlayerOptions::subtitleMarginY(coveredFraction);
+    PlayerBackend* player = m_session->player();
+    if (!player || margin == m_subtitleMarginY)
+        return;
+    m_subtitleMarginY = margin;
+    spawn(PlaybackSession::trySetMpvProperty(player, QStringLiteral("sub-margin-y"), QString::number(margin)),
         QStringLiteral("player.subtitles"));
 }
 

@@ -175,6 +175,9 @@ public:
     void cyclePlaybackSpeed();
     void setFitMode(int index);
     void setSubtitleScale(int index);
+    // Keeps the subtitles clear of the overlay's lower rows while they cover the lower coveredFraction (0..1)
+    // of the picture; 0 puts them back at their own margin.
+    void liftSubtitles(double coveredFraction);
     void setSleepTimer(int minutes);
     void toggleAutoplayNext();
     void playQueueIndex(int index);
@@ -220,6 +223,7 @@ private:
     NowNext m_nowNext;
     View m_view;
     Options m_options;
+    int m_subtitleMarginY = 0; // last margin given to the player; 0 before the first
     ConsentPrompt m_consentPrompt;
     CastSheetPrompt m_castSheetPrompt;
     std::unique_ptr<ClockTimer> m_controlsHideTimer;

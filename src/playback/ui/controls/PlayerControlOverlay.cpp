@@ -131,7 +131,8 @@ PlayerControlOverlay::PlayerControlOverlay(PlayerScreenState& state, Actions act
     column->addStretch(1);
     column->addWidget(buildTransportRow(), 0, Qt::AlignHCenter);
     column->addStretch(1);
-    column->addWidget(buildSeekRows());
+    m_lowerRows = buildSeekRows();
+    column->addWidget(m_lowerRows);
     m_nowNext = new PlayerNowNextPanel;
     column->addWidget(m_nowNext);
     column->addWidget(buildBottomRow());
@@ -282,6 +283,12 @@ QWidget* PlayerControlOverlay::buildBottomRow()
 PlayerControlButton* PlayerControlOverlay::bottomFocusButton() const
 {
     return m_save->isVisibleTo(this) ? m_save : m_audioSubtitles;
+}
+
+int PlayerControlOverlay::lowerRowsTop()
+{
+    layout()->activate();
+    return m_lowerRows->y();
 }
 
 void PlayerControlOverlay::sync()

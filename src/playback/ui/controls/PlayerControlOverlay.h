@@ -42,6 +42,9 @@ public:
     void sync();
     // The button that carries the bottom row's focus (the saving button, else "Audio & Subtitles").
     PlayerControlButton* bottomFocusButton() const;
+    // Where the rows at the bottom (the live or seek row, the now/next panel, the button row) begin, in this
+    // overlay's coordinates, with its layout brought up to date.
+    int lowerRowsTop();
 
     // The row of back, title, cast, favourite, mini player and close.
     QWidget* topBar() const { return m_topBar; }
@@ -118,6 +121,7 @@ private:
     QWidget* m_liveRow = nullptr;
     PlayerElidedLabel* m_liveTitle = nullptr;
     QWidget* m_seekRow = nullptr;
+    QWidget* m_lowerRows = nullptr; // holds the live and seek rows, the first of the rows at the bottom
     StyledLabel* m_speedLabel = nullptr;
     PlayerSeekBar* m_seekBar = nullptr;
     StyledLabel* m_timeLabel = nullptr;

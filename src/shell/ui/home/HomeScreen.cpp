@@ -32,17 +32,18 @@ namespace {
 
 const QString logTag = QStringLiteral("home");
 
-// The "Undo" of a cleared Continue Watching. Its action takes the focus: the "Clear" it follows has gone with
-// the row, and a second Select on the same spot brings everything back rather than opening something else.
+// The "Undo" of a cleared Continue Watching or of an entry removed from it. Its action takes the focus: the
+// "Clear" or the tile it follows has gone, and a second Select on the same spot brings it back rather than
+// opening something else.
 QCoro::Task<> offerUndo(QPointer<AppWindow> window, QPointer<HomeScreenState> state, QString text, QString action,
-    std::chrono::milliseconds duration)
+    std::chrono::milliseconds duration, bool (HomeScreenState::*undo)())
 {
     if (!window)
         co_return;
     QCoro::Task<bool> offering = window->showSnackbarAction(text, action, duration, true);
     const bool chosen = co_await std::move(offering);
     if (chosen && state)
-        state->undoClearContinueWatching();
+        (state->*undo)();
 }
 
 // The update offer over the home; nothing of it waits on the home, which may close meanwhile.
@@ -102,7 +103,15 @@ HomeScreen::HomeScreen(HomeScreenState* state, QWidget* parent)
     connect(m_state, &HomeScreenState::clearUndoOffered, this,
         [this](const QString& text, const QString& action, std::chrono::milliseconds duration) {
             if (AppWindow* window = appWindow())
-                spawn(offerUndo(window, m_state, text, action, duration), logTag);
+                spawn(offerUndo(window, m_state, text, action, duration, &HomeScreenState::undoClearContinueWatching),
+                    logTag);
+        });
+    connect(m_state, &HomeScreenState::removalUndoOffered, this,
+        [this](const QString& text, const QString& action, std::chrono::milliseconds duration) {
+            if (AppWindow* window = appWindow())
+                spawn(offerUndo(
+                          window, m_state, text, action, duration, &HomeScreenState::undoRemoveContinueWatchingEntry),
+                    logTag);
         });
     connect(m_state, &HomeScreenState::updateOffered, this, [this](const UpdateOffer& offer) {
         if (AppWindow* window = appWindow())

@@ -293,6 +293,43 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget()->objectName(), to);
     }
 
+    void aFocusedControlThatGoesLeavesTheFocusInItsRow_data()
+    {
+        QTest::addColumn<int>("gone"); // column of the focused tile in the lower row
+        QTest::addColumn<bool>("disabled"); // disabled where it stands rather than hidden
+        QTest::addColumn<bool>("mirrored");
+        QTest::addColumn<int>("to"); // column that takes the focus
+
+        QTest::newRow("the last of the row hides") << 3 << false << false << 2;
+        QTest::newRow("the first of the row hides") << 0 << false << false << 1;
+        QTest::newRow("between two, the one before it") << 1 << false << false << 0;
+        QTest::newRow("disabled where it stands") << 3 << true << false << 2;
+        QTest::newRow("between two on a mirrored page") << 1 << false << true << 0;
+    }
+
+    // A control that goes while it holds the focus (the last "Next" of a row of buttons) hands the focus to
+    // its neighbour in the same row, never back to the first control of the page.
+    void aFocusedControlThatGoesLeavesTheFocusInItsRow()
+    {
+        QFETCH(int, gone);
+        QFETCH(bool, disabled);
+        QFETCH(bool, mirrored);
+        QFETCH(int, to);
+        if (mirrored)
+            UiLocale::instance().set(QLocale(QStringLiteral("ar")));
+        const Grid grid = makeGrid(2, 4);
+        m_window->navigator().replaceBase(grid.page);
+        QCoreApplication::processEvents();
+        FocusableTile* focused = grid.at(1, gone);
+        focused->setFocus();
+        QCOMPARE(QApplication::focusWidget(), focused);
+        if (disabled)
+            focused->setEnabled(false);
+        else
+            focused->hide();
+        QCOMPARE(QApplication::focusWidget(), grid.at(1, to));
+    }
+
     void heldArrowKeepsMoving()
     {
         const Grid grid = makeGrid(3, 4);

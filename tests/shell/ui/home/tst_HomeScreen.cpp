@@ -27,6 +27,7 @@
 #include "shell/ui/home/HomeTabBar.h"
 #include "shell/ui/home/ProfileDialogs.h"
 #include "shell/ui/root/ScreenFactory.h"
+#include "support/FakeCatalogProvider.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
@@ -118,6 +119,9 @@ struct HomeWindow
     HomeWindow() { services.setExtraPlayerOptions({ { "ao", "null" }, { "hwdec", "no" } }); }
 
     QString playlistName = QStringLiteral("Living Room");
+    // The playlist the home shows, when it has one: without, no catalog is loaded.
+    PlaylistConfig config;
+    std::shared_ptr<PlaylistClient> client;
     // What the header's saved-content button opens, which the program gives before the home shows; the times it
     // was opened.
     bool savedButton = false;
@@ -126,7 +130,7 @@ struct HomeWindow
     bool show(QSize size = QSize(1280, 720))
     {
         window.setClock(&clock);
-        auto* state = new HomeScreenState(services, nullptr, PlaylistConfig(), playlistName);
+        auto* state = new HomeScreenState(services, client, config, playlistName);
         state->setOpener(pages);
         home = new HomeScreen(state);
         if (savedButton)
@@ -355,13 +359,26 @@ private Q_SLOTS:
         QVERIFY(!w.resumeCardShown());
     }
 
-    void historySheetRemovesAnEntry()
+    void historySheetRemovesAnEntryThatUndoBringsBack_data()
     {
+        QTest::addColumn<bool>("undo");
+        QTest::newRow("undone") << true;
+        QTest::newRow("let go") << false;
+    }
+    // "Remove from Continue Watching" takes the entry away at once, and its snackbar's "Undo" (focused, as the
+    // tile has gone) puts it back at its place with its position for 8 seconds.
+    void historySheetRemovesAnEntryThatUndoBringsBack()
+    {
+        QFETCH(bool, undo);
         HomeWindow w;
         w.record(QStringLiteral("Heat"), QStringLiteral("http://h/movie/3.mkv"));
         w.record(QStringLiteral("Ronin"), QStringLiteral("http://h/movie/4.mkv"));
+        w.record(QStringLiteral("Alien"), QStringLiteral("http://h/movie/5.mkv"));
+        const QString key = w.services.watchHistory().storageKey();
+        const QStringList stored = w.services.preferences().stringListOr(key);
         QVERIFY(w.show());
-        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Continue Watching")).size(), 2);
+        const QStringList shown { QStringLiteral("Alien"), QStringLiteral("Ronin"), QStringLiteral("Heat") };
+        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Continue Watching")), shown);
         FocusableTile* ronin = w.tileTitled(QStringLiteral("Ronin"));
         ronin->setFocus();
         WidgetTest::sendKey(Qt::Key_Menu);
@@ -379,10 +396,85 @@ private Q_SLOTS:
             }
         }
         QVERIFY(remove);
-        remove->activate();
+        for (int step = 0; step < 4 && QApplication::focusWidget() != remove; ++step)
+            WidgetTest::sendKey(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(remove));
+        WidgetTest::sendKey(Qt::Key_Return);
         QTRY_COMPARE(w.window.navigator().depth(), 1);
-        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Continue Watching")), QStringList { QStringLiteral("Heat") });
-        QCOMPARE(w.services.watchHistory().loadAll().size(), 1);
+        const QStringList left { QStringLiteral("Alien"), QStringLiteral("Heat") };
+        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Continue Watching")), left);
+        QCOMPARE(w.services.watchHistory().loadAll().size(), 2);
+        Snackbar* bar = nullptr;
+        QTRY_VERIFY((bar = w.window.snackbar()));
+        QCOMPARE(bar->text(), QStringLiteral("Removed from Continue Watching"));
+        QCOMPARE(bar->actionText(), QStringLiteral("Undo"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar->actionButton()));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("home-history-removed-undo"));
+
+        if (undo) {
+            w.clock.advance(7s);
+            WidgetTest::sendKey(Qt::Key_Return);
+            QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Continue Watching")), shown);
+            // The entry back as it was stored, at its place among the rest, with its position.
+            QCOMPARE(w.services.preferences().stringListOr(key), stored);
+        } else {
+            w.clock.advance(8s);
+            QTRY_VERIFY(!w.window.snackbar());
+            QVERIFY(!w.home->state().undoRemoveContinueWatchingEntry());
+            QCOMPARE(w.home->rowTitles(QStringLiteral("Continue Watching")), left);
+        }
+        QVERIFY(!w.window.snackbar());
+    }
+
+    void aManualRefreshOverTheRowsSaysHowItEnded_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("lists refused") << true
+                                       << QStringLiteral(
+                                              "Catalog sync failed: Exception: HTTP 404 from provider: refused");
+        QTest::newRow("lists answered") << false << QStringLiteral("Playlist refreshed.");
+    }
+    // A refresh by the header's button over rows already shown, against a provider on loopback: when its lists
+    // are refused the home says so (the rows stay), as it says when the refresh went well.
+    void aManualRefreshOverTheRowsSaysHowItEnded()
+    {
+        QFETCH(bool, refused);
+        QFETCH(QString, said);
+        const QStringList lists { QStringLiteral("get_live_categories"), QStringLiteral("get_live_streams"),
+            QStringLiteral("get_vod_categories"), QStringLiteral("get_vod_streams"),
+            QStringLiteral("get_series_categories"), QStringLiteral("get_series") };
+        FakeXtreamProvider provider { QStringLiteral("user"), QStringLiteral("pass") };
+        for (const QString& list : lists)
+            provider.answer(list, "[]");
+        provider.answer(QStringLiteral("get_vod_streams"),
+            R"([{"stream_id":21,"name":"Film One"},{"stream_id":22,"name":"Film Two"}])");
+        HomeWindow w;
+        w.config = provider.config(w.playlistName);
+        w.client = w.services.makePlaylistClient(w.config);
+        QVERIFY(w.show());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.home->state().loading(), 30000);
+        const QStringList films { QStringLiteral("Film One"), QStringLiteral("Film Two") };
+        QTRY_COMPARE(w.home->rowTitles(QStringLiteral("Trending Movies")), films);
+
+        if (refused) {
+            for (const QString& list : lists)
+                provider.fail(list, 404);
+        }
+        auto* refresh = w.home->findChild<QWidget*>(QStringLiteral("homeRefresh"));
+        QVERIFY(refresh);
+        refresh->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(provider.requestCount(QStringLiteral("get_vod_streams")) == 2, 30000);
+        Snackbar* bar = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((bar = w.window.snackbar()), 30000);
+        QCOMPARE(bar->text(), said);
+        QVERIFY(!w.home->state().refreshing());
+        QCOMPARE(w.home->rowTitles(QStringLiteral("Trending Movies")).size(), 2);
+        // Nothing of it in the status line, which carries progress only.
+        QCOMPARE(w.home->statusLineShown(), QString());
+        WidgetTest::saveScreenshot(
+            &w.window, QStringLiteral("home-refresh-") + (refused ? QStringLiteral("failed") : QStringLiteral("done")));
     }
 
     void theLoadingBlockAndTheStatusLineSayTheSame_data()
