@@ -14,6 +14,7 @@
 #include "settings/ProfileStore.h"
 #include "settings/SettingsRoot.h"
 #include "settings/SettingsTexts.h"
+#include "settings/StoredRecordsCheck.h"
 #include "settings/backup/BackupService.h"
 
 #include <QPointer>
@@ -534,7 +535,7 @@ QString SettingsScreenState::createBackup()
 
 bool SettingsScreenState::restoreBackup(const QString& path)
 {
-    if (!m_services.backup || !m_services.backup->restoreBackup(path))
+    if (!m_services.backup || !m_services.backup->restoreBackup(path, StoredRecordsCheck()))
         return false;
     // Only what this screen shows from the preferences and the profiles; the other sections keep their values.
     loadPreferences();

@@ -888,6 +888,30 @@ private Q_SLOTS:
         QTRY_COMPARE(w.window.snackbarText(), text("settings.restoreInvalid"));
         QCOMPARE(preferences.getInt(PreferenceKeys::settingBufferSize.key()), std::optional<qint64>(16));
 
+        // Nor does one whose values are of the right type but would not read: a profile that is not one.
+        const QString unreadable = w.temp.root() + QStringLiteral("/unreadable.json");
+        QFile unreadableFile(unreadable);
+        QVERIFY(unreadableFile.open(QIODevice::WriteOnly));
+        unreadableFile.write(
+            "{\"app\":\"kelvora\",\"data\":{\"setting_buffer_size\":64,\"profiles_list\":[\"not json at all\"]}}");
+        unreadableFile.close();
+        w.host.backupFile = unreadable;
+        QFile preferencesFile(preferences.filePath());
+        QVERIFY(preferencesFile.open(QIODevice::ReadOnly));
+        const QByteArray preferencesBefore = preferencesFile.readAll();
+        preferencesFile.close();
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("backupRestoreRow"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("confirmCancel"));
+        WidgetTest::sendKey(towardsEnd);
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.window.snackbarText(), text("settings.restoreInvalid"));
+        QVERIFY(preferencesFile.open(QIODevice::ReadOnly));
+        QCOMPARE(preferencesFile.readAll(), preferencesBefore);
+        preferencesFile.close();
+        QVERIFY(w.named(QStringLiteral("profileRow_default")));
+        QVERIFY(w.named(QStringLiteral("profileAdd")));
+
         // A cancelled pick asks nothing further.
         w.host.backupFile.reset();
         const int picks = w.host.backupPicks;
