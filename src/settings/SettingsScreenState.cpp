@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
+#include "playback/screen/PlayerPreferences.h"
 #include "settings/ParentalControls.h"
 #include "settings/ProfileStore.h"
 #include "settings/SettingsRoot.h"
@@ -64,12 +65,14 @@ void SettingsScreenState::loadPreferences()
 {
     const PreferenceStore& p = *m_services.preferences;
     using namespace PreferenceKeys;
-    m_bufferMb = int(p.intOr(settingBufferSize.key(), defaultBufferMb));
-    m_skipSec = int(p.intOr(settingSkipDuration.key(), defaultSkipSec));
+    // What the player will use, which for a value out of its range is not what is stored.
+    m_bufferMb = PlayerPreferences::bufferMb(p);
+    m_skipSec = PlayerPreferences::skipSeconds(p);
     m_autoplayNext = p.boolOr(settingAutoplayNext.key(), true);
     m_resumeLastChannel = p.boolOr(settingResumeLastChannel.key(), true);
-    m_epgIntervalH = int(p.intOr(settingEpgUpdateInterval.key(), defaultEpgIntervalH));
-    m_epgPastDays = int(p.intOr(settingEpgPastDays.key(), defaultEpgPastDays));
+    // At the stored width: a value past 32 bits (from a restored file) is shown as it is, not wrapped round.
+    m_epgIntervalH = p.intOr(settingEpgUpdateInterval.key(), defaultEpgIntervalH);
+    m_epgPastDays = p.intOr(settingEpgPastDays.key(), defaultEpgPastDays);
     m_confirmExit = p.boolOr(settingConfirmExit.key(), true);
     m_metadataLanguage = p.stringOr(PreferenceKeys::metadataLanguage.key(), QStringLiteral("auto"));
     Q_EMIT changed();
@@ -460,7 +463,7 @@ QList<CustomCategory> customCategoryLabels()
 
 namespace {
 
-void writeInt(PreferenceStore& preferences, const PreferenceKey& key, int value, int& field)
+template <typename Field> void writeInt(PreferenceStore& preferences, const PreferenceKey& key, int value, Field& field)
 {
     preferences.setInt(key.key(), value);
     field = value;

@@ -486,7 +486,7 @@ inline QString epgUpdateInterval()
 {
     return translate(QStringLiteral("settings.epgUpdateInterval"));
 }
-inline QString hours(int value)
+inline QString hours(qint64 value)
 {
     return translate(QStringLiteral("settings.hours"), { { QStringLiteral("n"), QString::number(value) } });
 }
@@ -498,7 +498,7 @@ inline QString pastDaysToKeep()
 {
     return translate(QStringLiteral("settings.pastDaysToKeep"));
 }
-inline QString days(int value)
+inline QString days(qint64 value)
 {
     return value == 1 ? translate(QStringLiteral("settings.oneDay"))
                       : translate(QStringLiteral("settings.days"), { { QStringLiteral("n"), QString::number(value) } });

@@ -85,8 +85,8 @@ private Q_SLOTS:
         QCOMPARE(f.state->skipSec(), 10);
         QVERIFY(f.state->autoplayNext());
         QVERIFY(f.state->resumeLastChannel());
-        QCOMPARE(f.state->epgIntervalH(), 12);
-        QCOMPARE(f.state->epgPastDays(), 3);
+        QCOMPARE(f.state->epgIntervalH(), qint64(12));
+        QCOMPARE(f.state->epgPastDays(), qint64(3));
         QVERIFY(f.state->confirmExit());
         QCOMPARE(f.state->metadataLanguage(), QStringLiteral("auto"));
         QVERIFY(f.state->contentWarnings().show);
@@ -551,7 +551,7 @@ private Q_SLOTS:
         // The screen's value follows the store.
         f.state->loadPreferences();
         QCOMPARE(f.state->bufferMb(), action == QLatin1String("buffer") ? 64 : 32);
-        QCOMPARE(f.state->epgPastDays(), action == QLatin1String("days") ? 1 : 3);
+        QCOMPARE(f.state->epgPastDays(), qint64(action == QLatin1String("days") ? 1 : 3));
         QCOMPARE(f.state->autoplayNext(), action != QLatin1String("autoplay"));
     }
 

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 const QString logTag = QStringLiteral("settings");
@@ -49,6 +51,13 @@ QWidget* badge(const QString& text)
     layout->setContentsMargins(Theme::px(QMargins(8, 2, 8, 2)));
     layout->addWidget(new StyledLabel(text, theme().text.caption.withWeight(700).withColor(theme().color.accent)));
     return box;
+}
+
+// A stored number as a picker's current value. The choices are all small and above 0: a value past int's range
+// (a restored file's) must match none of them rather than wrap round onto one.
+int asChoice(qint64 value)
+{
+    return value > 0 && value <= std::numeric_limits<int>::max() ? int(value) : 0;
 }
 
 } // namespace
@@ -383,15 +392,15 @@ void SettingsScreen::addEpgSection()
 {
     using State = SettingsScreenState;
     auto* interval = new SettingsRow(SettingsTexts::epgUpdateInterval(), [this] {
-        run(pickNumber(SettingsTexts::epgUpdateInterval(), { 6, 12, 24 }, m_state->epgIntervalH(),
+        run(pickNumber(SettingsTexts::epgUpdateInterval(), { 6, 12, 24 }, asChoice(m_state->epgIntervalH()),
             &SettingsTexts::hoursChoice, &State::setEpgIntervalH));
     });
     interval->setObjectName(QStringLiteral("epgIntervalRow"));
     interval->addValue(SettingsTexts::hours(m_state->epgIntervalH()));
 
     auto* days = new SettingsRow(SettingsTexts::pastDaysToKeep(), [this] {
-        run(pickNumber(SettingsTexts::pastDaysToKeep(), { 1, 3, 7 }, m_state->epgPastDays(), &SettingsTexts::days,
-            &State::setEpgPastDays));
+        run(pickNumber(SettingsTexts::pastDaysToKeep(), { 1, 3, 7 }, asChoice(m_state->epgPastDays()),
+            &SettingsTexts::days, &State::setEpgPastDays));
     });
     days->setObjectName(QStringLiteral("epgPastDaysRow"));
     days->addValue(SettingsTexts::days(m_state->epgPastDays()));

@@ -769,6 +769,49 @@ private Q_SLOTS:
         QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("EPG data cleared."));
     }
 
+    // A value past 32 bits, as a restored file may hold one: the row shows what the player will use (the guide's
+    // values as they are stored), and the picker marks none of its choices.
+    void valuesBeyond32BitsShowWhatIsUsed_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<QString>("shown");
+        using namespace PreferenceKeys;
+        QTest::newRow("buffer") << "bufferRow" << settingBufferSize.key() << qint64(4'294'967'328) << "1024 MB";
+        QTest::newRow("no buffer") << "bufferRow" << settingBufferSize.key() << qint64(0) << "1 MB";
+        QTest::newRow("skip") << "skipRow" << settingSkipDuration.key() << qint64(4'294'967'301) << "3600s";
+        QTest::newRow("guide interval") << "epgIntervalRow" << settingEpgUpdateInterval.key() << qint64(4'294'967'308)
+                                        << "4294967308h";
+        QTest::newRow("past days") << "epgPastDaysRow" << settingEpgPastDays.key() << qint64(4'294'967'297)
+                                   << "4294967297 days";
+    }
+
+    void valuesBeyond32BitsShowWhatIsUsed()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, key);
+        QFETCH(qint64, stored);
+        QFETCH(QString, shown);
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        w.services.preferences().setInt(key, stored);
+        w.settings()->state().loadPreferences();
+        QTRY_COMPARE(w.named(row)->findChild<QLabel*>(QStringLiteral("rowValue"))->text(), shown);
+        w.named(row)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-beyond-32-bits-") + QTest::currentDataTag());
+        for (int i = 0; w.named(QStringLiteral("choice%1").arg(i)); ++i) {
+            const QString title = qobject_cast<SettingsRow*>(w.named(QStringLiteral("choice%1").arg(i)))->title();
+            QVERIFY2(!title.contains(QStringLiteral("current")), qPrintable(title));
+        }
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!w.dialog<ChoicePanel>());
+        QCOMPARE(w.services.preferences().getInt(key), std::optional<qint64>(stored));
+    }
+
     void theSharingCodeReadsAsThePlaylistsAddress()
     {
         SettingsWindow w;
