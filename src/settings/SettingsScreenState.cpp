@@ -4,6 +4,7 @@
 #include "core/catalog/EpgTable.h"
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
+#include "core/log/CredentialRedaction.h"
 #include "core/records/CatalogLanguageFilter.h"
 #include "enrichment/EnrichmentServices.h"
 #include "platform/AppException.h"
@@ -105,7 +106,8 @@ QList<SettingsScreenState::AccountRow> SettingsScreenState::accountRows() const
     const std::optional<AccountInfo>& account = m_args.account;
     QList<AccountRow> rows {
         { SettingsTexts::accountPlaylist(), m_args.config.name },
-        { SettingsTexts::accountServer(), m_args.config.baseUrl() },
+        // An M3U playlist's address may carry the account in it; shown masked, like every stored address.
+        { SettingsTexts::accountServer(), redactCredentials(m_args.config.baseUrl()) },
         { SettingsTexts::accountUsername(), m_args.config.username },
         { SettingsTexts::accountStatus(), account ? account->status : SettingsTexts::unknownStatus() },
     };

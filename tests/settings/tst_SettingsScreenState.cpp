@@ -152,6 +152,16 @@ private Q_SLOTS:
             << QStringList { "Playlist=Files", "Server=http://lists.example.test/a.m3u", "Username=__m3u__",
                    "Status=Unknown", "Max Connections=1" }
             << false;
+        // An M3U address carries the account in it: the row masks it as the playlist rows do.
+        const PlaylistConfig withCredentials { QStringLiteral("Files"),
+            QStringLiteral("http://bob:SECRETPW@lists.example.test/get.php?username=bob&password=SECRETPW&type=m3u"),
+            PlaylistConfig::m3uMarker, QString() };
+        QTest::newRow("an M3U address with credentials is masked")
+            << std::optional<AccountInfo>() << withCredentials
+            << QStringList { "Playlist=Files",
+                   "Server=http://***@lists.example.test/get.php?username=***&password=***&type=m3u",
+                   "Username=__m3u__", "Status=Unknown", "Max Connections=1" }
+            << false;
     }
 
     void accountRows()
