@@ -81,6 +81,9 @@ SettingsScreen::SettingsScreen(
     auto* back = makeTitleBarButton(AppIcon::arrowBack, [this] { finish(); });
     back->setObjectName(QStringLiteral("settingsBack"));
     headerRow->addWidget(back);
+    auto* icon = new IconView(AppIcon::settings, Theme::px(26), theme().color.accent);
+    icon->setObjectName(QStringLiteral("settingsIcon"));
+    headerRow->addWidget(icon);
     auto* title = new StyledLabel(SettingsTexts::title(), theme().text.headline);
     title->setObjectName(QStringLiteral("settingsTitle"));
     // A label aligns by the script of its own text: the title starts the line in the interface's reading order

@@ -146,6 +146,17 @@ private Q_SLOTS:
         QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("appLanguageRow"));
         const QString tag = language + QLatin1Char('-') + QString::number(size.width());
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-top-") + tag);
+        // The header: the back button, the settings icon and the title, in reading order.
+        auto* icon = qobject_cast<IconView*>(w.named(QStringLiteral("settingsIcon")));
+        QVERIFY(icon && icon->isVisible());
+        QCOMPARE(icon->icon(), AppIcon::settings);
+        const auto across = [&](const QString& name) {
+            QWidget* widget = w.named(name);
+            const int x = widget->mapTo(&w.window, widget->rect().center()).x();
+            return language == QLatin1String("ar") ? -x : x;
+        };
+        QVERIFY(across(QStringLiteral("settingsBack")) < across(QStringLiteral("settingsIcon")));
+        QVERIFY(across(QStringLiteral("settingsIcon")) < across(QStringLiteral("settingsTitle")));
 
         const QString first = playlistId(w, 0);
         const QString second = playlistId(w, 1);
