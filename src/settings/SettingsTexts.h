@@ -158,6 +158,11 @@ inline QString logsCopied()
 }
 
 // Legal.
+// A page no browser could open, with its address (already masked).
+inline QString noBrowser(const QString& address)
+{
+    return translate(QStringLiteral("common.noBrowser"), { { QStringLiteral("url"), address } });
+}
 inline QString privacyPolicy()
 {
     return translate(QStringLiteral("settings.privacyPolicy"));

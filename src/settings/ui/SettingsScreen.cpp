@@ -31,6 +31,7 @@
 namespace {
 
 const QString logTag = QStringLiteral("settings");
+constexpr std::chrono::seconds noBrowserMessageDuration { 12 };
 
 QString languageName(const QString& code)
 {
@@ -365,7 +366,7 @@ void SettingsScreen::addPlayerSection()
     buffer->addValue(SettingsTexts::megabytes(m_state->bufferMb()));
 
     auto* tmdb = new SettingsRow(
-        SettingsTexts::metadataByTmdb(), [this] { m_host.openExternalUrl(QUrl(SettingsTexts::tmdbUrl())); });
+        SettingsTexts::metadataByTmdb(), [this] { run(openOutside(QUrl(SettingsTexts::tmdbUrl()))); });
     tmdb->setObjectName(QStringLiteral("tmdbRow"));
     tmdb->addTrailing(new IconView(AppIcon::link, Theme::px(18), theme().color.mutedText));
 
@@ -494,7 +495,7 @@ void SettingsScreen::addGeneralSection()
 void SettingsScreen::addLegalSection()
 {
     auto external = [this](const QString& name, const QString& title, const QString& url) {
-        auto* row = new SettingsRow(title, [this, url] { m_host.openExternalUrl(QUrl(url)); });
+        auto* row = new SettingsRow(title, [this, url] { run(openOutside(QUrl(url))); });
         row->setObjectName(name);
         row->addTrailing(new IconView(AppIcon::link, Theme::px(18), theme().color.mutedText));
         return row;
@@ -789,6 +790,20 @@ QCoro::Task<> SettingsScreen::createBackupAndShow()
         co_return;
     QApplication::clipboard()->setText(path);
     showMessage(SettingsTexts::pathCopied());
+}
+
+QCoro::Task<> SettingsScreen::openOutside(QUrl url)
+{
+    QPointer self(this);
+    auto opening = m_host.openExternalUrl(url);
+    const bool opened = co_await std::move(opening);
+    // With no browser to take it the page is named instead, long enough to be read off the screen.
+    if (!self || opened)
+        co_return;
+    if (AppWindow* window = AppWindow::of(this))
+        spawn(
+            window->showSnackbar(SettingsTexts::noBrowser(redactCredentials(url.toString())), noBrowserMessageDuration),
+            logTag);
 }
 
 QCoro::Task<> SettingsScreen::restoreFromFile()

@@ -13,6 +13,7 @@
 #include "platform/PreferenceStore.h"
 #include "settings/ParentalControls.h"
 #include "settings/ProfileStore.h"
+#include "settings/SettingsTexts.h"
 #include "settings/ui/SettingsDialogs.h"
 #include "settings/ui/SettingsRows.h"
 #include "settings/ui/SettingsScreen.h"
@@ -334,8 +335,45 @@ private Q_SLOTS:
         // The legal rows open the browser, never inside the program.
         w.named(QStringLiteral("privacyRow"))->setFocus();
         WidgetTest::sendKey(Qt::Key_Return);
-        QCOMPARE(w.host.opened.size(), 1);
+        QTRY_COMPARE(w.host.opened.size(), 1);
         QCOMPARE(w.host.opened.first().scheme(), QStringLiteral("https"));
+        // Opened: nothing is said about it.
+        QTest::qWait(20);
+        QVERIFY(!w.window.snackbarText().contains(w.host.opened.first().host()));
+    }
+
+    // A desktop without a browser: each page that would open outside says so and names its address, instead of
+    // doing nothing visible.
+    void withoutABrowserAPageIsNamed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("page");
+        for (const char* language : { "en", "ar" }) {
+            QTest::addRow("privacy-%s", language) << language << "privacyRow" << SettingsTexts::privacyPolicyUrl();
+            QTest::addRow("terms-%s", language) << language << "termsRow" << SettingsTexts::termsOfServiceUrl();
+            QTest::addRow("tmdb-%s", language) << language << "tmdbRow" << SettingsTexts::tmdbUrl();
+        }
+    }
+
+    void withoutABrowserAPageIsNamed()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, row);
+        QFETCH(QString, page);
+        UiLocale::instance().set(QLocale(language));
+        SettingsWindow w;
+        w.host.opens = false;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        QVERIFY(w.walkTo(row));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.window.snackbarText(), translate(QStringLiteral("common.noBrowser"), { { "url", page } }));
+        QVERIFY(w.window.snackbarText().contains(page));
+        QCOMPARE(w.host.opened, QList<QUrl>({ QUrl(page) }));
+        // The focus stays where it was, to try again.
+        QCOMPARE(AppWalk::focusedName(), row);
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-no-browser-") + QTest::currentDataTag());
     }
 
     void logoutAsksFirst()
