@@ -3,6 +3,7 @@
 #include "enrichment/ServiceJson.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
+#include "platform/UrlOpener.h"
 #include "platform/http/HttpClient.h"
 
 #include <QStringList>
@@ -121,10 +122,11 @@ void UpdateChecker::skipBuild(qint64 build)
     }
 }
 
-bool UpdateChecker::openDownload(const UpdateOffer& offer) const
+QCoro::Task<bool> UpdateChecker::openDownload(UpdateOffer offer) const
 {
     const QUrl url(offer.url, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !m_opener)
-        return false;
-    return m_opener(url);
+        co_return false;
+    auto opening = m_opener->open(url);
+    co_return co_await std::move(opening);
 }

@@ -5,11 +5,11 @@
 #include <QUrl>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 class HttpClient;
 class PreferenceStore;
+class UrlOpener;
 
 // A newer build the enrichment service offers; immutable.
 struct UpdateOffer
@@ -41,8 +41,6 @@ struct RunningBuild
 class UpdateChecker
 {
 public:
-    using UrlOpener = std::function<bool(const QUrl&)>;
-
     // The whole exchange, from sending to the last byte.
     static constexpr std::chrono::milliseconds defaultTimeout { 8000 };
     // The answer is a few hundred bytes; more is refused, not held.
@@ -63,9 +61,9 @@ public:
     void skipBuild(qint64 build);
     // Opens the offer's page outside the program; false when its address does not parse or is not https, or
     // when no opener is installed, else what the opener reports.
-    bool openDownload(const UpdateOffer& offer) const;
-    // How pages are opened outside the program (the desktop's browser or store); tests capture it.
-    void setUrlOpener(UrlOpener opener) { m_opener = std::move(opener); }
+    QCoro::Task<bool> openDownload(UpdateOffer offer) const;
+    // How pages are opened outside the program (the desktop's browser or store); it outlives the checker.
+    void setUrlOpener(UrlOpener* opener) { m_opener = opener; }
     // Tests shorten the wait for a service that never answers.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
@@ -77,6 +75,6 @@ private:
     RunningBuild m_running;
     PreferenceStore& m_preferences;
     HttpClient& m_http;
-    UrlOpener m_opener;
+    UrlOpener* m_opener = nullptr;
     std::chrono::milliseconds m_timeout = defaultTimeout;
 };

@@ -15,6 +15,10 @@ class PreferenceStore;
 // from it at the moment of use (profileKey), so a switch applies to the next read or write. Operations hold no
 // copy of the list: each reads, changes and writes it whole. They run synchronously on the event loop, so
 // two of them never interleave.
+//
+// An element that does not read as a profile is skipped and logged, and written back unchanged in its place by
+// every later save; it still counts toward the five. One damaged element never hides or erases the others, and
+// never leaves the program without a profile in force: when no element reads, the default profile stands in.
 class ProfileStore : public ProfileKeySource
 {
 public:
@@ -22,12 +26,13 @@ public:
 
     explicit ProfileStore(PreferenceStore& preferences);
 
-    // The stored profiles in order; the default profile alone when none is stored (nothing is written).
-    // Throws JsonReadError when the stored value is not a list of texts or an element does not decode; the
-    // stored list is left alone.
+    // The readable stored profiles in order; the default profile alone when none is stored or none reads
+    // (nothing is written). A stored value that is not a list of texts reads as none; the store sets it aside
+    // before the next save replaces it.
     QList<Profile> load() const;
+    // Writes the list; unreadable elements still stored keep their places among them.
     void save(const QList<Profile>& profiles);
-    // False, writing nothing, when five or more are stored.
+    // False, writing nothing, when five or more are stored (unreadable ones count).
     bool add(const Profile& profile);
     // False, writing nothing, when one or none is stored. Removing the profile in force makes the first
     // remaining one the profile in force.
@@ -37,6 +42,9 @@ public:
     // Start-up: the stored id, or "default".
     void restoreActiveProfile();
 
+    // Whether texts, as a restore would store them, read whole: at most five elements, each a profile.
+    static bool readsWhole(const QStringList& texts);
+
     const QString& activeProfileId() const { return m_activeProfileId; }
     // The profile in force: the first with activeProfileId, else the first profile.
     Profile activeProfile() const;
@@ -44,6 +52,9 @@ public:
     QString profileKey(const QString& baseKey) const override;
 
 private:
+    struct Stored;
+    Stored read() const;
+
     PreferenceStore& m_preferences;
     QString m_activeProfileId = QStringLiteral("default");
 };

@@ -4,16 +4,19 @@
 #include "core/catalog/EpgTable.h"
 #include "core/i18n/UiLocale.h"
 #include "core/log/AppLog.h"
+#include "core/log/CredentialRedaction.h"
 #include "core/records/CatalogLanguageFilter.h"
 #include "enrichment/EnrichmentServices.h"
 #include "platform/AppException.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
+#include "playback/screen/PlayerPreferences.h"
 #include "settings/ParentalControls.h"
 #include "settings/ProfileStore.h"
 #include "settings/SettingsRoot.h"
 #include "settings/SettingsTexts.h"
+#include "settings/StoredRecordsCheck.h"
 #include "settings/backup/BackupService.h"
 
 #include <QPointer>
@@ -63,12 +66,14 @@ void SettingsScreenState::loadPreferences()
 {
     const PreferenceStore& p = *m_services.preferences;
     using namespace PreferenceKeys;
-    m_bufferMb = int(p.intOr(settingBufferSize.key(), defaultBufferMb));
-    m_skipSec = int(p.intOr(settingSkipDuration.key(), defaultSkipSec));
+    // What the player will use, which for a value out of its range is not what is stored.
+    m_bufferMb = PlayerPreferences::bufferMb(p);
+    m_skipSec = PlayerPreferences::skipSeconds(p);
     m_autoplayNext = p.boolOr(settingAutoplayNext.key(), true);
     m_resumeLastChannel = p.boolOr(settingResumeLastChannel.key(), true);
-    m_epgIntervalH = int(p.intOr(settingEpgUpdateInterval.key(), defaultEpgIntervalH));
-    m_epgPastDays = int(p.intOr(settingEpgPastDays.key(), defaultEpgPastDays));
+    // At the stored width: a value past 32 bits (from a restored file) is shown as it is, not wrapped round.
+    m_epgIntervalH = p.intOr(settingEpgUpdateInterval.key(), defaultEpgIntervalH);
+    m_epgPastDays = p.intOr(settingEpgPastDays.key(), defaultEpgPastDays);
     m_confirmExit = p.boolOr(settingConfirmExit.key(), true);
     m_metadataLanguage = p.stringOr(PreferenceKeys::metadataLanguage.key(), QStringLiteral("auto"));
     Q_EMIT changed();
@@ -101,7 +106,8 @@ QList<SettingsScreenState::AccountRow> SettingsScreenState::accountRows() const
     const std::optional<AccountInfo>& account = m_args.account;
     QList<AccountRow> rows {
         { SettingsTexts::accountPlaylist(), m_args.config.name },
-        { SettingsTexts::accountServer(), m_args.config.baseUrl() },
+        // An M3U playlist's address may carry the account in it; shown masked, like every stored address.
+        { SettingsTexts::accountServer(), redactCredentials(m_args.config.baseUrl()) },
         { SettingsTexts::accountUsername(), m_args.config.username },
         { SettingsTexts::accountStatus(), account ? account->status : SettingsTexts::unknownStatus() },
     };
@@ -459,7 +465,7 @@ QList<CustomCategory> customCategoryLabels()
 
 namespace {
 
-void writeInt(PreferenceStore& preferences, const PreferenceKey& key, int value, int& field)
+template <typename Field> void writeInt(PreferenceStore& preferences, const PreferenceKey& key, int value, Field& field)
 {
     preferences.setInt(key.key(), value);
     field = value;
@@ -534,7 +540,7 @@ QString SettingsScreenState::createBackup()
 
 bool SettingsScreenState::restoreBackup(const QString& path)
 {
-    if (!m_services.backup || !m_services.backup->restoreBackup(path))
+    if (!m_services.backup || !m_services.backup->restoreBackup(path, StoredRecordsCheck()))
         return false;
     // Only what this screen shows from the preferences and the profiles; the other sections keep their values.
     loadPreferences();

@@ -101,8 +101,8 @@ public:
     int skipSec() const { return m_skipSec; }
     bool autoplayNext() const { return m_autoplayNext; }
     bool resumeLastChannel() const { return m_resumeLastChannel; }
-    int epgIntervalH() const { return m_epgIntervalH; }
-    int epgPastDays() const { return m_epgPastDays; }
+    qint64 epgIntervalH() const { return m_epgIntervalH; }
+    qint64 epgPastDays() const { return m_epgPastDays; }
     bool confirmExit() const { return m_confirmExit; }
     const QString& metadataLanguage() const { return m_metadataLanguage; }
     const ContentWarningSettings& contentWarnings() const { return m_contentWarnings; }
@@ -218,8 +218,8 @@ private:
     int m_skipSec = defaultSkipSec;
     bool m_autoplayNext = true;
     bool m_resumeLastChannel = true;
-    int m_epgIntervalH = defaultEpgIntervalH;
-    int m_epgPastDays = defaultEpgPastDays;
+    qint64 m_epgIntervalH = defaultEpgIntervalH;
+    qint64 m_epgPastDays = defaultEpgPastDays;
     bool m_confirmExit = true;
     QString m_metadataLanguage = QStringLiteral("auto");
     ContentWarningSettings m_contentWarnings;

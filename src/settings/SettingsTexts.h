@@ -158,6 +158,11 @@ inline QString logsCopied()
 }
 
 // Legal.
+// A page no browser could open, with its address (already masked).
+inline QString noBrowser(const QString& address)
+{
+    return translate(QStringLiteral("common.noBrowser"), { { QStringLiteral("url"), address } });
+}
 inline QString privacyPolicy()
 {
     return translate(QStringLiteral("settings.privacyPolicy"));
@@ -486,7 +491,7 @@ inline QString epgUpdateInterval()
 {
     return translate(QStringLiteral("settings.epgUpdateInterval"));
 }
-inline QString hours(int value)
+inline QString hours(qint64 value)
 {
     return translate(QStringLiteral("settings.hours"), { { QStringLiteral("n"), QString::number(value) } });
 }
@@ -498,7 +503,7 @@ inline QString pastDaysToKeep()
 {
     return translate(QStringLiteral("settings.pastDaysToKeep"));
 }
-inline QString days(int value)
+inline QString days(qint64 value)
 {
     return value == 1 ? translate(QStringLiteral("settings.oneDay"))
                       : translate(QStringLiteral("settings.days"), { { QStringLiteral("n"), QString::number(value) } });

@@ -3,6 +3,7 @@
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
 #include "platform/http/HttpClient.h"
+#include "support/RecordingUrlOpener.h"
 #include "support/TaskWait.h"
 #include "support/TempAppFolders.h"
 
@@ -22,7 +23,7 @@ struct UpdateFixture
     std::unique_ptr<PreferenceStore> preferences = temp.openPreferences();
     HttpClient http;
     enrichd::EnrichmentService service { options() };
-    QList<QUrl> opened;
+    RecordingUrlOpener opener;
 
     UpdateFixture() { service.start(); }
 
@@ -38,10 +39,7 @@ struct UpdateFixture
     {
         auto made = std::make_unique<UpdateChecker>(
             service.url().toString(), RunningBuild { version, build }, *preferences, http);
-        made->setUrlOpener([this](const QUrl& url) {
-            opened.append(url);
-            return true;
-        });
+        made->setUrlOpener(&opener);
         made->setTimeout(1500ms);
         return made;
     }
@@ -224,11 +222,15 @@ private Q_SLOTS:
         QFETCH(bool, opens);
         UpdateFixture f;
         auto checker = f.checker(QStringLiteral("11"));
-        QCOMPARE(checker->openDownload(offerOf(url)), opens);
-        QCOMPARE(f.opened.size(), opens ? 1 : 0);
+        QCOMPARE(waitForTask(checker->openDownload(offerOf(url))), opens);
+        QCOMPARE(f.opener.opened.size(), opens ? 1 : 0);
+        // What the opener says is the answer: a desktop without a browser opens nothing.
+        f.opener.opens = false;
+        QVERIFY(!waitForTask(checker->openDownload(offerOf(url))));
         // Without an opener nothing opens at all.
-        checker->setUrlOpener({});
-        QVERIFY(!checker->openDownload(offerOf(url)));
+        f.opener.opens = true;
+        checker->setUrlOpener(nullptr);
+        QVERIFY(!waitForTask(checker->openDownload(offerOf(url))));
     }
 
     void withoutAnEndpointNothingIsAsked()

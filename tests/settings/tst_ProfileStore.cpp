@@ -85,15 +85,56 @@ private Q_SLOTS:
         QVERIFY(after.activeProfile().isKid);
     }
 
-    // A profiles value of another type is not "no profiles": the first add would replace it.
-    void aStoredValueOfTheWrongTypeFailsTheLoad()
+    // A profiles value of another type reads as no profiles, and is kept aside before the first add replaces it.
+    void aStoredValueOfTheWrongTypeIsKeptAside()
     {
         PreferenceStore preferences;
         preferences.setString(QStringLiteral("profiles_list"), QStringLiteral("[\"{}\"]"));
         ProfileStore store(preferences);
-        QVERIFY_THROWS_EXCEPTION(JsonReadError, store.load());
-        QVERIFY_THROWS_EXCEPTION(JsonReadError, store.add(kid("x")));
-        QCOMPARE(preferences.getString(QStringLiteral("profiles_list")), QStringLiteral("[\"{}\"]"));
+        QCOMPARE(store.load(), QList<Profile>({ Profile::defaultProfile() }));
+        QCOMPARE(store.activeProfile(), Profile::defaultProfile());
+        QVERIFY(store.add(kid("x")));
+        QCOMPARE(store.load(), QList<Profile>({ Profile::defaultProfile(), kid("x") }));
+        QCOMPARE(preferences.getString(QStringLiteral("profiles_list.unreadable")), QStringLiteral("[\"{}\"]"));
+    }
+
+    // One element that does not read hides none of the others, stays where it was through every save, and counts
+    // toward the five.
+    void anUnreadableElementIsKeptInItsPlace()
+    {
+        PreferenceStore preferences;
+        const QString broken = QStringLiteral("not json at all");
+        preferences.setStringList(
+            QStringLiteral("profiles_list"), { kid("profile_1").encode(), broken, kid("profile_2").encode() });
+        ProfileStore store(preferences);
+        QCOMPARE(store.load(), QList<Profile>({ kid("profile_1"), kid("profile_2") }));
+        store.setActive(QStringLiteral("profile_2"));
+        QCOMPARE(store.activeProfile(), kid("profile_2"));
+
+        QVERIFY(store.add(kid("profile_3")));
+        QVERIFY(store.remove(QStringLiteral("profile_1")));
+        QCOMPARE(preferences.stringListOr(QStringLiteral("profiles_list")),
+            QStringList({ kid("profile_2").encode(), broken, kid("profile_3").encode() }));
+        QVERIFY(store.add(kid("profile_4")));
+        QVERIFY(store.add(kid("profile_5")));
+        // Four that read and the one that does not make five.
+        QVERIFY(!store.add(kid("profile_6")));
+        QCOMPARE(preferences.stringListOr(QStringLiteral("profiles_list")).size(), 5);
+    }
+
+    // When no element reads, the default profile stands in, so that one is always in force.
+    void nothingReadableGivesTheDefaultProfile()
+    {
+        PreferenceStore preferences;
+        preferences.setStringList(QStringLiteral("profiles_list"), { QStringLiteral("not json at all") });
+        ProfileStore store(preferences);
+        QCOMPARE(store.load(), QList<Profile>({ Profile::defaultProfile() }));
+        QCOMPARE(store.activeProfile(), Profile::defaultProfile());
+        QVERIFY(!store.remove(QStringLiteral("default")));
+        QVERIFY(store.add(kid("profile_1")));
+        QCOMPARE(preferences.stringListOr(QStringLiteral("profiles_list")),
+            QStringList(
+                { QStringLiteral("not json at all"), Profile::defaultProfile().encode(), kid("profile_1").encode() }));
     }
 
     void decoding_data()
@@ -120,9 +161,9 @@ private Q_SLOTS:
         PreferenceStore preferences;
         preferences.setStringList(QStringLiteral("profiles_list"), { text });
         ProfileStore store(preferences);
+        QCOMPARE(ProfileStore::readsWhole({ text }), !fails);
         if (fails) {
-            QVERIFY_THROWS_EXCEPTION(JsonReadError, store.load());
-            QVERIFY_THROWS_EXCEPTION(JsonReadError, store.add(kid("x")));
+            QCOMPARE(store.load(), QList<Profile>({ Profile::defaultProfile() }));
             QCOMPARE(preferences.stringListOr(QStringLiteral("profiles_list")), QStringList({ text }));
             return;
         }

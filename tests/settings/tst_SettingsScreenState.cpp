@@ -85,8 +85,8 @@ private Q_SLOTS:
         QCOMPARE(f.state->skipSec(), 10);
         QVERIFY(f.state->autoplayNext());
         QVERIFY(f.state->resumeLastChannel());
-        QCOMPARE(f.state->epgIntervalH(), 12);
-        QCOMPARE(f.state->epgPastDays(), 3);
+        QCOMPARE(f.state->epgIntervalH(), qint64(12));
+        QCOMPARE(f.state->epgPastDays(), qint64(3));
         QVERIFY(f.state->confirmExit());
         QCOMPARE(f.state->metadataLanguage(), QStringLiteral("auto"));
         QVERIFY(f.state->contentWarnings().show);
@@ -151,6 +151,16 @@ private Q_SLOTS:
             << std::optional<AccountInfo>() << m3u
             << QStringList { "Playlist=Files", "Server=http://lists.example.test/a.m3u", "Username=__m3u__",
                    "Status=Unknown", "Max Connections=1" }
+            << false;
+        // An M3U address carries the account in it: the row masks it as the playlist rows do.
+        const PlaylistConfig withCredentials { QStringLiteral("Files"),
+            QStringLiteral("http://bob:SECRETPW@lists.example.test/get.php?username=bob&password=SECRETPW&type=m3u"),
+            PlaylistConfig::m3uMarker, QString() };
+        QTest::newRow("an M3U address with credentials is masked")
+            << std::optional<AccountInfo>() << withCredentials
+            << QStringList { "Playlist=Files",
+                   "Server=http://***@lists.example.test/get.php?username=***&password=***&type=m3u",
+                   "Username=__m3u__", "Status=Unknown", "Max Connections=1" }
             << false;
     }
 
@@ -551,7 +561,7 @@ private Q_SLOTS:
         // The screen's value follows the store.
         f.state->loadPreferences();
         QCOMPARE(f.state->bufferMb(), action == QLatin1String("buffer") ? 64 : 32);
-        QCOMPARE(f.state->epgPastDays(), action == QLatin1String("days") ? 1 : 3);
+        QCOMPARE(f.state->epgPastDays(), qint64(action == QLatin1String("days") ? 1 : 3));
         QCOMPARE(f.state->autoplayNext(), action != QLatin1String("autoplay"));
     }
 

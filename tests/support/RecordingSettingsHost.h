@@ -20,7 +20,12 @@ public:
         page->setObjectName(QStringLiteral("addPlaylistPage"));
         return page;
     }
-    void openExternalUrl(const QUrl& url) override { opened.append(url); }
+    // Records the page and answers with opens, as a desktop with (or without) a browser would.
+    QCoro::Task<bool> openExternalUrl(QUrl url) override
+    {
+        opened.append(url);
+        co_return opens;
+    }
     // A bare page; the configuration it was asked for is kept.
     QWidget* createDiagnosticsPage(const PlaylistConfig& config) override
     {
@@ -42,6 +47,7 @@ public:
     QList<Playlist> switched;
     int removals = 0;
     QList<QUrl> opened;
+    bool opens = true;
     QList<PlaylistConfig> diagnosed;
     std::optional<QString> backupFile;
     int backupPicks = 0;

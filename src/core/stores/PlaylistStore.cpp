@@ -121,6 +121,20 @@ void PlaylistStore::write(const Stored& stored)
     }
 }
 
+bool PlaylistStore::readsWhole(QByteArrayView utf8)
+{
+    const std::optional<QList<QByteArrayView>> elements = listElementTexts(utf8);
+    if (!elements || elements->size() > maxPlaylists)
+        return false;
+    try {
+        for (const QByteArrayView element : *elements)
+            Playlist::fromJson(BoundedJson::parse(element));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
 QList<Playlist> PlaylistStore::load() const
 {
     return read().playlists();

@@ -2,6 +2,7 @@
 
 #include "core/records/playlists/Playlist.h"
 
+#include <QByteArrayView>
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -51,6 +52,9 @@ public:
     // Removes every playlist with the id. When the active one went, the first remaining becomes active.
     void remove(const QString& id);
     void setEnabled(const QString& id, bool enabled);
+
+    // Whether utf8, as a restore would store it, reads whole: a JSON list of at most ten elements, each a playlist.
+    static bool readsWhole(QByteArrayView utf8);
 
     // "pl_" + milliseconds since the epoch, moved on past the ids already stored or already issued by this store
     // so that no two playlists share one.

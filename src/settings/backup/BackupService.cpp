@@ -6,6 +6,7 @@
 #include "platform/JsonWriter.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
+#include "settings/backup/RestoredValueCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,7 +105,7 @@ struct CheckedData
 // Reads and checks bytes as a backup (see restoreBackup) into checked; false when they are not an acceptable
 // backup. followedByRoom: the bytes are followed by room the reader may look into (it reads ahead in blocks);
 // without it they are copied first.
-bool check(QByteArrayView bytes, bool followedByRoom, CheckedData& checked)
+bool check(QByteArrayView bytes, bool followedByRoom, const RestoredValueCheck& readers, CheckedData& checked)
 {
     if (bytes.size() > BackupService::maxRestoreBytes)
         return false;
@@ -166,7 +167,12 @@ bool check(QByteArrayView bytes, bool followedByRoom, CheckedData& checked)
         checked.members[i].second.items
             = std::span<const std::string_view>(checked.items.data() + firstItems[i], end - firstItems[i]);
     }
-    return true;
+    // Each value as it will be read: a value of the right type that its reader would take in part (a profile
+    // that does not read, a text that is no list of playlists) would replace what the user has with less.
+    return std::all_of(checked.members.begin(), checked.members.end(), [&](const PreferenceStore::MemberView& member) {
+        const QString key = QString::fromUtf8(member.first.data(), qsizetype(member.first.size()));
+        return readers.readsWhole(key, member.second);
+    });
 }
 
 // The store's value of key as a backup writes it, or none when the store holds nothing of the key's type.
@@ -322,7 +328,7 @@ void BackupService::pruneAutoBackups(const QString& folder)
     }
 }
 
-bool BackupService::restoreBackup(const QString& path)
+bool BackupService::restoreBackup(const QString& path, const RestoredValueCheck& readers)
 {
     try {
         QFile file(path);
@@ -340,7 +346,7 @@ bool BackupService::restoreBackup(const QString& path)
         if (read < 0 || file.error() != QFileDevice::NoError || (size > 0 && read != size))
             return false;
         CheckedData checked;
-        if (!check(QByteArrayView(buffer.constData(), read), true, checked))
+        if (!check(QByteArrayView(buffer.constData(), read), true, readers, checked))
             return false;
         m_preferences.setAll(std::span<const PreferenceStore::MemberView>(checked.members));
         return true;

@@ -9,6 +9,7 @@
 
 class Clock;
 class PreferenceStore;
+class RestoredValueCheck;
 
 // Backups of what a user would miss on a new machine: the playlists, the profiles, the player and guide settings,
 // and every profile's watch history and favorites. A backup is one compact UTF-8 JSON file
@@ -20,8 +21,9 @@ class PreferenceStore;
 // a cloud, so it is written owner-only and atomically (a crash leaves the old file or the new one, never half).
 //
 // Restoring reads the file with a bound, checks the whole of it (each key one that a backup writes, each value of
-// that key's type) and only then writes the set to the preferences in one atomic write of their file: a file that
-// fails any check changes nothing, and a process killed during a restore leaves the old preferences or the new.
+// that key's type and read whole as its reader will read it) and only then writes the set to the preferences in one
+// atomic write of their file: a file that fails any check changes nothing, and a process killed during a restore leaves
+// the old preferences or the new.
 //
 // Everything runs synchronously on the caller's thread; files are small.
 class BackupService
@@ -48,9 +50,10 @@ public:
     // Deletes every "auto_" file in folder but the five whose paths sort last (the newest). Never throws.
     static void pruneAutoBackups(const QString& folder);
     // Writes a backup file's data into the preferences; true when it was written, false when the file is missing,
-    // too large, not a backup of this program, holds a key or a value a backup never writes, or the preferences
-    // could not be written. On false the preferences are as they were. Never throws.
-    bool restoreBackup(const QString& path);
+    // too large, not a backup of this program, holds a key or a value a backup never writes or a value that
+    // readers would not read whole, or the preferences could not be written. On false the preferences are as they
+    // were. Never throws.
+    bool restoreBackup(const QString& path, const RestoredValueCheck& readers);
 
     // Whether a backup carries the key: one of the fixed backup keys, or a profile's watch history or favorites.
     static bool isBackupKey(const QString& key);

@@ -19,8 +19,8 @@ class SettingsHost : public SettingsRoot
 public:
     // A new add-playlist page in its from-settings form; onAdded receives each validated configuration.
     virtual QWidget* createAddPlaylistPage(AddPlaylistController::AddedHandler onAdded) = 0;
-    // Opens a web page outside the program.
-    virtual void openExternalUrl(const QUrl& url) = 0;
+    // Opens a web page outside the program; false when no application took it (no browser is installed).
+    virtual QCoro::Task<bool> openExternalUrl(QUrl url) = 0;
     // A new connection-diagnosis page for that playlist, which starts its run as it opens; null when none can be
     // made.
     virtual QWidget* createDiagnosticsPage(const PlaylistConfig& config) = 0;

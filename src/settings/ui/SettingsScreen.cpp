@@ -26,9 +26,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 const QString logTag = QStringLiteral("settings");
+constexpr std::chrono::seconds noBrowserMessageDuration { 12 };
 
 QString languageName(const QString& code)
 {
@@ -49,6 +52,13 @@ QWidget* badge(const QString& text)
     layout->setContentsMargins(Theme::px(QMargins(8, 2, 8, 2)));
     layout->addWidget(new StyledLabel(text, theme().text.caption.withWeight(700).withColor(theme().color.accent)));
     return box;
+}
+
+// A stored number as a picker's current value. The choices are all small and above 0: a value past int's range
+// (a restored file's) must match none of them rather than wrap round onto one.
+int asChoice(qint64 value)
+{
+    return value > 0 && value <= std::numeric_limits<int>::max() ? int(value) : 0;
 }
 
 } // namespace
@@ -72,6 +82,9 @@ SettingsScreen::SettingsScreen(
     auto* back = makeTitleBarButton(AppIcon::arrowBack, [this] { finish(); });
     back->setObjectName(QStringLiteral("settingsBack"));
     headerRow->addWidget(back);
+    auto* icon = new IconView(AppIcon::settings, Theme::px(26), theme().color.accent);
+    icon->setObjectName(QStringLiteral("settingsIcon"));
+    headerRow->addWidget(icon);
     auto* title = new StyledLabel(SettingsTexts::title(), theme().text.headline);
     title->setObjectName(QStringLiteral("settingsTitle"));
     // A label aligns by the script of its own text: the title starts the line in the interface's reading order
@@ -353,7 +366,7 @@ void SettingsScreen::addPlayerSection()
     buffer->addValue(SettingsTexts::megabytes(m_state->bufferMb()));
 
     auto* tmdb = new SettingsRow(
-        SettingsTexts::metadataByTmdb(), [this] { m_host.openExternalUrl(QUrl(SettingsTexts::tmdbUrl())); });
+        SettingsTexts::metadataByTmdb(), [this] { run(openOutside(QUrl(SettingsTexts::tmdbUrl()))); });
     tmdb->setObjectName(QStringLiteral("tmdbRow"));
     tmdb->addTrailing(new IconView(AppIcon::link, Theme::px(18), theme().color.mutedText));
 
@@ -383,15 +396,15 @@ void SettingsScreen::addEpgSection()
 {
     using State = SettingsScreenState;
     auto* interval = new SettingsRow(SettingsTexts::epgUpdateInterval(), [this] {
-        run(pickNumber(SettingsTexts::epgUpdateInterval(), { 6, 12, 24 }, m_state->epgIntervalH(),
+        run(pickNumber(SettingsTexts::epgUpdateInterval(), { 6, 12, 24 }, asChoice(m_state->epgIntervalH()),
             &SettingsTexts::hoursChoice, &State::setEpgIntervalH));
     });
     interval->setObjectName(QStringLiteral("epgIntervalRow"));
     interval->addValue(SettingsTexts::hours(m_state->epgIntervalH()));
 
     auto* days = new SettingsRow(SettingsTexts::pastDaysToKeep(), [this] {
-        run(pickNumber(SettingsTexts::pastDaysToKeep(), { 1, 3, 7 }, m_state->epgPastDays(), &SettingsTexts::days,
-            &State::setEpgPastDays));
+        run(pickNumber(SettingsTexts::pastDaysToKeep(), { 1, 3, 7 }, asChoice(m_state->epgPastDays()),
+            &SettingsTexts::days, &State::setEpgPastDays));
     });
     days->setObjectName(QStringLiteral("epgPastDaysRow"));
     days->addValue(SettingsTexts::days(m_state->epgPastDays()));
@@ -482,7 +495,7 @@ void SettingsScreen::addGeneralSection()
 void SettingsScreen::addLegalSection()
 {
     auto external = [this](const QString& name, const QString& title, const QString& url) {
-        auto* row = new SettingsRow(title, [this, url] { m_host.openExternalUrl(QUrl(url)); });
+        auto* row = new SettingsRow(title, [this, url] { run(openOutside(QUrl(url))); });
         row->setObjectName(name);
         row->addTrailing(new IconView(AppIcon::link, Theme::px(18), theme().color.mutedText));
         return row;
@@ -777,6 +790,20 @@ QCoro::Task<> SettingsScreen::createBackupAndShow()
         co_return;
     QApplication::clipboard()->setText(path);
     showMessage(SettingsTexts::pathCopied());
+}
+
+QCoro::Task<> SettingsScreen::openOutside(QUrl url)
+{
+    QPointer self(this);
+    auto opening = m_host.openExternalUrl(url);
+    const bool opened = co_await std::move(opening);
+    // With no browser to take it the page is named instead, long enough to be read off the screen.
+    if (!self || opened)
+        co_return;
+    if (AppWindow* window = AppWindow::of(this))
+        spawn(
+            window->showSnackbar(SettingsTexts::noBrowser(redactCredentials(url.toString())), noBrowserMessageDuration),
+            logTag);
 }
 
 QCoro::Task<> SettingsScreen::restoreFromFile()

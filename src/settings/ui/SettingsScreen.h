@@ -68,6 +68,8 @@ private:
     QCoro::Task<> sharePlaylist();
     QCoro::Task<> createBackupAndShow();
     QCoro::Task<> restoreFromFile();
+    // Opens a page in the desktop's browser, or names it on screen when there is none.
+    QCoro::Task<> openOutside(QUrl url);
     QCoro::Task<> openPhoneRemote(bool pairing);
     QCoro::Task<> showLogViewer();
     QCoro::Task<> confirmLogout();

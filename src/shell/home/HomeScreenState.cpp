@@ -3,6 +3,7 @@
 #include "core/catalog/sync/CatalogSync.h"
 #include "core/i18n/Translations.h"
 #include "core/log/AppLog.h"
+#include "core/log/CredentialRedaction.h"
 #include "enrichment/EnrichmentServices.h"
 #include "enrichment/UpdateChecker.h"
 #include "library/LibraryServices.h"
@@ -14,6 +15,11 @@
 #include "shell/services/AppServices.h"
 
 #include <QPointer>
+
+namespace {
+// Long enough to read a page's address off the screen.
+constexpr std::chrono::seconds noBrowserMessageDuration { 12 };
+} // namespace
 
 HomeScreenState::HomeScreenState(AppServices& services, std::shared_ptr<PlaylistClient> client, PlaylistConfig config,
     std::optional<QString> playlistName, QObject* parent)
@@ -169,6 +175,19 @@ void HomeScreenState::skipUpdate(const UpdateOffer& offer)
 
 void HomeScreenState::openUpdate(const UpdateOffer& offer)
 {
-    // A page that cannot be opened leaves nothing to say: the dialog has closed either way.
-    m_services.updates().openDownload(offer);
+    spawn(openUpdatePage(offer), QStringLiteral("uncaught"));
+}
+
+QCoro::Task<> HomeScreenState::openUpdatePage(UpdateOffer offer)
+{
+    QPointer self(this);
+    auto opening = m_services.updates().openDownload(offer);
+    const bool opened = co_await std::move(opening);
+    // With no browser to take it the page is named instead, so that it can be opened elsewhere. An address that
+    // is no https page is never opened, and is not offered either.
+    const QUrl url(offer.url, QUrl::StrictMode);
+    if (self && !opened && url.isValid() && url.scheme() == QLatin1String("https"))
+        showMessage(translate(QStringLiteral("common.noBrowser"),
+                        { { QStringLiteral("url"), redactCredentials(url.toString()) } }),
+            noBrowserMessageDuration);
 }

@@ -155,7 +155,8 @@ public:
     // Puts every cleared entry back, with its position, while the offer lasts; false once it has run out.
     // The update dialog's "Skip": the offered build, and every lower one, is never offered again.
     void skipUpdate(const UpdateOffer& offer);
-    // The update dialog's main button: opens the offer's page outside the program (https only).
+    // The update dialog's main button: opens the offer's page outside the program (https only); when no
+    // browser takes it, says so with the page's address.
     void openUpdate(const UpdateOffer& offer);
     bool undoClearContinueWatching();
     bool canUndoClear() const { return m_clearedHistory.has_value(); }
@@ -188,6 +189,7 @@ private:
     void reloadRows();
     std::optional<QString> pictureFromCatalog(const QString& key) const;
     QCoro::Task<> checkForUpdate();
+    QCoro::Task<> openUpdatePage(UpdateOffer offer);
     // The synchronisation works for this home's source.
     bool showsSync() const;
 

@@ -21,6 +21,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/RandomSource.h"
 #include "platform/Spawn.h"
+#include "platform/UrlOpener.h"
 #include "platform/http/BodyBudget.h"
 #include "platform/http/HttpClient.h"
 #include "platform/process/MemoryPressureMonitor.h"
@@ -38,7 +39,6 @@
 #include "shell/services/AppVersion.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 
 AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
@@ -81,7 +81,8 @@ AppServices::AppServices(AppFolders folders, Clock* clock, QObject* parent)
         : enrichmentConfig.endpoint.toString(QUrl::FullyEncoded | QUrl::StripTrailingSlash);
     m_updates = std::make_unique<UpdateChecker>(
         endpoint, RunningBuild { appVersionNumber(), appBuildNumber() }, *m_preferences, *m_http);
-    m_updates->setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    m_urlOpener = std::make_unique<UrlOpener>();
+    m_updates->setUrlOpener(m_urlOpener.get());
     m_enrichment
         = std::make_unique<AppEnrichmentServices>(std::move(enrichmentConfig), *m_preferences, *m_http, *m_clock);
     m_library = std::make_unique<AppLibraryServices>(

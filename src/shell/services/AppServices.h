@@ -40,6 +40,7 @@ class RemoteServices;
 class RemoteClient;
 class SettingsServices;
 class UpdateChecker;
+class UrlOpener;
 class WatchHistoryStore;
 
 // The process-wide services: one per process, made in main, and one per test over temporary folders. Screens
@@ -106,6 +107,8 @@ public:
     EnrichmentServices& enrichment() const { return *m_enrichment; }
     // Whether a newer build is offered; it opens the offer's page in the desktop's browser or store.
     UpdateChecker& updates() const { return *m_updates; }
+    // Opens web pages in the desktop's browser, and says when there is none to open them.
+    UrlOpener& urlOpener() const { return *m_urlOpener; }
 
     void setLibrary(std::unique_ptr<LibraryServices> library);
     void setSettings(std::unique_ptr<SettingsServices> settings);
@@ -151,5 +154,7 @@ private:
     std::unique_ptr<RemoteServices> m_remote;
     std::unique_ptr<RemoteClient> m_remoteClient;
     std::unique_ptr<EnrichmentServices> m_enrichment;
+    // Before the update checker, which holds it.
+    std::unique_ptr<UrlOpener> m_urlOpener;
     std::unique_ptr<UpdateChecker> m_updates;
 };

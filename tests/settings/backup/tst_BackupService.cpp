@@ -1,5 +1,8 @@
+#include "core/stores/PlaylistStore.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/PreferenceStore.h"
+#include "settings/ProfileStore.h"
+#include "settings/StoredRecordsCheck.h"
 #include "settings/backup/BackupService.h"
 #include "support/FakeClock.h"
 #include "support/TempAppFolders.h"
@@ -50,6 +53,25 @@ QByteArray backupWithData(const QByteArray& data, const QByteArray& app = "kelvo
     return "{\"version\":1,\"app\":\"" + app + "\",\"created\":\"2026-01-01T00:00:00.000\",\"data\":" + data + "}";
 }
 
+// The value of "playlists_list" in a backup file: a JSON string holding a list of count playlists.
+QByteArray playlistsText(int count)
+{
+    QByteArray list = "\"[";
+    for (int i = 0; i < count; ++i)
+        list += QByteArray(i ? "," : "") + "{\\\"id\\\":\\\"pl_" + QByteArray::number(i) + "\\\",\\\"name\\\":\\\"P"
+            + QByteArray::number(i) + "\\\"}";
+    return list + "]\"";
+}
+
+// The value of "profiles_list" in a backup file: a list of count profiles' texts.
+QByteArray profilesText(int count)
+{
+    QByteArray list = "[";
+    for (int i = 0; i < count; ++i)
+        list += QByteArray(i ? "," : "") + "\"{\\\"id\\\":\\\"profile_" + QByteArray::number(i) + "\\\"}\"";
+    return list + "]";
+}
+
 // Preferences over temporary folders, with the backups of one fake clock.
 struct BackupFixture
 {
@@ -57,6 +79,9 @@ struct BackupFixture
     FakeClock clock { backupTimeMs };
     std::unique_ptr<PreferenceStore> preferences = temp.openPreferences();
     BackupService backup { *preferences, clock, temp.folders().documents };
+    StoredRecordsCheck readers;
+
+    bool restore(const QString& path) { return backup.restoreBackup(path, readers); }
 
     // Every fixed backup key with a value of its type, three profiles' lists, and the keys a backup leaves out.
     void fillEverything()
@@ -181,7 +206,7 @@ private Q_SLOTS:
         TempAppFolders fresh;
         auto preferences = fresh.openPreferences();
         BackupService backup(*preferences, f.clock, fresh.folders().documents);
-        QVERIFY(backup.restoreBackup(kept));
+        QVERIFY(backup.restoreBackup(kept, f.readers));
 
         const QMap<QString, Json> after = snapshot(*preferences);
         QStringList restored;
@@ -212,7 +237,7 @@ private Q_SLOTS:
             backupWithData("{\"player_volume\":100,\"setting_buffer_size\":16,\"playlists_list\":\"[]\","
                            "\"metadata_language\":\"ar\",\"content_warning_custom\":[],\"a_favorites\":[\"x\"]}",
                 "zudu_rizoza"));
-        QVERIFY(f.backup.restoreBackup(path));
+        QVERIFY(f.restore(path));
         // A whole number for the volume is the volume as a double; everything else as it was written.
         QCOMPARE(p.getDouble(QStringLiteral("player_volume")), std::optional<double>(100.0));
         QCOMPARE(p.getInt(QStringLiteral("setting_buffer_size")), std::optional<qint64>(16));
@@ -226,6 +251,20 @@ private Q_SLOTS:
         // A restarted program reads the same.
         auto reopened = f.temp.openPreferences();
         QCOMPARE(reopened->getDouble(QStringLiteral("player_volume")), std::optional<double>(100.0));
+    }
+
+    // At the limits the stores read everything the file holds.
+    void tenPlaylistsAndFiveProfilesRestoreWhole()
+    {
+        BackupFixture f;
+        const QString path = f.temp.root() + QStringLiteral("/full.json");
+        writeFile(path,
+            backupWithData("{\"playlists_list\":" + playlistsText(10) + ",\"profiles_list\":" + profilesText(5) + "}"));
+        QVERIFY(f.restore(path));
+        QCOMPARE(PlaylistStore(*f.preferences, f.clock).load().size(), 10);
+        const QList<Profile> profiles = ProfileStore(*f.preferences).load();
+        QCOMPARE(profiles.size(), 5);
+        QCOMPARE(profiles.last().id, QStringLiteral("profile_4"));
     }
 
     void craftedFilesChangeNothing_data()
@@ -258,6 +297,24 @@ private Q_SLOTS:
         QTest::newRow("update skip") << backupWithData("{" + good + ",\"update_skip_build\":999999}");
         QTest::newRow("a profile key with a slash") << backupWithData("{" + good + ",\"../x_watch_history\":[]}");
         QTest::newRow("a profile key without a profile") << backupWithData("{" + good + ",\"_favorites\":[]}");
+        // Values of the right type that their readers would take in part or not at all.
+        QTest::newRow("a profile that is not JSON")
+            << backupWithData("{" + good + ",\"profiles_list\":[\"not json at all\"]}");
+        QTest::newRow("a profile beside one that is not")
+            << backupWithData("{" + good + ",\"profiles_list\":[\"{\\\"id\\\":\\\"p\\\"}\",\"[1]\"]}");
+        QTest::newRow("a profile with a text for its kids flag") << backupWithData(
+            "{" + good + ",\"profiles_list\":[\"{\\\"id\\\":\\\"p\\\",\\\"isKid\\\":\\\"yes\\\"}\"]}");
+        QTest::newRow("six profiles") << backupWithData("{" + good + ",\"profiles_list\":" + profilesText(6) + "}");
+        QTest::newRow("playlists that are not a JSON list")
+            << backupWithData("{" + good + ",\"playlists_list\":\"not a list\"}");
+        QTest::newRow("playlists as one JSON object")
+            << backupWithData("{" + good + ",\"playlists_list\":\"{\\\"id\\\":\\\"p1\\\"}\"}");
+        QTest::newRow("a playlist that does not read")
+            << backupWithData("{" + good + ",\"playlists_list\":\"[{\\\"id\\\":\\\"p1\\\"},1]\"}");
+        QTest::newRow("eleven playlists")
+            << backupWithData("{" + good + ",\"playlists_list\":" + playlistsText(11) + "}");
+        QTest::newRow("5,000 playlists") << backupWithData(
+            "{" + good + ",\"playlists_list\":" + playlistsText(5000) + "}");
         QTest::newRow("invalid UTF-8") << backupWithData("{" + good + ",\"metadata_language\":\"\xff\"}");
         QByteArray deep = backupWithData(
             "{" + good + ",\"xtream_config\":" + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}");
@@ -276,7 +333,7 @@ private Q_SLOTS:
         const QByteArray before = readAll(f.preferences->filePath());
         const QString path = f.temp.root() + QStringLiteral("/crafted.json");
         writeFile(path, bytes);
-        QVERIFY(!f.backup.restoreBackup(path));
+        QVERIFY(!f.restore(path));
         QCOMPARE(readAll(f.preferences->filePath()), before);
         QCOMPARE(f.preferences->getInt(QStringLiteral("setting_buffer_size")), std::optional<qint64>(64));
         QCOMPARE(f.preferences->getString(QStringLiteral("metadata_language")), std::optional<QString>("fr-FR"));
@@ -328,7 +385,7 @@ private Q_SLOTS:
         f.fillEverything();
         const QString path = f.temp.root() + QStringLiteral("/edited.json");
         writeFile(path, bytes);
-        QCOMPARE(f.backup.restoreBackup(path), bufferSize != 64);
+        QCOMPARE(f.restore(path), bufferSize != 64);
         QCOMPARE(f.preferences->getInt(QStringLiteral("setting_buffer_size")), std::optional<qint64>(bufferSize));
         auto reopened = f.temp.openPreferences();
         QCOMPARE(reopened->getInt(QStringLiteral("setting_buffer_size")), std::optional<qint64>(bufferSize));
@@ -391,7 +448,7 @@ private Q_SLOTS:
         }
         const QString path = f.temp.root() + QStringLiteral("/values.json");
         writeFile(path, backupWithData(data));
-        QVERIFY(f.backup.restoreBackup(path));
+        QVERIFY(f.restore(path));
         QCOMPARE(readAll(f.preferences->filePath()), QByteArray::fromStdString(expected.dump(1, '\t')));
         // Memory holds what the file holds: the next write carries it over unchanged.
         f.preferences->setBool(QStringLiteral("zz_after"), true);
@@ -416,13 +473,13 @@ private Q_SLOTS:
         rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
         const long peakBeforeKb = usage.ru_maxrss;
-        QVERIFY(!f.backup.restoreBackup(path));
+        QVERIFY(!f.restore(path));
         getrusage(RUSAGE_SELF, &usage);
         QVERIFY2(usage.ru_maxrss - peakBeforeKb < 64 * 1024, "the file was read into memory");
         QCOMPARE(readAll(f.preferences->filePath()), before);
         // Nor is a missing file, or a folder, anything to restore.
-        QVERIFY(!f.backup.restoreBackup(f.temp.root() + QStringLiteral("/missing.json")));
-        QVERIFY(!f.backup.restoreBackup(f.temp.folders().documents));
+        QVERIFY(!f.restore(f.temp.root() + QStringLiteral("/missing.json")));
+        QVERIFY(!f.restore(f.temp.folders().documents));
     }
 
     void aFailedWriteKeepsThePreferencesAsTheyWere()
@@ -436,7 +493,7 @@ private Q_SLOTS:
         const QString moved = f.temp.root() + QStringLiteral("/support-moved");
         QVERIFY(QDir().rename(support, moved));
         writeFile(support, "in the way");
-        QVERIFY(!f.backup.restoreBackup(path));
+        QVERIFY(!f.restore(path));
         // Nothing was half applied in memory either, where the next write would have carried it to the file.
         QCOMPARE(f.preferences->getInt(QStringLiteral("setting_buffer_size")), std::optional<qint64>(64));
         QCOMPARE(f.preferences->getString(QStringLiteral("metadata_language")), std::optional<QString>("fr-FR"));
@@ -458,7 +515,7 @@ private Q_SLOTS:
                 + "],\"metadata_language\":\"de-DE\"}"));
         writeFile(second,
             backupWithData("{\"setting_buffer_size\":32,\"default_watch_history\":[],\"metadata_language\":\"ar\"}"));
-        QVERIFY(f.backup.restoreBackup(first));
+        QVERIFY(f.restore(first));
         const auto stateOf = [&](const PreferenceStore& store) {
             return QStringLiteral("%1 %2 %3")
                 .arg(store.getInt(QStringLiteral("setting_buffer_size")).value_or(-1))
@@ -474,7 +531,7 @@ private Q_SLOTS:
             if (child == 0) {
                 // Restores one file after the other until it is killed.
                 for (int i = 0;; ++i)
-                    f.backup.restoreBackup(i % 2 ? first : second);
+                    f.restore(i % 2 ? first : second);
             }
             usleep(useconds_t(2000 + round * 3700));
             QCOMPARE(kill(child, SIGKILL), 0);

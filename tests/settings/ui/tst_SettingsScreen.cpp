@@ -13,6 +13,7 @@
 #include "platform/PreferenceStore.h"
 #include "settings/ParentalControls.h"
 #include "settings/ProfileStore.h"
+#include "settings/SettingsTexts.h"
 #include "settings/ui/SettingsDialogs.h"
 #include "settings/ui/SettingsRows.h"
 #include "settings/ui/SettingsScreen.h"
@@ -146,6 +147,17 @@ private Q_SLOTS:
         QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("appLanguageRow"));
         const QString tag = language + QLatin1Char('-') + QString::number(size.width());
         WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-top-") + tag);
+        // The header: the back button, the settings icon and the title, in reading order.
+        auto* icon = qobject_cast<IconView*>(w.named(QStringLiteral("settingsIcon")));
+        QVERIFY(icon && icon->isVisible());
+        QCOMPARE(icon->icon(), AppIcon::settings);
+        const auto across = [&](const QString& name) {
+            QWidget* widget = w.named(name);
+            const int x = widget->mapTo(&w.window, widget->rect().center()).x();
+            return language == QLatin1String("ar") ? -x : x;
+        };
+        QVERIFY(across(QStringLiteral("settingsBack")) < across(QStringLiteral("settingsIcon")));
+        QVERIFY(across(QStringLiteral("settingsIcon")) < across(QStringLiteral("settingsTitle")));
 
         const QString first = playlistId(w, 0);
         const QString second = playlistId(w, 1);
@@ -323,8 +335,45 @@ private Q_SLOTS:
         // The legal rows open the browser, never inside the program.
         w.named(QStringLiteral("privacyRow"))->setFocus();
         WidgetTest::sendKey(Qt::Key_Return);
-        QCOMPARE(w.host.opened.size(), 1);
+        QTRY_COMPARE(w.host.opened.size(), 1);
         QCOMPARE(w.host.opened.first().scheme(), QStringLiteral("https"));
+        // Opened: nothing is said about it.
+        QTest::qWait(20);
+        QVERIFY(!w.window.snackbarText().contains(w.host.opened.first().host()));
+    }
+
+    // A desktop without a browser: each page that would open outside says so and names its address, instead of
+    // doing nothing visible.
+    void withoutABrowserAPageIsNamed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("page");
+        for (const char* language : { "en", "ar" }) {
+            QTest::addRow("privacy-%s", language) << language << "privacyRow" << SettingsTexts::privacyPolicyUrl();
+            QTest::addRow("terms-%s", language) << language << "termsRow" << SettingsTexts::termsOfServiceUrl();
+            QTest::addRow("tmdb-%s", language) << language << "tmdbRow" << SettingsTexts::tmdbUrl();
+        }
+    }
+
+    void withoutABrowserAPageIsNamed()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, row);
+        QFETCH(QString, page);
+        UiLocale::instance().set(QLocale(language));
+        SettingsWindow w;
+        w.host.opens = false;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        QVERIFY(w.walkTo(row));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.window.snackbarText(), translate(QStringLiteral("common.noBrowser"), { { "url", page } }));
+        QVERIFY(w.window.snackbarText().contains(page));
+        QCOMPARE(w.host.opened, QList<QUrl>({ QUrl(page) }));
+        // The focus stays where it was, to try again.
+        QCOMPARE(AppWalk::focusedName(), row);
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-no-browser-") + QTest::currentDataTag());
     }
 
     void logoutAsksFirst()
@@ -769,6 +818,49 @@ private Q_SLOTS:
         QTRY_COMPARE(w.window.snackbarText(), QStringLiteral("EPG data cleared."));
     }
 
+    // A value past 32 bits, as a restored file may hold one: the row shows what the player will use (the guide's
+    // values as they are stored), and the picker marks none of its choices.
+    void valuesBeyond32BitsShowWhatIsUsed_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<QString>("shown");
+        using namespace PreferenceKeys;
+        QTest::newRow("buffer") << "bufferRow" << settingBufferSize.key() << qint64(4'294'967'328) << "1024 MB";
+        QTest::newRow("no buffer") << "bufferRow" << settingBufferSize.key() << qint64(0) << "1 MB";
+        QTest::newRow("skip") << "skipRow" << settingSkipDuration.key() << qint64(4'294'967'301) << "3600s";
+        QTest::newRow("guide interval") << "epgIntervalRow" << settingEpgUpdateInterval.key() << qint64(4'294'967'308)
+                                        << "4294967308h";
+        QTest::newRow("past days") << "epgPastDaysRow" << settingEpgPastDays.key() << qint64(4'294'967'297)
+                                   << "4294967297 days";
+    }
+
+    void valuesBeyond32BitsShowWhatIsUsed()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, key);
+        QFETCH(qint64, stored);
+        QFETCH(QString, shown);
+        SettingsWindow w;
+        QVERIFY(w.show(QSize(1280, 720)));
+        QVERIFY(w.openSettings());
+        w.services.preferences().setInt(key, stored);
+        w.settings()->state().loadPreferences();
+        QTRY_COMPARE(w.named(row)->findChild<QLabel*>(QStringLiteral("rowValue"))->text(), shown);
+        w.named(row)->setFocus();
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(w.dialog<ChoicePanel>());
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("settings-beyond-32-bits-") + QTest::currentDataTag());
+        for (int i = 0; w.named(QStringLiteral("choice%1").arg(i)); ++i) {
+            const QString title = qobject_cast<SettingsRow*>(w.named(QStringLiteral("choice%1").arg(i)))->title();
+            QVERIFY2(!title.contains(QStringLiteral("current")), qPrintable(title));
+        }
+        WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!w.dialog<ChoicePanel>());
+        QCOMPARE(w.services.preferences().getInt(key), std::optional<qint64>(stored));
+    }
+
     void theSharingCodeReadsAsThePlaylistsAddress()
     {
         SettingsWindow w;
@@ -887,6 +979,30 @@ private Q_SLOTS:
         WidgetTest::sendKey(Qt::Key_Return);
         QTRY_COMPARE(w.window.snackbarText(), text("settings.restoreInvalid"));
         QCOMPARE(preferences.getInt(PreferenceKeys::settingBufferSize.key()), std::optional<qint64>(16));
+
+        // Nor does one whose values are of the right type but would not read: a profile that is not one.
+        const QString unreadable = w.temp.root() + QStringLiteral("/unreadable.json");
+        QFile unreadableFile(unreadable);
+        QVERIFY(unreadableFile.open(QIODevice::WriteOnly));
+        unreadableFile.write(
+            "{\"app\":\"kelvora\",\"data\":{\"setting_buffer_size\":64,\"profiles_list\":[\"not json at all\"]}}");
+        unreadableFile.close();
+        w.host.backupFile = unreadable;
+        QFile preferencesFile(preferences.filePath());
+        QVERIFY(preferencesFile.open(QIODevice::ReadOnly));
+        const QByteArray preferencesBefore = preferencesFile.readAll();
+        preferencesFile.close();
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("backupRestoreRow"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("confirmCancel"));
+        WidgetTest::sendKey(towardsEnd);
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_COMPARE(w.window.snackbarText(), text("settings.restoreInvalid"));
+        QVERIFY(preferencesFile.open(QIODevice::ReadOnly));
+        QCOMPARE(preferencesFile.readAll(), preferencesBefore);
+        preferencesFile.close();
+        QVERIFY(w.named(QStringLiteral("profileRow_default")));
+        QVERIFY(w.named(QStringLiteral("profileAdd")));
 
         // A cancelled pick asks nothing further.
         w.host.backupFile.reset();

@@ -10,6 +10,7 @@
 #include "playback/screen/LastLiveChannel.h"
 #include "playback/screen/PlayerBackendFactory.h"
 #include "playback/screen/PlayerHooks.h"
+#include "playback/screen/PlayerPreferences.h"
 #include "playback/screen/PlayerTitles.h"
 #include "playback/screen/session/AudioOutputRecovery.h"
 #include "playback/screen/session/BufferingWatchdogs.h"
@@ -246,10 +247,8 @@ void PlaybackSession::readPlayerSettings()
 {
     const PreferenceStore& preferences = *m_services.preferences;
     try {
-        m_settings.skipSeconds = int(PreferenceKeys::settingSkipDuration.readInt(preferences));
-        // A damaged value must not give libmpv a buffer of nothing.
-        m_settings.bufferSizeMb
-            = int(std::clamp<qint64>(PreferenceKeys::settingBufferSize.readInt(preferences), 1, 1024));
+        m_settings.skipSeconds = PlayerPreferences::skipSeconds(preferences);
+        m_settings.bufferSizeMb = PlayerPreferences::bufferMb(preferences);
         if (preferences.contains(PreferenceKeys::settingAutoplayNext.key()))
             m_settings.autoplayNext = PreferenceKeys::settingAutoplayNext.readBool(preferences);
         m_settings.volume = std::clamp(PreferenceKeys::playerVolume.readDouble(preferences), 0.0, 100.0);

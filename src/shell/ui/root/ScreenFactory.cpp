@@ -18,6 +18,7 @@
 #include "library/ui/SearchScreen.h"
 #include "platform/AppException.h"
 #include "platform/Spawn.h"
+#include "platform/UrlOpener.h"
 #include "playback/ui/PlayerScreen.h"
 #include "remote/RemoteServices.h"
 #include "remote/client/RemoteClient.h"
@@ -35,7 +36,6 @@
 #include "shell/ui/root/ComingSoonPage.h"
 #include "shell/ui/root/DisclaimerDialog.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -242,9 +242,10 @@ QWidget* ScreenFactory::createAddPlaylistPage(AddPlaylistController::AddedHandle
     return new AddPlaylistScreen(*this, std::move(onAdded), true);
 }
 
-void ScreenFactory::openExternalUrl(const QUrl& url)
+QCoro::Task<bool> ScreenFactory::openExternalUrl(QUrl url)
 {
-    QDesktopServices::openUrl(url);
+    auto opening = m_services.urlOpener().open(url);
+    co_return co_await std::move(opening);
 }
 
 QWidget* ScreenFactory::createDiagnosticsPage(const PlaylistConfig& config)

@@ -70,7 +70,7 @@ public:
     void switchToPlaylist(const Playlist& playlist) override;
     void removeActivePlaylist() override;
     QWidget* createAddPlaylistPage(AddPlaylistController::AddedHandler onAdded) override;
-    void openExternalUrl(const QUrl& url) override;
+    QCoro::Task<bool> openExternalUrl(QUrl url) override;
     QWidget* createDiagnosticsPage(const PlaylistConfig& config) override;
     QCoro::Task<std::optional<QString>> pickBackupFile() override;
     QCoro::Task<> openPhonePairingScreen(QString screenName) override;

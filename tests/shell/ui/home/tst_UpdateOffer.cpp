@@ -15,6 +15,7 @@
 #include "shell/ui/root/ScreenFactory.h"
 #include "support/AppWalk.h"
 #include "support/FakeClock.h"
+#include "support/RecordingUrlOpener.h"
 #include "support/TempAppFolders.h"
 #include "support/WidgetTestHelpers.h"
 
@@ -55,15 +56,10 @@ struct UpdateWindow
     AppWindow window;
     ScreenFactory pages { services, window };
     HomeScreen* home = nullptr;
-    QList<QUrl> opened;
+    RecordingUrlOpener opener;
+    QList<QUrl>& opened = opener.opened;
 
-    UpdateWindow()
-    {
-        services.updates().setUrlOpener([this](const QUrl& url) {
-            opened.append(url);
-            return true;
-        });
-    }
+    UpdateWindow() { services.updates().setUrlOpener(&opener); }
 
     // A home starts (again, as at the next start of the program) and its update check is answered.
     bool startHome(QSize size = QSize(1280, 720))
@@ -210,6 +206,34 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.dialog());
         QTest::qWait(50);
         QVERIFY(w.opened.isEmpty());
+    }
+
+    // A desktop without a browser: "Update" says so and names the page, instead of doing nothing visible.
+    void withoutABrowserUpdateNamesThePage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+
+    void withoutABrowserUpdateNamesThePage()
+    {
+        QFETCH(QString, language);
+        UiLocale::instance().set(QLocale(language));
+        UpdateWindow w;
+        QVERIFY(w.configured);
+        w.opener.opens = false;
+        const QString page = QStringLiteral("https://downloads.example.test/kelvora-1.6.0.AppImage");
+        w.answer("{\"build\":13,\"version\":\"1.6.0\",\"url\":\"" + page.toUtf8() + "\"}");
+        QVERIFY(w.startHome());
+        QTRY_VERIFY(w.dialog());
+        QTRY_COMPARE(AppWalk::focusedName(), QStringLiteral("updateOpen"));
+        WidgetTest::sendKey(Qt::Key_Return);
+        QTRY_VERIFY(!w.dialog());
+        QTRY_COMPARE(w.window.snackbarText(), translate(QStringLiteral("common.noBrowser"), { { "url", page } }));
+        QVERIFY(w.window.snackbarText().contains(page));
+        WidgetTest::saveScreenshot(&w.window, QStringLiteral("update-no-browser-") + language);
+        QCOMPARE(w.opened, QList<QUrl>({ QUrl(page) }));
     }
 
     void aStorePageSaysSo()
