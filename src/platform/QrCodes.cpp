@@ -37,7 +37,7 @@ QrCodes::QrCodes(const QStringList& folders)
     if (!m_encode || !m_read || !m_free)
         throw AppException(QStringLiteral("The QR code module at %1 lacks its entry points.").arg(path));
     // Never unloaded: the QR libraries keep static state that may outlive any one caller.
-    m_library = library.release();
+    m_library = std::move(library);
 }
 
 QrCodes::~QrCodes() = default;

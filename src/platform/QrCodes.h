@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QLibrary;
@@ -45,7 +46,8 @@ private:
     using Read = char* (*)(const unsigned char*, int, int, int);
     using Free = void (*)(void*);
 
-    QLibrary* m_library = nullptr;
+    // Deleting it leaves the module loaded (only an unload would close it).
+    std::unique_ptr<QLibrary> m_library;
     Encode m_encode = nullptr;
     Read m_read = nullptr;
     Free m_free = nullptr;

@@ -13,14 +13,66 @@
 #include <type_traits>
 #include <utility>
 
+namespace signal_wait_detail {
+
+// Qt marks a signal only its own class may emit with a last argument of the class's private QPrivateSignal
+// type. An emission carries nothing for it: it is no part of the result, and a receiver that asked for it would
+// read past what the emission carries. The injected class name is
+// public, so this finds it without naming the private type.
+template <typename Argument, typename = void> inline constexpr bool isPrivateSignalTag = false;
+template <typename Argument>
+inline constexpr bool
+    isPrivateSignalTag<Argument, std::enable_if_t<std::is_class_v<class Argument::QPrivateSignal>>> = true;
+
+template <typename... Arguments> struct TypeList
+{
+};
+
+// The arguments an emission delivers: the signal's own, less a trailing private tag.
+template <typename Kept, typename... Rest> struct Delivered;
+template <typename... Kept> struct Delivered<TypeList<Kept...>>
+{
+    using Type = TypeList<Kept...>;
+};
+template <typename... Kept, typename Last> struct Delivered<TypeList<Kept...>, Last>
+{
+    using Type = std::conditional_t<isPrivateSignalTag<std::remove_cvref_t<Last>>, TypeList<Kept...>,
+        TypeList<Kept..., std::remove_cvref_t<Last>>>;
+};
+template <typename... Kept, typename Next, typename Following, typename... Rest>
+struct Delivered<TypeList<Kept...>, Next, Following, Rest...>
+    : Delivered<TypeList<Kept..., std::remove_cvref_t<Next>>, Following, Rest...>
+{
+};
+
+template <typename List> struct ValueOf;
+template <typename... Arguments> struct ValueOf<TypeList<Arguments...>>
+{
+    using Type = std::tuple<Arguments...>;
+};
+template <typename Argument> struct ValueOf<TypeList<Argument>>
+{
+    using Type = Argument;
+};
+
+template <typename Signal> struct SignalTraits;
+template <typename Result, typename Class, typename... Arguments> struct SignalTraits<Result (Class::*)(Arguments...)>
+{
+    using DeliveredArguments = typename Delivered<TypeList<>, Arguments...>::Type;
+    using Value = typename ValueOf<DeliveredArguments>::Type;
+};
+
+} // namespace signal_wait_detail
+
 // Waits, inside a coroutine, for one emission of a Qt signal:
 //
 //     SignalWait<TrackLists> wait = waitForSignal(player, &PlayerBackend::tracksChanged, 250ms);
 //     const std::optional<TrackLists> tracks = co_await wait;
 //
-// The result is the signal's argument (a tuple of them when it has several, an empty tuple when it has none), or
-// none when the time-out ran out first or the sender was destroyed. The wait listens from the moment it is made,
-// so an emission between making it and awaiting it is not lost; a wait is awaited at most once.
+// The result is the signal's argument (a tuple of them when it has several, an empty tuple when it has none; the
+// tag of a signal private to its class is none of them), or none when the time-out ran out first or the sender
+// was destroyed. The wait listens from the moment it is made, so an emission between making it and awaiting it is
+// not lost; a wait is awaited at most once.
 //
 // Everything the sender's emissions reach is a receiver object owned by the wait: when the wait ends (the
 // awaiting coroutine goes on past it, or is destroyed while suspended on it), the receiver goes with it, and Qt
@@ -39,9 +91,8 @@ public:
             m_ended = true;
             return;
         }
-        m_emitted = QObject::connect(
-            sender, signal, m_receiver.get(),
-            [this](auto&&... arguments) { finish(Value(std::forward<decltype(arguments)>(arguments)...)); },
+        m_emitted = QObject::connect(sender, signal, m_receiver.get(),
+            receiverOf(static_cast<typename signal_wait_detail::SignalTraits<Signal>::DeliveredArguments*>(nullptr)),
             Qt::QueuedConnection);
         m_destroyed = QObject::connect(
             sender, &QObject::destroyed, m_receiver.get(), [this] { finish(std::nullopt); }, Qt::QueuedConnection);
@@ -72,6 +123,12 @@ public:
     }
 
 private:
+    // A slot that takes exactly what the emission delivers, so Qt hands it nothing more.
+    template <typename... Arguments> auto receiverOf(signal_wait_detail::TypeList<Arguments...>*)
+    {
+        return [this](const Arguments&... arguments) { finish(Value(arguments...)); };
+    }
+
     void finish(std::optional<Value> result)
     {
         if (m_ended)
@@ -96,25 +153,6 @@ private:
     std::coroutine_handle<> m_awaiting;
     bool m_ended = false;
 };
-
-namespace signal_wait_detail {
-
-template <typename... Arguments> struct ValueOf
-{
-    using Type = std::tuple<std::remove_cvref_t<Arguments>...>;
-};
-template <typename Argument> struct ValueOf<Argument>
-{
-    using Type = std::remove_cvref_t<Argument>;
-};
-
-template <typename Signal> struct SignalTraits;
-template <typename Result, typename Class, typename... Arguments> struct SignalTraits<Result (Class::*)(Arguments...)>
-{
-    using Value = typename ValueOf<Arguments...>::Type;
-};
-
-} // namespace signal_wait_detail
 
 // What a wait for this signal gives: its one argument, or a tuple of its arguments.
 template <typename Signal> using SignalValue = typename signal_wait_detail::SignalTraits<Signal>::Value;

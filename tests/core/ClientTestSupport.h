@@ -2,6 +2,7 @@
 
 #include "platform/AppException.h"
 #include "support/FakeClock.h"
+#include "support/LoadedMachine.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -18,7 +19,8 @@
 // Runs a task of a provider client to completion: real network events are delivered as they come, and
 // whenever the client waits on the fake clock (a retry wait) the wait is recorded and passed at once.
 template <typename T>
-T runPassingWaits(QCoro::Task<T> task, FakeClock& clock, QList<qint64>* waits = nullptr, int timeoutMs = 15000)
+T runPassingWaits(
+    QCoro::Task<T> task, FakeClock& clock, QList<qint64>* waits = nullptr, int timeoutMs = LoadedMachine::waitMs)
 {
     bool done = false;
     std::exception_ptr error;

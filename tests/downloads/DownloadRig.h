@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LoadedMachine.h"
+
 #include "support/RecordingNotificationPresenter.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
@@ -89,7 +91,7 @@ struct DownloadRig
                 manager.cancel(event.id);
             }
         }
-        if (!QTest::qWaitFor([this] { return manager.jobCount() == 0; }, 10000)) {
+        if (!QTest::qWaitFor([this] { return manager.jobCount() == 0; }, LoadedMachine::waitMs)) {
             qWarning("a download did not end");
         }
     }
@@ -112,11 +114,11 @@ struct DownloadRig
         }
         return std::nullopt;
     }
-    bool waitForEnd(const QString& id, int timeoutMs = 20000) const
+    bool waitForEnd(const QString& id, int timeoutMs = LoadedMachine::waitMs) const
     {
         return QTest::qWaitFor([&] { return endOf(id).has_value(); }, timeoutMs);
     }
-    bool waitForIdle(int timeoutMs = 20000) const
+    bool waitForIdle(int timeoutMs = LoadedMachine::waitMs) const
     {
         return QTest::qWaitFor([&] { return manager.jobCount() == 0; }, timeoutMs);
     }

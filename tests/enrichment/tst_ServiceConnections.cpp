@@ -4,6 +4,7 @@
 
 #include "EnrichmentTestSupport.h"
 #include "SignatureCheck.h"
+#include "support/LoadedMachine.h"
 
 #include <QTcpSocket>
 #include <QTest>
@@ -109,7 +110,8 @@ public:
 
     bool connected()
     {
-        return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+        return QTest::qWaitFor(
+            [this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, LoadedMachine::waitMs);
     }
 
     void send(const QByteArray& bytes) { m_socket.write(bytes); }
@@ -138,14 +140,15 @@ public:
             return true;
         };
         (void)QTest::qWaitFor(
-            [&] { return complete() || m_socket.state() == QAbstractSocket::UnconnectedState; }, 10000);
+            [&] { return complete() || m_socket.state() == QAbstractSocket::UnconnectedState; }, LoadedMachine::waitMs);
         return answer;
     }
 
     // True once the service has closed the connection, within a generous wait.
     bool closedByService()
     {
-        return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, 10000);
+        return QTest::qWaitFor(
+            [this] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, LoadedMachine::waitMs);
     }
 
     QTcpSocket& socket() { return m_socket; }

@@ -20,6 +20,13 @@ Q_SIGNALS:
     void number(int value);
     void pair(int value, const QString& name);
     void ping();
+    // Only this class emits these.
+    void guarded(int value, QPrivateSignal);
+    void knocked(QPrivateSignal);
+
+public:
+    void emitGuarded(int value) { Q_EMIT guarded(value, QPrivateSignal()); }
+    void emitKnocked() { Q_EMIT knocked(QPrivateSignal()); }
 };
 
 QCoro::Task<std::optional<int>> waitForNumber(Emitter* emitter, std::optional<std::chrono::milliseconds> timeout)
@@ -103,6 +110,40 @@ private slots:
         };
         auto emittedTask = emittedFirst(&emitter);
         QVERIFY(waitForTask(std::move(emittedTask)));
+    }
+
+    // A signal private to its class (a timer's time-out, say) delivers its own arguments and nothing for its tag.
+    void givesTheArgumentsOfAPrivateSignal()
+    {
+        Emitter emitter;
+        auto waitForGuarded = [](Emitter* source) -> QCoro::Task<std::optional<int>> {
+            SignalWait<int> wait = waitForSignal(source, &Emitter::guarded);
+            const std::optional<int> value = co_await wait;
+            co_return value;
+        };
+        QTimer::singleShot(0, &emitter, [&emitter] { emitter.emitGuarded(11); });
+        auto guardedTask = waitForGuarded(&emitter);
+        QCOMPARE(waitForTask(std::move(guardedTask)), std::optional<int>(11));
+
+        auto waitForKnock = [](Emitter* source) -> QCoro::Task<bool> {
+            SignalWait<std::tuple<>> wait = waitForSignal(source, &Emitter::knocked);
+            source->emitKnocked();
+            const std::optional<std::tuple<>> knocked = co_await wait;
+            co_return knocked.has_value();
+        };
+        auto knockTask = waitForKnock(&emitter);
+        QVERIFY(waitForTask(std::move(knockTask)));
+
+        auto waitForTimer = []() -> QCoro::Task<bool> {
+            QTimer timer;
+            timer.setSingleShot(true);
+            SignalWait<std::tuple<>> wait = waitForSignal(&timer, &QTimer::timeout);
+            timer.start(0);
+            const std::optional<std::tuple<>> fired = co_await wait;
+            co_return fired.has_value();
+        };
+        auto timerTask = waitForTimer();
+        QVERIFY(waitForTask(std::move(timerTask)));
     }
 
     void endsWithNoneWhenTheTimeRunsOut()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LoadedMachine.h"
+
 #include "platform/Clock.h"
 
 #include <QList>
@@ -36,7 +38,7 @@ public:
     int activeTimerCount() const;
     // Spins the real event loop until at least count timers are active (a task under test reached its wait,
     // after real network traffic say); false on time-out.
-    bool waitForActiveTimers(int count = 1, int timeoutMs = 5000) const;
+    bool waitForActiveTimers(int count = 1, int timeoutMs = LoadedMachine::waitMs) const;
     std::optional<qint64> nextDueMs() const;
 
 private:

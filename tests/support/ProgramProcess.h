@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LoadedMachine.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -16,8 +18,8 @@ class QProcess;
 class ProgramProcess
 {
 public:
-    static constexpr int startTimeoutMs = 60000;
-    static constexpr int stepTimeoutMs = 30000;
+    static constexpr int startTimeoutMs = 2 * LoadedMachine::waitMs;
+    static constexpr int stepTimeoutMs = LoadedMachine::waitMs;
 
     // program is the executable; when screen is valid the window fills an offscreen screen of that size named
     // screenName, as on a TV or a phone.

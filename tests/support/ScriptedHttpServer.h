@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LoadedMachine.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -108,7 +110,7 @@ public:
     std::optional<RecordedRequest> lastRequest() const;
     void clearRequests() { m_requests.clear(); }
     // Spins the event loop until at least count requests were received; false on time-out.
-    bool waitForRequests(int count, int timeoutMs = 5000);
+    bool waitForRequests(int count, int timeoutMs = LoadedMachine::waitMs);
     // Connections currently open (stalled ones included).
     int openConnectionCount() const;
     void closeAllConnections();

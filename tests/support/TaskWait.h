@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LoadedMachine.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
@@ -11,7 +13,7 @@
 // Runs a task to completion in a nested event loop and returns its result or rethrows its exception
 // (QCoro::waitFor loses the exception and then never returns). A task still running after timeoutMs ends the
 // test executable: its frame refers to this function's locals, so there is no safe way to carry on.
-template <typename T> T waitForTask(QCoro::Task<T> task, int timeoutMs = 10000)
+template <typename T> T waitForTask(QCoro::Task<T> task, int timeoutMs = LoadedMachine::waitMs)
 {
     QEventLoop loop;
     bool done = false;

@@ -1,5 +1,7 @@
 #include "support/TestPhone.h"
 
+#include "support/LoadedMachine.h"
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -106,7 +108,7 @@ QJsonObject TestPhone::hello(std::optional<QByteArray> clientNonce)
         { QStringLiteral("cid"), m_clientId } };
     const int index = int(m_received.size());
     sendRaw(compact(hello));
-    const QJsonObject challenge = waitForFrame(index, 10000);
+    const QJsonObject challenge = waitForFrame(index, LoadedMachine::waitMs);
     m_hostNonce = unb64(challenge.value(QStringLiteral("hn")).toString());
     return challenge;
 }
@@ -119,7 +121,7 @@ QJsonObject TestPhone::prove(const QByteArray& secret, const QString& deviceId)
     prove.insert(QStringLiteral("p"), b64(proof(m_clientNonce, m_hostNonce, "client", secret)));
     const int index = int(m_received.size());
     sendRaw(compact(prove));
-    const QJsonObject reply = waitForFrame(index, 10000);
+    const QJsonObject reply = waitForFrame(index, LoadedMachine::waitMs);
     if (reply.value(QStringLiteral("t")).toString() != QLatin1String("paired"))
         return reply;
     m_screenProofValid

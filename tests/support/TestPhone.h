@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LoadedMachine.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -27,7 +29,7 @@ public:
     bool connectTo(quint16 port, const QString& origin = {});
     bool isConnected() const;
     // Waits until the screen closed the socket.
-    bool waitClosed(int timeoutMs = 15000);
+    bool waitClosed(int timeoutMs = LoadedMachine::waitMs);
     void disconnectFromScreen();
 
     // Sends hello with a fresh 16-byte nonce (or the given one) and waits for the challenge; the challenge
@@ -45,7 +47,7 @@ public:
     // Sends a text frame as it is.
     void sendRaw(const QString& text);
     // The next "state" message the screen sent after the ones already read, or an empty object.
-    QJsonObject nextState(int timeoutMs = 10000);
+    QJsonObject nextState(int timeoutMs = LoadedMachine::waitMs);
 
     // From the first pairing: the device id, the token, and whether the screen's proof checked out.
     const QString& deviceId() const { return m_deviceId; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LoadedMachine.h"
+
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -13,7 +15,7 @@ namespace WidgetTest {
 
 // Resizes and shows the widget as a top-level window, activates it and waits until it is exposed and active.
 // False when the window did not come up within the time-out.
-bool showAndActivate(QWidget* widget, QSize size, int timeoutMs = 5000);
+bool showAndActivate(QWidget* widget, QSize size, int timeoutMs = LoadedMachine::waitMs);
 
 // Sends a key press and release through the window system path (shortcuts, focus widget, propagation to
 // parents), as a real keyboard does, to the application's focus window.

@@ -747,8 +747,12 @@ QCoro::Task<> SettingsScreen::pickNumber(QString title, QList<int> values, int c
         choices.append({ label(value), value, value == current });
     auto asking = ask(new ChoicePanel(title, choices));
     const QVariant chosen = co_await std::move(asking);
-    if (self && chosen.isValid())
-        (m_state->*apply)(chosen.toInt());
+    if (!self || !chosen.isValid())
+        co_return;
+    // Through a named pointer: GCC 12 takes `this` inside a pointer-to-member call from the frame that started
+    // the coroutine, which is gone once it has waited (docs/developing.md, Coroutines).
+    SettingsScreenState* state = m_state;
+    (state->*apply)(chosen.toInt());
 }
 
 QCoro::Task<> SettingsScreen::clearOldEpg()

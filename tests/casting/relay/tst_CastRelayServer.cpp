@@ -3,6 +3,7 @@
 #include "core/log/CredentialRedaction.h"
 #include "platform/AppException.h"
 #include "platform/http/HttpClient.h"
+#include "support/LoadedMachine.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
 
@@ -97,7 +98,8 @@ RawResponse parseResponse(const QByteArray& received)
 
 // A TV: one request over its own connection from 127.0.0.1 (or the address given), read until the relay closes
 // it.
-RawResponse exchange(quint16 port, const QByteArray& request, int timeoutMs = 30000, const QHostAddress& from = {})
+RawResponse exchange(
+    quint16 port, const QByteArray& request, int timeoutMs = LoadedMachine::waitMs, const QHostAddress& from = {})
 {
     QTcpSocket socket;
     if (!from.isNull()) {
@@ -675,7 +677,7 @@ private Q_SLOTS:
             auto socket = std::make_unique<QTcpSocket>();
             socket->connectToHost(QHostAddress::LocalHost, m_relay->port());
             socket->write("GET /");
-            QVERIFY(QTest::qWaitFor([&] { return socket->bytesToWrite() == 0; }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return socket->bytesToWrite() == 0; }, LoadedMachine::waitMs));
             idle.push_back(std::move(socket));
         }
         QTest::qWait(200);

@@ -4,6 +4,7 @@
 // again as a child process.
 
 #include "downloads/DownloadRig.h"
+#include "support/LoadedMachine.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -80,7 +81,7 @@ private:
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForStarted());
-        QVERIFY2(QTest::qWaitFor(moment, 20000), "the moment to kill never came");
+        QVERIFY2(QTest::qWaitFor(moment, LoadedMachine::waitMs), "the moment to kill never came");
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
@@ -164,7 +165,7 @@ private Q_SLOTS:
         connect(
             &manager, &DownloadManager::progress, this, [&](const DownloadProgress& event) { events.append(event); });
         waitForTask(manager.resume(paused));
-        QVERIFY(QTest::qWaitFor([&] { return manager.jobCount() == 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return manager.jobCount() == 0; }, LoadedMachine::waitMs));
         QCOMPARE(rig.server.requests().first().range(), "bytes=" + QByteArray::number(kept.size()) + "-");
         QCOMPARE(readFile(paused.localPath), source);
         QCOMPARE(recordOf(records, paused.id).status, DownloadStatus::complete);
@@ -206,7 +207,7 @@ private Q_SLOTS:
         });
         rig.server.clearRequests();
         waitForTask(manager.resume(record));
-        QVERIFY(QTest::qWaitFor([&] { return manager.jobCount() == 0; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return manager.jobCount() == 0; }, LoadedMachine::waitMs));
         QCOMPARE(rig.server.requests().first().range(), QByteArray("bytes=0-"));
         QCOMPARE(records.loadRecords().first().status, DownloadStatus::complete);
         QVERIFY(readFile(record.localPath) == source);

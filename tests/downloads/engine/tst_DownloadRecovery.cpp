@@ -6,6 +6,7 @@
 #include "downloads/engine/ExpiryReminder.h"
 #include "downloads/records/DownloadLimits.h"
 #include "support/FakeClock.h"
+#include "support/LoadedMachine.h"
 
 #include <QtTest>
 
@@ -161,7 +162,8 @@ private Q_SLOTS:
         rig.server.enqueue(QStringLiteral("/movie/u/p/1.mp4"), drip);
         const QString url = rig.url(QStringLiteral("/movie/u/p/1.mp4"));
         const QString id = rig.enqueue(url);
-        QVERIFY(QTest::qWaitFor([&] { return DownloadFiles::fileLength(rig.partPath(url)) > 0; }, 10000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return DownloadFiles::fileLength(rig.partPath(url)) > 0; }, LoadedMachine::waitMs));
         waitForTask(rig.manager.recoverAtStartup());
         QCOMPARE(rig.record(id)->status, DownloadStatus::downloading);
         QVERIFY(rig.waitForEnd(id));

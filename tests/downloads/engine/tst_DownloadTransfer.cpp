@@ -3,6 +3,7 @@
 // "complete" over a short or corrupt file.
 
 #include "downloads/DownloadRig.h"
+#include "support/LoadedMachine.h"
 
 #include "core/log/AppLog.h"
 
@@ -296,7 +297,7 @@ private Q_SLOTS:
         });
         const QString url = rig.url(moviePath);
         const QString id = rig.enqueue(url);
-        QVERIFY(rig.waitForEnd(id, 30000));
+        QVERIFY(rig.waitForEnd(id));
 
         QVERIFY2(rig.endOf(id)->done, qPrintable(AppLog::memoryText()));
         QCOMPARE(rig.record(id)->sizeBytes, size);
@@ -329,7 +330,7 @@ private Q_SLOTS:
         rig.server.enqueue(moviePath, ScriptedAnswer::withStatus(458));
         const QString url = rig.url(moviePath);
         const QString id = rig.enqueue(url);
-        QVERIFY(rig.waitForEnd(id, 30000));
+        QVERIFY(rig.waitForEnd(id));
         QCOMPARE(rig.server.requestCount(moviePath), 21);
         QCOMPARE(rig.record(id)->error,
             QStringLiteral("Provider connection limit reached (HTTP 458). Stop other streams (or pause playback) and "
@@ -353,7 +354,8 @@ private Q_SLOTS:
         rig.server.enqueue(moviePath, drip);
         const QString url = rig.url(moviePath);
         const QString id = rig.enqueue(url);
-        QVERIFY(QTest::qWaitFor([&] { return DownloadFiles::fileLength(rig.partPath(url)) >= 200'000; }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return DownloadFiles::fileLength(rig.partPath(url)) >= 200'000; }, LoadedMachine::waitMs));
         waitForTask(rig.manager.pause(id));
         QVERIFY(rig.waitForEnd(id));
         const DownloadProgress paused = *rig.endOf(id);
@@ -398,10 +400,11 @@ private Q_SLOTS:
         const QString url = rig.url(moviePath);
         const QString id = rig.enqueue(url);
         if (duringRetryWait) {
-            QVERIFY(QTest::qWaitFor(
-                [&] { return !rig.events.isEmpty() && rig.events.last().statusText.has_value(); }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { return !rig.events.isEmpty() && rig.events.last().statusText.has_value(); },
+                LoadedMachine::waitMs));
         } else {
-            QVERIFY(QTest::qWaitFor([&] { return DownloadFiles::fileLength(rig.partPath(url)) > 0; }, 10000));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return DownloadFiles::fileLength(rig.partPath(url)) > 0; }, LoadedMachine::waitMs));
         }
         QElapsedTimer timer;
         timer.start();
@@ -457,7 +460,8 @@ private Q_SLOTS:
         rig.server.enqueue(moviePath, { drip, media(source) });
         const QString url = rig.url(moviePath);
         const QString id = rig.enqueue(url);
-        QVERIFY(QTest::qWaitFor([&] { return DownloadFiles::fileLength(rig.partPath(url)) > 0; }, 10000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return DownloadFiles::fileLength(rig.partPath(url)) > 0; }, LoadedMachine::waitMs));
         QCOMPARE(waitForTask(rig.manager.restartFromScratch(*rig.record(id))), id);
         QVERIFY(rig.manager.jobFor(id));
         QVERIFY(rig.waitForIdle());

@@ -2,6 +2,7 @@
 // filling after a worker gives up, the fall-back to a single stream, and pause and cancel.
 
 #include "downloads/DownloadRig.h"
+#include "support/LoadedMachine.h"
 
 #include "core/log/AppLog.h"
 
@@ -45,7 +46,7 @@ private Q_SLOTS:
         rig.server.setHandler(moviePath, [&](const RecordedRequest&) { return ranged(m_source); });
         const QString url = rig.url(moviePath);
         const QString id = rig.enqueue(url);
-        QVERIFY(rig.waitForEnd(id, 30000));
+        QVERIFY(rig.waitForEnd(id));
         QVERIFY2(rig.endOf(id)->done, qPrintable(AppLog::memoryText()));
         QVERIFY(readFile(rig.finalPath(url)) == m_source);
         QVERIFY(!QFile::exists(DownloadFiles::segmentedMarkerPath(rig.finalPath(url))));
@@ -79,7 +80,7 @@ private Q_SLOTS:
             rig.http.networkAccessManager(), &QNetworkAccessManager::finished, &rig.http, [&replies] { ++replies; });
         const QString url = rig.url(moviePath);
         const QString id = rig.enqueue(url);
-        QVERIFY(rig.waitForEnd(id, 30000));
+        QVERIFY(rig.waitForEnd(id));
         QVERIFY2(rig.endOf(id)->done, qPrintable(AppLog::memoryText()));
         QVERIFY(logHas(QStringLiteral("filling gap in part 1")));
         QTRY_COMPARE(replies, int(rig.ranges(moviePath).size()));
@@ -92,7 +93,7 @@ private Q_SLOTS:
         rig.server.setHandler(moviePath, [&](const RecordedRequest&) { return ranged(source); });
         const QString url = rig.url(moviePath);
         const QString id = rig.enqueue(url);
-        QVERIFY(rig.waitForEnd(id, 30000));
+        QVERIFY(rig.waitForEnd(id));
         QVERIFY(rig.endOf(id)->done);
         QCOMPARE(rig.ranges(moviePath), (QList<QByteArray> { "bytes=0-" }));
     }
@@ -112,7 +113,7 @@ private Q_SLOTS:
         });
         const QString url = rig.url(moviePath);
         const QString id = rig.enqueue(url);
-        QVERIFY(rig.waitForEnd(id, 30000));
+        QVERIFY(rig.waitForEnd(id));
         QVERIFY2(rig.endOf(id)->done, qPrintable(AppLog::memoryText()));
         QVERIFY(readFile(rig.finalPath(url)) == m_source);
         QVERIFY(logHas(QStringLiteral("part 1 stalled after 4 attempts — will be completed sequentially")));
@@ -149,7 +150,7 @@ private Q_SLOTS:
         });
         const QString url = rig.url(moviePath);
         const QString id = rig.enqueue(url);
-        QVERIFY(rig.waitForEnd(id, 30000));
+        QVERIFY(rig.waitForEnd(id));
         QVERIFY(rig.endOf(id)->done);
         QVERIFY(readFile(rig.finalPath(url)) == m_source);
         QVERIFY2(logHas(lastError), qPrintable(AppLog::memoryText()));
@@ -169,7 +170,7 @@ private Q_SLOTS:
         rig.enqueue(rig.url(QStringLiteral("/movie/u/p/slow.mp4")));
         const QString url = rig.url(moviePath);
         const QString id = rig.enqueue(url);
-        QVERIFY(rig.waitForEnd(id, 30000));
+        QVERIFY(rig.waitForEnd(id));
         QVERIFY(rig.endOf(id)->done);
         QVERIFY(readFile(rig.finalPath(url)) == m_source);
         QVERIFY(logHas(QStringLiteral("1 part(s), 2 job(s) running")));
@@ -190,8 +191,8 @@ private Q_SLOTS:
         });
         const QString url = rig.url(moviePath);
         const QString id = rig.enqueue(url);
-        QVERIFY(
-            QTest::qWaitFor([&] { return rig.server.requestCount(moviePath) >= 3 && !rig.events.isEmpty(); }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return rig.server.requestCount(moviePath) >= 3 && !rig.events.isEmpty(); }, LoadedMachine::waitMs));
         waitForTask(rig.manager.pause(id));
         QVERIFY(rig.waitForEnd(id));
         const DownloadProgress paused = *rig.endOf(id);
@@ -207,7 +208,7 @@ private Q_SLOTS:
         rig.events.clear();
         rig.server.clearRequests();
         waitForTask(rig.manager.resume(*rig.record(id)));
-        QVERIFY(rig.waitForEnd(id, 30000));
+        QVERIFY(rig.waitForEnd(id));
         QVERIFY(rig.endOf(id)->done);
         QCOMPARE(rig.ranges(moviePath).first(), QByteArray("bytes=0-"));
         QVERIFY(readFile(rig.finalPath(url)) == m_source);
@@ -228,7 +229,7 @@ private Q_SLOTS:
         });
         const QString url = rig.url(moviePath);
         const QString id = rig.enqueue(url);
-        QVERIFY(QTest::qWaitFor([&] { return rig.server.requestCount(moviePath) >= 3; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return rig.server.requestCount(moviePath) >= 3; }, LoadedMachine::waitMs));
         QElapsedTimer timer;
         timer.start();
         rig.manager.cancel(id);

@@ -105,7 +105,7 @@ private slots:
             ++made;
             return std::make_shared<MpvPlayer>(options, QStringLiteral("error"));
         });
-        const std::optional<StreamLanguages> found = waitForTask(probe.probeStreamLanguages(mediaFile), 20000);
+        const std::optional<StreamLanguages> found = waitForTask(probe.probeStreamLanguages(mediaFile));
         QVERIFY(found);
         // Three audio tracks (English twice) give two codes; the subtitles English and French.
         QCOMPARE(found->audio, QStringList({ "eng", "fre" }));
@@ -226,7 +226,7 @@ private slots:
         PlayerCensus census;
         StreamLanguageProbe probe(preferences, census.factory());
         AppLog::logLines().clear();
-        const std::optional<StreamLanguages> found = waitForTask(probe.probeStreamLanguages(mediaFile), 20000);
+        const std::optional<StreamLanguages> found = waitForTask(probe.probeStreamLanguages(mediaFile));
         QVERIFY(found);
         QCOMPARE(found->subtitles, QStringList({ "eng", "fre" }));
         QVERIFY(AppLog::logLines().join(u'\n').contains(QStringLiteral("languages not stored")));

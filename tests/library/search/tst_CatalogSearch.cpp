@@ -4,6 +4,7 @@
 #include "library/search/CatalogSearch.h"
 #include "library/search/SearchRanking.h"
 #include "platform/Clock.h"
+#include "support/LoadedMachine.h"
 #include "support/TempAppFolders.h"
 
 #include <QTest>
@@ -438,7 +439,7 @@ private slots:
         // Nothing has this name: the engine would shorten it twice, then ask for the credits of a person.
         QCoro::Task<SearchAnswer> running = m_search->searchCatalog(QStringLiteral("zqzqzqzq"), SearchType::all);
         if (when == QLatin1String("credits"))
-            QVERIFY(QTest::qWaitFor([this] { return !m_creditQuestions.isEmpty(); }, 10000));
+            QVERIFY(QTest::qWaitFor([this] { return !m_creditQuestions.isEmpty(); }, LoadedMachine::waitMs));
         // A read that ends before it is awaited does not suspend the search: on a busy machine every read can, and
         // the search then stands at the credit lookup already when the engine goes.
         const bool askedBeforeTheEngineWent = !m_creditQuestions.isEmpty();

@@ -8,6 +8,7 @@
 #include "remote/protocol/RemoteMessage.h"
 #include "support/FailingRandomSource.h"
 #include "support/FakeClock.h"
+#include "support/LoadedMachine.h"
 #include "support/LoopbackPorts.h"
 #include "support/TempAppFolders.h"
 
@@ -442,7 +443,7 @@ private:
             *into = co_await std::move(inner);
             *finished = true;
         }(std::move(task), &result, &done);
-        return QTest::qWaitFor([&] { return done; }, 15000) && result;
+        return QTest::qWaitFor([&] { return done; }, LoadedMachine::waitMs) && result;
     }
 };
 

@@ -12,6 +12,7 @@
 #include "remote/host/PairingHost.h"
 #include "remote/ui/PhonePairingScreen.h"
 #include "support/FakeClock.h"
+#include "support/LoadedMachine.h"
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
@@ -95,7 +96,7 @@ struct PairingWindow
             return false;
         opener->setFocus();
         WidgetTest::sendKey(Qt::Key_Return);
-        return QTest::qWaitFor([this] { return screen() && screen()->isVisible(); }, 5000);
+        return QTest::qWaitFor([this] { return screen() && screen()->isVisible(); }, LoadedMachine::waitMs);
     }
 };
 

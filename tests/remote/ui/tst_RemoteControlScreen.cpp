@@ -15,6 +15,7 @@
 #include "remote/ui/RemoteControlScreen.h"
 #include "support/FakeClock.h"
 #include "support/FieldReading.h"
+#include "support/LoadedMachine.h"
 #include "support/LoopbackPorts.h"
 #include "support/WidgetTestHelpers.h"
 
@@ -83,7 +84,7 @@ struct RemoteWindow
             return false;
         opener->setFocus();
         WidgetTest::sendKey(Qt::Key_Return);
-        return QTest::qWaitFor([this] { return screen() && screen()->isVisible(); }, 5000);
+        return QTest::qWaitFor([this] { return screen() && screen()->isVisible(); }, LoadedMachine::waitMs);
     }
 
     bool walkTo(const QString& name, Qt::Key key)

@@ -21,6 +21,7 @@
 #include "enrichment/ui/AdvisoryRow.h"
 #include "library/content/ui/ContentDetailsScreen.h"
 #include "library/series/ui/EpisodeListView.h"
+#include "support/LoadedMachine.h"
 #include "support/PaintedArtworkLoader.h"
 #include "support/WidgetTestHelpers.h"
 
@@ -63,7 +64,7 @@ struct Details
         return WidgetTest::showAndActivate(&window, size);
     }
 
-    bool loaded(int timeoutMs = 15000)
+    bool loaded(int timeoutMs = LoadedMachine::waitMs)
     {
         return QTest::qWaitFor([this] { return !page->state().loading(); }, timeoutMs);
     }
@@ -545,7 +546,7 @@ private Q_SLOTS:
         if (kind == "provider") {
             // Retry after the provider recovered loads the seasons.
             d.rig.provider.answerSeriesInfo(106, seriesInfoJson({ 3 }));
-            waitForTask(d.page->state().retryLoad(), 30000);
+            waitForTask(d.page->state().retryLoad());
             QCOMPARE(d.page->state().seasons().size(), 1);
             QVERIFY(!d.page->state().loadFailed());
         }

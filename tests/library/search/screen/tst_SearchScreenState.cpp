@@ -6,6 +6,7 @@
 #include "library/search/screen/AdvisoryChips.h"
 #include "library/search/screen/SearchScreenState.h"
 #include "support/FakeClock.h"
+#include "support/LoadedMachine.h"
 #include "support/TempAppFolders.h"
 
 #include <QHash>
@@ -104,7 +105,7 @@ struct Rig
     bool settle()
     {
         clock.advance(SearchScreenState::debounce);
-        return QTest::qWaitFor([this] { return !state->searching(); }, 5000);
+        return QTest::qWaitFor([this] { return !state->searching(); }, LoadedMachine::waitMs);
     }
 };
 

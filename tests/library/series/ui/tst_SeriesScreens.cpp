@@ -17,6 +17,7 @@
 #include "library/series/ui/SeriesDetailsScreen.h"
 #include "library/series/ui/SeriesGridView.h"
 #include "library/series/ui/SeriesListScreen.h"
+#include "support/LoadedMachine.h"
 #include "support/TextInk.h"
 #include "support/WidgetTestHelpers.h"
 
@@ -72,7 +73,7 @@ struct Screens
         window.navigator().replaceBase(list);
         if (!WidgetTest::showAndActivate(&window, size))
             return false;
-        return QTest::qWaitFor([this] { return list->state().shownSeries().size() == 3; });
+        return QTest::qWaitFor([this] { return list->state().shownSeries().size() == 3; }, LoadedMachine::waitMs);
     }
 
     SeriesDetailsScreen* details() { return qobject_cast<SeriesDetailsScreen*>(window.navigator().topPage()); }

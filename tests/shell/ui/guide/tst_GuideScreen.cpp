@@ -12,6 +12,7 @@
 #include "shell/ui/guide/GuideScreen.h"
 #include "support/FakeCatalogProvider.h"
 #include "support/FakeClock.h"
+#include "support/LoadedMachine.h"
 #include "support/RecordingNotificationPresenter.h"
 #include "support/TempAppFolders.h"
 #include "support/TextInk.h"
@@ -111,7 +112,7 @@ struct GuideWindow
                 }
                 return true;
             },
-            20000);
+            LoadedMachine::waitMs);
         if (!done)
             qWarning("the guide's walk did not finish");
     }

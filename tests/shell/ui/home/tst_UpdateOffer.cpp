@@ -15,6 +15,7 @@
 #include "shell/ui/root/ScreenFactory.h"
 #include "support/AppWalk.h"
 #include "support/FakeClock.h"
+#include "support/LoadedMachine.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/TempAppFolders.h"
 #include "support/WidgetTestHelpers.h"
@@ -72,7 +73,7 @@ struct UpdateWindow
         window.navigator().replaceBase(home);
         if (!window.isVisible() && !WidgetTest::showAndActivate(&window, size))
             return false;
-        return QTest::qWaitFor([&] { return service.requestCount("/v1/version") > asked; }, 10000);
+        return QTest::qWaitFor([&] { return service.requestCount("/v1/version") > asked; }, LoadedMachine::waitMs);
     }
 
     UpdateDialog* dialog() const { return window.findChild<UpdateDialog*>(); }

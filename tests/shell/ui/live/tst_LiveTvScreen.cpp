@@ -16,6 +16,7 @@
 #include "shell/ui/live/LiveTvScreen.h"
 #include "support/FakeCatalogProvider.h"
 #include "support/FakeClock.h"
+#include "support/LoadedMachine.h"
 #include "support/TempAppFolders.h"
 #include "support/WidgetTestHelpers.h"
 
@@ -122,7 +123,7 @@ struct LiveWindow : PlayerOpener
         co_return;
     }
     LiveTvState& state() { return screen->state(); }
-    bool waitForAll(int timeoutMs = 20000)
+    bool waitForAll(int timeoutMs = LoadedMachine::waitMs)
     {
         return QTest::qWaitFor([this] { return state().allChannelsLoaded() && !state().loadingChannels(); }, timeoutMs);
     }

@@ -20,6 +20,7 @@
 #include "shell/ui/root/DisclaimerDialog.h"
 #include "support/AppWalk.h"
 #include "support/FakeClock.h"
+#include "support/LoadedMachine.h"
 #include "support/LoopbackPorts.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempAppFolders.h"
@@ -66,7 +67,7 @@ bool walkTo(const QString& name, Qt::Key key, int steps = 40)
 {
     for (int i = 0; i < steps && focusedName() != name; ++i)
         WidgetTest::sendKey(key);
-    return QTest::qWaitFor([&] { return focusedName() == name; }, 2000);
+    return QTest::qWaitFor([&] { return focusedName() == name; }, LoadedMachine::waitMs);
 }
 
 // The program over temporary folders, its phone-remote host on loopback.
