@@ -65,6 +65,8 @@ QString resourceName(AppIcon icon)
         return QStringLiteral("favorite");
     case AppIcon::favoriteBorder:
         return QStringLiteral("favoriteBorder");
+    case AppIcon::file:
+        return QStringLiteral("file");
     case AppIcon::flame:
         return QStringLiteral("flame");
     case AppIcon::folder:

@@ -33,6 +33,7 @@ enum class AppIcon {
     error,
     favorite,
     favoriteBorder,
+    file,
     flame,
     folder,
     forward10,

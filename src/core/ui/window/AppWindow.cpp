@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 
@@ -38,6 +39,8 @@ bool keepsArrows(const QWidget* widget)
     return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget)
         || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
 }
+
+constexpr std::chrono::milliseconds fullScreenGrantWait(1500);
 
 bool isLayerKey(const QKeyEvent* event)
 {
@@ -73,6 +76,7 @@ AppWindow::AppWindow(QWidget* parent)
     : QWidget(parent)
     , m_navigator(new Navigator(this))
     , m_clock(&Clock::system())
+    , m_fullScreenCheck(new QTimer(this))
 {
     Theme::install(*qApp);
     // Pages and the snackbar left open when the window is torn down complete their awaiting side through queued
@@ -85,6 +89,10 @@ AppWindow::AppWindow(QWidget* parent)
     connect(&UiLocale::instance(), &UiLocale::changed, this, &AppWindow::applyUiLocale);
     applyUiLocale();
     // Shortcuts rather than keys: a focused text field or button would otherwise keep them.
+    // A window manager answers a full-screen request at once; one that has not within this time is not there.
+    m_fullScreenCheck->setSingleShot(true);
+    m_fullScreenCheck->setInterval(fullScreenGrantWait);
+    connect(m_fullScreenCheck, &QTimer::timeout, this, &AppWindow::coverScreen);
     for (const QKeySequence& keys : { QKeySequence(Qt::Key_F11), QKeySequence(Qt::ALT | Qt::Key_Return),
              QKeySequence(QKeyCombination(Qt::AltModifier | Qt::KeypadModifier, Qt::Key_Enter)) }) {
         auto* shortcut = new QShortcut(keys, this);
@@ -193,10 +201,37 @@ bool AppWindow::isWide() const
 
 void AppWindow::toggleFullScreen()
 {
-    if (isFullScreen())
+    // Without a window manager the window's state is nobody's answer (the X platform keeps reading back the full
+    // screen it asked for): the window's own record says which way to go.
+    const bool full = m_placesItself ? m_coversScreen : isFullScreen();
+    if (full) {
         showNormal();
+        // Nobody gives the window its former size back: the plain one, on the screen.
+        if (m_placesItself && screen()) {
+            m_coversScreen = false;
+            setGeometry(QRect(screen()->geometry().topLeft(),
+                QSize(Theme::unitWidth, Theme::unitHeight).boundedTo(screen()->geometry().size())));
+        }
+        return;
+    }
+    showFullScreen();
+    if (m_placesItself)
+        coverScreen();
     else
-        showFullScreen();
+        m_fullScreenCheck->start();
+}
+
+void AppWindow::coverScreen()
+{
+    if (!screen() || (!m_placesItself && !isFullScreen()))
+        return;
+    if (!m_placesItself && geometry() == screen()->geometry())
+        return;
+    // A bare X session (a TV computer that starts only this program) has no window manager to honour the request:
+    // the window would stay where and as large as it was, the rest of the screen black.
+    m_placesItself = true;
+    m_coversScreen = true;
+    setGeometry(screen()->geometry());
 }
 
 void AppWindow::leaveProgram()
@@ -288,16 +323,13 @@ void AppWindow::showEvent(QShowEvent* event)
 bool AppWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // The first time the window is on screen it has the size the window system gave it. A full-screen window that
-    // did not get its screen's size (no window manager to grant it) is laid out again, before that first frame,
-    // for the size it has rather than the screen's.
+    // did not get its screen's size has no window manager to grant it, and takes the screen itself.
     if (watched == windowHandle() && event->type() == QEvent::Expose && !m_placed && windowHandle()->isExposed()) {
         const QSize assumed = settledSize();
         m_placed = true;
         windowHandle()->removeEventFilter(this);
-        if (assumed != size()) {
-            QResizeEvent again(size(), size());
-            QCoreApplication::sendEvent(this, &again);
-        }
+        if (assumed != size())
+            coverScreen();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -14,6 +14,7 @@
 class Clock;
 class FloatingLayer;
 class Snackbar;
+class QTimer;
 class QTranslator;
 
 // How an overlay may be closed besides closeDialog.
@@ -86,11 +87,14 @@ public:
     void setClock(Clock* clock) { m_clock = clock; }
     bool isWide() const;
     // The size the window ends at: a full-screen window's is its screen's, while it still passes through the size
-    // it showed at; once the window system has shown it, the size it has (without a window manager a full-screen
-    // window keeps the size it was given).
+    // it showed at; once the window system has shown it, the size it has.
     QSize settledSize() const;
-    // Full screen, or back to the normal, resizable window it was before.
+    // Full screen, or back to the normal, resizable window it was before. Where no window manager honours full
+    // screen (a bare X session), the window covers its screen itself, and leaving full screen gives a window of the
+    // plain 1280x720 size (no larger than the screen) at the screen's top left.
     void toggleFullScreen();
+    // True once the window found no window manager honouring its full-screen request and sized itself instead.
+    bool placesItself() const { return m_placesItself; }
 
     // The program is leaving and will end without deleting this window: every open page, the top one first, saves
     // or tells what its destructor would (Page::leaveProgram). Nothing of the window is used afterwards.
@@ -128,6 +132,8 @@ private:
     // Enters a shown floating layer that lies in direction from the control from (any, without a direction).
     bool enterFloatingLayer(const QWidget* from, std::optional<FocusDirection> direction);
     void applyUiLocale();
+    // Gives a full-screen window that did not get its screen the screen's geometry.
+    void coverScreen();
 
     Navigator* m_navigator;
     Clock* m_clock;
@@ -139,6 +145,11 @@ private:
     bool m_wide = false;
     // The window system has shown the window: its size is what it is, whatever its state says.
     bool m_placed = false;
+    // No window manager honoured full screen: the window sizes itself to its screen and back.
+    bool m_placesItself = false;
+    // While it places itself: it covers its screen (full screen by its own hand).
+    bool m_coversScreen = false;
+    QTimer* m_fullScreenCheck;
 };
 
 // Closes the dialog or sheet that holds context (the panel's content or anything inside it), with a result.

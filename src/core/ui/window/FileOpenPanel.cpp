@@ -1,11 +1,9 @@
 #include "core/ui/window/FileOpenPanel.h"
 
 #include "core/i18n/Translations.h"
-#include "core/ui/Theme.h"
 #include "core/ui/window/AppWindow.h"
+#include "core/ui/window/FilePicker.h"
 
-#include <QDir>
-#include <QFileDialog>
 #include <QPointer>
 
 QCoro::Task<std::optional<QString>> pickFileToOpen(AppWindow& window, QString folder)
@@ -18,27 +16,14 @@ QCoro::Task<std::optional<QString>> pickFileToOpen(AppWindow& window, QString fo
 QCoro::Task<std::optional<QString>> pickFileToOpen(
     AppWindow& window, QString folder, QString title, QStringList nameFilters)
 {
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    auto* dialog = new QFileDialog(nullptr, title, folder);
-    dialog->setObjectName(QStringLiteral("fileOpenPanel"));
-    // Qt's own browser: a platform dialog would open a second window in its own colours.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setNameFilters(nameFilters);
-    dialog->setSizeGripEnabled(false);
-    const QSize room = window.size() * 0.9;
-    dialog->setMinimumSize(std::min(900, room.width() - 2 * theme().overlay.windowMargin),
-        std::min(600, room.height() - 2 * theme().overlay.windowMargin));
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog](int result) {
-        const QStringList chosen = dialog->selectedFiles();
-        closeDialog(dialog, result == QDialog::Accepted && !chosen.isEmpty() ? QVariant(chosen.first()) : QVariant());
-    });
+    auto* picker = new FilePicker(std::move(title), std::move(nameFilters), folder);
     QPointer<AppWindow> guard(&window);
     OverlayOptions options;
+    // A stray click beside the panel must not throw away the folder the user walked to; Back is the picker's own
+    // (the parent folder first).
     options.barrierDismissible = false;
-    const QVariant chosen = co_await window.showDialog(dialog, options);
+    options.backDismisses = false;
+    const QVariant chosen = co_await window.showDialog(picker, options);
     if (!guard || !chosen.isValid())
         co_return std::nullopt;
     co_return chosen.toString();

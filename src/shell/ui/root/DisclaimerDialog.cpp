@@ -25,8 +25,8 @@
 
 namespace {
 
-// The dialog's layout table, wide and narrow; its panel (frame included) is at most maxWidth wide and 0.85 of
-// the window high.
+// The dialog's layout table, wide and narrow, in units of a 1280x720 window; its panel (frame included) is at
+// most maxWidth wide and 0.85 of the window high.
 struct DisclaimerMetrics
 {
     int maxWidth;
@@ -54,10 +54,10 @@ public:
     GradientTile(int size, int iconSize, QWidget* parent = nullptr)
         : QWidget(parent)
     {
-        setFixedSize(size, size);
+        setFixedSize(Theme::px(size), Theme::px(size));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new IconView(AppIcon::info, iconSize, theme().color.onAccent), 0, Qt::AlignCenter);
+        layout->addWidget(new IconView(AppIcon::info, Theme::px(iconSize), theme().color.onAccent), 0, Qt::AlignCenter);
     }
 
 protected:
@@ -101,7 +101,7 @@ QWidget* DisclaimerDialog::agreeButton() const
 
 int DisclaimerDialog::maxWidth() const
 {
-    return metricsFor(m_builtWide).maxWidth;
+    return Theme::px(metricsFor(m_builtWide).maxWidth);
 }
 
 QSize DisclaimerDialog::sizeHint() const
@@ -130,11 +130,13 @@ void DisclaimerDialog::rebuild()
         m_content->hide();
         m_content->deleteLater();
     }
-    setMaximumWidth(metrics.maxWidth);
+    // Grown with the window like the text inside: a panel kept at its 1280x720 width would hide the text's end.
+    setMaximumWidth(Theme::px(metrics.maxWidth));
 
     m_content = new QWidget;
     auto* layout = new QVBoxLayout(m_content);
-    layout->setContentsMargins(metrics.margin, metrics.margin, metrics.margin, metrics.margin);
+    const int margin = Theme::px(metrics.margin);
+    layout->setContentsMargins(margin, margin, margin, margin);
     layout->setSpacing(theme().space.l);
     layout->addWidget(new GradientTile(metrics.iconTile, metrics.icon), 0, Qt::AlignHCenter);
 

@@ -3,6 +3,7 @@
 #include "core/ui/window/Navigator.h"
 #include "core/ui/window/Page.h"
 #include "core/ui/window/WideLayout.h"
+#include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -45,7 +46,12 @@ class TestFullScreenStart : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080)); }
+    void initTestCase()
+    {
+        // Under a virtual X server the test's command chooses the screen.
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080));
+    }
 
     // A window put full screen before it shows takes the screen's scale at once: the pages made before it shows
     // are made at that scale and are not styled again when the window reaches the screen's size.
@@ -98,14 +104,14 @@ private Q_SLOTS:
         QCOMPARE(flips.count(), 0);
     }
 
-    // Without a window manager (a virtual X server, a kiosk) a full-screen window keeps the size it was given: it
-    // is laid out for that size and its scale, from its first frame, not for the screen it never covers.
-    void aFullScreenWindowLeftAtItsSizeLaysOutForThatSize()
+    // Without a window manager (a bare X session on a TV computer) nobody honours the full-screen request: the
+    // window covers its screen itself, is laid out for it, and F11 gives a window of the plain size and back.
+    void withoutAWindowManagerFullScreenCoversTheScreenAndF11Toggles()
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("Needs an X server without a window manager, where full screen is not granted");
         AppWindow window;
-        window.resize(800, 600);
+        window.resize(Theme::unitWidth, Theme::unitHeight);
         window.setWindowState(Qt::WindowFullScreen);
         auto* page = new Page(&window);
         auto* layout = new WideLayout(page);
@@ -113,11 +119,27 @@ private Q_SLOTS:
 
         window.showFullScreen();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.size(), QSize(800, 600));
-        QCOMPARE(window.settledSize(), QSize(800, 600));
+        const QRect screen = window.screen()->geometry();
+        QTRY_COMPARE(window.geometry(), screen);
+        QVERIFY(window.placesItself());
+        QCOMPARE(window.settledSize(), screen.size());
+        QCOMPARE(Theme::scale(), Theme::scaleFor(screen.size()));
+        QCOMPARE(layout->isWide(), WideLayout::isWideWidth(screen.width()));
+        QTRY_COMPARE(page->size(), screen.size());
+
+        // F11 reaches the window as a key from the X server does: to the active window.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        WidgetTest::sendKey(Qt::Key_F11);
+        const QSize plain = QSize(Theme::unitWidth, Theme::unitHeight).boundedTo(screen.size());
+        QTRY_COMPARE(window.geometry(), QRect(screen.topLeft(), plain));
         QCOMPARE(Theme::scale(), 1.0);
-        QVERIFY(!layout->isWide());
-        QCOMPARE(page->size(), window.size());
+        QTRY_COMPARE(page->size(), plain);
+
+        WidgetTest::sendKey(Qt::Key_F11);
+        QTRY_COMPARE(window.geometry(), screen);
+        QCOMPARE(Theme::scale(), Theme::scaleFor(screen.size()));
+        QTRY_COMPARE(page->size(), screen.size());
     }
 };
 

@@ -8,7 +8,9 @@
 #include "core/ui/fields/TextField.h"
 #include "core/ui/screens/AddPlaylistScreen.h"
 #include "core/ui/window/AppWindow.h"
+#include "core/ui/window/FileListView.h"
 #include "core/ui/window/FileOpenPanel.h"
+#include "core/ui/window/FilePicker.h"
 #include "core/ui/window/WideLayout.h"
 #include "platform/AppException.h"
 #include "platform/PreferenceStore.h"
@@ -20,7 +22,7 @@
 #include <QApplication>
 #include <QCoroTimer>
 #include <QDir>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -560,6 +562,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("language");
+        QTest::newRow("1920x1080 english") << QSize(1920, 1080) << "en";
+        QTest::newRow("1920x1080 arabic") << QSize(1920, 1080) << "ar";
         QTest::newRow("1280x720 english") << QSize(1280, 720) << "en";
         QTest::newRow("1280x720 arabic") << QSize(1280, 720) << "ar";
         QTest::newRow("1280x420") << QSize(1280, 420) << "en";
@@ -576,10 +580,17 @@ private Q_SLOTS:
         auto* dialog = f.window.findChild<DisclaimerDialog*>();
         QTRY_COMPARE(QApplication::focusWidget(), dialog->agreeButton());
         f.settle();
-        // The panel the user sees, frame included, keeps the table's limits.
+        // The panel the user sees, frame included, keeps the table's limits, grown with the window as its text is.
         auto* panel = dialog->parentWidget();
-        QVERIFY2(panel->width() <= (size.width() > 800 ? 500 : 380), qPrintable(QString::number(panel->width())));
+        const qreal scale = Theme::scaleFor(size);
+        const int widest = qRound((size.width() > 800 ? 500 : 380) * scale);
+        QVERIFY2(panel->width() <= widest, qPrintable(QString::number(panel->width())));
         QVERIFY(panel->height() <= qRound(size.height() * 0.85));
+        // Where a window is as tall as a TV's or a plain one, the whole text shows without scrolling.
+        if (size.height() >= 720) {
+            QVERIFY2(panel->width() >= widest - 2, qPrintable(QString::number(panel->width())));
+            QCOMPARE(dialog->bodyArea()->verticalScrollBar()->maximum(), 0);
+        }
         // Down reaches the end of the text (at once when it fits); the focus stays on the button.
         QScrollBar* bar = dialog->bodyArea()->verticalScrollBar();
         for (int i = 0; i < 40 && bar->value() < bar->maximum(); ++i)
@@ -876,35 +887,29 @@ private Q_SLOTS:
         f.screen->controller().setTab(AddPlaylistController::Tab::file);
         f.screen->browseBox()->setFocus();
 
-        // Cancelled with Escape: nothing picked, the focus back on the box.
+        // Back climbs to the top of the file system and closes: nothing picked, the focus back on the box.
         WidgetTest::sendKey(Qt::Key_Return);
-        QTRY_VERIFY(f.window.findChild<QFileDialog*>());
-        auto* browser = f.window.findChild<QFileDialog*>();
+        QTRY_VERIFY(f.window.findChild<FilePicker*>());
+        auto* browser = f.window.findChild<FilePicker*>();
         QTRY_VERIFY(browser->isVisible());
-        QCOMPARE(QDir(browser->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
-        // Dark, in the window itself.
+        QCOMPARE(browser->folder(), QDir(folder.path()).canonicalPath());
         QCOMPARE(browser->window(), &f.window);
-        QVERIFY(browser->palette().color(QPalette::Window).lightness() < 60);
-        QVERIFY(browser->palette().color(QPalette::Base).lightness() < 60);
+        QTRY_COMPARE(QApplication::focusWidget(), browser->list());
         f.settle();
         WidgetTest::saveScreenshot(&f.window, QStringLiteral("file-browser"));
-        QTRY_VERIFY(browser->isAncestorOf(QApplication::focusWidget()));
-        WidgetTest::sendKey(Qt::Key_Escape);
-        QTRY_VERIFY(!f.window.findChild<QFileDialog*>());
+        for (int i = 0; i < 64 && f.window.findChild<FilePicker*>(); ++i)
+            WidgetTest::sendKey(Qt::Key_Escape);
+        QTRY_VERIFY(!f.window.findChild<FilePicker*>());
         QTRY_COMPARE(QApplication::focusWidget(), f.screen->browseBox());
         QCOMPARE(f.screen->controller().pickedFile(), std::nullopt);
 
-        // Picked: the file's name shows and the focus is back on the box.
+        // Picked by Select on the focused row: the file's name shows and the focus is back on the box.
         WidgetTest::sendKey(Qt::Key_Return);
-        QTRY_VERIFY(browser = f.window.findChild<QFileDialog*>());
-        auto* name = browser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(name);
-        name->setFocus();
-        // As typed (keyClicks would open the name completer's popup window, which the offscreen platform
-        // cannot give the keyboard to).
-        name->setText(QStringLiteral("list.m3u"));
+        QTRY_VERIFY(browser = f.window.findChild<FilePicker*>());
+        QTRY_COMPARE(QApplication::focusWidget(), browser->list());
+        QCOMPARE(browser->list()->currentEntry()->name, QStringLiteral("list.m3u"));
         WidgetTest::sendKey(Qt::Key_Return);
-        QTRY_COMPARE(f.screen->controller().pickedFile(), list.fileName());
+        QTRY_COMPARE(f.screen->controller().pickedFile(), QFileInfo(list.fileName()).canonicalFilePath());
         QTRY_COMPARE(QApplication::focusWidget(), f.screen->browseBox());
         QCOMPARE(f.screen->findChild<QLabel*>(QStringLiteral("browseTitle"))->text(), QStringLiteral("list.m3u"));
     }
