@@ -235,6 +235,7 @@ private Q_SLOTS:
         RecordingSocket recorded;
         QObject::connect(&screen, &QWebSocketServer::newConnection, &screen, [&] {
             QWebSocket* socket = screen.nextPendingConnection();
+            socket->setParent(&screen); // the server hands its sockets over unowned
             recorded.attach(socket);
             QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [&, socket](const QString& text) {
                 if (text.contains(QStringLiteral("\"t\":\"hello\"")))

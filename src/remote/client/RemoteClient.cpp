@@ -162,7 +162,9 @@ QCoro::Task<bool> RemoteClient::connectToScreen(
     // The wait listens from here on, so a settlement before the first suspension is not lost.
     auto settled = waitForSignal(raw, &Attempt::settled, std::nullopt);
 
-    auto* socket = new QWebSocket();
+    // Owned by the client as well: a socket whose attempt ended is deleted later, and "later" never comes when the
+    // event loop stops first.
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     raw->socket = socket;
     connect(socket, &QWebSocket::textMessageReceived, this, [this, raw](const QString& text) { onFrame(raw, text); });
     connect(

@@ -61,6 +61,7 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
             m_peer = m_server.nextPendingConnection();
+            m_peer->setParent(this); // the server hands its sockets over unowned
             connect(m_peer, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
                 const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
                 received.append(object);
