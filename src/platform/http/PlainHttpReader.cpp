@@ -205,7 +205,7 @@ void PlainHttpReader::onReadable()
     char buffer[recvPieceBytes];
     bool arrived = false;
     while (!m_finished && m_body.size() < bodyBufferBytes) {
-        const qsizetype wanted = m_remaining >= 0 ? std::min<qint64>(recvPieceBytes, m_remaining + 1) : recvPieceBytes;
+        const qsizetype wanted = m_remaining >= 0 ? std::min<qint64>(recvPieceBytes, m_remaining) : recvPieceBytes;
         const ssize_t received = ::recv(m_socket, buffer, size_t(wanted), 0);
         if (received < 0 && errno == EINTR) {
             continue;
@@ -235,10 +235,6 @@ void PlainHttpReader::onReadable()
             }
             arrived = arrived || !m_body.isEmpty();
         } else {
-            if (m_remaining >= 0 && received > m_remaining) {
-                finish(malformedAnswer());
-                break;
-            }
             m_body.append(buffer, received);
             arrived = true;
             if (m_remaining >= 0) {
@@ -313,15 +309,12 @@ bool PlainHttpReader::parseHead()
         if (status == 204 || status == 304) {
             m_remaining = 0;
         }
-        if (m_remaining >= 0 && rest.size() > m_remaining) {
-            finish(malformedAnswer());
-            return false;
-        }
         m_status = status;
         m_headers = headers;
-        m_body = rest;
+        // Bytes past the announced length belong to no body; like Qt, the answer ends at its length.
+        m_body = m_remaining >= 0 ? rest.left(m_remaining) : rest;
         if (m_remaining >= 0) {
-            m_remaining -= rest.size();
+            m_remaining -= m_body.size();
         }
         Q_EMIT headersReceived();
     }

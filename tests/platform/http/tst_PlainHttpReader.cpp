@@ -74,6 +74,10 @@ private Q_SLOTS:
         QTest::newRow("closed before its length")
             << cut << qsizetype(200'000) << QStringLiteral("Connection closed by the server");
 
+        ScriptedAnswer overlong = measured;
+        overlong.declaredLength = 1000;
+        QTest::newRow("more sent than its length") << overlong << qsizetype(1000) << QString();
+
         ScriptedAnswer chunked = closed;
         chunked.headers = { { "Transfer-Encoding", "chunked" } };
         QTest::newRow("chunked coding") << chunked << qsizetype(0) << QStringLiteral("Unsupported transfer coding");
