@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <sys/socket.h>
 
 namespace {
 
@@ -489,7 +490,7 @@ void ScriptedHttpServer::play(Connection* connection, const RecordedRequest& req
         sendGeneratedBody(connection, body, answer.generatedBodyBytes, keepAlive);
         return;
     }
-    enum class End { finish, stall, drop };
+    enum class End { finish, stall, drop, reset };
     End end = End::finish;
     if (answer.stallAfterBytes >= 0 && answer.stallAfterBytes < body.size()) {
         body.truncate(answer.stallAfterBytes);
@@ -498,6 +499,10 @@ void ScriptedHttpServer::play(Connection* connection, const RecordedRequest& req
     if (answer.dropAfterBytes >= 0 && answer.dropAfterBytes <= body.size()) {
         body.truncate(answer.dropAfterBytes);
         end = End::drop;
+    }
+    if (answer.resetAfterBytes >= 0 && answer.resetAfterBytes <= body.size()) {
+        body.truncate(answer.resetAfterBytes);
+        end = End::reset;
     }
     const int piece = answer.trickleBytes > 0 ? answer.trickleBytes : int(std::max<qsizetype>(body.size(), 1));
     sendBody(connection, body, 0, piece, answer.trickleBytes > 0 ? answer.trickleIntervalMs : 0,
@@ -511,6 +516,9 @@ void ScriptedHttpServer::play(Connection* connection, const RecordedRequest& req
                 break; // nothing more, the connection stays open until the client gives up
             case End::drop:
                 socket->disconnectFromHost();
+                break;
+            case End::reset:
+                resetOnceSent(socket);
                 break;
             case End::finish:
                 finishAnswer(connection, keepAlive);
@@ -539,6 +547,26 @@ void ScriptedHttpServer::sendBody(
     }
     QTimer::singleShot(intervalMs, connection, [this, connection, payload, next, piece, intervalMs, done] {
         sendBody(connection, payload, next, piece, intervalMs, done);
+    });
+}
+
+void ScriptedHttpServer::resetOnceSent(QTcpSocket* socket)
+{
+    // The bytes already written reach the client first; then a zero linger makes the close a reset.
+    const auto reset = [socket] {
+        linger abortive { 1, 0 };
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive));
+        socket->abort();
+    };
+    socket->flush();
+    if (socket->bytesToWrite() == 0) {
+        reset();
+        return;
+    }
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, reset] {
+        if (socket->bytesToWrite() == 0) {
+            reset();
+        }
     });
 }
 

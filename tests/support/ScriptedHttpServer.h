@@ -52,6 +52,7 @@ struct ScriptedAnswer
     qint64 stallAfterBytes = -1; // >= 0: send this many body bytes, then nothing, keeping the connection open
     bool dropBeforeAnswer = false; // close the connection without answering
     qint64 dropAfterBytes = -1; // >= 0: send this many body bytes, then close the connection
+    qint64 resetAfterBytes = -1; // >= 0: send this many body bytes, then reset the connection (RST, no orderly close)
     bool honourRange = false; // answer "Range: bytes=a-b" with 206 and Content-Range (else 200, full body)
     bool keepAlive = false; // keep the connection for the next request (default: "Connection: close")
     qint64 declaredLength = -1; // Content-Length to announce instead of the body's size
@@ -137,6 +138,8 @@ private:
     void sendBody(Connection* connection, QByteArray payload, qsizetype offset, int piece, int intervalMs,
         std::function<void()> done);
     void finishAnswer(Connection* connection, bool keepAlive);
+    // Resets the connection once what was written has left the socket's buffer.
+    static void resetOnceSent(QTcpSocket* socket);
     void sendGeneratedBody(Connection* connection, QByteArray prefix, qint64 total, bool keepAlive);
     Route& routeFor(const QString& route);
 

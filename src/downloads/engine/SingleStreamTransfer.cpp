@@ -86,6 +86,8 @@ QCoro::Task<TransferOutcome> SingleStreamTransfer::run()
     request.url = QUrl(job->url);
     request.headers = { { "Range", "bytes=" + QByteArray::number(offset) + "-" } };
     request.maxRedirects = 5;
+    // Without a length the body ends where the connection ends, and a reset must not pass for that end.
+    request.cleanCloseEndsBody = true;
     std::unique_ptr<HttpStream> stream = m_context.http.openStream(request, m_context.timings.headerTimeout);
     HttpStream* const exchange = stream.get();
     job->streams.append(exchange);

@@ -35,6 +35,12 @@ struct HttpRequest
     // Keeps the exchange off HTTP/2, so that exchanges to one host open at the same time each have a connection
     // of their own instead of sharing one: the parts of one download, fetched side by side for speed.
     bool ownConnection = false;
+    // Streams only: a body whose end nothing but the connection tells must end in an orderly close. Qt reports a
+    // reset connection as the body's normal end, so an answer of unknown length (200 with neither Content-Length
+    // nor Content-Range, not chunked) over plain http is asked for again through a reader that sees the socket
+    // itself, and a reset then fails the stream. Over https the body's end stays Qt's to tell: the same answer
+    // through TLS is read as Qt reads it.
+    bool cleanCloseEndsBody = false;
 };
 
 struct HttpResponse

@@ -4,6 +4,7 @@
 #include "platform/http/HttpErrorMapping.h"
 #include "platform/http/HttpRedirects.h"
 #include "platform/http/HttpReply.h"
+#include "platform/http/PlainHttpReader.h"
 
 #include <QMetaObject>
 #include <QTimer>
@@ -26,12 +27,16 @@ HttpStream::HttpStream(
         m_headerTimer = new QTimer(this);
         m_headerTimer->setSingleShot(true);
         connect(m_headerTimer, &QTimer::timeout, this, [this, headerTimeout] {
-            if (m_headersAvailable || m_finished || !m_reply) {
+            if (m_headersAvailable || m_finished || (!m_reply && !m_plain)) {
                 return;
             }
             m_timedOut = true;
             m_error = httpTimeoutError(headerTimeout);
-            m_reply->abort();
+            if (m_plain) {
+                m_plain->abort();
+            } else {
+                m_reply->abort();
+            }
         });
         m_headerTimer->start(headerTimeout);
     }
@@ -66,16 +71,25 @@ HttpStream::~HttpStream()
 
 int HttpStream::status() const
 {
+    if (m_plain) {
+        return m_plain->status();
+    }
     return m_reply ? replyStatus(m_reply) : 0;
 }
 
 QUrl HttpStream::url() const
 {
+    if (m_plain) {
+        return m_request.url;
+    }
     return m_reply ? m_reply->url() : QUrl();
 }
 
 HttpHeaders HttpStream::headers() const
 {
+    if (m_plain) {
+        return m_plain->headers();
+    }
     return m_reply ? m_reply->rawHeaderPairs() : HttpHeaders();
 }
 
@@ -93,26 +107,39 @@ qint64 HttpStream::contentLength() const
 
 qint64 HttpStream::bytesAvailable() const
 {
+    if (m_plain) {
+        return m_plain->bytesAvailable();
+    }
     return m_reply ? m_reply->bytesAvailable() : 0;
 }
 
 QByteArray HttpStream::read(qint64 maxBytes)
 {
+    if (m_plain) {
+        return m_plain->read(maxBytes);
+    }
     return m_reply ? m_reply->read(maxBytes) : QByteArray();
 }
 
 QByteArray HttpStream::readAll()
 {
+    if (m_plain) {
+        return m_plain->read(m_plain->bytesAvailable());
+    }
     return m_reply ? m_reply->readAll() : QByteArray();
 }
 
 void HttpStream::abort()
 {
-    if (m_finished || !m_reply) {
+    if (m_finished || (!m_reply && !m_plain)) {
         return;
     }
     m_cancelled = true;
-    m_reply->abort();
+    if (m_plain) {
+        m_plain->abort();
+    } else {
+        m_reply->abort();
+    }
 }
 
 QCoro::Task<> HttpStream::waitForHeaders()
@@ -150,7 +177,7 @@ void HttpStream::onMetaDataChanged()
     if (status == 0) {
         return;
     }
-    if (handleRedirect()) {
+    if (handleRedirect() || handOverToPlainReader()) {
         return;
     }
     markHeadersAvailable();
@@ -188,6 +215,54 @@ void HttpStream::onFinished()
     }
     if (!m_headersAvailable && !m_error && status != 0) {
         markHeadersAvailable();
+    }
+    Q_EMIT finished();
+    wakeWaiters();
+}
+
+bool HttpStream::handOverToPlainReader()
+{
+    if (!m_request.cleanCloseEndsBody || !m_reply || m_request.method.toUpper() != "GET" || !m_request.body.isEmpty()
+        || m_request.url.scheme() != QStringLiteral("http") || replyStatus(m_reply) != 200) {
+        return false;
+    }
+    const HttpHeaders answer = m_reply->rawHeaderPairs();
+    if (hasHttpHeader(answer, "Content-Length") || hasHttpHeader(answer, "Content-Range")
+        || findHttpHeader(answer, "Transfer-Encoding").toLower().contains("chunked")) {
+        return false;
+    }
+    // Only the connection's end can end this body, and Qt cannot tell an orderly close from a reset: the
+    // exchange starts again through a reader that can. The bytes Qt already took are dropped with its reply.
+    ReplyDeleter()(m_reply.data());
+    m_reply = nullptr;
+    m_plain = new PlainHttpReader(m_request.url, m_request.headers, this);
+    connect(m_plain, &PlainHttpReader::headersReceived, this, &HttpStream::markHeadersAvailable);
+    connect(m_plain, &PlainHttpReader::readyRead, this, [this] {
+        Q_EMIT readyRead();
+        wakeWaiters();
+    });
+    connect(m_plain, &PlainHttpReader::finished, this, &HttpStream::onPlainFinished);
+    if (m_headerTimer) {
+        m_headerTimer->start(); // the second exchange gets the whole limit for its headers
+    }
+    return true;
+}
+
+void HttpStream::onPlainFinished()
+{
+    if (m_finished) {
+        return;
+    }
+    m_finished = true;
+    if (m_headerTimer) {
+        m_headerTimer->stop();
+    }
+    if (m_timedOut) {
+        // m_error was set when the timer fired.
+    } else if (m_cancelled) {
+        m_error = httpCancelledError();
+    } else {
+        m_error = m_plain->error();
     }
     Q_EMIT finished();
     wakeWaiters();
@@ -235,6 +310,10 @@ void HttpStream::fail(HttpError error)
         QNetworkReply* reply = m_reply.data();
         m_reply = nullptr;
         ReplyDeleter()(reply);
+    }
+    if (m_plain) {
+        m_plain->disconnect(this);
+        m_plain->abort();
     }
     Q_EMIT finished();
     wakeWaiters();

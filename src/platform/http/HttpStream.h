@@ -13,6 +13,7 @@
 #include <vector>
 
 class HttpClient;
+class PlainHttpReader;
 class QNetworkReply;
 class QTimer;
 
@@ -68,6 +69,9 @@ private:
     void onMetaDataChanged();
     void onReadyRead();
     void onFinished();
+    // True when the answer's end cannot be told through Qt and the plain reader now reads it instead.
+    bool handOverToPlainReader();
+    void onPlainFinished();
     // True when the answer was a redirect that is being followed (or that failed the stream).
     bool handleRedirect();
     void fail(HttpError error);
@@ -78,6 +82,7 @@ private:
     HttpRequest m_request; // the current hop's
     int m_redirects = 0;
     QPointer<QNetworkReply> m_reply;
+    PlainHttpReader* m_plain = nullptr; // owned (a child) once the exchange was handed over
     QTimer* m_headerTimer = nullptr;
     bool m_headersAvailable = false;
     bool m_finished = false;

@@ -200,7 +200,7 @@ private Q_SLOTS:
             << QList<ScriptedAnswer> { small }
             << QStringLiteral("This movie could not be downloaded (the provider returned only 100 KB). It may "
                               "require a free connection or not allow downloads.")
-            << 1;
+            << 2; // asked again by a reader that tells an orderly close from a reset
         ScriptedAnswer playlist = media("\n#EXTM3U\n#EXTINF:-1,x\nhttp://x/1.ts\n" + QByteArray(300'000, ' '));
         QTest::newRow("playlist text") << QList<ScriptedAnswer> { playlist }
                                        << QStringLiteral("Downloaded file is not a playable video (the provider "
@@ -303,6 +303,53 @@ private Q_SLOTS:
         QCOMPARE(rig.record(id)->sizeBytes, size);
         QVERIFY(readFile(rig.finalPath(url)) == source);
         QVERIFY2(rig.ranges().contains(resumedRange), qPrintable(AppLog::memoryText()));
+    }
+
+    // A whole answer of unknown length ends where the connection ends, and only an orderly close is that end:
+    // one cut by a reset is a dropped connection (retried from where it stopped), never a finished file.
+    void bodyOfUnknownLengthEndsOnlyInAnOrderlyClose_data()
+    {
+        QTest::addColumn<bool>("resetFirst");
+        QTest::addColumn<bool>("resetAlways");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("orderly close") << false << false << true;
+        QTest::newRow("reset, then an orderly close") << true << false << true;
+        QTest::newRow("reset every time") << true << true << false;
+    }
+    void bodyOfUnknownLengthEndsOnlyInAnOrderlyClose()
+    {
+        QFETCH(bool, resetFirst);
+        QFETCH(bool, resetAlways);
+        QFETCH(bool, complete);
+        DownloadRig rig;
+        const qint64 size = 3 * 1024 * 1024;
+        const qint64 cut = 1024 * 1024;
+        const QByteArray source = sourceBytes(size);
+        rig.server.setHandler(moviePath, [&](const RecordedRequest& request) {
+            ScriptedAnswer answer = media(source);
+            answer.omitContentLength = true;
+            answer.honourRange = false;
+            // The first attempt asks from byte 0; a retry asks from where the part file ends.
+            if (resetAlways || (resetFirst && request.range() == "bytes=0-")) {
+                answer.resetAfterBytes = cut;
+            }
+            return answer;
+        });
+        const QString url = rig.url(moviePath);
+        const QString id = rig.enqueue(url);
+        QVERIFY(rig.waitForEnd(id, 60000));
+
+        const auto record = rig.record(id);
+        if (complete) {
+            QVERIFY2(rig.endOf(id)->done, qPrintable(AppLog::memoryText()));
+            QCOMPARE(record->sizeBytes, size);
+            QVERIFY(readFile(rig.finalPath(url)) == source);
+        } else {
+            QCOMPARE(record->status, DownloadStatus::failed);
+            QVERIFY(!QFile::exists(rig.finalPath(url)));
+            QCOMPARE(record->error, QStringLiteral("Connection reset by the server"));
+        }
+        QCOMPARE(logHas(QStringLiteral("error: Connection reset by the server (retryable)")), resetFirst);
     }
 
     // The provider's extra bytes after its announced length are not part of the file it announced.
