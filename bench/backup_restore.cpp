@@ -6,6 +6,7 @@
 // durability.
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
+#include "settings/StoredRecordsCheck.h"
 #include "settings/backup/BackupService.h"
 
 #include <QCoreApplication>
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
         backups.push_back(timer.nsecsElapsed() / 1e6);
 
         timer.restart();
-        if (!backup.restoreBackup(path)) {
+        if (!backup.restoreBackup(path, StoredRecordsCheck())) {
             std::fprintf(stderr, "restore failed\n");
             return 1;
         }
