@@ -2,6 +2,7 @@
 // commands per second through the screen's host, beside the same number of plain WebSocket echoes in the same run.
 // Prints figures and asserts nothing about time.
 #include "platform/PreferenceStore.h"
+#include "platform/RandomSource.h"
 #include "remote/host/PairingHost.h"
 #include "remote/protocol/RemoteCrypto.h"
 #include "remote/protocol/RemoteMessage.h"
@@ -75,7 +76,7 @@ struct Phone
     // hello to paired; the reply.
     ordered_json pair(const QByteArray& secret, const QString& deviceId)
     {
-        clientNonce = *RemoteCrypto::secureRandomBytes(RemoteCrypto::nonceBytes);
+        clientNonce = *RandomSource::system().secureRandomBytes(RemoteCrypto::nonceBytes);
         ordered_json hello { { "t", "hello" }, { "v", 1 },
             { "cn", RemoteCrypto::encodeBase64Url(clientNonce).toStdString() }, { "dev", "Bench" },
             { "cid", "bench" } };
@@ -92,7 +93,8 @@ struct Phone
                          .toStdString();
         socket.sendTextMessage(QString::fromUtf8(RemoteFrames::write(prove)));
         const ordered_json paired = next(at + 1);
-        channel.emplace(RemoteCrypto::deriveSessionKey(clientNonce, hostNonce, secret), RemoteDirection::phoneToScreen);
+        channel.emplace(RemoteCrypto::deriveSessionKey(clientNonce, hostNonce, secret), RemoteDirection::phoneToScreen,
+            RandomSource::system());
         return paired;
     }
 };
