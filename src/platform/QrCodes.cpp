@@ -3,8 +3,6 @@
 #include "platform/AppException.h"
 #include "platform/ModuleFolders.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLibrary>
 
 #include <memory>
@@ -18,24 +16,12 @@ const QString moduleFile = QStringLiteral("libkelvora_qrcodes.so");
 
 QrCodes::QrCodes(const QStringList& folders)
 {
-    QString path;
-    for (const QString& folder : folders) {
-        const QString candidate = QDir(folder).filePath(moduleFile);
-        if (QFileInfo::exists(candidate)) {
-            path = candidate;
-            break;
-        }
-    }
-    if (path.isEmpty())
-        throw AppException(QStringLiteral("The QR code module (%1) was not found.").arg(moduleFile));
-    auto library = std::make_unique<QLibrary>(path);
-    if (!library->load())
-        throw AppException(QStringLiteral("The QR code module could not be loaded: %1").arg(library->errorString()));
+    auto library = loadModule(folders, moduleFile, QStringLiteral("The QR code module"));
     m_encode = reinterpret_cast<Encode>(library->resolve("kelvora_qr_encode"));
     m_read = reinterpret_cast<Read>(library->resolve("kelvora_qr_read"));
     m_free = reinterpret_cast<Free>(library->resolve("kelvora_qr_free"));
     if (!m_encode || !m_read || !m_free)
-        throw AppException(QStringLiteral("The QR code module at %1 lacks its entry points.").arg(path));
+        throw AppException(QStringLiteral("The QR code module at %1 lacks its entry points.").arg(library->fileName()));
     // Never unloaded: the QR libraries keep static state that may outlive any one caller.
     m_library = std::move(library);
 }

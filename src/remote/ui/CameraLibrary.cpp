@@ -3,8 +3,6 @@
 #include "platform/AppException.h"
 #include "platform/ModuleFolders.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLibrary>
 #include <QWidget>
 
@@ -40,27 +38,15 @@ void cameraFailed(void* context)
 
 CameraLibrary::CameraLibrary(const QStringList& folders)
 {
-    QString path;
-    for (const QString& folder : folders) {
-        const QString candidate = QDir(folder).filePath(moduleFile);
-        if (QFileInfo::exists(candidate)) {
-            path = candidate;
-            break;
-        }
-    }
-    if (path.isEmpty())
-        throw AppException(QStringLiteral("The camera module (%1) was not found.").arg(moduleFile));
-    auto library = std::make_unique<QLibrary>(path);
-    if (!library->load())
-        throw AppException(QStringLiteral("The camera module could not be loaded: %1").arg(library->errorString()));
+    auto library = loadModule(folders, moduleFile, QStringLiteral("The camera module"));
     m_count = reinterpret_cast<Count>(library->resolve("kelvora_camera_count"));
     m_makeView = reinterpret_cast<MakeView>(library->resolve("kelvora_camera_view"));
     m_grey = reinterpret_cast<Grey>(library->resolve("kelvora_camera_grey"));
     m_release = reinterpret_cast<Release>(library->resolve("kelvora_camera_release"));
     if (!m_count || !m_makeView || !m_grey || !m_release)
-        throw AppException(QStringLiteral("The camera module at %1 lacks its entry points.").arg(path));
+        throw AppException(QStringLiteral("The camera module at %1 lacks its entry points.").arg(library->fileName()));
     // Never unloaded: Qt Multimedia keeps its backend and devices for the process once it has them.
-    m_library = library.release();
+    m_library = std::move(library);
 }
 
 CameraLibrary::~CameraLibrary() = default;

@@ -52,7 +52,7 @@ private:
     using Grey = int (*)(void*, QImage*);
     using Release = void (*)(void*);
 
-    QLibrary* m_library = nullptr;
+    std::unique_ptr<QLibrary> m_library;
     Count m_count = nullptr;
     MakeView m_makeView = nullptr;
     Grey m_grey = nullptr;
