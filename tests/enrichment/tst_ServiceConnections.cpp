@@ -289,15 +289,17 @@ private Q_SLOTS:
         QCOMPARE(held.front()->next().status, 200);
         held.back()->socket().disconnectFromHost();
         held.pop_back();
-        QTRY_VERIFY_WITH_TIMEOUT(
+        // Each try is a new connection, so it is made once per round (a check that evaluates its condition again
+        // to report it would knock on the door a second time, while the try before still holds the slot).
+        QVERIFY(QTest::qWaitFor(
             [&] {
                 RawClient next(service.port());
                 if (!next.connected())
                     return false;
                 next.send(versionRequest);
                 return next.next().status == 200;
-            }(),
-            10000);
+            },
+            LoadedMachine::waitMs));
     }
 
     void everyClientBeyondTheCapReadsItsRefusal()
