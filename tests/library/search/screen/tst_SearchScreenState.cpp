@@ -128,7 +128,9 @@ private slots:
         QCOMPARE(rig.state->area(), SearchScreenState::Area::noResults);
         rig.clock.advance(1ms);
         QCOMPARE(rig.searchesStarted, 1);
-        QCOMPARE(rig.state->area(), SearchScreenState::Area::searching);
+        // The search runs on a worker thread; on a busy machine it may be over before this line is reached.
+        QVERIFY(rig.state->area() == SearchScreenState::Area::searching
+            || rig.state->area() == SearchScreenState::Area::hits);
         QTRY_VERIFY(!rig.state->searching());
         QCOMPARE(rig.searchesStarted, 1);
         QCOMPARE(names(rig.state->filteredResults()),
