@@ -63,12 +63,16 @@ QString shownText(const QWidget* root, const QString& name)
 }
 
 // Presses key until the control of that name has the focus; false when it never does.
-bool walkTo(const QString& name, Qt::Key key, int steps = 40)
+// waitMs: how long the focus may take to settle there; a walk that only tries a way (and may find nothing that
+// way) waits briefly.
+bool walkTo(const QString& name, Qt::Key key, int steps = 40, int waitMs = LoadedMachine::waitMs)
 {
     for (int i = 0; i < steps && focusedName() != name; ++i)
         WidgetTest::sendKey(key);
-    return QTest::qWaitFor([&] { return focusedName() == name; }, LoadedMachine::waitMs);
+    return QTest::qWaitFor([&] { return focusedName() == name; }, waitMs);
 }
+
+constexpr int tryingWaitMs = 2000;
 
 // The program over temporary folders, its phone-remote host on loopback.
 struct Program
@@ -229,8 +233,8 @@ private Q_SLOTS:
 
         // Up to the header, then along it to the settings button, whichever way the reading order runs.
         for (int i = 0; i < 6 && focusedName() != QLatin1String("homeSettings"); ++i) {
-            if (walkTo(QStringLiteral("homeSettings"), Qt::Key_Right, 10)
-                || walkTo(QStringLiteral("homeSettings"), Qt::Key_Left, 20))
+            if (walkTo(QStringLiteral("homeSettings"), Qt::Key_Right, 10, tryingWaitMs)
+                || walkTo(QStringLiteral("homeSettings"), Qt::Key_Left, 20, tryingWaitMs))
                 break;
             WidgetTest::sendKey(Qt::Key_Up);
         }
