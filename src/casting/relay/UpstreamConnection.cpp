@@ -3,6 +3,7 @@
 #include "platform/SignalWait.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/HttpErrorMapping.h"
+#include "platform/http/SocketAddress.h"
 
 #include <QNetworkProxyFactory>
 #include <QSocketNotifier>
@@ -142,31 +143,15 @@ QCoro::Task<UpstreamHead> UpstreamConnection::open(QUrl url, qint64 from, std::c
 
     int lastError = ECONNREFUSED;
     for (const QHostAddress& address : addresses) {
-        sockaddr_storage storage {};
-        socklen_t length = 0;
-        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-            auto* in4 = reinterpret_cast<sockaddr_in*>(&storage);
-            in4->sin_family = AF_INET;
-            in4->sin_port = htons(port);
-            in4->sin_addr.s_addr = htonl(address.toIPv4Address());
-            length = sizeof(sockaddr_in);
-        } else if (address.protocol() == QAbstractSocket::IPv6Protocol) {
-            auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
-            in6->sin6_family = AF_INET6;
-            in6->sin6_port = htons(port);
-            const Q_IPV6ADDR bytes = address.toIPv6Address();
-            std::memcpy(&in6->sin6_addr, &bytes, sizeof(bytes));
-            in6->sin6_scope_id = address.scopeId().toUInt();
-            length = sizeof(sockaddr_in6);
-        } else {
+        const std::optional<SocketAddress> target = socketAddressOf(address, port);
+        if (!target)
             continue;
-        }
-        m_socket = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        m_socket = ::socket(target->family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (m_socket < 0) {
             lastError = errno;
             continue;
         }
-        if (::connect(m_socket, reinterpret_cast<sockaddr*>(&storage), length) == 0) {
+        if (::connect(m_socket, target->get(), target->length) == 0) {
             break;
         }
         if (errno != EINPROGRESS) {

@@ -1,6 +1,7 @@
 #include "platform/http/PlainHttpReader.h"
 
 #include "platform/http/HttpClient.h"
+#include "platform/http/SocketAddress.h"
 
 #include <QHostInfo>
 #include <QMetaObject>
@@ -128,30 +129,14 @@ void PlainHttpReader::connectNext()
     while (!m_addresses.isEmpty()) {
         const QHostAddress address = m_addresses.takeFirst();
         const quint16 port = quint16(m_url.port(80));
-        sockaddr_storage storage {};
-        socklen_t length = 0;
-        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-            auto* in = reinterpret_cast<sockaddr_in*>(&storage);
-            in->sin_family = AF_INET;
-            in->sin_port = htons(port);
-            in->sin_addr.s_addr = htonl(address.toIPv4Address());
-            length = sizeof(sockaddr_in);
-        } else if (address.protocol() == QAbstractSocket::IPv6Protocol) {
-            auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
-            in6->sin6_family = AF_INET6;
-            in6->sin6_port = htons(port);
-            const Q_IPV6ADDR bytes = address.toIPv6Address();
-            std::memcpy(&in6->sin6_addr, bytes.c, sizeof(bytes.c));
-            in6->sin6_scope_id = address.scopeId().toUInt();
-            length = sizeof(sockaddr_in6);
-        } else {
+        const std::optional<SocketAddress> target = socketAddressOf(address, port);
+        if (!target)
             continue;
-        }
-        m_socket = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        m_socket = ::socket(target->family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (m_socket < 0) {
             continue;
         }
-        if (::connect(m_socket, reinterpret_cast<const sockaddr*>(&storage), length) != 0 && errno != EINPROGRESS) {
+        if (::connect(m_socket, target->get(), target->length) != 0 && errno != EINPROGRESS) {
             closeSocket();
             continue;
         }
