@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -65,16 +66,25 @@ struct Tree
 struct PickerFixture
 {
     AppWindow window;
-    std::optional<std::optional<QString>> picked;
+    // Shared with the task that waits for the picker: a test that ends with the picker still open leaves that
+    // task to finish after the fixture is gone.
+    std::shared_ptr<std::optional<std::optional<QString>>> outcome
+        = std::make_shared<std::optional<std::optional<QString>>>();
 
     explicit PickerFixture(QSize size = QSize(1280, 720)) { WidgetTest::showAndActivate(&window, size); }
 
     void open(const QString& folder, const QString& title, const QStringList& filters)
     {
-        spawn(pick(pickFileToOpen(window, folder, title, filters)), QStringLiteral("test"));
+        spawn(pick(pickFileToOpen(window, folder, title, filters), outcome), QStringLiteral("test"));
     }
 
-    QCoro::Task<> pick(QCoro::Task<std::optional<QString>> task) { picked = co_await std::move(task); }
+    static QCoro::Task<> pick(QCoro::Task<std::optional<QString>> task,
+        std::shared_ptr<std::optional<std::optional<QString>>> into)
+    {
+        *into = co_await std::move(task);
+    }
+
+    const std::optional<std::optional<QString>>& picked() const { return *outcome; }
 
     FilePicker* picker() const { return window.findChild<FilePicker*>(); }
     FileListView* list() const { return picker() ? picker()->list() : nullptr; }
@@ -202,8 +212,8 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), f.list());
         press(Qt::Key_Up);
         press(Qt::Key_Return);
-        QTRY_VERIFY(f.picked.has_value());
-        QCOMPARE(*f.picked, std::optional(tree.path(QStringLiteral("Episode 2.json"))));
+        QTRY_VERIFY(f.picked().has_value());
+        QCOMPARE(*f.picked(), std::optional(tree.path(QStringLiteral("Episode 2.json"))));
         QTRY_VERIFY(!f.picker());
     }
 
@@ -222,8 +232,8 @@ private Q_SLOTS:
         }
         QCOMPARE(f.picker()->folder(), QStringLiteral("/"));
         press(Qt::Key_Escape);
-        QTRY_VERIFY(f.picked.has_value());
-        QCOMPARE(*f.picked, std::nullopt);
+        QTRY_VERIFY(f.picked().has_value());
+        QCOMPARE(*f.picked(), std::nullopt);
         QTRY_VERIFY(!f.picker());
     }
 
@@ -251,8 +261,8 @@ private Q_SLOTS:
         press(Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), f.list());
         press(Qt::Key_Select);
-        QTRY_VERIFY(f.picked.has_value());
-        QCOMPARE(*f.picked, std::optional(QDir(dir.path()).canonicalPath() + QStringLiteral("/list.m3u")));
+        QTRY_VERIFY(f.picked().has_value());
+        QCOMPARE(*f.picked(), std::optional(QDir(dir.path()).canonicalPath() + QStringLiteral("/list.m3u")));
     }
 
     // A folder that went, or that is not ours to read, says it cannot be opened; Back still leads out.
@@ -298,15 +308,15 @@ private Q_SLOTS:
         QTest::mouseClick(f.picker()->upButton(), Qt::LeftButton);
         QCOMPARE(f.picker()->folder(), tree.path());
         clickRow(3);
-        QTRY_VERIFY(f.picked.has_value());
-        QCOMPARE(*f.picked, std::optional(tree.path(QStringLiteral("backup.json"))));
+        QTRY_VERIFY(f.picked().has_value());
+        QCOMPARE(*f.picked(), std::optional(tree.path(QStringLiteral("backup.json"))));
 
         PickerFixture again;
         again.open(tree.path(), QStringLiteral("Restore from Backup"), { backups });
         QTRY_VERIFY(again.picker() && again.picker()->isVisible());
         QTest::mouseClick(again.picker()->closeButton(), Qt::LeftButton);
-        QTRY_VERIFY(again.picked.has_value());
-        QCOMPARE(*again.picked, std::nullopt);
+        QTRY_VERIFY(again.picked().has_value());
+        QCOMPARE(*again.picked(), std::nullopt);
     }
 
     // Legible at every size: the rows and the panel grow with the window as every other size does, the panel fits

@@ -662,7 +662,10 @@ private Q_SLOTS:
         QPointer<FocusableTile> liveTv = w.home->findChild<FocusableTile*>(QStringLiteral("quick_Live TV"));
         QTRY_COMPARE(QApplication::focusWidget(), liveTv.data());
         QList<bool> changes;
-        connect(liveTv.data(), &FocusableTile::focusedChanged, this, [&changes](bool focused) { changes << focused; });
+        // The window outlives the list and still moves the focus as it closes: the listener goes with the list.
+        QObject listener;
+        connect(liveTv.data(), &FocusableTile::focusedChanged, &listener,
+            [&changes](bool focused) { changes << focused; });
         w.fillRows();
         QTRY_VERIFY(!w.home->body()->hasPendingTiles());
         w.fillRows(0);
