@@ -458,6 +458,8 @@ void MpvPlayer::handlePropertyChange(quint64 id, const mpv_event_property& prope
     case durationProperty:
         if (present)
             updateDuration(std::chrono::milliseconds(qRound64(*static_cast<double*>(property.data) * 1000)));
+        else
+            forgetDuration();
         break;
     case pauseProperty:
         m_paused = present && *static_cast<int*>(property.data) != 0;

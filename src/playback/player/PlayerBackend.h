@@ -94,6 +94,8 @@ protected:
     void updateBuffering(bool buffering);
     void updatePosition(std::chrono::milliseconds position);
     void updateDuration(std::chrono::milliseconds duration);
+    // Between two items the length is unknown: the next item's report is news even when it is as long as the last.
+    void forgetDuration() { m_duration = std::chrono::milliseconds(0); }
     // reportAlways: report also an unchanged list (a new item that carries the same tracks).
     void updateTracks(const TrackLists& tracks, bool reportAlways = false);
     void updateCurrentTracks(const QString& audioId, const QString& subtitleId);

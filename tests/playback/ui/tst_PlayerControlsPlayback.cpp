@@ -392,6 +392,31 @@ private Q_SLOTS:
         QCOMPARE(shell.window.navigator().topPage(), static_cast<QWidget*>(screen));
         QTRY_COMPARE(controls->autoplayButton()->label(), PlayerTexts::autoOn());
     }
+
+    // The next episode as long as the last one still shows its length (the seek bar, the end of a seek and the
+    // up-next card all rest on it).
+    void anEpisodeAsLongAsTheLastShowsItsLength()
+    {
+        Shell shell;
+        shell.preferences->setBool(PreferenceKeys::autoplayNextEpisode.key(), false);
+        QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
+        PlayerScreenArgs args;
+        args.title = QStringLiteral("Episode 1");
+        args.url = longMedia;
+        args.queue = QList<PlayQueueItem> { { "Episode 1", longMedia, {}, 0 },
+            { "Episode 2", QStringLiteral("file://") + longMedia, {}, 0 } };
+        PlayerScreen* screen = shell.open(args);
+        PlaybackSession& session = screen->state().session();
+        QTRY_VERIFY_WITH_TIMEOUT(session.status().playing, 30000);
+        QTRY_VERIFY(session.duration() > std::chrono::milliseconds(0));
+        const std::chrono::milliseconds length = session.duration();
+
+        screen->state().playNext();
+        QTRY_COMPARE(session.queueIndex(), 1);
+        QTRY_VERIFY(session.status().playing);
+        QTRY_COMPARE(session.duration(), length);
+        QTRY_VERIFY(screen->controls()->timeLabel()->text().endsWith(PlayerOptionLists::formatPlayerTime(length)));
+    }
 };
 
 QTEST_MAIN(TestPlayerControlsPlayback)
