@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -117,6 +118,21 @@ std::optional<QString> PairingScanScreen::readCodeFromImage(const QString& path)
         return std::nullopt;
     image = image.convertToFormat(QImage::Format_Grayscale8);
     return QrCodes::get().read(image.constBits(), image.width(), image.height(), int(image.bytesPerLine()));
+}
+
+QString PairingScanScreen::pictureFilter()
+{
+    // What a phone or a screenshot tool saves; other formats Qt reads (icons, cursors, vector drawings) are no
+    // photo of a screen.
+    static const char* const pictureFormats[] = { "png", "jpg", "jpeg", "bmp", "gif", "webp" };
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    QStringList patterns;
+    for (const char* format : pictureFormats) {
+        if (readable.contains(QByteArray(format)))
+            patterns << QStringLiteral("*.") + QLatin1String(format);
+    }
+    return translate(QStringLiteral("remote.pictureFiles")) + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
+        + QLatin1Char(')');
 }
 
 void PairingScanScreen::openCamera(CameraUse cameraUse)

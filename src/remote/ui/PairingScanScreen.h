@@ -40,6 +40,9 @@ public:
     // The text of the first QR code in a picture file; none when the file is no picture or shows no code. Throws
     // AppException when the QR module cannot be opened.
     static std::optional<QString> readCodeFromImage(const QString& path);
+    // The file picker's filter for a picture of a code: the common picture formats this system can read, as
+    // "Pictures (*.png *.jpg …)" in the interface's language.
+    static QString pictureFilter();
 
     // For tests.
     bool showsCamera() const { return !m_cameraView.isNull(); }

@@ -4,6 +4,7 @@
 #include "core/ui/controls/FocusableTile.h"
 #include "core/ui/controls/TvButton.h"
 #include "core/ui/window/AppWindow.h"
+#include "core/ui/window/FolderListing.h"
 #include "core/ui/window/Navigator.h"
 #include "core/ui/window/Page.h"
 #include "platform/PreferenceStore.h"
@@ -20,6 +21,7 @@
 #include "support/WidgetTestHelpers.h"
 
 #include <QApplication>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
@@ -370,9 +372,19 @@ private Q_SLOTS:
         PhonePairingScreen pairing(&host, QStringLiteral("Kelvora on PC"), clock);
         QVERIFY(WidgetTest::showAndActivate(&pairing, QSize(800, 600)));
         QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("code.png"));
-        QVERIFY(pairing.grab().save(path));
-        QCOMPARE(PairingScanScreen::readCodeFromImage(path), std::optional<QString>(pairing.link()));
+        // Saved in every format the picker's picture filter offers that can be written here.
+        const QStringList patterns = filterPatterns(PairingScanScreen::pictureFilter());
+        QVERIFY2(patterns.contains(QStringLiteral("*.png")) && patterns.contains(QStringLiteral("*.jpg")),
+            qPrintable(patterns.join(QLatin1Char(' '))));
+        const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
+        for (const QString& pattern : patterns) {
+            const QString format = pattern.mid(2);
+            if (!writable.contains(format.toLatin1()))
+                continue;
+            const QString path = folder.filePath(QStringLiteral("code.") + format);
+            QVERIFY(pairing.grab().save(path));
+            QCOMPARE(PairingScanScreen::readCodeFromImage(path), std::optional<QString>(pairing.link()));
+        }
         QCOMPARE(classifyPairingLink(pairing.link()), PairingScanResult::valid);
         QVERIFY(!PairingScanScreen::readCodeFromImage(folder.filePath(QStringLiteral("missing.png"))));
     }

@@ -1,6 +1,7 @@
 #include "shell/ui/root/ScreenFactory.h"
 
 #include "core/catalog/names/CatalogNameRules.h"
+#include "core/i18n/Translations.h"
 #include "core/log/AppLog.h"
 #include "core/sources/PlaylistClient.h"
 #include "core/ui/controls/FocusableTile.h"
@@ -22,6 +23,7 @@
 #include "playback/ui/PlayerScreen.h"
 #include "remote/RemoteServices.h"
 #include "remote/client/RemoteClient.h"
+#include "remote/ui/PairingScanScreen.h"
 #include "remote/ui/PhonePairingScreen.h"
 #include "remote/ui/RemoteControlScreen.h"
 #include "settings/SettingsServices.h"
@@ -67,7 +69,8 @@ QCoro::Task<std::optional<QString>> pickImageOver(QPointer<AppWindow> window, QS
 {
     if (!window)
         co_return std::nullopt;
-    auto picking = pickFileToOpen(*window, folder);
+    auto picking = pickFileToOpen(*window, folder, translate(QStringLiteral("remote.choosePicture")),
+        { PairingScanScreen::pictureFilter(), translate(QStringLiteral("addPlaylist.allFiles")) });
     co_return co_await std::move(picking);
 }
 
