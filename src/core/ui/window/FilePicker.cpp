@@ -68,6 +68,15 @@ private:
 
 namespace {
 
+// A filter as the picker shows it: its wildcards in a left-to-right island, or an Arabic label would lay
+// "(*.json)" out as "(json.*)".
+QString shownFilter(const QString& filter)
+{
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const qsizetype from = open < 0 ? 0 : open;
+    return filter.left(from) + QChar(0x2066) + filter.mid(from) + QChar(0x2069);
+}
+
 // The panel's size in units of a 1280x720 window; the dialog narrows it to what the window has.
 constexpr QSize panelUnits(880, 620);
 
@@ -183,17 +192,17 @@ void FilePicker::rebuildHeader()
     if (m_nameFilters.size() > 1) {
         auto* button = new TvButton(look.secondaryButton, [this] { nextFilter(); });
         button->setObjectName(QStringLiteral("filePickerFilter"));
-        button->setText(nameFilter());
+        button->setText(shownFilter(nameFilter()));
         // On one line, as wide as the longest filter: the button keeps its place when Select changes the filter.
         const QFontMetrics metrics(look.secondaryButton.label.font(button->font()));
         int widest = 0;
         for (const QString& filter : m_nameFilters)
-            widest = std::max(widest, metrics.horizontalAdvance(filter));
+            widest = std::max(widest, metrics.horizontalAdvance(shownFilter(filter)));
         button->setMinimumWidth(widest + 2 * look.space.xl);
         m_filterButton = button;
         second->addWidget(button);
     } else if (!m_nameFilters.isEmpty()) {
-        auto* only = new StyledLabel(nameFilter(), look.text.label.withColor(look.color.mutedText));
+        auto* only = new StyledLabel(shownFilter(nameFilter()), look.text.label.withColor(look.color.mutedText));
         only->setObjectName(QStringLiteral("filePickerFilterName"));
         second->addWidget(only);
     }
@@ -221,7 +230,7 @@ void FilePicker::nextFilter()
 {
     m_filterIndex = (m_filterIndex + 1) % int(m_nameFilters.size());
     if (auto* button = qobject_cast<TvButton*>(m_filterButton))
-        button->setText(nameFilter());
+        button->setText(shownFilter(nameFilter()));
     const FolderEntry* current = m_list->currentEntry();
     openFolder(m_listing.folder, current ? current->name : QString());
 }

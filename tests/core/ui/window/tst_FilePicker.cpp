@@ -1,3 +1,4 @@
+#include "core/i18n/Translations.h"
 #include "core/i18n/UiLocale.h"
 #include "core/ui/AppStyles.h"
 #include "core/ui/Theme.h"
@@ -78,8 +79,8 @@ struct PickerFixture
         spawn(pick(pickFileToOpen(window, folder, title, filters), outcome), QStringLiteral("test"));
     }
 
-    static QCoro::Task<> pick(QCoro::Task<std::optional<QString>> task,
-        std::shared_ptr<std::optional<std::optional<QString>>> into)
+    static QCoro::Task<> pick(
+        QCoro::Task<std::optional<QString>> task, std::shared_ptr<std::optional<std::optional<QString>>> into)
     {
         *into = co_await std::move(task);
     }
@@ -336,7 +337,9 @@ private Q_SLOTS:
                                            "playlists-before-moving.json")),
             1234567);
         PickerFixture f(size);
-        f.open(tree.path(), QStringLiteral("Restore from Backup"), { backups });
+        // The settings' own title and filter, in the row's language.
+        f.open(tree.path(), translate(QStringLiteral("settings.restoreFromBackup")),
+            { translate(QStringLiteral("settings.backupFiles")) });
         QTRY_COMPARE(QApplication::focusWidget(), f.list());
         QTest::qWait(30);
         const qreal scale = Theme::scaleFor(size);

@@ -664,8 +664,8 @@ private Q_SLOTS:
         QList<bool> changes;
         // The window outlives the list and still moves the focus as it closes: the listener goes with the list.
         QObject listener;
-        connect(liveTv.data(), &FocusableTile::focusedChanged, &listener,
-            [&changes](bool focused) { changes << focused; });
+        connect(
+            liveTv.data(), &FocusableTile::focusedChanged, &listener, [&changes](bool focused) { changes << focused; });
         w.fillRows();
         QTRY_VERIFY(!w.home->body()->hasPendingTiles());
         w.fillRows(0);
