@@ -21,6 +21,23 @@
 
 namespace {
 
+// When the peer closes inside the length it announced and the close arrives together with the last bytes, Qt
+// can end the reply as if it were whole (seen with an error status, whose own error hides the broken
+// connection). A body shorter than its declared length is a broken connection. A compressed body is unpacked
+// by Qt and no longer measures against the length on the wire; a HEAD answer and 204/304 carry no body.
+bool brokeOffInsideItsLength(const QNetworkReply& reply, const QByteArray& method, qsizetype received)
+{
+    bool declared = false;
+    const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&declared);
+    if (!declared || received >= length || method == "HEAD")
+        return false;
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 204 || status == 304)
+        return false;
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    return encoding.isEmpty() || encoding == "identity";
+}
+
 // The most a whole-body request takes over from Qt's network thread at a time.
 constexpr qint64 bodyPieceBytes = 256 * 1024;
 
@@ -275,6 +292,9 @@ QCoro::Task<HttpResponse> HttpClient::exchange(
         throw tooLargeError(status);
     }
     takeAvailable(*reply, body);
+    if (brokeOffInsideItsLength(*reply, request.method, body.size())) {
+        throw withStatus(httpErrorFor(QNetworkReply::RemoteHostClosedError), status);
+    }
     response.body = std::move(body);
     if (request.maxBodyBytes > 0 && response.body.size() > request.maxBodyBytes) {
         throw tooLargeError(status);

@@ -439,6 +439,10 @@ private Q_SLOTS:
         QTest::newRow("closed in the middle of the body")
             << ScriptedAnswer { .body = sampleBody(2000), .dropAfterBytes = 500 };
         QTest::newRow("closed after the headers") << ScriptedAnswer { .body = sampleBody(100), .dropAfterBytes = 0 };
+        // An error status's own error must not hide the broken connection: its few bytes are no whole answer.
+        ScriptedAnswer errorCut = ScriptedAnswer::withStatus(503, sampleBody(1000));
+        errorCut.dropAfterBytes = 10;
+        QTest::newRow("an error status closed in its body") << errorCut;
     }
     void connectionFailures()
     {
