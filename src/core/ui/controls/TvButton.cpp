@@ -30,6 +30,11 @@ TvButton::TvButton(const TileStyle& style, Callback onTap, QWidget* parent)
     });
 }
 
+void TvButton::keepTextOnOneLine()
+{
+    m_label->setWordWrap(false);
+}
+
 void TvButton::setText(const QString& text)
 {
     m_label->setText(text);

@@ -26,6 +26,9 @@ public:
     void setTranslatedText(const QString& key);
     QString text() const;
     void setIcon(AppIcon icon);
+    // A label that reads only whole on one line (a file filter's wildcards): the button is as wide as its text
+    // instead of breaking it.
+    void keepTextOnOneLine();
 
     // The progress circle in place of the label; the button takes keys and clicks without acting.
     void setBusy(bool busy);

@@ -192,6 +192,7 @@ void FilePicker::rebuildHeader()
     if (m_nameFilters.size() > 1) {
         auto* button = new TvButton(look.secondaryButton, [this] { nextFilter(); });
         button->setObjectName(QStringLiteral("filePickerFilter"));
+        button->keepTextOnOneLine();
         button->setText(shownFilter(nameFilter()));
         // On one line, as wide as the longest filter: the button keeps its place when Select changes the filter.
         const QFontMetrics metrics(look.secondaryButton.label.font(button->font()));

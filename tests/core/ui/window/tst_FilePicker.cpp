@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -318,6 +319,31 @@ private Q_SLOTS:
         QTest::mouseClick(again.picker()->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(again.picked().has_value());
         QCOMPARE(*again.picked(), std::nullopt);
+    }
+
+    // A filter's wildcards read only whole: however long, the filter's button shows them on one line, in a small
+    // window and right to left too.
+    void aLongFilterStaysOnOneLine_data()
+    {
+        WidgetTest::addLanguageAndSizeRows({ QStringLiteral("en"), QStringLiteral("ar") }, { QSize(800, 600) });
+    }
+    void aLongFilterStaysOnOneLine()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        UiLocale::instance().set(QLocale(language));
+        Tree tree;
+        PickerFixture f(size);
+        f.open(tree.path(), QStringLiteral("Choose a picture"),
+            { QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"), QStringLiteral("All files (*)") });
+        QTRY_COMPARE(QApplication::focusWidget(), f.list());
+        auto* label = f.picker()->filterButton()->findChild<QLabel*>();
+        QVERIFY(label);
+        QTRY_VERIFY(label->isVisible());
+        const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+        QVERIFY2(label->contentsRect().width() >= textWidth,
+            qPrintable(QStringLiteral("%1 < %2").arg(label->contentsRect().width()).arg(textWidth)));
+        WidgetTest::saveScreenshot(&f.window, QStringLiteral("file-picker-long-filter-") + language);
     }
 
     // Legible at every size: the rows and the panel grow with the window as every other size does, the panel fits
