@@ -25,14 +25,11 @@ namespace {
 // can end the reply as if it were whole (seen with an error status, whose own error hides the broken
 // connection). A body shorter than its declared length is a broken connection. A compressed body is unpacked
 // by Qt and no longer measures against the length on the wire; a HEAD answer and 204/304 carry no body.
-bool brokeOffInsideItsLength(const QNetworkReply& reply, const QByteArray& method, qsizetype received)
+bool brokeOffInsideItsLength(const QNetworkReply& reply, const QByteArray& method, int status, qsizetype received)
 {
     bool declared = false;
     const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&declared);
-    if (!declared || received >= length || method == "HEAD")
-        return false;
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 204 || status == 304)
+    if (!declared || received >= length || method == "HEAD" || status == 204 || status == 304)
         return false;
     const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
     return encoding.isEmpty() || encoding == "identity";
@@ -292,7 +289,7 @@ QCoro::Task<HttpResponse> HttpClient::exchange(
         throw tooLargeError(status);
     }
     takeAvailable(*reply, body);
-    if (brokeOffInsideItsLength(*reply, request.method, body.size())) {
+    if (brokeOffInsideItsLength(*reply, request.method, status, body.size())) {
         throw withStatus(httpErrorFor(QNetworkReply::RemoteHostClosedError), status);
     }
     response.body = std::move(body);

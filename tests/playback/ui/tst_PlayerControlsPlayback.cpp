@@ -38,6 +38,17 @@ const QString movie = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/movie.mkv");
 const QString longMedia = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/live.ts");
 
 // The app's window with a page that holds one focusable tile, and the real player pushed over it.
+// A series of two episodes, both the same file under two addresses: as long as each other.
+PlayerScreenArgs twoEpisodesOfOneLength()
+{
+    PlayerScreenArgs args;
+    args.title = QStringLiteral("Episode 1");
+    args.url = longMedia;
+    args.queue = QList<PlayQueueItem> { { "Episode 1", longMedia, {}, 0 },
+        { "Episode 2", QStringLiteral("file://") + longMedia, {}, 0 } };
+    return args;
+}
+
 struct Shell
 {
     TempAppFolders folders;
@@ -362,12 +373,7 @@ private Q_SLOTS:
         shell.preferences->setInt(PreferenceKeys::settingSkipDuration.key(), 1);
         shell.preferences->setBool(PreferenceKeys::autoplayNextEpisode.key(), false);
         QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
-        PlayerScreenArgs args;
-        args.title = QStringLiteral("Episode 1");
-        args.url = longMedia;
-        args.queue = QList<PlayQueueItem> { { "Episode 1", longMedia, {}, 0 },
-            { "Episode 2", QStringLiteral("file://") + longMedia, {}, 0 } };
-        PlayerScreen* screen = shell.open(args);
+        PlayerScreen* screen = shell.open(twoEpisodesOfOneLength());
         PlayerScreenState& state = screen->state();
         PlayerControlOverlay* controls = screen->controls();
         QTRY_VERIFY_WITH_TIMEOUT(state.session().status().playing, 30000);
@@ -400,12 +406,7 @@ private Q_SLOTS:
         Shell shell;
         shell.preferences->setBool(PreferenceKeys::autoplayNextEpisode.key(), false);
         QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
-        PlayerScreenArgs args;
-        args.title = QStringLiteral("Episode 1");
-        args.url = longMedia;
-        args.queue = QList<PlayQueueItem> { { "Episode 1", longMedia, {}, 0 },
-            { "Episode 2", QStringLiteral("file://") + longMedia, {}, 0 } };
-        PlayerScreen* screen = shell.open(args);
+        PlayerScreen* screen = shell.open(twoEpisodesOfOneLength());
         PlaybackSession& session = screen->state().session();
         QTRY_VERIFY_WITH_TIMEOUT(session.status().playing, 30000);
         QTRY_VERIFY(session.duration() > std::chrono::milliseconds(0));

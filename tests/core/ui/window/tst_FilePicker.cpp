@@ -67,11 +67,13 @@ struct Tree
 // A window with a picker open in it, and what the picker gave when it closed.
 struct PickerFixture
 {
+    // None until the picker closes; then the picked file, or none when it closed without one.
+    using Outcome = std::optional<std::optional<QString>>;
+
     AppWindow window;
     // Shared with the task that waits for the picker: a test that ends with the picker still open leaves that
     // task to finish after the fixture is gone.
-    std::shared_ptr<std::optional<std::optional<QString>>> outcome
-        = std::make_shared<std::optional<std::optional<QString>>>();
+    std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
 
     explicit PickerFixture(QSize size = QSize(1280, 720)) { WidgetTest::showAndActivate(&window, size); }
 
@@ -80,13 +82,12 @@ struct PickerFixture
         spawn(pick(pickFileToOpen(window, folder, title, filters), outcome), QStringLiteral("test"));
     }
 
-    static QCoro::Task<> pick(
-        QCoro::Task<std::optional<QString>> task, std::shared_ptr<std::optional<std::optional<QString>>> into)
+    static QCoro::Task<> pick(QCoro::Task<std::optional<QString>> task, std::shared_ptr<Outcome> into)
     {
         *into = co_await std::move(task);
     }
 
-    const std::optional<std::optional<QString>>& picked() const { return *outcome; }
+    const Outcome& picked() const { return *outcome; }
 
     FilePicker* picker() const { return window.findChild<FilePicker*>(); }
     FileListView* list() const { return picker() ? picker()->list() : nullptr; }
