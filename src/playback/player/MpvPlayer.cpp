@@ -412,6 +412,7 @@ bool MpvPlayer::handleEvent(const mpv_event& event)
         m_loaded = false;
         m_lastErrorLine.clear();
         m_httpError.clear();
+        forgetDuration();
         refreshPlaying();
         if (self)
             Q_EMIT loadStarted();
@@ -427,8 +428,11 @@ bool MpvPlayer::handleEvent(const mpv_event& event)
     case MPV_EVENT_FILE_LOADED:
         m_loaded = true;
         // libmpv reports a property only when its value differs from the last report, so the same file played
-        // again would never report its tracks; every loaded item reports them once.
+        // again (or another as long) would never report its tracks or its length; every loaded item reports them
+        // once.
         refreshTracks(true);
+        if (self)
+            refreshDuration();
         if (self)
             refreshPlaying();
         break;
@@ -458,8 +462,6 @@ void MpvPlayer::handlePropertyChange(quint64 id, const mpv_event_property& prope
     case durationProperty:
         if (present)
             updateDuration(std::chrono::milliseconds(qRound64(*static_cast<double*>(property.data) * 1000)));
-        else
-            forgetDuration();
         break;
     case pauseProperty:
         m_paused = present && *static_cast<int*>(property.data) != 0;
@@ -534,6 +536,13 @@ void MpvPlayer::refreshTracks(bool reportAlways)
     const MpvReportedTracks reported = tracksFromNode(list);
     m_mpv->freeNodeContents(&list);
     applyTracks(reported, reportAlways);
+}
+
+void MpvPlayer::refreshDuration()
+{
+    double seconds = 0;
+    if (m_mpv->getProperty(m_handle, "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0)
+        updateDuration(std::chrono::milliseconds(qRound64(seconds * 1000)));
 }
 
 void MpvPlayer::applyTracks(const MpvReportedTracks& reported, bool reportAlways)

@@ -109,6 +109,7 @@ private:
     void handleEndFile(int reason, int error);
     void reportPendingError();
     void refreshTracks(bool reportAlways);
+    void refreshDuration();
     void applyTracks(const MpvReportedTracks& reported, bool reportAlways);
     void refreshPlaying();
     void reportErrorLater(const QString& text);

@@ -94,7 +94,7 @@ protected:
     void updateBuffering(bool buffering);
     void updatePosition(std::chrono::milliseconds position);
     void updateDuration(std::chrono::milliseconds duration);
-    // Between two items the length is unknown: the next item's report is news even when it is as long as the last.
+    // A new item's length is unknown until it reports one, which is news even when it is as long as the last.
     void forgetDuration() { m_duration = std::chrono::milliseconds(0); }
     // reportAlways: report also an unchanged list (a new item that carries the same tracks).
     void updateTracks(const TrackLists& tracks, bool reportAlways = false);

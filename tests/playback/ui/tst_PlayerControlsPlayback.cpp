@@ -39,13 +39,13 @@ const QString longMedia = QStringLiteral(KELVORA_TEST_MEDIA_DIR "/live.ts");
 
 // The app's window with a page that holds one focusable tile, and the real player pushed over it.
 // A series of two episodes, both the same file under two addresses: as long as each other.
-PlayerScreenArgs twoEpisodesOfOneLength()
+PlayerScreenArgs twoEpisodesOf(const QString& media)
 {
     PlayerScreenArgs args;
     args.title = QStringLiteral("Episode 1");
-    args.url = longMedia;
-    args.queue = QList<PlayQueueItem> { { "Episode 1", longMedia, {}, 0 },
-        { "Episode 2", QStringLiteral("file://") + longMedia, {}, 0 } };
+    args.url = media;
+    args.queue = QList<PlayQueueItem> { { "Episode 1", media, {}, 0 },
+        { "Episode 2", QStringLiteral("file://") + media, {}, 0 } };
     return args;
 }
 
@@ -373,7 +373,7 @@ private Q_SLOTS:
         shell.preferences->setInt(PreferenceKeys::settingSkipDuration.key(), 1);
         shell.preferences->setBool(PreferenceKeys::autoplayNextEpisode.key(), false);
         QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
-        PlayerScreen* screen = shell.open(twoEpisodesOfOneLength());
+        PlayerScreen* screen = shell.open(twoEpisodesOf(longMedia));
         PlayerScreenState& state = screen->state();
         PlayerControlOverlay* controls = screen->controls();
         QTRY_VERIFY_WITH_TIMEOUT(state.session().status().playing, 30000);
@@ -400,13 +400,13 @@ private Q_SLOTS:
     }
 
     // The next episode as long as the last one still shows its length (the seek bar, the end of a seek and the
-    // up-next card all rest on it).
+    // up-next card all rest on it). Matroska states its length in its header, so both report the same one.
     void anEpisodeAsLongAsTheLastShowsItsLength()
     {
         Shell shell;
         shell.preferences->setBool(PreferenceKeys::autoplayNextEpisode.key(), false);
         QVERIFY(WidgetTest::showAndActivate(&shell.window, QSize(1280, 720)));
-        PlayerScreen* screen = shell.open(twoEpisodesOfOneLength());
+        PlayerScreen* screen = shell.open(twoEpisodesOf(movie));
         PlaybackSession& session = screen->state().session();
         QTRY_VERIFY_WITH_TIMEOUT(session.status().playing, 30000);
         QTRY_VERIFY(session.duration() > std::chrono::milliseconds(0));
